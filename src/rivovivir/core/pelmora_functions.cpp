@@ -44,13 +44,6 @@ RV_FUNCTION(fn_disposeDefaultEnv, "disposeDefaultEnv", CallForm::None, "()", kDo
 }
 
 // TODO(doc)
-const char* const kDoc_quicksum = nullptr;
-
-RV_FUNCTION(fn_quicksum, "quicksum", CallForm::One, "(list)", kDoc_quicksum) {
-  raise(PyExc_NotImplementedError, "quicksum");
-}
-
-// TODO(doc)
 const char* const kDoc_getParamInfo = nullptr;
 
 RV_FUNCTION(fn_getParamInfo, "getParamInfo", CallForm::One, "(paramname)", kDoc_getParamInfo) {
