@@ -110,8 +110,9 @@ py::object reconstruct(Args a, const long (&accepted)[3], const char* fields,
   if (checksum != accepted[0] && checksum != accepted[1] && checksum != accepted[2]) {
     py::object error = py::module_::import("pickle").attr("PickleError");
     raise_format(error.ptr(),
-                 "Incompatible checksums (0x%lx vs (0x%lx, 0x%lx, 0x%lx) = (%s))", checksum,
-                 accepted[0], accepted[1], accepted[2], fields);
+                 "Incompatible checksums (0x%x vs (0x%x, 0x%x, 0x%x) = (%s))",
+                 static_cast<int>(checksum), static_cast<int>(accepted[0]),
+                 static_cast<int>(accepted[1]), static_cast<int>(accepted[2]), fields);
   }
   py::object cls = py::reinterpret_borrow<py::object>(a[0]);
   py::object obj = cls.attr("__new__")(cls);

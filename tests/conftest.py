@@ -1,0 +1,8 @@
+import pytest
+
+import rivovivir
+
+
+@pytest.fixture
+def pm():
+    return rivovivir
