@@ -5,11 +5,35 @@
 namespace rv {
 namespace {
 
+const char* const kConstrDoc =
+    "\n"
+    "  Pelmora constraint object.\n"
+    "\n"
+    "  A linear constraint has attributes.  Some of them can be changed, for\n"
+    "  example its right-hand side:\n"
+    "    constr.rhs = 10.0\n"
+    "  while others can only be queried, for example its dual value in the\n"
+    "  current solution:\n"
+    "    print(constr.pi)\n"
+    "\n"
+    "  The attributes used most often:\n"
+    "    sense: sense of the constraint: '<', '>' or '='\n"
+    "    rhs: right-hand side value\n"
+    "    constrName: name of the constraint\n"
+    "    pi: dual value in the current solution\n"
+    "    slack: slack in the current solution\n"
+    "\n"
+    "  Type help(PMR.attr) for the list of all attributes.\n"
+    "\n"
+    "  Attribute changes are applied lazily: they show only after the next\n"
+    "  call of Model.update() or Model.optimize().\n"
+    "  ";
+
 const ClassDef kConstrClass{
     "Constr",
     nullptr,
     {"object"},
-    nullptr,
+    kConstrDoc,
     {
         {Binding::Method, "__init__"},
         {Binding::Method, "__dir__"},
@@ -29,17 +53,113 @@ const ClassDef kConstrClass{
 };
 const ClassRegistration kRegistration(kConstrClass);
 
-// TODO(doc)
-const char* const kDoc_getAttr = nullptr;
+const char* const kDoc_getAttr =
+    "\n"
+    "    ROUTINE:\n"
+    "      getAttr(attrname)\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Query the value of an attribute of this linear constraint.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      attrname (string): Name of the attribute.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      The current value of the attribute (an int, a float or a\n"
+    "      string, depending on the attribute).\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      constr = model.addConstr(x + y <= 1)\n"
+    "      model.optimize()\n"
+    "      print(constr.getAttr(\"Slack\"))\n"
+    "      print(constr.getAttr(pm.PMR.Attr.Slack))\n"
+    "\n"
+    "    NOTES:\n"
+    "      Reading constr.Slack is a shorter form of the same query.\n"
+    "      The value is read from the model at the moment of the call.\n"
+    "      An attribute that does not belong to a linear constraint raises an\n"
+    "      AttributeError; a linear constraint that has not yet been added to\n"
+    "      the model by an update, or that has been removed, raises a\n"
+    "      PelmoraError.\n"
+    "    ";
 
-// TODO(doc)
-const char* const kDoc_setAttr = nullptr;
+const char* const kDoc_setAttr =
+    "\n"
+    "    ROUTINE:\n"
+    "      setAttr(attrname, newval)\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Change the value of an attribute of this linear constraint.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      attrname (string): Name of the attribute.\n"
+    "      newval (int, float or string): New value; its type must\n"
+    "        suit the type of the attribute.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      None.\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      constr = model.addConstr(x + y <= 1)\n"
+    "      constr.setAttr(\"RHS\", 2.0)\n"
+    "      constr.setAttr(pm.PMR.Attr.RHS, 2.0)\n"
+    "\n"
+    "    NOTES:\n"
+    "      Assigning constr.RHS = 2.0 is a shorter form of the same call.\n"
+    "      The change is applied lazily: it shows only after the next\n"
+    "      call of Model.update() or Model.optimize().\n"
+    "      An attribute that cannot be set raises an AttributeError.\n"
+    "    ";
 
-// TODO(doc)
-const char* const kDoc_index = nullptr;
+const char* const kDoc_index =
+    "\n"
+    "    PROPERTY:\n"
+    "      index\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      The position of this linear constraint in its model.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      An int:\n"
+    "        -2: removed from the model\n"
+    "        -1: not in the model (not yet added by an update)\n"
+    "        0 or more: the index in the model\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      constr = model.addConstr(x + y <= 1)\n"
+    "      model.update()\n"
+    "      print(constr.index)\n"
+    "\n"
+    "    NOTES:\n"
+    "      A linear constraint whose removal awaits the next update still\n"
+    "      reports its old index.\n"
+    "    ";
 
-// TODO(doc)
-const char* const kDoc_sameAs = nullptr;
+const char* const kDoc_sameAs =
+    "\n"
+    "    ROUTINE:\n"
+    "      sameAs(other)\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Tell whether other refers to the same linear constraint of the same\n"
+    "      model as this object.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      other (Constr): The object to compare with.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      True when both refer to the same linear constraint, False\n"
+    "      otherwise (also when other is not a Constr object).\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      constr = model.addConstr(x + y <= 1)\n"
+    "      model.update()\n"
+    "      print(constr.sameAs(model.getConstrs()[0]))\n"
+    "\n"
+    "    NOTES:\n"
+    "      The == operator compares Constr objects by identity only; this\n"
+    "      method compares what they refer to.\n"
+    "    ";
 
 RV_MEMBER(constr_dunder_init, "Constr.__init__", "(self, cmodel, rowno)", nullptr) {
   raise(PyExc_NotImplementedError, "Constr.__init__");

@@ -5,11 +5,30 @@
 namespace rv {
 namespace {
 
+const char* const kGenConstrDoc =
+    "\n"
+    "  Pelmora GenConstr object.\n"
+    "\n"
+    "  A general constraint has attributes.  Some of them can be changed,\n"
+    "  for example its name:\n"
+    "    gc.GenConstrName = \"maxcon\"\n"
+    "  while others can only be queried, for example its type:\n"
+    "    print(gc.GenConstrType)\n"
+    "\n"
+    "  Some attributes, such as FuncPieces, concern function constraints\n"
+    "  only.\n"
+    "\n"
+    "  Type help(PMR.attr) for the list of all attributes.\n"
+    "\n"
+    "  Attribute changes are applied lazily: they show only after the next\n"
+    "  call of Model.update() or Model.optimize().\n"
+    "  ";
+
 const ClassDef kGenConstrClass{
     "GenConstr",
     nullptr,
     {"object"},
-    nullptr,
+    kGenConstrDoc,
     {
         {Binding::Method, "__init__"},
         {Binding::Method, "__dir__"},
@@ -26,11 +45,63 @@ const ClassDef kGenConstrClass{
 };
 const ClassRegistration kRegistration(kGenConstrClass);
 
-// TODO(doc)
-const char* const kDoc_getAttr = nullptr;
+const char* const kDoc_getAttr =
+    "\n"
+    "    ROUTINE:\n"
+    "      getAttr(attrname)\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Query the value of an attribute of this general constraint.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      attrname (string): Name of the attribute.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      The current value of the attribute (an int, a float or a\n"
+    "      string, depending on the attribute).\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      gc = model.addGenConstrMax(z, [x, y])\n"
+    "      model.update()\n"
+    "      print(gc.getAttr(\"GenConstrType\"))\n"
+    "      print(gc.getAttr(pm.PMR.Attr.GenConstrType))\n"
+    "\n"
+    "    NOTES:\n"
+    "      Reading gc.GenConstrType is a shorter form of the same query.\n"
+    "      The value is read from the model at the moment of the call.\n"
+    "      An attribute that does not belong to a general constraint raises an\n"
+    "      AttributeError; a general constraint that has not yet been added to\n"
+    "      the model by an update, or that has been removed, raises a\n"
+    "      PelmoraError.\n"
+    "    ";
 
-// TODO(doc)
-const char* const kDoc_setAttr = nullptr;
+const char* const kDoc_setAttr =
+    "\n"
+    "    ROUTINE:\n"
+    "      setAttr(attrname, newval)\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Change the value of an attribute of this general constraint.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      attrname (string): Name of the attribute.\n"
+    "      newval (int, float or string): New value; its type must\n"
+    "        suit the type of the attribute.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      None.\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      gc = model.addGenConstrMax(z, [x, y])\n"
+    "      gc.setAttr(\"GenConstrName\", \"zmax\")\n"
+    "      gc.setAttr(pm.PMR.Attr.GenConstrName, \"zmax\")\n"
+    "\n"
+    "    NOTES:\n"
+    "      Assigning gc.GenConstrName = \"zmax\" is a shorter form of the same call.\n"
+    "      The change is applied lazily: it shows only after the next\n"
+    "      call of Model.update() or Model.optimize().\n"
+    "      An attribute that cannot be set raises an AttributeError.\n"
+    "    ";
 
 RV_MEMBER(genconstr_dunder_init, "GenConstr.__init__", "(self, cmodel, genconstrno)", nullptr) {
   raise(PyExc_NotImplementedError, "GenConstr.__init__");

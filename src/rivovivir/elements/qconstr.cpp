@@ -5,11 +5,35 @@
 namespace rv {
 namespace {
 
+const char* const kQConstrDoc =
+    "\n"
+    "  Pelmora quadratic constraint object.\n"
+    "\n"
+    "  A quadratic constraint has attributes.  Some of them can be changed,\n"
+    "  for example its right-hand side:\n"
+    "    qc.QCRHS = 2.0\n"
+    "  while others can only be queried, for example its dual value in the\n"
+    "  current solution:\n"
+    "    print(qc.QCPi)\n"
+    "\n"
+    "  The attributes used most often:\n"
+    "    QCSense: sense of the constraint: '<', '>' or '='\n"
+    "    QCRHS: right-hand side value\n"
+    "    QCName: name of the constraint\n"
+    "    QCPi: dual value in the current solution (if available)\n"
+    "    QCSlack: slack in the current solution\n"
+    "\n"
+    "  Type help(PMR.attr) for the list of all attributes.\n"
+    "\n"
+    "  Attribute changes are applied lazily: they show only after the next\n"
+    "  call of Model.update() or Model.optimize().\n"
+    "  ";
+
 const ClassDef kQConstrClass{
     "QConstr",
     nullptr,
     {"object"},
-    nullptr,
+    kQConstrDoc,
     {
         {Binding::Method, "__init__"},
         {Binding::Method, "__dir__"},
@@ -26,11 +50,63 @@ const ClassDef kQConstrClass{
 };
 const ClassRegistration kRegistration(kQConstrClass);
 
-// TODO(doc)
-const char* const kDoc_getAttr = nullptr;
+const char* const kDoc_getAttr =
+    "\n"
+    "    ROUTINE:\n"
+    "      getAttr(attrname)\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Query the value of an attribute of this quadratic constraint.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      attrname (string): Name of the attribute.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      The current value of the attribute (an int, a float or a\n"
+    "      string, depending on the attribute).\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      qc = model.addQConstr(x * x + y * y <= 1)\n"
+    "      model.optimize()\n"
+    "      print(qc.getAttr(\"QCSlack\"))\n"
+    "      print(qc.getAttr(pm.PMR.Attr.QCSlack))\n"
+    "\n"
+    "    NOTES:\n"
+    "      Reading qc.QCSlack is a shorter form of the same query.\n"
+    "      The value is read from the model at the moment of the call.\n"
+    "      An attribute that does not belong to a quadratic constraint raises an\n"
+    "      AttributeError; a quadratic constraint that has not yet been added to\n"
+    "      the model by an update, or that has been removed, raises a\n"
+    "      PelmoraError.\n"
+    "    ";
 
-// TODO(doc)
-const char* const kDoc_setAttr = nullptr;
+const char* const kDoc_setAttr =
+    "\n"
+    "    ROUTINE:\n"
+    "      setAttr(attrname, newval)\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Change the value of an attribute of this quadratic constraint.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      attrname (string): Name of the attribute.\n"
+    "      newval (int, float or string): New value; its type must\n"
+    "        suit the type of the attribute.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      None.\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      qc = model.addQConstr(x * x + y * y <= 1)\n"
+    "      qc.setAttr(\"QCRHS\", 2.0)\n"
+    "      qc.setAttr(pm.PMR.Attr.QCRHS, 2.0)\n"
+    "\n"
+    "    NOTES:\n"
+    "      Assigning qc.QCRHS = 2.0 is a shorter form of the same call.\n"
+    "      The change is applied lazily: it shows only after the next\n"
+    "      call of Model.update() or Model.optimize().\n"
+    "      An attribute that cannot be set raises an AttributeError.\n"
+    "    ";
 
 RV_MEMBER(qconstr_dunder_init, "QConstr.__init__", "(self, cmodel, qconstrno)", nullptr) {
   raise(PyExc_NotImplementedError, "QConstr.__init__");

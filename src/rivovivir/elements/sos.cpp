@@ -5,11 +5,20 @@
 namespace rv {
 namespace {
 
+const char* const kSOSDoc =
+    "\n"
+    "  Pelmora SOS object.\n"
+    "\n"
+    "  The attribute used most often is IISSOS: once an IIS has been\n"
+    "  computed, it tells whether this SOS constraint is part of it.\n"
+    "    print(sos.IISSOS)\n"
+    "  ";
+
 const ClassDef kSOSClass{
     "SOS",
     nullptr,
     {"object"},
-    nullptr,
+    kSOSDoc,
     {
         {Binding::Method, "__init__"},
         {Binding::Method, "__dir__"},
@@ -26,11 +35,63 @@ const ClassDef kSOSClass{
 };
 const ClassRegistration kRegistration(kSOSClass);
 
-// TODO(doc)
-const char* const kDoc_getAttr = nullptr;
+const char* const kDoc_getAttr =
+    "\n"
+    "    ROUTINE:\n"
+    "      getAttr(attrname)\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Query the value of an attribute of this SOS constraint.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      attrname (string): Name of the attribute.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      The current value of the attribute (an int, a float or a\n"
+    "      string, depending on the attribute).\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      sos = model.addSOS(pm.PMR.SOS_TYPE1, [x, y])\n"
+    "      model.computeIIS()\n"
+    "      print(sos.getAttr(\"IISSOS\"))\n"
+    "      print(sos.getAttr(pm.PMR.Attr.IISSOS))\n"
+    "\n"
+    "    NOTES:\n"
+    "      Reading sos.IISSOS is a shorter form of the same query.\n"
+    "      The value is read from the model at the moment of the call.\n"
+    "      An attribute that does not belong to an SOS constraint raises an\n"
+    "      AttributeError; an SOS constraint that has not yet been added to\n"
+    "      the model by an update, or that has been removed, raises a\n"
+    "      PelmoraError.\n"
+    "    ";
 
-// TODO(doc)
-const char* const kDoc_setAttr = nullptr;
+const char* const kDoc_setAttr =
+    "\n"
+    "    ROUTINE:\n"
+    "      setAttr(attrname, newval)\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Change the value of an attribute of this SOS constraint.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      attrname (string): Name of the attribute.\n"
+    "      newval (int, float or string): New value; its type must\n"
+    "        suit the type of the attribute.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      None.\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      sos = model.addSOS(pm.PMR.SOS_TYPE1, [x, y])\n"
+    "      sos.setAttr(\"IISSOSForce\", 1)\n"
+    "      sos.setAttr(pm.PMR.Attr.IISSOSForce, 1)\n"
+    "\n"
+    "    NOTES:\n"
+    "      Assigning sos.IISSOSForce = 1 is a shorter form of the same call.\n"
+    "      The change is applied lazily: it shows only after the next\n"
+    "      call of Model.update() or Model.optimize().\n"
+    "      An attribute that cannot be set raises an AttributeError.\n"
+    "    ";
 
 RV_MEMBER(sos_dunder_init, "SOS.__init__", "(self, cmodel, sosno)", nullptr) {
   raise(PyExc_NotImplementedError, "SOS.__init__");

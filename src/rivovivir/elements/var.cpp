@@ -5,11 +5,39 @@
 namespace rv {
 namespace {
 
+const char* const kVarDoc =
+    "\n"
+    "  Pelmora variable object.\n"
+    "\n"
+    "  A variable has attributes.  Some of them can be changed, for example\n"
+    "  its upper bound:\n"
+    "    var.ub = 5.0\n"
+    "  while others can only be queried, for example its value in the\n"
+    "  current solution:\n"
+    "    print(var.x)\n"
+    "\n"
+    "  The attributes used most often:\n"
+    "    obj: coefficient in the linear objective\n"
+    "    lb: lower bound\n"
+    "    ub: upper bound\n"
+    "    varName: name of the variable\n"
+    "    vType: type of the variable: 'C' continuous, 'B' binary,\n"
+    "           'I' integer, 'S' semi-continuous or 'N' semi-integer\n"
+    "    x: value in the current solution\n"
+    "    rc: reduced cost in the current solution\n"
+    "    xn: value in the solution selected by the SolutionNumber parameter\n"
+    "\n"
+    "  Type help(PMR.attr) for the list of all attributes.\n"
+    "\n"
+    "  Attribute changes are applied lazily: they show only after the next\n"
+    "  call of Model.update() or Model.optimize().\n"
+    "  ";
+
 const ClassDef kVarClass{
     "Var",
     nullptr,
     {"object"},
-    nullptr,
+    kVarDoc,
     {
         {Binding::Method, "__init__"},
         {Binding::Method, "__dir__"},
@@ -48,17 +76,113 @@ const ClassDef kVarClass{
 };
 const ClassRegistration kRegistration(kVarClass);
 
-// TODO(doc)
-const char* const kDoc_getAttr = nullptr;
+const char* const kDoc_getAttr =
+    "\n"
+    "    ROUTINE:\n"
+    "      getAttr(attrname)\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Query the value of an attribute of this variable.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      attrname (string): Name of the attribute.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      The current value of the attribute (an int, a float or a\n"
+    "      string, depending on the attribute).\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      var = model.addVar(name=\"x\")\n"
+    "      model.optimize()\n"
+    "      print(var.getAttr(\"X\"))\n"
+    "      print(var.getAttr(pm.PMR.Attr.X))\n"
+    "\n"
+    "    NOTES:\n"
+    "      Reading var.X is a shorter form of the same query.\n"
+    "      The value is read from the model at the moment of the call.\n"
+    "      An attribute that does not belong to a variable raises an\n"
+    "      AttributeError; a variable that has not yet been added to\n"
+    "      the model by an update, or that has been removed, raises a\n"
+    "      PelmoraError.\n"
+    "    ";
 
-// TODO(doc)
-const char* const kDoc_setAttr = nullptr;
+const char* const kDoc_setAttr =
+    "\n"
+    "    ROUTINE:\n"
+    "      setAttr(attrname, newval)\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Change the value of an attribute of this variable.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      attrname (string): Name of the attribute.\n"
+    "      newval (int, float or string): New value; its type must\n"
+    "        suit the type of the attribute.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      None.\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      var = model.addVar(name=\"x\")\n"
+    "      var.setAttr(\"UB\", 10.0)\n"
+    "      var.setAttr(pm.PMR.Attr.UB, 10.0)\n"
+    "\n"
+    "    NOTES:\n"
+    "      Assigning var.UB = 10.0 is a shorter form of the same call.\n"
+    "      The change is applied lazily: it shows only after the next\n"
+    "      call of Model.update() or Model.optimize().\n"
+    "      An attribute that cannot be set raises an AttributeError.\n"
+    "    ";
 
-// TODO(doc)
-const char* const kDoc_index = nullptr;
+const char* const kDoc_index =
+    "\n"
+    "    PROPERTY:\n"
+    "      index\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      The position of this variable in its model.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      An int:\n"
+    "        -2: removed from the model\n"
+    "        -1: not in the model (not yet added by an update)\n"
+    "        0 or more: the index in the model\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      var = model.addVar(name=\"x\")\n"
+    "      model.update()\n"
+    "      print(var.index)\n"
+    "\n"
+    "    NOTES:\n"
+    "      A variable whose removal awaits the next update still\n"
+    "      reports its old index.\n"
+    "    ";
 
-// TODO(doc)
-const char* const kDoc_sameAs = nullptr;
+const char* const kDoc_sameAs =
+    "\n"
+    "    ROUTINE:\n"
+    "      sameAs(other)\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Tell whether other refers to the same variable of the same\n"
+    "      model as this object.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      other (Var): The object to compare with.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      True when both refer to the same variable, False\n"
+    "      otherwise (also when other is not a Var object).\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      var = model.addVar(name=\"x\")\n"
+    "      model.update()\n"
+    "      print(var.sameAs(model.getVars()[0]))\n"
+    "\n"
+    "    NOTES:\n"
+    "      Compare variables with this method: the == operator builds a\n"
+    "      constraint instead.\n"
+    "    ";
 
 RV_MEMBER(var_dunder_init, "Var.__init__", "(self, cmodel, colno)", nullptr) {
   raise(PyExc_NotImplementedError, "Var.__init__");
