@@ -5,11 +5,17 @@
 namespace rv {
 namespace {
 
+const char* const kMConstrDoc =
+    "Matrix constraint handle, acting as an array of Constr objects.\n"
+    "    Objects of this class are usually not created directly; they are the\n"
+    "    result of Model.addConstr() when given a comparison with an MLinExpr.\n"
+    "    ";
+
 const ClassDef kMConstrClass{
     "MConstr",
     nullptr,
     {"object"},
-    nullptr,
+    kMConstrDoc,
     {
         {Binding::Method, "__init__"},
         {Binding::Method, "__dir__"},
@@ -34,23 +40,102 @@ const ClassDef kMConstrClass{
 };
 const ClassRegistration kRegistration(kMConstrClass);
 
-// TODO(doc)
-const char* const kDoc_tolist = nullptr;
+const char* const kDoc_tolist =
+    "\n"
+    "        ROUTINE:\n"
+    "          tolist()\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Return the constraints of this matrix constraint as a list of\n"
+    "          Constr objects.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          None.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          Nested lists of Constr objects, nested as deep as this matrix\n"
+    "          constraint has dimensions; for a 0-D matrix constraint the\n"
+    "          Constr object itself.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          A = numpy.full((2, 3), 1.0)\n"
+    "          x = model.addMVar(3)\n"
+    "          c = model.addConstr(A @ x <= 1)\n"
+    "          constrs = c.tolist()\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_getAttr = nullptr;
+const char* const kDoc_getAttr =
+    "\n"
+    "        ROUTINE:\n"
+    "          getAttr(attrname)\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Query the value of a linear constraint attribute for all\n"
+    "          constraints of this matrix constraint.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          attrname (string): Name of the attribute.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          A NumPy ndarray of the shape of this matrix constraint holding\n"
+    "          the values.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          A = numpy.full((2, 3), 1.0)\n"
+    "          x = model.addMVar(3)\n"
+    "          c = model.addConstr(A @ x <= 1)\n"
+    "          model.optimize()\n"
+    "          print(c.getAttr(\"Slack\"))\n"
+    "          print(c.Slack)\n"
+    "\n"
+    "        NOTES:\n"
+    "          Reading c.Slack is a shorter form of the same query.  Only\n"
+    "          linear constraint attributes can be queried; any other name\n"
+    "          raises an AttributeError.\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_setAttr = nullptr;
+const char* const kDoc_setAttr =
+    "\n"
+    "        ROUTINE:\n"
+    "          setAttr(attrname, value)\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Set the value of a linear constraint attribute for all\n"
+    "          constraints of this matrix constraint.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          attrname (string): Name of the attribute.\n"
+    "          value (scalar, string, ndarray or list): The new value.  A\n"
+    "            scalar, a string, or an ndarray or list holding one element is\n"
+    "            set for every constraint.  Otherwise an ndarray must have the\n"
+    "            shape of this object, and a list is accepted only for a\n"
+    "            one-dimensional object of the same length.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          None.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          A = numpy.full((2, 3), 1.0)\n"
+    "          x = model.addMVar(3)\n"
+    "          c = model.addConstr(A @ x <= 1)\n"
+    "          c.setAttr(\"RHS\", 2.0)\n"
+    "          c.RHS = 3.0\n"
+    "\n"
+    "        NOTES:\n"
+    "          Assigning c.RHS is a shorter form of the same call.  A value of\n"
+    "          a wrong shape raises an AttributeError.  The change shows only\n"
+    "          after the next call of Model.update() or Model.optimize().\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_shape = nullptr;
+const char* const kDoc_shape =
+    "The shape of this matrix constraint, as a tuple of ints";
 
-// TODO(doc)
-const char* const kDoc_size = nullptr;
+const char* const kDoc_size =
+    "The number of constraints in this matrix constraint:\n"
+    "        the product of the extents of its shape";
 
-// TODO(doc)
-const char* const kDoc_ndim = nullptr;
+const char* const kDoc_ndim =
+    "The number of dimensions of this matrix constraint";
 
 RV_MEMBER(mconstr_dunder_init, "MConstr.__init__", "(self, constrarr)", nullptr) {
   raise(PyExc_NotImplementedError, "MConstr.__init__");

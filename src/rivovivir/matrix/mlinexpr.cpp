@@ -5,11 +5,24 @@
 namespace rv {
 namespace {
 
+const char* const kMLinExprDoc =
+    "\n"
+    "    Matrix linear expression handle, acting as an array of LinExpr objects.\n"
+    "    Such objects arise from operations with MVar objects\n"
+    "    (addition, multiplication, matrix multiplication and others); the\n"
+    "    function MLinExpr.zeros() makes an all-zero expression.\n"
+    "\n"
+    "    Many concepts, properties and methods of the MLinExpr class mirror\n"
+    "    their equivalents in the ndarray class of NumPy.  For concepts such\n"
+    "    as shape, dimensions and broadcasting, please refer to the NumPy\n"
+    "    documentation.\n"
+    "    ";
+
 const ClassDef kMLinExprClass{
     "MLinExpr",
     nullptr,
     {"object"},
-    nullptr,
+    kMLinExprDoc,
     {
         {Binding::Value, "__array_priority__", "100"},
         {Binding::Value, "_keep_compact", "1"},
@@ -113,35 +126,157 @@ const ClassDef kMLinExprClass{
 };
 const ClassRegistration kRegistration(kMLinExprClass);
 
-// TODO(doc)
-const char* const kDoc_zeros = nullptr;
+const char* const kDoc_zeros =
+    "\n"
+    "        ROUTINE:\n"
+    "          zeros(shape)\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Create an all-zero MLinExpr of the given shape.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          shape (int, or tuple of ints): The shape of the expression.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          An MLinExpr object whose elements are all zero.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          mle = pm.MLinExpr.zeros(3)\n"
+    "          x = model.addMVar(3)\n"
+    "          mle += 2 * x\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_ndim = nullptr;
+const char* const kDoc_ndim =
+    "The number of dimensions of this expression";
 
-// TODO(doc)
-const char* const kDoc_shape = nullptr;
+const char* const kDoc_shape =
+    "The shape of the expression, as a tuple of ints";
 
-// TODO(doc)
-const char* const kDoc_size = nullptr;
+const char* const kDoc_size =
+    "The number of elements in this expression";
 
-// TODO(doc)
-const char* const kDoc_item = nullptr;
+const char* const kDoc_item =
+    "\n"
+    "        ROUTINE:\n"
+    "          item()\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          For an MLinExpr of size 1, return a copy of its only element\n"
+    "          as a LinExpr object.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          None.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          mle = 2 * model.addMVar((2, 2)) + 1\n"
+    "          mle[0, 1]         # a 0-D MLinExpr holding one LinExpr object\n"
+    "          mle[0, 1].item()  # a copy of that LinExpr object\n"
+    "\n"
+    "        NOTES:\n"
+    "          Works only for an MLinExpr of size 1; any other size raises a\n"
+    "          ValueError.\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_clear = nullptr;
+const char* const kDoc_clear =
+    "\n"
+    "        ROUTINE:\n"
+    "          clear()\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Reset this expression to all-zero.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          None.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          x = model.addMVar(3)\n"
+    "          mle = 2 * x + 1\n"
+    "          mle.clear()  # each of the three elements is now the constant 0.0\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_getConstant = nullptr;
+const char* const kDoc_getConstant =
+    "\n"
+    "        ROUTINE:\n"
+    "          getConstant()\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Return the constant term from this matrix linear expression.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          None.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          Constant for expression.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          A = numpy.full((2, 3), 1.0)\n"
+    "          b = numpy.full(2, 5.0)\n"
+    "          x = model.addMVar(3)\n"
+    "          mle = A @ x + b\n"
+    "          print(mle.getConstant())  # prints b\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_copy = nullptr;
+const char* const kDoc_copy =
+    "\n"
+    "        ROUTINE:\n"
+    "          copy()\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Create a copy of this expression.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          None.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          orig = 2 * model.addMVar(3) + 1.0\n"
+    "          dup = orig.copy()\n"
+    "          dup += 2.0  # 'orig' stays as it was\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_sum = nullptr;
+const char* const kDoc_sum =
+    "\n"
+    "        ROUTINE:\n"
+    "          sum(axis=None)\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Sum the elements of this matrix linear expression.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          axis (int, optional): The axis to sum along.  None (the\n"
+    "            default) sums along all axes.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          An MLinExpr representing the sum.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          mle = 2 * model.addMVar((2, 2)) + 1\n"
+    "          print(mle.sum(axis=0))  # sum along the rows\n"
+    "          print(mle.sum(axis=1))  # sum along the columns\n"
+    "          print(mle.sum())        # sum of all elements, a 0-D MLinExpr\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_getValue = nullptr;
+const char* const kDoc_getValue =
+    "\n"
+    "        ROUTINE:\n"
+    "          getValue()\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Compute the value of this expression, using the current solution.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          None.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          The computed matrix expression value, as a NumPy ndarray.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          A = numpy.full((2, 3), 1.0)\n"
+    "          b = numpy.full(2, 5.0)\n"
+    "          x = model.addMVar(3)\n"
+    "          mle = A @ x + b\n"
+    "          model.optimize()\n"
+    "          print(mle.getValue())\n"
+    "        ";
 
 RV_MEMBER(mlinexpr_dunder_init, "MLinExpr.__init__", "(self, wraponly=None, matmulparts=None, b=None)", nullptr) {
   raise(PyExc_NotImplementedError, "MLinExpr.__init__");

@@ -5,11 +5,17 @@
 namespace rv {
 namespace {
 
+const char* const kMQConstrDoc =
+    "Matrix quadratic constraint handle, acting as an array of QConstr objects.\n"
+    "    Objects of this class are usually not created directly; they are the\n"
+    "    result of Model.addConstr() when given a comparison with an MQuadExpr.\n"
+    "    ";
+
 const ClassDef kMQConstrClass{
     "MQConstr",
     nullptr,
     {"object"},
-    nullptr,
+    kMQConstrDoc,
     {
         {Binding::Method, "__init__"},
         {Binding::Method, "__dir__"},
@@ -34,23 +40,99 @@ const ClassDef kMQConstrClass{
 };
 const ClassRegistration kRegistration(kMQConstrClass);
 
-// TODO(doc)
-const char* const kDoc_tolist = nullptr;
+const char* const kDoc_tolist =
+    "\n"
+    "        ROUTINE:\n"
+    "          tolist()\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Return the quadratic constraints of this matrix quadratic\n"
+    "          constraint as a list of QConstr objects.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          None.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          Nested lists of QConstr objects, nested as deep as this matrix\n"
+    "          quadratic constraint has dimensions; for a 0-D matrix quadratic\n"
+    "          constraint the QConstr object itself.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          x = model.addMVar(3)\n"
+    "          c = model.addConstr(x * x <= 1)\n"
+    "          constrs = c.tolist()\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_getAttr = nullptr;
+const char* const kDoc_getAttr =
+    "\n"
+    "        ROUTINE:\n"
+    "          getAttr(attrname)\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Query the value of a quadratic constraint attribute for all\n"
+    "          quadratic constraints of this matrix quadratic constraint.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          attrname (string): Name of the attribute.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          A NumPy ndarray of the shape of this matrix quadratic constraint\n"
+    "          holding the values.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          x = model.addMVar(3)\n"
+    "          c = model.addConstr(x * x <= 1)\n"
+    "          model.optimize()\n"
+    "          print(c.getAttr(\"QCSlack\"))\n"
+    "          print(c.QCSlack)\n"
+    "\n"
+    "        NOTES:\n"
+    "          Reading c.QCSlack is a shorter form of the same query.  Only\n"
+    "          quadratic constraint attributes can be queried; any other name\n"
+    "          raises an AttributeError.\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_setAttr = nullptr;
+const char* const kDoc_setAttr =
+    "\n"
+    "        ROUTINE:\n"
+    "          setAttr(attrname, value)\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Set the value of a quadratic constraint attribute for all\n"
+    "          quadratic constraints of this matrix quadratic constraint.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          attrname (string): Name of the attribute.\n"
+    "          value (scalar, string, ndarray or list): The new value.  A\n"
+    "            scalar, a string, or an ndarray or list holding one element is\n"
+    "            set for every quadratic constraint.  Otherwise an ndarray must\n"
+    "            have the shape of this object, and a list is accepted only for\n"
+    "            a one-dimensional object of the same length.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          None.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          x = model.addMVar(3)\n"
+    "          c = model.addConstr(x * x <= 1)\n"
+    "          c.setAttr(\"QCRHS\", 2.0)\n"
+    "          c.QCRHS = 3.0\n"
+    "\n"
+    "        NOTES:\n"
+    "          Assigning c.QCRHS is a shorter form of the same call.  A value\n"
+    "          of a wrong shape raises an AttributeError.  The change shows\n"
+    "          only after the next call of Model.update() or Model.optimize().\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_shape = nullptr;
+const char* const kDoc_shape =
+    "The shape of this matrix quadratic constraint, as a tuple of ints";
 
-// TODO(doc)
-const char* const kDoc_size = nullptr;
+const char* const kDoc_size =
+    "The number of quadratic constraints in this matrix quadratic constraint:\n"
+    "        the product of the extents of its shape";
 
-// TODO(doc)
-const char* const kDoc_ndim = nullptr;
+const char* const kDoc_ndim =
+    "The number of dimensions of this matrix quadratic constraint";
 
 RV_MEMBER(mqconstr_dunder_init, "MQConstr.__init__", "(self, qconstrarr)", nullptr) {
   raise(PyExc_NotImplementedError, "MQConstr.__init__");

@@ -5,11 +5,25 @@
 namespace rv {
 namespace {
 
+const char* const kMQuadExprDoc =
+    "\n"
+    "    Matrix quadratic expression handle, acting as an array of QuadExpr objects.\n"
+    "    Objects of this class are the result of operations (addition,\n"
+    "    multiplication, matrix multiplication) on MVar and MLinExpr objects;\n"
+    "    an all-zero expression is created with the class method\n"
+    "    MQuadExpr.zeros().\n"
+    "\n"
+    "    Many concepts, properties and methods of the MQuadExpr class mirror\n"
+    "    their equivalents in the ndarray class of NumPy.  For concepts such\n"
+    "    as shape, dimensions and broadcasting, please refer to the NumPy\n"
+    "    documentation.\n"
+    "    ";
+
 const ClassDef kMQuadExprClass{
     "MQuadExpr",
     nullptr,
     {"object"},
-    nullptr,
+    kMQuadExprDoc,
     {
         {Binding::Value, "__array_priority__", "100"},
         {Binding::Value, "_keep_compact", "1"},
@@ -89,32 +103,136 @@ const ClassDef kMQuadExprClass{
 };
 const ClassRegistration kRegistration(kMQuadExprClass);
 
-// TODO(doc)
-const char* const kDoc_shape = nullptr;
+const char* const kDoc_shape =
+    "The shape of the expression, as a tuple of ints";
 
-// TODO(doc)
-const char* const kDoc_ndim = nullptr;
+const char* const kDoc_ndim =
+    "The number of dimensions of this expression";
 
-// TODO(doc)
-const char* const kDoc_size = nullptr;
+const char* const kDoc_size =
+    "The number of elements in this expression";
 
-// TODO(doc)
-const char* const kDoc_item = nullptr;
+const char* const kDoc_item =
+    "\n"
+    "        ROUTINE:\n"
+    "          item()\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          For an MQuadExpr of size 1, return a copy of its only element\n"
+    "          as a QuadExpr object.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          None.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          x = model.addMVar((2, 2))\n"
+    "          mqe = 2 * x**2 + 1\n"
+    "          mqe[0, 1]         # a 0-D MQuadExpr\n"
+    "          mqe[0, 1].item()  # a copy of the QuadExpr object it holds\n"
+    "\n"
+    "        NOTES:\n"
+    "          Works only for an MQuadExpr of size 1; any other size raises a\n"
+    "          ValueError.\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_zeros = nullptr;
+const char* const kDoc_zeros =
+    "\n"
+    "        ROUTINE:\n"
+    "          zeros(shape)\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Construct an all-zero MQuadExpr object of given shape.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          shape: (int, or tuple of ints):  The requested shape.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          An MQuadExpr object, filled with zeros.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          mqe = pm.MQuadExpr.zeros(3)\n"
+    "          x = model.addMVar(3)\n"
+    "          mqe += 2 * x * x\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_copy = nullptr;
+const char* const kDoc_copy =
+    "\n"
+    "        ROUTINE:\n"
+    "          copy()\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Create a copy of this expression.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          None.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          orig = 2 * model.addMVar(3)**2 + 1.0\n"
+    "          dup = orig.copy()\n"
+    "          dup += 2.0  # leaves 'orig' untouched\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_sum = nullptr;
+const char* const kDoc_sum =
+    "\n"
+    "        ROUTINE:\n"
+    "          sum(axis=None)\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Sum the elements of this matrix quadratic expression.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          axis (int, optional): The axis to sum along.  None (the\n"
+    "            default) sums along all axes.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          An MQuadExpr representing the sum.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          x = model.addMVar((2, 2))\n"
+    "          mqe = x * x + 1\n"
+    "          print(mqe.sum(axis=0))  # sum along the rows\n"
+    "          print(mqe.sum(axis=1))  # sum along the columns\n"
+    "          print(mqe.sum())        # sum of all elements, a 0-D MQuadExpr\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_getValue = nullptr;
+const char* const kDoc_getValue =
+    "\n"
+    "        ROUTINE:\n"
+    "          getValue()\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Compute the value of this expression at the current solution.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          None.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          The values of all elements, as a NumPy ndarray of the shape\n"
+    "          of this expression.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          x = model.addMVar(3)\n"
+    "          mqe = x * x + 2 * x\n"
+    "          model.optimize()\n"
+    "          print(mqe.getValue())\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_clear = nullptr;
+const char* const kDoc_clear =
+    "\n"
+    "        ROUTINE:\n"
+    "          clear()\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Reset this expression to all-zero.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          None.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          x = model.addMVar(3)\n"
+    "          mqe = x * x + 1\n"
+    "          mqe.clear()  # each of the three elements is now the constant 0.0\n"
+    "        ";
 
 RV_MEMBER(mquadexpr_dunder_init, "MQuadExpr.__init__", "(self, qearr=None, quadparts=None, ndle=None)", nullptr) {
   raise(PyExc_NotImplementedError, "MQuadExpr.__init__");

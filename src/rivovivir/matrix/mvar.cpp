@@ -5,11 +5,22 @@
 namespace rv {
 namespace {
 
+const char* const kMVarDoc =
+    "\n"
+    "    Matrix variable handle, acting as an array of Var objects.\n"
+    "    Objects of the class come from Model.addMVar() or MVar.fromlist().\n"
+    "\n"
+    "    Many concepts, properties and methods of the MVar class mirror\n"
+    "    their equivalents in the ndarray class of NumPy.  For concepts such\n"
+    "    as shape, dimensions and broadcasting, please refer to the NumPy\n"
+    "    documentation.\n"
+    "    ";
+
 const ClassDef kMVarClass{
     "MVar",
     nullptr,
     {"object"},
-    nullptr,
+    kMVarDoc,
     {
         {Binding::Value, "__array_priority__", "100"},
         {Binding::Method, "__init__"},
@@ -60,50 +71,308 @@ const ClassDef kMVarClass{
 };
 const ClassRegistration kRegistration(kMVarClass);
 
-// TODO(doc)
-const char* const kDoc_copy = nullptr;
+const char* const kDoc_copy =
+    "\n"
+    "        ROUTINE:\n"
+    "          copy()\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Create a copy of this MVar.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          None.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          A new MVar holding the same Var objects in an array of its own.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          x = model.addMVar(3)\n"
+    "          y = x.copy()\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_tolist = nullptr;
+const char* const kDoc_tolist =
+    "\n"
+    "        ROUTINE:\n"
+    "          tolist()\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Return the variables of this MVar as a list of Var objects.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          None.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          Nested lists of Var objects, nested as deep as this MVar has\n"
+    "          dimensions; for a 0-D MVar the Var object itself.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          x = model.addMVar((2, 2))\n"
+    "          varlist = x.tolist()\n"
+    "          # varlist is [[x00, x01], [x10, x11]] with Var objects\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_fromlist = nullptr;
+const char* const kDoc_fromlist =
+    "\n"
+    "        ROUTINE:\n"
+    "          fromlist(varlist)\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Create an MVar from a list of Var objects.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          varlist (list of Var): The variables.  A list of lists gives\n"
+    "            a two-dimensional MVar, and so on.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          An MVar object holding the given variables.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          v = [model.addVar() for i in range(4)]\n"
+    "          x = pm.MVar.fromlist(v)\n"
+    "          y = pm.MVar.fromlist([[v[0], v[1]], [v[2], v[3]]])\n"
+    "\n"
+    "        NOTES:\n"
+    "          Raises a ValueError when an element of the list is not a Var\n"
+    "          object.\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_fromvar = nullptr;
+const char* const kDoc_fromvar =
+    "\n"
+    "        ROUTINE:\n"
+    "          fromvar(var)\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Create a 0-D MVar holding a single variable.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          var (Var): The variable.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          An MVar object of shape () holding the variable.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          v = model.addVar()\n"
+    "          x = pm.MVar.fromvar(v)\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_transpose = nullptr;
+const char* const kDoc_transpose =
+    "\n"
+    "        ROUTINE:\n"
+    "          transpose()\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Create a transposed copy of this MVar: the same variables with\n"
+    "          the order of the axes reversed.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          None.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          A new MVar holding the transposed variables.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          x = model.addMVar((2, 3))\n"
+    "          y = x.transpose()  # y.shape is (3, 2)\n"
+    "\n"
+    "        NOTES:\n"
+    "          A one-dimensional or 0-D MVar gives a copy of the same shape,\n"
+    "          as in NumPy.  The property T gives the same result.\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_T = nullptr;
+const char* const kDoc_T =
+    "\n"
+    "        PROPERTY:\n"
+    "          T\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          The transposed version of this MVar, the same as transpose().\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          A new MVar holding the variables with the order of the axes\n"
+    "          reversed.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          x = model.addMVar((4, 1))\n"
+    "          print(x.T.shape)  # (1, 4)\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_reshape = nullptr;
+const char* const kDoc_reshape =
+    "\n"
+    "        ROUTINE:\n"
+    "          reshape(shape, order='C')\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Create an MVar with the same variables arranged in a new shape.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          shape (int, or tuple of ints): The new shape; the extents may\n"
+    "            also be given as separate arguments.  One extent may be -1:\n"
+    "            it is then inferred from the size and the other extents.\n"
+    "          order (string, keyword only): 'C' (the default) reads and places\n"
+    "            the variables in row-major order, 'F' in column-major order.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          A new MVar of the requested shape.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          x = model.addMVar((2, 3))\n"
+    "          y = x.reshape(3, 2)\n"
+    "          z = x.reshape((6,))\n"
+    "          w = x.reshape(-1, order='F')\n"
+    "\n"
+    "        NOTES:\n"
+    "          The new shape must hold as many elements as this MVar; NumPy\n"
+    "          raises a ValueError otherwise.\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_item = nullptr;
+const char* const kDoc_item =
+    "\n"
+    "        ROUTINE:\n"
+    "          item()\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          For an MVar of size 1, return the Var object that it holds.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          None.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          The Var object held by this MVar.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          x = model.addMVar((2, 2))\n"
+    "          x[0, 1]         # a 0-D MVar holding one Var object\n"
+    "          x[0, 1].item()  # the Var object itself\n"
+    "\n"
+    "        NOTES:\n"
+    "          Raises a ValueError for an MVar whose size is not 1.\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_sum = nullptr;
+const char* const kDoc_sum =
+    "\n"
+    "        ROUTINE:\n"
+    "          sum(axis=None)\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Sum the variables of this MVar.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          axis (int, or tuple of ints, optional): The axis or axes to sum\n"
+    "            along.  None (the default) sums along all axes.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          An MLinExpr holding the sums; its shape is the shape of this\n"
+    "          MVar without the summed axes.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          x = model.addMVar((2, 3))\n"
+    "          s0 = x.sum(axis=0)  # shape (3,)\n"
+    "          s1 = x.sum(axis=1)  # shape (2,)\n"
+    "          total = x.sum()     # shape ()\n"
+    "\n"
+    "        NOTES:\n"
+    "          An axis beyond the dimensions of this MVar raises a\n"
+    "          PelmoraError.\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_diagonal = nullptr;
+const char* const kDoc_diagonal =
+    "\n"
+    "        ROUTINE:\n"
+    "          diagonal(offset=0, axis1=0, axis2=1)\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Take a diagonal of this MVar.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          offset (int, optional): Offset of the diagonal from the main\n"
+    "            diagonal: positive above it, negative below it (default 0).\n"
+    "          axis1 (int, optional): First axis of the two-dimensional\n"
+    "            sub-arrays whose diagonal is taken (default 0).\n"
+    "          axis2 (int, optional): Second axis of these sub-arrays\n"
+    "            (default 1).\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          A new MVar holding the variables on the diagonal.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          x = model.addMVar((3, 3))\n"
+    "          d = x.diagonal()               # x[0, 0], x[1, 1], x[2, 2]\n"
+    "          u = x.diagonal(1)              # the diagonal above the main one\n"
+    "          a = x[:, ::-1].diagonal()      # the anti-diagonal\n"
+    "\n"
+    "        NOTES:\n"
+    "          The MVar needs at least two dimensions.  With more than two,\n"
+    "          the axes axis1 and axis2 are removed and the diagonal becomes\n"
+    "          the last axis, as in NumPy.\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_getAttr = nullptr;
+const char* const kDoc_getAttr =
+    "\n"
+    "        ROUTINE:\n"
+    "          getAttr(attrname)\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Query the value of a variable attribute for all variables of\n"
+    "          this MVar.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          attrname (string): Name of the attribute.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          A NumPy ndarray of the shape of this MVar holding the values.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          x = model.addMVar((2, 3))\n"
+    "          model.optimize()\n"
+    "          print(x.getAttr(\"X\"))\n"
+    "          print(x.X)\n"
+    "\n"
+    "        NOTES:\n"
+    "          Reading x.X is a shorter form of the same query.  Only\n"
+    "          attributes of variables can be queried; any other name raises\n"
+    "          an AttributeError.\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_setAttr = nullptr;
+const char* const kDoc_setAttr =
+    "\n"
+    "        ROUTINE:\n"
+    "          setAttr(attrname, value)\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          Set the value of a variable attribute for all variables of\n"
+    "          this MVar.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          attrname (string): Name of the attribute.\n"
+    "          value (scalar, string, ndarray or list): The new value.  A\n"
+    "            scalar, a string, or an ndarray or list holding one element is\n"
+    "            set for every variable.  Otherwise an ndarray must have the\n"
+    "            shape of this object, and a list is accepted only for a\n"
+    "            one-dimensional object of the same length.\n"
+    "\n"
+    "        RETURN VALUE:\n"
+    "          None.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          x = model.addMVar((2, 3))\n"
+    "          x.setAttr(\"UB\", 10.0)\n"
+    "          x.setAttr(\"LB\", numpy.full((2, 3), -1.0))\n"
+    "          x.UB = 5.0\n"
+    "\n"
+    "        NOTES:\n"
+    "          Assigning x.UB is a shorter form of the same call.  A value of\n"
+    "          a wrong shape raises an AttributeError.  The change shows only\n"
+    "          after the next call of Model.update() or Model.optimize().\n"
+    "        ";
 
-// TODO(doc)
-const char* const kDoc_shape = nullptr;
+const char* const kDoc_shape =
+    "The shape of this MVar, as a tuple of ints";
 
-// TODO(doc)
-const char* const kDoc_ndim = nullptr;
+const char* const kDoc_ndim =
+    "The number of dimensions of this MVar";
 
-// TODO(doc)
-const char* const kDoc_size = nullptr;
+const char* const kDoc_size =
+    "The number of variables in this MVar";
 
 RV_MEMBER(mvar_dunder_init, "MVar.__init__", "(self, arr)", nullptr) {
   raise(PyExc_NotImplementedError, "MVar.__init__");
