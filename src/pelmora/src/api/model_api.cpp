@@ -1,0 +1,122 @@
+// Models: creation, copy, freeing, update, reset, lookups, extra environments.
+#include <cstdlib>
+#include <cstring>
+
+#include "api/handles.h"
+
+using namespace pelmora;
+using namespace pelmora::api;
+
+namespace {
+
+void retire_envs(std::vector<std::unique_ptr<Environment>>& envs) {
+  for (auto& env : envs) retire(handle_of(env.get()));
+  envs.clear();
+}
+
+}  // namespace
+
+extern "C" {
+
+int PMRnewmodel(PMRenv* env, PMRmodel** modelP, const char* Pname, int numvars, const double* obj,
+                const double* lb, const double* ub, const char* vtype, const char* const* varnames) {
+  if (modelP) *modelP = nullptr;
+  return on_env(env, [&](Environment& e) {
+    if (!modelP) fail(PMR_ERROR_NULL_ARGUMENT, "NULL model pointer");
+    if (!e.started) fail(PMR_ERROR_INVALID_ARGUMENT, "The environment has not been started");
+    auto model = std::make_unique<Model>(e, Pname);
+    if (numvars != 0) {
+      model->add_vars(numvars, 0, nullptr, nullptr, nullptr, obj, lb, ub, vtype, varnames);
+      model->update();
+    }
+    *modelP = register_model(model.release());
+  });
+}
+
+int PMRfreemodel(PMRmodel* handle) {
+  Model* model = lookup(handle);
+  if (!model) return handle_failure(handle);
+  retire_envs(model->concurrent_envs());
+  retire_envs(model->multiobj_envs());
+  retire(handle->env);
+  retire(handle);
+  delete model;
+  return 0;
+}
+
+PMRenv* PMRgetenv(PMRmodel* handle) {
+  return lookup(handle) ? handle->env : nullptr;
+}
+
+PMRmodel* PMRcopymodel(PMRmodel* handle) {
+  PMRmodel* copy = nullptr;
+  on_model(handle, [&](Model& m) { copy = register_model(m.clone().release()); });
+  return copy;
+}
+
+int PMRupdatemodel(PMRmodel* model) {
+  return on_model(model, [](Model& m) { m.update(); });
+}
+
+int PMRreset(PMRmodel* model, int clearall) {
+  return on_model(model, [&](Model& m) { m.reset(clearall != 0); });
+}
+
+int PMRsetlogcallbackfunc(PMRmodel* model, PMRlogcallback cb, void* usrdata) {
+  return on_model(model, [&](Model& m) { m.set_log_callback(cb, usrdata); });
+}
+
+const char* PMRgetmerrormsg(PMRmodel* handle) {
+  Model* model = lookup(handle);
+  return model ? model->error.c_str() : thread_error().c_str();
+}
+
+int PMRgetjsonsolution(PMRmodel* model, char** jsonP) {
+  if (jsonP) *jsonP = nullptr;
+  return on_model(model, [&](Model& m) {
+    if (!jsonP) fail(PMR_ERROR_NULL_ARGUMENT, "NULL text pointer");
+    std::string text = m.json_solution();
+    char* out = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!out) throw std::bad_alloc();
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    *jsonP = out;
+  });
+}
+
+void PMRfree(void* ptr) { std::free(ptr); }
+
+int PMRgetvarbyname(PMRmodel* model, const char* name, int* indexP) {
+  return on_model(model, [&](Model& m) {
+    if (!name || !indexP) fail(PMR_ERROR_NULL_ARGUMENT, "NULL name or index pointer");
+    *indexP = m.var_by_name(name);
+  });
+}
+
+int PMRgetconstrbyname(PMRmodel* model, const char* name, int* indexP) {
+  return on_model(model, [&](Model& m) {
+    if (!name || !indexP) fail(PMR_ERROR_NULL_ARGUMENT, "NULL name or index pointer");
+    *indexP = m.constr_by_name(name);
+  });
+}
+
+PMRenv* PMRgetconcurrentenv(PMRmodel* model, int num) {
+  PMRenv* env = nullptr;
+  on_model(model, [&](Model& m) { env = handle_of(m.concurrent_env(num)); });
+  return env;
+}
+
+void PMRdiscardconcurrentenvs(PMRmodel* model) {
+  on_model(model, [](Model& m) { retire_envs(m.concurrent_envs()); });
+}
+
+PMRenv* PMRgetmultiobjenv(PMRmodel* model, int num) {
+  PMRenv* env = nullptr;
+  on_model(model, [&](Model& m) { env = handle_of(m.multiobj_env(num)); });
+  return env;
+}
+
+void PMRdiscardmultiobjenvs(PMRmodel* model) {
+  on_model(model, [](Model& m) { retire_envs(m.multiobj_envs()); });
+}
+
+}  // extern "C"

@@ -1,0 +1,124 @@
+// Entry points whose work arrives with later parts of the library (solving,
+// callbacks, tuning, IIS, files, batches, derived models, feasibility
+// relaxation). Each checks its handles like every other entry point and then
+// fails with PMR_ERROR_NOT_SUPPORTED and "<function> is not supported yet".
+#include "api/handles.h"
+
+using namespace pelmora;
+using namespace pelmora::api;
+
+namespace {
+
+int not_yet(std::string& slot, const char* function) {
+  return guarded(slot, [&] { fail(PMR_ERROR_NOT_SUPPORTED, function, " is not supported yet"); });
+}
+
+int model_not_yet(PMRmodel* model, const char* function) {
+  Model* m = lookup(model);
+  return m ? not_yet(m->error, function) : handle_failure(model);
+}
+
+int env_not_yet(PMRenv* env, const char* function) {
+  Environment* e = lookup(env);
+  return e ? not_yet(e->error, function) : handle_failure(env);
+}
+
+int cbdata_not_yet(void* cbdata, const char* function) {
+  if (!cbdata) {
+    thread_error() = "NULL callback data";
+    return PMR_ERROR_NULL_ARGUMENT;
+  }
+  return not_yet(thread_error(), function);
+}
+
+int batch_not_yet(PMRbatch* batch, const char* function) {
+  return is_live(batch) ? not_yet(thread_error(), function) : handle_failure(batch);
+}
+
+int derived_not_yet(PMRmodel* model, PMRmodel** derivedP, const char* function) {
+  if (derivedP) *derivedP = nullptr;
+  return model_not_yet(model, function);
+}
+
+}  // namespace
+
+extern "C" {
+
+int PMRreadparams(PMRenv* env, const char*) { return env_not_yet(env, "PMRreadparams"); }
+int PMRwriteparams(PMRenv* env, const char*) { return env_not_yet(env, "PMRwriteparams"); }
+
+int PMRoptimize(PMRmodel* model) { return model_not_yet(model, "PMRoptimize"); }
+int PMRcomputeIIS(PMRmodel* model) { return model_not_yet(model, "PMRcomputeIIS"); }
+int PMRtunemodel(PMRmodel* model) { return model_not_yet(model, "PMRtunemodel"); }
+int PMRgettuneresult(PMRmodel* model, int) { return model_not_yet(model, "PMRgettuneresult"); }
+void PMRsetsignal(PMRmodel* model) { lookup(model); }
+void PMRterminate(PMRmodel* model) {
+  if (Model* m = lookup(model)) m->terminate_requested = true;
+}
+int PMRsetcallbackfunc(PMRmodel* model, PMRcallback, void*) { return model_not_yet(model, "PMRsetcallbackfunc"); }
+int PMRgetcbwhatinfo(void* cbdata, int, int*, int*) { return cbdata_not_yet(cbdata, "PMRgetcbwhatinfo"); }
+int PMRcbget(void* cbdata, int, int, void*) { return cbdata_not_yet(cbdata, "PMRcbget"); }
+int PMRcbsolution(void* cbdata, const double*, double*) { return cbdata_not_yet(cbdata, "PMRcbsolution"); }
+int PMRcbcut(void* cbdata, int, const int*, const double*, char, double) {
+  return cbdata_not_yet(cbdata, "PMRcbcut");
+}
+int PMRcblazy(void* cbdata, int, const int*, const double*, char, double) {
+  return cbdata_not_yet(cbdata, "PMRcblazy");
+}
+int PMRcbproceed(void* cbdata) { return cbdata_not_yet(cbdata, "PMRcbproceed"); }
+int PMRcbstoponemultiobj(PMRmodel* model, void*, int) { return model_not_yet(model, "PMRcbstoponemultiobj"); }
+int PMRfeasrelax(PMRmodel* model, int, int, const double*, const double*, const double*, double*) {
+  return model_not_yet(model, "PMRfeasrelax");
+}
+
+int PMRrelaxmodel(PMRmodel* model, PMRmodel** d) { return derived_not_yet(model, d, "PMRrelaxmodel"); }
+int PMRfixmodel(PMRmodel* model, PMRmodel** d) { return derived_not_yet(model, d, "PMRfixmodel"); }
+int PMRpresolvemodel(PMRmodel* model, PMRmodel** d) { return derived_not_yet(model, d, "PMRpresolvemodel"); }
+int PMRdualmodel(PMRmodel* model, PMRmodel** d) { return derived_not_yet(model, d, "PMRdualmodel"); }
+int PMRfeasibility(PMRmodel* model, PMRmodel** d) { return derived_not_yet(model, d, "PMRfeasibility"); }
+int PMRlinearizemodel(PMRmodel* model, PMRmodel** d) { return derived_not_yet(model, d, "PMRlinearizemodel"); }
+int PMRsinglescenariomodel(PMRmodel* model, PMRmodel** d) {
+  return derived_not_yet(model, d, "PMRsinglescenariomodel");
+}
+
+int PMRreadmodel(PMRenv* env, const char*, PMRmodel** modelP) {
+  if (modelP) *modelP = nullptr;
+  return env_not_yet(env, "PMRreadmodel");
+}
+int PMRread(PMRmodel* model, const char*) { return model_not_yet(model, "PMRread"); }
+int PMRwrite(PMRmodel* model, const char*) { return model_not_yet(model, "PMRwrite"); }
+// No file kind is recognised until the file readers and writers exist.
+int PMRismodelfile(const char*) { return 0; }
+int PMRisattrfile(const char*) { return 0; }
+
+int PMRoptimizebatch(PMRmodel* model, char* batchid) {
+  if (batchid) batchid[0] = '\0';
+  return model_not_yet(model, "PMRoptimizebatch");
+}
+int PMRgetbatch(PMRenv* env, const char*, PMRbatch** batchP) {
+  if (batchP) *batchP = nullptr;
+  return env_not_yet(env, "PMRgetbatch");
+}
+PMRenv* PMRgetbatchenv(PMRbatch* batch) {
+  is_live(batch);
+  return nullptr;
+}
+int PMRgetbatchattrflags(PMRbatch* batch, const char*, int*) { return batch_not_yet(batch, "PMRgetbatchattrflags"); }
+int PMRgetbatchintattr(PMRbatch* batch, const char*, int*) { return batch_not_yet(batch, "PMRgetbatchintattr"); }
+int PMRgetbatchstrattr(PMRbatch* batch, const char*, const char**) {
+  return batch_not_yet(batch, "PMRgetbatchstrattr");
+}
+int PMRabortbatch(PMRbatch* batch) { return batch_not_yet(batch, "PMRabortbatch"); }
+int PMRretrybatch(PMRbatch* batch) { return batch_not_yet(batch, "PMRretrybatch"); }
+int PMRdiscardbatch(PMRbatch* batch) { return batch_not_yet(batch, "PMRdiscardbatch"); }
+int PMRupdatebatch(PMRbatch* batch) { return batch_not_yet(batch, "PMRupdatebatch"); }
+int PMRgetbatchjsonsolution(PMRbatch* batch, char** jsonP) {
+  if (jsonP) *jsonP = nullptr;
+  return batch_not_yet(batch, "PMRgetbatchjsonsolution");
+}
+int PMRwritebatchjsonsolution(PMRbatch* batch, const char*) {
+  return batch_not_yet(batch, "PMRwritebatchjsonsolution");
+}
+int PMRfreebatch(PMRbatch* batch) { return batch_not_yet(batch, "PMRfreebatch"); }
+
+}  // extern "C"

@@ -1,0 +1,22 @@
+// Results of the last solve, filled by the solver; absent values read as
+// "data not available".
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+namespace pelmora {
+
+struct Solution {
+  int status = 1;  // PMR_LOADED
+  int solution_count = 0;
+  std::unordered_map<int, double> model_number;            // by attribute id (ObjVal, Runtime, ...)
+  std::unordered_map<int, int> model_integer;              // by attribute id (BarIterCount, ...)
+  std::unordered_map<int, std::vector<double>> element_number;  // X, RC, Pi, Slack, ...
+  std::unordered_map<int, std::vector<int>> element_integer;    // VBasis, CBasis, IIS flags, ...
+  std::vector<std::vector<double>> pool_x;                 // Xn by SolutionNumber
+  std::vector<double> pool_objective;                      // PoolObjVal by SolutionNumber
+  std::vector<double> objective_values;                    // ObjNVal by ObjNumber
+};
+
+}  // namespace pelmora
