@@ -1,0 +1,209 @@
+"""The model store: lazy update, deletions, range slacks, normalised terms,
+the other element kinds, copies."""
+import ctypes
+
+import pytest
+
+from conftest import dbls, ints
+
+INVALID_ARGUMENT, DUPLICATES, INDEX_OUT_OF_RANGE = 10003, 10018, 10006
+
+
+def test_additions_are_seen_after_update(lib, api):
+    api.add_vars(2, names=["x", "y"])
+    assert api.add_constr([0, 1], [1.0, 2.0], b"<", 4.0, "c") == 0
+    assert api.int_attr("NumVars") == 0 and api.int_attr("NumConstrs") == 0
+    assert lib.PMRgetconstrs(api.m, ctypes.byref(ctypes.c_int()), None, None, None, 0, 1) == INDEX_OUT_OF_RANGE
+    api.update()
+    assert (api.int_attr("NumVars"), api.int_attr("NumConstrs"), api.int_attr("NumNZs")) == (2, 1, 2)
+    assert api.row(0) == [(0, 1.0), (1, 2.0)]
+
+
+def test_repeated_indices_are_merged_and_zeros_dropped(lib, api):
+    api.add_vars(3)
+    assert api.add_constr([2, 0, 2, 1, 1], [1.0, 4.0, 2.0, 5.0, -5.0], b"=", 1.0) == 0
+    api.update()
+    assert api.row(0) == [(2, 3.0), (0, 4.0)]
+
+
+@pytest.mark.parametrize("ind, val, sense, rhs, code", [
+    ([0], [float("nan")], b"<", 0.0, INVALID_ARGUMENT),
+    ([0], [float("inf")], b"<", 0.0, INVALID_ARGUMENT),
+    ([0], [1.0], b"!", 0.0, INVALID_ARGUMENT),
+    ([0], [1.0], b"<", float("nan"), INVALID_ARGUMENT),
+    ([5], [1.0], b"<", 0.0, INDEX_OUT_OF_RANGE),
+    ([-1], [1.0], b"<", 0.0, INDEX_OUT_OF_RANGE),
+])
+def test_bad_rows_are_refused_whole(api, ind, val, sense, rhs, code):
+    api.add_vars(1)
+    assert api.add_constr(ind, val, sense, rhs) == code
+    api.update()
+    assert api.int_attr("NumConstrs") == 0
+
+
+def test_bad_vtype_is_refused(lib, api):
+    assert lib.PMRaddvar(api.m, 0, None, None, 0.0, 0.0, 1.0, b"Q", None) == INVALID_ARGUMENT
+    assert api.error() == "Invalid vtype 'Q'"
+
+
+def test_deletions_compact_and_renumber(lib, api):
+    api.add_vars(5, names=["a", "b", "c", "d", "e"])
+    api.add_constr([0, 1], [1.0, 1.0], name="r0")
+    api.add_constr([1, 3, 4], [2.0, 3.0, 4.0], name="r1")
+    api.add_constr([4], [5.0], name="r2")
+    api.update()
+    api.ok(lib.PMRdelvars(api.m, 2, ints([1, 1])))
+    api.ok(lib.PMRdelconstrs(api.m, 1, ints([0])))
+    assert api.int_attr("NumVars") == 5  # marks wait for the update
+    api.update()
+    assert api.str_list("VarName", [0, 1, 2, 3]) == ["a", "c", "d", "e"]
+    assert api.str_list("ConstrName", [0, 1]) == ["r1", "r2"]
+    assert api.row(0) == [(2, 3.0), (3, 4.0)]
+    assert api.row(1) == [(3, 5.0)]
+
+
+def test_pending_elements_can_be_used_and_deleted_before_update(lib, api):
+    api.add_vars(2, names=["x", "y"])
+    assert api.add_constr([1], [1.0], name="uses_pending") == 0
+    api.ok(lib.PMRdelvars(api.m, 1, ints([0])))
+    api.update()
+    assert api.str_list("VarName", [0]) == ["y"]
+    assert api.row(0) == [(0, 1.0)]
+
+
+def set_update_mode(lib, model, mode):
+    assert lib.PMRsetintparam(lib.PMRgetenv(model), b"UpdateMode", mode) == 0
+
+
+def test_range_slack_follows_the_pending_columns(lib, api):
+    api.add_vars(2, names=["x", "y"])
+    api.ok(lib.PMRaddrangeconstr(api.m, 2, ints([0, 1]), dbls([1.0, 1.0]), 1.0, 3.0, b"rng"))
+    api.add_vars(1, names=["z"])
+    # Only one bound beyond 1e25: no slack column.
+    api.ok(lib.PMRaddrangeconstr(api.m, 1, ints([2]), dbls([1.0]), -1e30, 5.0, b"half"))
+    api.update()
+    assert api.int_attr("NumVars") == 4
+    assert api.dbl_list("LB", [3]) == [1.0] and api.dbl_list("UB", [3]) == [3.0]
+    assert api.row(0) == [(0, 1.0), (1, 1.0), (3, -1.0)]
+    sense = ctypes.c_char()
+    api.ok(lib.PMRgetcharattrelement(api.m, b"Sense", 0, ctypes.byref(sense)))
+    assert sense.value == b"=" and api.dbl_list("RHS", [0]) == [0.0]
+    assert api.row(1) == [(2, 1.0)]
+
+
+def test_range_without_slack_under_update_mode_0(lib, api):
+    set_update_mode(lib, api.m, 0)
+    api.add_vars(2)
+    api.ok(lib.PMRaddrangeconstr(api.m, 2, ints([0, 1]), dbls([1.0, 1.0]), 1.0, 3.0, None))
+    api.update()
+    assert api.int_attr("NumVars") == 2
+    assert api.row(0) == [(0, 1.0), (1, 1.0)]
+    assert api.dbl_list("RHS", [0]) == [3.0]
+
+
+def test_deleting_a_slack_restores_the_range(lib, api):
+    api.add_vars(1)
+    api.ok(lib.PMRaddrangeconstr(api.m, 1, ints([0]), dbls([2.0]), -1.0, 4.0, None))
+    api.update()
+    api.ok(lib.PMRdelvars(api.m, 1, ints([1])))
+    api.update()
+    assert api.int_attr("NumVars") == 1
+    assert api.row(0) == [(0, 2.0)]
+    assert api.dbl_list("RHS", [0]) == [4.0]
+
+
+def test_coefficient_changes(lib, api):
+    api.add_vars(3)
+    api.add_constr([0, 1], [1.0, 1.0])
+    api.update()
+    api.ok(lib.PMRchgcoeffs(api.m, 3, ints([0, 0, 0]), ints([1, 2, 0]), dbls([0.0, 5.0, 9.0])))
+    v = ctypes.c_double()
+    api.ok(lib.PMRgetcoeff(api.m, 0, 1, ctypes.byref(v)))
+    assert v.value == 1.0
+    api.update()
+    assert api.row(0) == [(0, 9.0), (2, 5.0)]
+    nz, beg = ctypes.c_size_t(), (ctypes.c_size_t * 1)()
+    ind, val = (ctypes.c_int * 1)(), (ctypes.c_double * 1)()
+    api.ok(lib.PMRXgetvars(api.m, ctypes.byref(nz), beg, ind, val, 2, 1))
+    assert (nz.value, ind[0], val[0]) == (1, 0, 5.0)
+
+
+def test_quadratic_objective_and_constraint_round_trip(lib, api):
+    api.add_vars(3)
+    api.ok(lib.PMRsetobjective(api.m, -1, 2.5, 2, ints([0, 0]), dbls([1.0, 1.0]),
+                               3, ints([0, 1, 0]), ints([1, 2, 1]), dbls([1.0, 4.0, 2.0])))
+    api.ok(lib.PMRaddqconstr(api.m, 1, ints([2]), dbls([3.0]), 1, ints([1]), ints([0]), dbls([2.0]), b"<", 9.0, b"q"))
+    api.update()
+    assert (api.int_attr("ModelSense"), api.int_attr("NumQNZs"), api.int_attr("IsQP")) == (-1, 2, 1)
+    nq = ctypes.c_int()
+    rows, cols, vals = (ctypes.c_int * 2)(), (ctypes.c_int * 2)(), (ctypes.c_double * 2)()
+    api.ok(lib.PMRgetq(api.m, ctypes.byref(nq), rows, cols, vals))
+    assert list(zip(rows, cols, vals)) == [(0, 1, 3.0), (1, 2, 4.0)]
+    assert api.dbl_list("Obj", [0, 1]) == [2.0, 0.0]
+    lnz, qnz = ctypes.c_int(), ctypes.c_int()
+    li, lv = (ctypes.c_int * 1)(), (ctypes.c_double * 1)()
+    qr, qc, qv = (ctypes.c_int * 1)(), (ctypes.c_int * 1)(), (ctypes.c_double * 1)()
+    api.ok(lib.PMRgetqconstr(api.m, 0, ctypes.byref(lnz), li, lv, ctypes.byref(qnz), qr, qc, qv))
+    assert (li[0], lv[0], qr[0], qc[0], qv[0]) == (2, 3.0, 1, 0, 2.0)
+
+
+def test_sos_and_general_constraints_round_trip(lib, api):
+    api.add_vars(4)
+    api.ok(lib.PMRaddsos(api.m, 1, 2, ints([2]), ints([0]), ints([3, 1]), dbls([1.0, 2.0])))
+    assert lib.PMRaddsos(api.m, 1, 2, ints([1]), ints([0]), ints([3, 3]), dbls([1.0, 2.0])) == DUPLICATES
+    api.ok(lib.PMRaddgenconstrMax(api.m, b"mx", 0, 2, ints([1, 2]), 4.0))
+    api.ok(lib.PMRaddgenconstrIndicator(api.m, None, 3, 1, 3, ints([1, 2, 1]), dbls([1.0, 2.0, 1.0]), b">", 6.0))
+    api.ok(lib.PMRaddgenconstrPow(api.m, b"p", 1, 2, 2.5, b"FuncPieces=4"))
+    api.update()
+    t, n, beg = (ctypes.c_int * 1)(), ctypes.c_int(), (ctypes.c_int * 1)()
+    ind, w = (ctypes.c_int * 2)(), (ctypes.c_double * 2)()
+    api.ok(lib.PMRgetsos(api.m, ctypes.byref(n), t, beg, ind, w, 0, 1))
+    assert (t[0], list(ind), list(w)) == (2, [3, 1], [1.0, 2.0])
+    res, cnt, const = ctypes.c_int(), ctypes.c_int(), ctypes.c_double()
+    api.ok(lib.PMRgetgenconstrMax(api.m, 0, ctypes.byref(res), ctypes.byref(cnt), None, ctypes.byref(const)))
+    ops = (ctypes.c_int * cnt.value)()
+    api.ok(lib.PMRgetgenconstrMax(api.m, 0, None, None, ops, None))
+    assert (res.value, list(ops), const.value) == (0, [1, 2], 4.0)
+    binval, sense, rhs = ctypes.c_int(), ctypes.c_char(), ctypes.c_double()
+    ind2, val2 = (ctypes.c_int * 2)(), (ctypes.c_double * 2)()
+    api.ok(lib.PMRgetgenconstrIndicator(api.m, 1, ctypes.byref(res), ctypes.byref(binval), ctypes.byref(cnt),
+                                        ind2, val2, ctypes.byref(sense), ctypes.byref(rhs)))
+    assert (res.value, binval.value, list(ind2), list(val2), sense.value, rhs.value) == \
+        (3, 1, [1, 2], [2.0, 2.0], b">", 6.0)
+    x, y, a = ctypes.c_int(), ctypes.c_int(), ctypes.c_double()
+    api.ok(lib.PMRgetgenconstrPow(api.m, 2, ctypes.byref(x), ctypes.byref(y), ctypes.byref(a)))
+    assert (x.value, y.value, a.value) == (1, 2, 2.5)
+    pieces = ctypes.c_int()
+    api.ok(lib.PMRgetintattrelement(api.m, b"FuncPieces", 2, ctypes.byref(pieces)))
+    assert pieces.value == 4
+    assert lib.PMRgetgenconstrAbs(api.m, 0, None, None) == INVALID_ARGUMENT
+    assert api.error() == "General constraint 0 is of type MAX, not ABS"
+
+
+def test_clean_calls(lib):
+    n = ctypes.c_int(5)
+    ind, val = ints([3, 1, 3, 2, 1]), dbls([1.0, 2.0, 4.0, 0.0, -2.0])
+    assert lib.PMRclean2(ctypes.byref(n), ind, val) == 0
+    assert (n.value, ind[0], val[0]) == (1, 3, 5.0)  # 1 cancels out, 2 has a zero
+    n = ctypes.c_int(3)
+    r, c, v = ints([2, 1, 0]), ints([1, 2, 0]), dbls([1.0, 2.0, 3.0])
+    assert lib.PMRclean3(ctypes.byref(n), r, c, v) == 0
+    assert (n.value, list(r)[:2], list(c)[:2], list(v)[:2]) == (2, [1, 0], [2, 0], [3.0, 3.0])
+
+
+def test_copy_is_independent(lib, api):
+    api.add_vars(2, names=["x", "y"])
+    api.ok(lib.PMRsetintparam(lib.PMRgetenv(api.m), b"Threads", 3))
+    copy = lib.PMRcopymodel(api.m)
+    try:
+        assert lib.PMRupdatemodel(copy) == 0
+        api.ok(lib.PMRdelvars(api.m, 1, ints([0])))
+        api.update()
+        n = ctypes.c_int()
+        assert lib.PMRgetintattr(copy, b"NumVars", ctypes.byref(n)) == 0 and n.value == 2
+        assert api.int_attr("NumVars") == 1
+        threads = ctypes.c_int()
+        assert lib.PMRgetintparaminfo(lib.PMRgetenv(copy), b"Threads", ctypes.byref(threads), None, None, None) == 0
+        assert threads.value == 3
+    finally:
+        lib.PMRfreemodel(copy)
