@@ -68,46 +68,22 @@ void retire(PMRmodel* handle) {
   handle->impl = nullptr;
 }
 
-Environment* lookup(PMRenv* handle) {
+// The registered object behind a handle, or null with the reason kept.
+template <class Handle>
+bool registered(Handle* handle, const char* what) {
   if (!handle) {
-    thread_error() = "NULL environment";
-    return nullptr;
-  }
-  Registry& r = registry();
-  std::lock_guard<std::mutex> g(r.lock);
-  if (!r.live.count(handle)) {
-    thread_error() = "Invalid environment: it was freed or never created";
-    return nullptr;
-  }
-  return handle->impl;
-}
-
-Model* lookup(PMRmodel* handle) {
-  if (!handle) {
-    thread_error() = "NULL model";
-    return nullptr;
-  }
-  Registry& r = registry();
-  std::lock_guard<std::mutex> g(r.lock);
-  if (!r.live.count(handle)) {
-    thread_error() = "Invalid model: it was freed or never created";
-    return nullptr;
-  }
-  return handle->impl;
-}
-
-bool is_live(PMRbatch* handle) {
-  if (!handle) {
-    thread_error() = "NULL batch";
+    thread_error() = cat("NULL ", what);
     return false;
   }
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  if (!r.live.count(handle)) {
-    thread_error() = "Invalid batch: it was freed or never created";
-    return false;
-  }
-  return true;
+  if (r.live.count(handle)) return true;
+  thread_error() = cat("Invalid ", what, ": it was freed or never created");
+  return false;
 }
+
+Environment* lookup(PMRenv* handle) { return registered(handle, "environment") ? handle->impl : nullptr; }
+Model* lookup(PMRmodel* handle) { return registered(handle, "model") ? handle->impl : nullptr; }
+bool is_live(PMRbatch* handle) { return registered(handle, "batch"); }
 
 }  // namespace pelmora::api

@@ -20,6 +20,9 @@ const char* type_name(int type);
 // Throws "Unable to retrieve attribute 'X'" (PMR_ERROR_DATA_NOT_AVAILABLE).
 [[noreturn]] void not_available(int attr);
 
+// The objective that ObjNumber k chooses; throws when the model has none of that number.
+const ObjectiveSettings& chosen_objective(const ModelData& d, int k);
+
 // The generated name of an unnamed element: C3, R3, QC3, GC3.
 std::string generated_name(Kind kind, int index);
 

@@ -147,8 +147,7 @@ double Model::element_dbl(int attr, int i) const {
     }
     case A_ObjN: {
       int k = env_->params.get_int(P_ObjNumber);
-      if (static_cast<size_t>(k) >= d.objectives.size())
-        fail(PMR_ERROR_INDEX_OUT_OF_RANGE, "Objective ", k, " does not exist (NumObj is ", d.objectives.size(), ")");
+      chosen_objective(d, k);
       if (k == 0) return d.vars.obj[i];
       const double* v = value_at(d.objn_coef[k - 1], i);
       return v ? *v : 0.0;

@@ -54,14 +54,16 @@ int fingerprint(const ModelData& d) {
 
 }  // namespace
 
+const ObjectiveSettings& chosen_objective(const ModelData& d, int k) {
+  if (k < 0 || static_cast<size_t>(k) >= d.objectives.size())
+    fail(PMR_ERROR_INDEX_OUT_OF_RANGE, "Objective ", k, " does not exist (NumObj is ", d.objectives.size(), ")");
+  return d.objectives[k];
+}
+
 int Model::model_int(int attr) const {
   const ModelData& d = data_;
   int k = env_->params.get_int(P_ObjNumber);
-  auto objective = [&]() -> const ObjectiveSettings& {
-    if (static_cast<size_t>(k) >= d.objectives.size())
-      fail(PMR_ERROR_INDEX_OUT_OF_RANGE, "Objective ", k, " does not exist (NumObj is ", d.objectives.size(), ")");
-    return d.objectives[k];
-  };
+  auto objective = [&]() -> const ObjectiveSettings& { return chosen_objective(d, k); };
   switch (attr) {
     case A_NumConstrs: return num_rows();
     case A_NumVars: return num_vars();
@@ -113,11 +115,7 @@ int Model::model_int(int attr) const {
 double Model::model_dbl(int attr) const {
   const ModelData& d = data_;
   int k = env_->params.get_int(P_ObjNumber);
-  auto objective = [&]() -> const ObjectiveSettings& {
-    if (static_cast<size_t>(k) >= d.objectives.size())
-      fail(PMR_ERROR_INDEX_OUT_OF_RANGE, "Objective ", k, " does not exist (NumObj is ", d.objectives.size(), ")");
-    return d.objectives[k];
-  };
+  auto objective = [&]() -> const ObjectiveSettings& { return chosen_objective(d, k); };
   Range r;
   switch (attr) {
     case A_DNumNZs: return static_cast<double>(d.rows.col.size());
@@ -159,7 +157,7 @@ double Model::model_dbl(int attr) const {
     case A_MinQObjCoeff:
       r.add_all(d.qobj_val.begin(), d.qobj_val.end());
       return attr == A_MaxQObjCoeff ? r.hi : r.min();
-    case A_ObjNCon: return k == 0 ? objective(), d.obj_constant : objective().constant;
+    case A_ObjNCon: return k == 0 ? d.obj_constant : objective().constant;
     case A_ObjNWeight: return objective().weight;
     case A_ObjNRelTol: return objective().reltol;
     case A_ObjNAbsTol: return objective().abstol;
@@ -184,12 +182,7 @@ std::string Model::model_str(int attr) const {
   const ModelData& d = data_;
   switch (attr) {
     case A_ModelName: return d.name;
-    case A_ObjNName: {
-      size_t k = static_cast<size_t>(env_->params.get_int(P_ObjNumber));
-      if (k >= d.objectives.size())
-        fail(PMR_ERROR_INDEX_OUT_OF_RANGE, "Objective ", k, " does not exist (NumObj is ", d.objectives.size(), ")");
-      return d.objectives[k].name;
-    }
+    case A_ObjNName: return chosen_objective(d, env_->params.get_int(P_ObjNumber)).name;
     case A_ScenNName: {
       size_t k = static_cast<size_t>(env_->params.get_int(P_ScenarioNumber));
       if (k >= d.scenarios.size())
