@@ -1,8 +1,7 @@
 import pytest
 
-import rivovivir
-
 
 @pytest.fixture
 def pm():
+    import rivovivir
     return rivovivir
