@@ -5,11 +5,30 @@
 namespace rv {
 namespace {
 
+const char* const kBatchDoc =
+    "\n"
+    "  Pelmora batch object.  Commonly used methods on this object are:\n"
+    "    abort(): Abort the execution of the batch request\n"
+    "    discard(): Discard all information related to the batch from the Fleetdesk\n"
+    "    dispose(): Free the local resources of this object\n"
+    "    getJSONSolution(): Get the solution of the batch request in JSON form\n"
+    "    update(): Refresh all local attributes from the Fleetdesk\n"
+    "\n"
+    "  Batch objects have attributes that can be queried:\n"
+    "    BatchErrorCode: Last error code\n"
+    "    BatchErrorMessage: Last error message\n"
+    "    BatchID: ID of the associated batch request\n"
+    "    BatchStatus: Status of the batch object\n"
+    "\n"
+    "  Additional help can be obtained on any of these methods, for example\n"
+    "  with help(Batch.abort).\n"
+    "  ";
+
 const ClassDef kBatchClass{
     "Batch",
     nullptr,
     {"object"},
-    nullptr,
+    kBatchDoc,
     {
         {Binding::Method, "__init__"},
         {Binding::Method, "__getattr__"},
@@ -32,29 +51,164 @@ const ClassDef kBatchClass{
 };
 const ClassRegistration kRegistration(kBatchClass);
 
-// TODO(doc)
-const char* const kDoc_dispose = nullptr;
+const char* const kDoc_dispose =
+    "\n"
+    "    ROUTINE:\n"
+    "      dispose()\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Free the local resources associated with this Batch object.  The\n"
+    "      batch request itself stays on the Fleetdesk.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      None.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      None.\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      batch.dispose()\n"
+    "    ";
 
-// TODO(doc)
-const char* const kDoc_close = nullptr;
+const char* const kDoc_close =
+    "\n"
+    "    ROUTINE:\n"
+    "      close()\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Free the local resources associated with this Batch object; the same\n"
+    "      as dispose().\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      None.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      None.\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      batch.close()\n"
+    "    ";
 
-// TODO(doc)
-const char* const kDoc_abort = nullptr;
+const char* const kDoc_abort =
+    "\n"
+    "    ROUTINE:\n"
+    "      abort()\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Abort the execution of this batch request.  Its status becomes\n"
+    "      PMR.BATCH_ABORTED.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      None.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      None.\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      batch = pm.Batch(batchid)\n"
+    "      batch.abort()\n"
+    "    ";
 
-// TODO(doc)
-const char* const kDoc_retry = nullptr;
+const char* const kDoc_retry =
+    "\n"
+    "    ROUTINE:\n"
+    "      retry()\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Retry a batch request that failed or was aborted.  Its status becomes\n"
+    "      PMR.BATCH_SUBMITTED again.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      None.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      None.\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      if batch.BatchStatus in (PMR.BATCH_FAILED, PMR.BATCH_ABORTED):\n"
+    "          batch.retry()\n"
+    "    ";
 
-// TODO(doc)
-const char* const kDoc_discard = nullptr;
+const char* const kDoc_discard =
+    "\n"
+    "    ROUTINE:\n"
+    "      discard()\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Discard all information related to this batch request from the\n"
+    "      Fleetdesk: its input data and its results, the stored solution\n"
+    "      included.  Later queries of its solution fail with the error code\n"
+    "      PMR.ERROR_DATA_NOT_AVAILABLE.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      None.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      None.\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      batch.discard()\n"
+    "    ";
 
-// TODO(doc)
-const char* const kDoc_update = nullptr;
+const char* const kDoc_update =
+    "\n"
+    "    ROUTINE:\n"
+    "      update()\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Refresh the local copies of all batch attributes (BatchStatus and the\n"
+    "      others) from the Fleetdesk.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      None.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      None.\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      batch.update()\n"
+    "      print(batch.BatchStatus)\n"
+    "    ";
 
-// TODO(doc)
-const char* const kDoc_getJSONSolution = nullptr;
+const char* const kDoc_getJSONSolution =
+    "\n"
+    "    ROUTINE:\n"
+    "      getJSONSolution()\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Retrieve the solution of a completed batch request as a JSON string.\n"
+    "      The status of the request must be PMR.BATCH_COMPLETED.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      None.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      The solution as a JSON string.\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      batch.update()\n"
+    "      if batch.BatchStatus == PMR.BATCH_COMPLETED:\n"
+    "          print(batch.getJSONSolution())\n"
+    "    ";
 
-// TODO(doc)
-const char* const kDoc_writeJSONSolution = nullptr;
+const char* const kDoc_writeJSONSolution =
+    "\n"
+    "    ROUTINE:\n"
+    "      writeJSONSolution(filename)\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Write the solution of a completed batch request, as a JSON string, to\n"
+    "      a file.  The status of the request must be PMR.BATCH_COMPLETED.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      filename (string): Name of the file to write\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      None.\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      batch.writeJSONSolution(\"batch-solution.json\")\n"
+    "    ";
 
 RV_MEMBER(batch_dunder_init, "Batch.__init__", "(self, batchID, env=None)", nullptr) {
   raise(PyExc_NotImplementedError, "Batch.__init__");

@@ -5,7 +5,46 @@
 namespace rv {
 namespace {
 
-const char* const kModelDoc = nullptr;  // TODO(doc)
+const char* const kModelDoc =
+    "\n"
+    "  Pelmora model object.  Commonly used methods on this object are:\n"
+    "    getConstrs(): Get a list of constraints in the model\n"
+    "    getJSONSolution(): Get a JSON-string representation of the current solution(s) to the model\n"
+    "    getParamInfo(paramname): Get information on a model parameter.\n"
+    "    getVars(): Get a list of variables in the model\n"
+    "    optimize(): Optimize the model.\n"
+    "    printAttr(attrname, filter): Print attribute values.\n"
+    "    printQuality(): Print solution quality statistics.\n"
+    "    printStats(): Print model statistics.\n"
+    "    read(filename): Read model data (MIP start, basis, etc.) from a file\n"
+    "    reset(): Discard any resident solution information.\n"
+    "    resetParams(): Reset all parameters to their default values.\n"
+    "    setParam(paramname, newval): Set a model parameter to a new value.\n"
+    "    write(filename): Write model data to a file.\n"
+    "\n"
+    "  Models have a number of attributes that can be queried or modified.\n"
+    "  For example, print(model.objval) prints the objective value of the\n"
+    "  current solution.  Commonly used model attributes are:\n"
+    "    numConstrs: Number of constraints in model\n"
+    "    numVars: Number of variables in model\n"
+    "    status: Optimization status\n"
+    "    objVal: Objective of current solution\n"
+    "  Use help(PMR.attr) for a complete list of the available attributes.\n"
+    "\n"
+    "  Additional methods on this object are:\n"
+    "    addConstr(), addGenConstrMax(), addGenConstrMin(), addGenConstrAbs(),\n"
+    "    addGenConstrAnd(), addGenConstrOr(), addGenConstrNorm(),\n"
+    "    addGenConstrIndicator(), addGenConstrPWL(), addGenConstrPoly(),\n"
+    "    addGenConstrExp(), addGenConstrExpA(), addGenConstrLog(),\n"
+    "    addGenConstrLogA(), addGenConstrPow(), addGenConstrSin(),\n"
+    "    addGenConstrCos(), addGenConstrTan(), addGenConstrLogistic(),\n"
+    "    addRange(), addSOS(), addVar(), chgCoeff(), computeIIS(), copy(),\n"
+    "    fixed(), getCoeff(), getCol(), getRow(), message(), presolve(),\n"
+    "    relax(), terminate(), update()\n"
+    "\n"
+    "  Additional help can be obtained on any of these methods, for example\n"
+    "  with help(Model.optimize).\n"
+    "  ";
 
 const ClassDef kModelClass{
     "Model",
