@@ -1,15 +1,26 @@
-// tupledict: a dict keyed by tuples with wildcard selection.
-#include "module/api.h"
+// tupledict: a dict keyed by tuples with its own key order and wildcard
+// selection. This unit holds the class body, construction and the
+// changes; every change drops the cached key list once the dict's own
+// operation has succeeded.
+#include "containers/base_call.h"
+#include "containers/receiver.h"
+#include "containers/tupledict_core.h"
 #include "module/registry.h"
 
 namespace rv {
 namespace {
 
+const char* const kTupledictDoc =
+    "\n"
+    "  Custom Pelmora class: tupledict is a subclass of dict where\n"
+    "  the keys are a tuplelist.\n"
+    "  ";
+
 const ClassDef ktupledictClass{
     "tupledict",
     nullptr,
     {"dict"},
-    nullptr,
+    kTupledictDoc,
     {
         {Binding::Method, "__init__"},
         {Binding::Method, "clean"},
@@ -31,88 +42,101 @@ const ClassDef ktupledictClass{
         {Binding::Method, "pop"},
         {Binding::Method, "popitem"},
         {Binding::Method, "update"},
+        // The dict's other changes, overridden so that the key list
+        // follows them too.
+        {Binding::Method, "setdefault"},
+        {Binding::Method, "__ior__"},
     },
 };
 const ClassRegistration kRegistration(ktupledictClass);
 
 RV_MEMBER(tupledict_dunder_init, "tupledict.__init__", "(self, *args, **kwargs)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.__init__");
+  PyObject* self = require_dict(a.raw(0), "__init__");
+  check(PyDict_Type.tp_init(self, a.raw(1), a.raw(2)));
+  check(PyObject_SetAttr(self, td::field_wild(), RV_STR("*")));
+  py::object pos = checked(PyDict_New());
+  check(PyObject_SetAttr(self, td::field_pos(), pos.ptr()));
+  td::drop_keys(self);
+  return py::none();
 }
 
 RV_MEMBER(tupledict_clean, "tupledict.clean", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.clean");
+  td::drop_keys(require_dict(a.raw(0), "clean"));
+  return py::none();
 }
 
 RV_MEMBER(tupledict_setord, "tupledict.setord", "(self, ord)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.setord");
-}
-
-RV_MEMBER(tupledict_keys, "tupledict.keys", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.keys");
-}
-
-RV_MEMBER(tupledict_iteritems, "tupledict.iteritems", "(self, *vals)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.iteritems");
-}
-
-RV_MEMBER(tupledict_iterkeys, "tupledict.iterkeys", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.iterkeys");
-}
-
-RV_MEMBER(tupledict_itervalues, "tupledict.itervalues", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.itervalues");
-}
-
-RV_MEMBER(tupledict_values, "tupledict.values", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.values");
-}
-
-RV_MEMBER(tupledict_items, "tupledict.items", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.items");
-}
-
-RV_MEMBER(tupledict_dunder_iter, "tupledict.__iter__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.__iter__");
-}
-
-RV_MEMBER(tupledict_subset, "tupledict.subset", "(self, *vals)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.subset");
-}
-
-RV_MEMBER(tupledict_select, "tupledict.select", "(self, *vals)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.select");
-}
-
-RV_MEMBER(tupledict_sum, "tupledict.sum", "(self, *vals)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.sum");
-}
-
-RV_MEMBER(tupledict_prod, "tupledict.prod", "(self, d, *vals)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.prod");
-}
-
-RV_MEMBER(tupledict_dunder_delitem, "tupledict.__delitem__", "(self, *args, **kwargs)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.__delitem__");
+  td::set_order(require_dict(a.raw(0), "setord"), a.raw(1));
+  return py::none();
 }
 
 RV_MEMBER(tupledict_dunder_setitem, "tupledict.__setitem__", "(self, *args, **kwargs)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.__setitem__");
+  PyObject* self = require_dict(a.raw(0), "__setitem__");
+  PyObject* args = a.raw(1);
+  if (PyTuple_GET_SIZE(args) == 2 && PyDict_GET_SIZE(a.raw(2)) == 0) {
+    check(PyDict_SetItem(self, PyTuple_GET_ITEM(args, 0), PyTuple_GET_ITEM(args, 1)));
+  } else {
+    call_base_star(&PyDict_Type, RV_STR("__setitem__"), self, args, a.raw(2));
+  }
+  // Position: the size of the map before the key is recorded.
+  py::object pos = checked(PyObject_GetAttr(self, td::field_pos()));
+  Py_ssize_t n = PyObject_Size(pos.ptr());
+  check(n < 0 ? -1 : 0);
+  py::object at = checked(PyLong_FromSsize_t(n));
+  check(PyObject_SetItem(pos.ptr(), PyTuple_GET_ITEM(args, 0), at.ptr()));
+  td::drop_keys(self);
+  return py::none();
+}
+
+RV_MEMBER(tupledict_dunder_delitem, "tupledict.__delitem__", "(self, *args, **kwargs)", nullptr) {
+  PyObject* self = require_dict(a.raw(0), "__delitem__");
+  PyObject* args = a.raw(1);
+  if (PyTuple_GET_SIZE(args) == 1 && PyDict_GET_SIZE(a.raw(2)) == 0) {
+    check(PyDict_Type.tp_as_mapping->mp_ass_subscript(self, PyTuple_GET_ITEM(args, 0), nullptr));
+  } else {
+    call_base_star(&PyDict_Type, RV_STR("__delitem__"), self, args, a.raw(2));
+  }
+  td::drop_keys(self);
+  return py::none();
+}
+
+// The dict's own method `name`, then the key list is dropped.
+py::object change(PyObject* self, PyObject* name, PyObject* args, PyObject* kwargs) {
+  py::object result = call_base_star(&PyDict_Type, name, self, args, kwargs);
+  td::drop_keys(self);
+  return result;
+}
+
+py::object change(Args a, const char* method, PyObject* name, bool with_kwargs) {
+  return change(require_dict(a.raw(0), method), name, a.raw(1), with_kwargs ? a.raw(2) : nullptr);
 }
 
 RV_MEMBER(tupledict_clear, "tupledict.clear", "(self, *args, **kwargs)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.clear");
+  return change(a, "clear", RV_STR("clear"), true);
 }
 
 RV_MEMBER(tupledict_pop, "tupledict.pop", "(self, *args)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.pop");
+  return change(a, "pop", RV_STR("pop"), false);
 }
 
 RV_MEMBER(tupledict_popitem, "tupledict.popitem", "(self, *args)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.popitem");
+  return change(a, "popitem", RV_STR("popitem"), false);
 }
 
 RV_MEMBER(tupledict_update, "tupledict.update", "(self, *args)", nullptr) {
-  raise(PyExc_NotImplementedError, "tupledict.update");
+  return change(a, "update", RV_STR("update"), false);
+}
+
+RV_MEMBER(tupledict_setdefault, "tupledict.setdefault", "(self, *args)", nullptr) {
+  return change(a, "setdefault", RV_STR("setdefault"), false);
+}
+
+// d |= other: the class's own update, so that the key list follows.
+RV_MEMBER(tupledict_dunder_ior, "tupledict.__ior__", "(self, other)", nullptr) {
+  PyObject* self = require_dict(a.raw(0), "__ior__");
+  py::object args = checked(PyTuple_Pack(1, a.raw(1)));
+  change(self, RV_STR("update"), args.ptr(), nullptr);
+  return py::reinterpret_borrow<py::object>(self);
 }
 
 }  // namespace

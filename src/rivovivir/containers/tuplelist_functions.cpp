@@ -4,8 +4,10 @@
 namespace rv {
 namespace {
 
+// Only a value of type exactly str is a string here: a str subclass is
+// iterated like any other iterable.
 RV_FUNCTION(fn_isstr, "__isstr", CallForm::One, "(x)", nullptr) {
-  raise(PyExc_NotImplementedError, "__isstr");
+  return py::bool_(Py_TYPE(a.raw(0)) == &PyUnicode_Type);
 }
 
 }  // namespace
