@@ -48,10 +48,24 @@ void order_by_position(PyObject* keys, PyObject* pos) {
   if (npos == 0) return;  // every key sorts alike: insertion order stands
   const Py_ssize_t n = PyList_GET_SIZE(keys);
   std::vector<std::pair<Py_ssize_t, Py_ssize_t>> order(static_cast<size_t>(n));
+  // When the positions were recorded for these very key objects in this
+  // order (setord right after the keys were stored), the entries of the
+  // two maps pair up and no key needs hashing.
+  const bool walk_pos = PyDict_Check(pos);
+  Py_ssize_t cursor = 0;
   bool sorted = true;
   for (Py_ssize_t i = 0; i < n; ++i) {
-    order[i] = {position_of(pos, PyList_GET_ITEM(keys, i), npos + 1), i};
-    if (i > 0 && order[i].first < order[i - 1].first) sorted = false;
+    PyObject* key = PyList_GET_ITEM(keys, i);
+    PyObject *pk, *pv;
+    Py_ssize_t at;
+    if (walk_pos && PyDict_Next(pos, &cursor, &pk, &pv) && pk == key) {
+      at = PyLong_AsSsize_t(pv);
+      if (at == -1 && PyErr_Occurred()) throw PythonError{};
+    } else {
+      at = position_of(pos, key, npos + 1);
+    }
+    order[i] = {at, i};
+    if (i > 0 && at < order[i - 1].first) sorted = false;
   }
   if (sorted) return;
   std::stable_sort(order.begin(), order.end(),
