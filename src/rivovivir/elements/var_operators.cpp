@@ -1,78 +1,115 @@
-// Var operators: arithmetic that builds expressions and comparisons that
-// build TempConstr objects.
-#include "module/api.h"
+// Var operators: each wraps the variable in a fresh one-term LinExpr and
+// hands the work to that expression's operator, so a comparison builds a
+// TempConstr and arithmetic a LinExpr or QuadExpr. The variable itself is
+// never changed; the in-place forms rebind the name to the new expression.
+#include "expr/expr_support.h"
+#include "expr/linexpr_api.h"
 
 namespace rv {
 namespace {
 
+// LinExpr(x): the single term (1.0, x).
+py::object as_expr(PyObject* x) { return lin::make(x); }
+
+py::object compare(Args a, PyObject* sense_name) {
+  return lin::temp_constr(as_expr(a.raw(0)).ptr(), sense_name, a.raw(1));
+}
+
+// x * a: LinExpr(float(a), x) when a converts, else LinExpr(x).__imul__(a).
+py::object times(PyObject* x, PyObject* factor) {
+  double d;
+  if (try_double(factor, &d)) {
+    try {
+      py::object coeff = PyFloat_CheckExact(factor) ? borrowed(factor) : new_float(d);
+      return lin::make(coeff.ptr(), x);
+    } catch (...) {
+      PyErr_Clear();
+    }
+  }
+  return lin::imul(as_expr(x).ptr(), factor);
+}
+
 RV_MEMBER(var_dunder_le, "Var.__le__", "(self, rhs)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__le__");
+  return compare(a, RV_STR("LESS_EQUAL"));
 }
 
 RV_MEMBER(var_dunder_ge, "Var.__ge__", "(self, rhs)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__ge__");
+  return compare(a, RV_STR("GREATER_EQUAL"));
 }
 
 RV_MEMBER(var_dunder_eq, "Var.__eq__", "(self, rhs)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__eq__");
+  if (a.raw(1) == Py_None) return borrowed(Py_False);
+  return compare(a, RV_STR("EQUAL"));
 }
 
 RV_MEMBER(var_dunder_ne, "Var.__ne__", "(self, rhs)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__ne__");
+  if (a.raw(1) == Py_None) return borrowed(Py_True);
+  raise_usage_error("Inequality constraints not supported");
 }
 
 RV_MEMBER(var_dunder_add, "Var.__add__", "(self, expr)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__add__");
+  return lin::iadd(as_expr(a.raw(0)).ptr(), a.raw(1));
 }
 
 RV_MEMBER(var_dunder_radd, "Var.__radd__", "(self, expr)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__radd__");
+  return lin::iadd(as_expr(a.raw(0)).ptr(), a.raw(1));
 }
 
 RV_MEMBER(var_dunder_iadd, "Var.__iadd__", "(self, expr)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__iadd__");
+  return lin::iadd(as_expr(a.raw(0)).ptr(), a.raw(1));
 }
 
 RV_MEMBER(var_dunder_sub, "Var.__sub__", "(self, expr)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__sub__");
+  return lin::isub(as_expr(a.raw(0)).ptr(), a.raw(1));
 }
 
 RV_MEMBER(var_dunder_rsub, "Var.__rsub__", "(self, expr)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__rsub__");
+  py::object x = as_expr(a.raw(0));
+  return checked(PyNumber_Subtract(a.raw(1), x.ptr()));
 }
 
 RV_MEMBER(var_dunder_isub, "Var.__isub__", "(self, expr)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__isub__");
+  return lin::isub(as_expr(a.raw(0)).ptr(), a.raw(1));
 }
 
 RV_MEMBER(var_dunder_mul, "Var.__mul__", "(self, expr)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__mul__");
+  return times(a.raw(0), a.raw(1));
 }
 
 RV_MEMBER(var_dunder_rmul, "Var.__rmul__", "(self, expr)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__rmul__");
+  return times(a.raw(0), a.raw(1));
 }
 
 RV_MEMBER(var_dunder_imul, "Var.__imul__", "(self, expr)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__imul__");
+  return lin::imul(as_expr(a.raw(0)).ptr(), a.raw(1));
+}
+
+// (1/a) x; any failure to form 1/a, division by zero included, is the
+// module's own error.
+py::object divided(PyObject* x, PyObject* divisor) {
+  double d;
+  if (!try_double(divisor, &d) || d == 0.0) raise_invalid_argument("Divisor must be a constant");
+  py::object reciprocal = new_float(1.0 / d);
+  return lin::imul(as_expr(x).ptr(), reciprocal.ptr());
 }
 
 RV_MEMBER(var_dunder_div, "Var.__div__", "(self, constant)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__div__");
+  return divided(a.raw(0), a.raw(1));
 }
 
 RV_MEMBER(var_dunder_truediv, "Var.__truediv__", "(self, constant)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__truediv__");
+  return divided(a.raw(0), a.raw(1));
 }
 
 RV_MEMBER(var_dunder_neg, "Var.__neg__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__neg__");
+  py::object minus_one = checked(PyLong_FromLong(-1));
+  return lin::imul(as_expr(a.raw(0)).ptr(), minus_one.ptr());
 }
 
 RV_MEMBER(var_dunder_pow, "Var.__pow__", "(self, exponent)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__pow__");
+  if (!equals_two(a.raw(1))) return not_implemented_value();
+  return times(a.raw(0), a.raw(0));
 }
-
 
 }  // namespace
 }  // namespace rv

@@ -3,6 +3,8 @@
 // of a subclass), rebuilt by a module-level reconstruction function that
 // checks the layout checksum first.
 #include "expr/expr_types.h"
+#include "expr/linexpr_api.h"
+#include "expr/quadexpr_api.h"
 
 #include "module/registry.h"
 
@@ -13,6 +15,19 @@ namespace {
 // One checksum is written; these three are accepted on loading.
 constexpr long kLinExprChecksums[3] = {0x6a1c2e7, 0x2b9f4d1, 0x0e37a65};
 constexpr long kQuadExprChecksums[3] = {0x3d58b0c, 0x7c20e93, 0x15a6f4e};
+
+// A chain pickles node by node, each one a level of the pickler's
+// recursion; a deeper chain is pickled as a flattened copy (same value).
+constexpr int kPickledChainDepth = 64;
+
+bool deeper_than(PyObject* node, int limit, bool linear) {
+  for (int depth = 0; node && node != Py_None; ++depth) {
+    if (depth > limit) return true;
+    if (linear ? !is_linexpr(node) : !is_quadexpr(node)) return false;
+    node = linear ? as_linexpr(node)->cont : as_quadexpr(node)->cont;
+  }
+  return false;
+}
 
 PyObject* instance_dict(PyObject* self) {
   // Borrowed: the instance dictionary of a subclass instance, or null.
@@ -124,7 +139,13 @@ py::object reconstruct(Args a, const long (&accepted)[3], const char* fields,
 
 PyObject* linexpr_reduce(PyObject* self, PyObject*) {
   try {
+    py::object flat;
     LinExprObject* e = as_linexpr(self);
+    if (deeper_than(e->cont, kPickledChainDepth, true)) {
+      flat = lin::make(self);
+      lin::own::flatten(flat.ptr());
+      e = as_linexpr(flat.ptr());
+    }
     PyObject* dict = instance_dict(self);
     py::object constant = checked(PyFloat_FromDouble(e->constant));
     py::tuple state = dict ? py::tuple(py::make_tuple(py::handle(e->coeffs), constant,
@@ -154,7 +175,13 @@ PyObject* linexpr_setstate(PyObject* self, PyObject* state) {
 
 PyObject* quadexpr_reduce(PyObject* self, PyObject*) {
   try {
+    py::object flat;
     QuadExprObject* e = as_quadexpr(self);
+    if (deeper_than(e->cont, kPickledChainDepth, false)) {
+      flat = quad::make(self);
+      quad::own::flatten(flat.ptr());
+      e = as_quadexpr(flat.ptr());
+    }
     PyObject* dict = instance_dict(self);
     py::tuple state =
         dict ? py::tuple(py::make_tuple(py::handle(e->linexpr), py::handle(e->coeffs),

@@ -1,6 +1,8 @@
-// The LinExpr type object: allocation, release, garbage collection and
-// the method table.
+// The LinExpr type object: allocation, release, garbage collection, and
+// the slots and methods assembled from the units that implement them.
 #include "expr/expr_types.h"
+#include "expr/linexpr_api.h"
+#include "expr/linexpr_methods.h"
 
 namespace rv {
 
@@ -48,32 +50,21 @@ void linexpr_dealloc(PyObject* self) {
   Py_TRASHCAN_END
 }
 
-PyObject* linexpr_pending(PyObject* self, PyObject*, PyObject*) {
-  PyErr_SetString(PyExc_NotImplementedError, "LinExpr method is not implemented yet");
-  return nullptr;
-}
-
-#define RV_PENDING(name) \
-  {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(linexpr_pending)), METH_VARARGS | METH_KEYWORDS, nullptr}
-
-PyMethodDef linexpr_methods[] = {
-    RV_PENDING("_asprettystring"), RV_PENDING("_dbgprint"), RV_PENDING("_is_nested"),
-    RV_PENDING("_flatten"),        RV_PENDING("_normalize"), RV_PENDING("add"),
-    RV_PENDING("addConstant"),     RV_PENDING("addTerms"),  RV_PENDING("_mul"),
-    RV_PENDING("size"),            RV_PENDING("getConstant"), RV_PENDING("getCoeff"),
-    RV_PENDING("getVar"),          RV_PENDING("getValue"),  RV_PENDING("remove"),
-    RV_PENDING("clear"),           RV_PENDING("copy"),      RV_PENDING("__radd__"),
-    RV_PENDING("__rsub__"),        RV_PENDING("__rmul__"),
-    {"__reduce__", linexpr_reduce, METH_NOARGS, nullptr},
-    {"__setstate__", linexpr_setstate, METH_O, nullptr},
-    {nullptr, nullptr, 0, nullptr},
-};
-
 }  // namespace
 
 PyTypeObject LinExprType = {PyVarObject_HEAD_INIT(nullptr, 0)};
 
 void init_linexpr_type() {
+  using namespace lin::methods;
+  // The method table in the type's documented order.
+  static PyMethodDef table[] = {
+      kAsPrettyString, kDbgPrint, kIsNested, kFlatten, kNormalize, kAdd, kAddConstant,
+      kAddTerms,       kMul,      kSize,     kGetConstant, kGetCoeff, kGetVar, kGetValue,
+      kRemove,         kClear,    kCopy,     kRadd, kRsub, kRmul,
+      {"__reduce__", linexpr_reduce, METH_NOARGS, nullptr},
+      {"__setstate__", linexpr_setstate, METH_O, nullptr},
+      {nullptr, nullptr, 0, nullptr},
+  };
   PyTypeObject& t = LinExprType;
   t.tp_name = "rivovivir.LinExpr";
   t.tp_basicsize = sizeof(LinExprObject);
@@ -82,7 +73,12 @@ void init_linexpr_type() {
   t.tp_dealloc = linexpr_dealloc;
   t.tp_traverse = linexpr_traverse;
   t.tp_clear = linexpr_clear;
-  t.tp_methods = linexpr_methods;
+  t.tp_init = init;
+  t.tp_str = str;
+  t.tp_repr = repr;
+  t.tp_as_number = number_methods();
+  t.tp_richcompare = lin::richcompare;
+  t.tp_methods = table;
   t.tp_hash = PyObject_HashNotImplemented;
 }
 

@@ -1,6 +1,8 @@
-// The QuadExpr type object: allocation, release, garbage collection and
-// the method table.
+// The QuadExpr type object: allocation, release, garbage collection, and
+// the slots and methods assembled from the units that implement them.
 #include "expr/expr_types.h"
+#include "expr/linexpr_api.h"
+#include "expr/quadexpr_methods.h"
 
 namespace rv {
 
@@ -48,33 +50,21 @@ void quadexpr_dealloc(PyObject* self) {
   Py_TRASHCAN_END
 }
 
-PyObject* quadexpr_pending(PyObject* self, PyObject*, PyObject*) {
-  PyErr_SetString(PyExc_NotImplementedError, "QuadExpr method is not implemented yet");
-  return nullptr;
-}
-
-#define RV_PENDING(name)                                                                 \
-  {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(quadexpr_pending)), \
-   METH_VARARGS | METH_KEYWORDS, nullptr}
-
-PyMethodDef quadexpr_methods[] = {
-    RV_PENDING("_asprettystring"), RV_PENDING("_flatten"), RV_PENDING("_normalize"),
-    RV_PENDING("add"),             RV_PENDING("addConstant"), RV_PENDING("addTerms"),
-    RV_PENDING("_mul"),            RV_PENDING("size"),     RV_PENDING("getLinExpr"),
-    RV_PENDING("getCoeff"),        RV_PENDING("getVar1"),  RV_PENDING("getVar2"),
-    RV_PENDING("getValue"),        RV_PENDING("remove"),   RV_PENDING("clear"),
-    RV_PENDING("copy"),            RV_PENDING("__radd__"), RV_PENDING("__rsub__"),
-    RV_PENDING("__rmul__"),
-    {"__reduce__", quadexpr_reduce, METH_NOARGS, nullptr},
-    {"__setstate__", quadexpr_setstate, METH_O, nullptr},
-    {nullptr, nullptr, 0, nullptr},
-};
-
 }  // namespace
 
 PyTypeObject QuadExprType = {PyVarObject_HEAD_INIT(nullptr, 0)};
 
 void init_quadexpr_type() {
+  using namespace quad::methods;
+  // The method table in the type's documented order.
+  static PyMethodDef table[] = {
+      kAsPrettyString, kFlatten, kNormalize, kAdd, kAddConstant, kAddTerms, kMul,
+      kSize,           kGetLinExpr, kGetCoeff, kGetVar1, kGetVar2, kGetValue, kRemove,
+      kClear,          kCopy,    kRadd, kRsub, kRmul,
+      {"__reduce__", quadexpr_reduce, METH_NOARGS, nullptr},
+      {"__setstate__", quadexpr_setstate, METH_O, nullptr},
+      {nullptr, nullptr, 0, nullptr},
+  };
   PyTypeObject& t = QuadExprType;
   t.tp_name = "rivovivir.QuadExpr";
   t.tp_basicsize = sizeof(QuadExprObject);
@@ -83,7 +73,12 @@ void init_quadexpr_type() {
   t.tp_dealloc = quadexpr_dealloc;
   t.tp_traverse = quadexpr_traverse;
   t.tp_clear = quadexpr_clear;
-  t.tp_methods = quadexpr_methods;
+  t.tp_init = init;
+  t.tp_str = str;
+  t.tp_repr = repr;
+  t.tp_as_number = number_methods();
+  t.tp_richcompare = lin::richcompare;
+  t.tp_methods = table;
   t.tp_hash = PyObject_HashNotImplemented;
 }
 

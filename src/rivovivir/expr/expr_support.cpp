@@ -1,0 +1,214 @@
+#include "expr/expr_support.h"
+
+namespace rv {
+
+namespace {
+
+// True when float(o) must fail for every object of this type: no float or
+// index conversion, not a float, not a text, bytes or buffer. Saves raising
+// and clearing a TypeError for variables and expressions on hot paths.
+bool never_converts(PyTypeObject* t) {
+  PyNumberMethods* nb = t->tp_as_number;
+  if (nb && (nb->nb_float || nb->nb_index)) return false;
+  if (PyType_IsSubtype(t, &PyFloat_Type)) return false;
+  if (PyType_FastSubclass(t, Py_TPFLAGS_UNICODE_SUBCLASS | Py_TPFLAGS_BYTES_SUBCLASS))
+    return false;
+  if (t->tp_as_buffer && t->tp_as_buffer->bf_getbuffer) return false;
+  return true;
+}
+
+}  // namespace
+
+bool try_double(PyObject* o, double* out) {
+  if (PyFloat_CheckExact(o)) {
+    *out = PyFloat_AS_DOUBLE(o);
+    return true;
+  }
+  if (PyLong_CheckExact(o)) {
+    double d = PyLong_AsDouble(o);
+    if (d == -1.0 && PyErr_Occurred()) {
+      PyErr_Clear();
+      return false;
+    }
+    *out = d;
+    return true;
+  }
+  if (never_converts(Py_TYPE(o))) return false;
+  PyObject* f = PyNumber_Float(o);
+  if (!f) {
+    PyErr_Clear();
+    return false;
+  }
+  *out = PyFloat_AS_DOUBLE(f);
+  Py_DECREF(f);
+  return true;
+}
+
+double to_double(PyObject* o) {
+  if (PyFloat_CheckExact(o)) return PyFloat_AS_DOUBLE(o);
+  py::object f = checked(PyNumber_Float(o));
+  return PyFloat_AS_DOUBLE(f.ptr());
+}
+
+py::object to_float_object(PyObject* o) {
+  if (PyFloat_CheckExact(o)) return py::reinterpret_borrow<py::object>(o);
+  return checked(PyNumber_Float(o));
+}
+
+double real_value(PyObject* o) {
+  if (PyFloat_CheckExact(o)) return PyFloat_AS_DOUBLE(o);
+  double d = PyFloat_AsDouble(o);
+  if (d == -1.0 && PyErr_Occurred()) throw PythonError{};
+  return d;
+}
+
+py::object num_mul(PyObject* a, PyObject* b) {
+  if (PyFloat_CheckExact(a) && PyFloat_CheckExact(b))
+    return new_float(PyFloat_AS_DOUBLE(a) * PyFloat_AS_DOUBLE(b));
+  return checked(PyNumber_Multiply(a, b));
+}
+
+py::object num_add(PyObject* a, PyObject* b) {
+  if (PyFloat_CheckExact(a) && PyFloat_CheckExact(b))
+    return new_float(PyFloat_AS_DOUBLE(a) + PyFloat_AS_DOUBLE(b));
+  return checked(PyNumber_Add(a, b));
+}
+
+namespace {
+bool compare_int(PyObject* a, long value, int op) {
+  if (PyFloat_CheckExact(a)) {
+    double d = PyFloat_AS_DOUBLE(a);
+    return op == Py_EQ ? d == value : d != value;
+  }
+  py::object v = checked(PyLong_FromLong(value));
+  int r = PyObject_RichCompareBool(a, v.ptr(), op);
+  if (r < 0) throw PythonError{};
+  return r != 0;
+}
+}  // namespace
+
+bool equals_one(PyObject* a) { return compare_int(a, 1, Py_EQ); }
+bool differs_from_zero(PyObject* a) { return compare_int(a, 0, Py_NE); }
+
+bool equals_two(PyObject* a) {
+  if (PyLong_CheckExact(a)) {
+    int overflow = 0;
+    long v = PyLong_AsLongAndOverflow(a, &overflow);
+    return !overflow && v == 2;
+  }
+  if (PyFloat_CheckExact(a)) return PyFloat_AS_DOUBLE(a) == 2.0;
+  py::object two = checked(PyLong_FromLong(2));
+  py::object eq = checked(PyObject_RichCompare(a, two.ptr(), Py_EQ));
+  int truth = PyObject_IsTrue(eq.ptr());
+  if (truth < 0) throw PythonError{};
+  return truth != 0;
+}
+
+py::object new_float(double d) { return checked(PyFloat_FromDouble(d)); }
+
+void raise_invalid_argument(const char* text) {
+  py::object code = pmr_constant(RV_STR("ERROR_INVALID_ARGUMENT"));
+  long c = PyLong_AsLong(code.ptr());
+  if (c == -1 && PyErr_Occurred()) throw PythonError{};
+  throw PelmoraException(c, text);
+}
+
+void raise_invalid_argument(const std::string& text) { raise_invalid_argument(text.c_str()); }
+
+void raise_usage_error(const char* text) { throw PelmoraException(0, text); }
+
+std::string type_text(PyObject* o) {
+  py::object s = checked(PyObject_Str(reinterpret_cast<PyObject*>(Py_TYPE(o))));
+  const char* text = PyUnicode_AsUTF8(s.ptr());
+  if (!text) throw PythonError{};
+  return text;
+}
+
+ClassTest::ClassTest(PyObject* name) : cls_(global(name)) {}
+
+VarTest::VarTest() : ClassTest(RV_STR("Var")) {}
+
+bool is_iterable(PyObject* o) {
+  if (PyList_CheckExact(o) || PyTuple_CheckExact(o)) return true;
+  py::object iterable = global(RV_STR("Iterable"));
+  int r = PyObject_IsInstance(o, iterable.ptr());
+  if (r < 0) throw PythonError{};
+  return r != 0;
+}
+
+py::object pmr_constant(PyObject* name) {
+  py::object pmr = global(RV_STR("PMR"));
+  return checked(PyObject_GetAttr(pmr.ptr(), name));
+}
+
+py::object call_method(PyObject* o, PyObject* name) {
+  return checked(PyObject_CallMethodNoArgs(o, name));
+}
+
+py::object call_method(PyObject* o, PyObject* name, PyObject* arg) {
+  return checked(PyObject_CallMethodOneArg(o, name, arg));
+}
+
+py::object call_method(PyObject* o, PyObject* name, PyObject* arg1, PyObject* arg2) {
+  return checked(PyObject_CallMethodObjArgs(o, name, arg1, arg2, nullptr));
+}
+
+PyObject* field_list(PyObject* field) {
+  if (field && PyList_Check(field)) return field;
+  raise_format(PyExc_TypeError, "expression term list is %.200s, not a list",
+               field ? Py_TYPE(field)->tp_name : "unset");
+}
+
+py::object as_sequence(PyObject* o) {
+  if (PyTuple_CheckExact(o)) return py::reinterpret_borrow<py::object>(o);
+  return checked(PySequence_List(o));
+}
+
+ListGrowth::ListGrowth(PyObject* a, PyObject* b, PyObject* c) {
+  PyObject* lists[3] = {a, b, c};
+  for (int i = 0; i < 3 && lists[i]; ++i) {
+    lists_[i] = py::reinterpret_borrow<py::object>(lists[i]);
+    sizes_[i] = PyList_GET_SIZE(lists[i]);
+  }
+}
+
+ListGrowth::~ListGrowth() {
+  if (committed_) return;
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  for (int i = 0; i < 3 && lists_[i]; ++i) {
+    PyObject* list = lists_[i].ptr();
+    if (PyList_GET_SIZE(list) > sizes_[i] &&
+        PyList_SetSlice(list, sizes_[i], PY_SSIZE_T_MAX, nullptr) < 0)
+      PyErr_Clear();
+  }
+  PyErr_Restore(type, value, tb);
+}
+
+const char kDocGetValue[] =
+    "\n"
+    "    ROUTINE:\n"
+    "      getValue()\n"
+    "\n"
+    "    PURPOSE:\n"
+    "      Compute the value of the expression, using the current solution.\n"
+    "\n"
+    "    ARGUMENTS:\n"
+    "      None.\n"
+    "\n"
+    "    RETURN VALUE:\n"
+    "      The value of the expression for the current solution.\n"
+    "\n"
+    "    EXAMPLE:\n"
+    "      m.optimize()\n"
+    "      print(expr.getValue())\n"
+    "    ";
+
+py::object list_from(const std::vector<py::object>& items) {
+  py::object list = checked(PyList_New(static_cast<Py_ssize_t>(items.size())));
+  for (size_t i = 0; i < items.size(); ++i)
+    PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), Py_NewRef(items[i].ptr()));
+  return list;
+}
+
+}  // namespace rv
