@@ -177,6 +177,14 @@ def test_failed_removal_keeps_the_caches(tl):
     assert tl.select(1, "*") is entry
 
 
+def test_caches_of_derived_lists_follow_their_changes(tl):
+    for derived in (tl.select([1], "*"), tl.select(1, "*"), pm.tuplelist(PAIRS[:2]) + []):
+        assert derived.select("*", 3) == [(1, 3)] and (1, 9) not in derived
+        derived.append((1, 9))
+        derived.insert(0, (7, 3))
+        assert derived.select("*", 3) == [(7, 3), (1, 3)] and (1, 9) in derived
+
+
 def test_clean(tl):
     entry = tl.select(1, "*")
     assert tl.clean() is None

@@ -51,17 +51,31 @@ py::object wild_of(PyObject* self) {
   return py::reinterpret_borrow<py::object>(RV_STR("*"));
 }
 
+void store_cache(PyObject* self, PyObject* name, PyObject* value) {
+  if (!PyObject_HasAttr(self, field_wild()))
+    check(PyObject_SetAttr(self, field_wild(), RV_STR("*")));
+  check(PyObject_SetAttr(self, name, value));
+}
+
 void drop_caches(PyObject* self) {
+  // Caches live only beside the wildcard field (store_cache sees to it):
+  // a list without it has nothing to drop and keeps having no dictionary.
+  if (!PyObject_HasAttr(self, field_wild())) return;
+  py::object fields = checked(PyObject_GenericGetDict(self, nullptr));
+  if (!PyDict_Check(fields.ptr()) || PyDict_GET_SIZE(fields.ptr()) <= 1) return;
   static PyObject* const names[] = {field_index(),
                                     field_contents(),
                                     field_neighbours(Neighbour::Prev),
                                     field_neighbours(Neighbour::Next),
                                     field_neighbours(Neighbour::PrevCyclic),
                                     field_neighbours(Neighbour::NextCyclic)};
-  // Probing an absent field raises nothing, so a list without caches pays
-  // six cheap lookups and gains no instance dictionary.
   for (PyObject* name : names) {
-    if (PyObject_HasAttr(self, name)) check(PyObject_DelAttr(self, name));
+    PyObject* cache = PyDict_GetItemWithError(fields.ptr(), name);  // borrowed
+    if (cache) {
+      check(PyDict_DelItem(fields.ptr(), name));
+    } else if (PyErr_Occurred()) {
+      throw PythonError{};
+    }
   }
 }
 

@@ -8,8 +8,9 @@
 // kind again. The wildcard lives in the instance field `_tuplelist__wild`
 // ("*" when the field is absent); every cache (`_tuplelist__index`,
 // `_tuplelist__contents` and the four neighbour maps) is an instance field
-// that exists only once built. An index entry therefore carries no
-// instance dictionary at all until one of its own caches is used.
+// that exists only once built, and always beside the wildcard field. An
+// index entry therefore carries no instance dictionary at all until one of
+// its own caches is used.
 #pragma once
 
 #include "module/api.h"
@@ -40,6 +41,9 @@ py::object wild_of(PyObject* self);
 
 // Reads an instance field; null when the object has none (no exception).
 py::object optional_field(PyObject* self, PyObject* name);
+
+// Stores a cache field; every cache is stored through here.
+void store_cache(PyObject* self, PyObject* name, PyObject* value);
 
 // Drops every cache of `self` (the fields are removed).
 void drop_caches(PyObject* self);

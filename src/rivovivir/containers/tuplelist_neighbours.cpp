@@ -36,7 +36,7 @@ py::object neighbour(PyObject* self, PyObject* v, Neighbour which) {
   // An empty map counts as not built.
   if (!map || !PyDict_Check(map.ptr()) || PyDict_GET_SIZE(map.ptr()) == 0) {
     map = build_map(self, which);
-    if (PyDict_GET_SIZE(map.ptr()) > 0) check(PyObject_SetAttr(self, field, map.ptr()));
+    if (PyDict_GET_SIZE(map.ptr()) > 0) tl::store_cache(self, field, map.ptr());
   }
   // The dict's own KeyError carries v.
   return checked(PyObject_GetItem(map.ptr(), v));

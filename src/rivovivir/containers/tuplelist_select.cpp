@@ -3,38 +3,75 @@
 #include "containers/tuplelist_core.h"
 #include "containers/receiver.h"
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace rv {
 namespace tl {
 namespace {
 
-// Constrained pattern positions in increasing order.
-struct Positions {
-  std::vector<Py_ssize_t> at;
+// Constrained pattern positions in increasing order (a pattern rarely
+// has more than a few values, so they usually stay on the stack).
+class Positions {
+ public:
+  void push(Py_ssize_t k) {
+    if (size_ < kInline) inline_[size_] = k;
+    else more_.push_back(k);
+    ++size_;
+  }
+  Py_ssize_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Py_ssize_t operator[](Py_ssize_t i) const { return i < kInline ? inline_[i] : more_[i - kInline]; }
+  Py_ssize_t back() const { return (*this)[size_ - 1]; }
   // The positions are 0, 1, ..., m-1: a tuple of exactly m values is then
   // its own key.
-  bool leading() const { return !at.empty() && at.back() == static_cast<Py_ssize_t>(at.size()) - 1; }
+  bool leading() const { return size_ > 0 && back() == size_ - 1; }
+
+ private:
+  static constexpr Py_ssize_t kInline = 8;
+  Py_ssize_t inline_[kInline];
+  std::vector<Py_ssize_t> more_;
+  Py_ssize_t size_ = 0;
 };
+
+// The name of an index: the tuple of its positions. Tuples of positions
+// below 64 are made once and reused, so that finding an index compares
+// the very same object.
+py::object index_name(const Positions& pos) {
+  static auto* made = new std::unordered_map<uint64_t, PyObject*>();  // kept for the process
+  const bool small = pos.back() < 64;
+  uint64_t mask = 0;
+  if (small) {
+    for (Py_ssize_t i = 0; i < pos.size(); ++i) mask |= uint64_t{1} << pos[i];
+    auto it = made->find(mask);
+    if (it != made->end()) return py::reinterpret_borrow<py::object>(it->second);
+  }
+  py::object name = checked(PyTuple_New(pos.size()));
+  for (Py_ssize_t i = 0; i < pos.size(); ++i)
+    PyTuple_SET_ITEM(name.ptr(), i, checked(PyLong_FromSsize_t(pos[i])).release().ptr());
+  if (small) (*made)[mask] = Py_NewRef(name.ptr());
+  return name;
+}
 
 // The key of `x` for the positions, as operator.itemgetter(*positions)
 // gives it; empty when x is too short (an IndexError).
 py::object positions_key(PyObject* x, const Positions& pos) {
-  const Py_ssize_t m = static_cast<Py_ssize_t>(pos.at.size());
+  const Py_ssize_t m = pos.size();
   if (PyTuple_CheckExact(x)) {
     const Py_ssize_t n = PyTuple_GET_SIZE(x);
-    if (pos.at.back() >= n) return py::object();
-    if (m == 1) return py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(x, pos.at[0]));
+    if (pos.back() >= n) return py::object();
+    if (m == 1) return py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(x, pos[0]));
     if (n == m && pos.leading()) return py::reinterpret_borrow<py::object>(x);
     py::object key = checked(PyTuple_New(m));
     for (Py_ssize_t i = 0; i < m; ++i)
-      PyTuple_SET_ITEM(key.ptr(), i, Py_NewRef(PyTuple_GET_ITEM(x, pos.at[i])));
+      PyTuple_SET_ITEM(key.ptr(), i, Py_NewRef(PyTuple_GET_ITEM(x, pos[i])));
     return key;
   }
   // Any other element: item access as the interpreter does it.
   py::object key = m == 1 ? py::object() : checked(PyTuple_New(m));
   for (Py_ssize_t i = 0; i < m; ++i) {
-    py::object index = checked(PyLong_FromSsize_t(pos.at[i]));
+    py::object index = checked(PyLong_FromSsize_t(pos[i]));
     PyObject* item = PyObject_GetItem(x, index.ptr());
     if (!item) {
       if (!PyErr_ExceptionMatches(PyExc_IndexError)) throw PythonError{};
@@ -133,13 +170,11 @@ py::object lookup(PyObject* self, PyObject* vals) {
   const Py_ssize_t n = PyTuple_GET_SIZE(vals);
   Positions pos;
   for (Py_ssize_t k = 0; k < n; ++k)
-    if (is_constrained(PyTuple_GET_ITEM(vals, k), wild.ptr())) pos.at.push_back(k);
-  if (pos.at.empty()) return py::reinterpret_borrow<py::object>(self);
+    if (is_constrained(PyTuple_GET_ITEM(vals, k), wild.ptr())) pos.push(k);
+  if (pos.empty()) return py::reinterpret_borrow<py::object>(self);
 
   const bool scalar = is_scalar_list(self);
-  py::object pat = checked(PyTuple_New(static_cast<Py_ssize_t>(pos.at.size())));
-  for (size_t i = 0; i < pos.at.size(); ++i)
-    PyTuple_SET_ITEM(pat.ptr(), i, checked(PyLong_FromSsize_t(pos.at[i])).release().ptr());
+  py::object pat = index_name(pos);
 
   py::object indexes = optional_field(self, field_index());
   if (indexes && !PyDict_Check(indexes.ptr())) indexes = py::object();
@@ -153,7 +188,7 @@ py::object lookup(PyObject* self, PyObject* vals) {
                    : build_index(self, [&](PyObject* x) { return positions_key(x, pos); });
     if (!indexes) {
       indexes = checked(PyDict_New());
-      check(PyObject_SetAttr(self, field_index(), indexes.ptr()));
+      store_cache(self, field_index(), indexes.ptr());
     }
     check(PyDict_SetItem(indexes.ptr(), pat.ptr(), index.ptr()));
   }
@@ -257,7 +292,7 @@ RV_MEMBER(tuplelist_dunder_contains, "tuplelist.__contains__", "(self, val)", kD
       py::object x = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(self, i));
       check(PyDict_SetItem(built.ptr(), x.ptr(), Py_True));
     }
-    check(PyObject_SetAttr(self, field_contents(), built.ptr()));
+    store_cache(self, field_contents(), built.ptr());
     contents = built;
   }
   PyObject* found = PyDict_GetItemWithError(contents.ptr(), a.raw(1));  // borrowed
