@@ -61,13 +61,17 @@ RV_FUNCTION(fn_multidict, "multidict", CallForm::One, "(data)", kDoc_multidict) 
   py::object keys = td::key_list(d.ptr());
   py::object result = checked(PyList_New(0));
   check(PyList_Append(result.ptr(), keys.ptr()));
-  // d.values(): the values in the order of the key list.
-  const Py_ssize_t n = PyList_GET_SIZE(keys.ptr());
+  // d.values(): the values in the order of the key list (read from a copy
+  // of it, which no code run by a lookup can change).
+  py::object walked = checked(PyList_GetSlice(keys.ptr(), 0, PyList_GET_SIZE(keys.ptr())));
+  const Py_ssize_t n = PyList_GET_SIZE(walked.ptr());
   py::object values = checked(PyList_New(n));
-  for (Py_ssize_t i = 0; i < n; ++i)
-    PyList_SET_ITEM(values.ptr(), i, td::value_of(d.ptr(), PyList_GET_ITEM(keys.ptr(), i)).release().ptr());
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    py::object value = td::value_of(d.ptr(), PyList_GET_ITEM(walked.ptr(), i));
+    PyList_SET_ITEM(values.ptr(), i, value.release().ptr());
+  }
   try {
-    for (const py::object& column : columns(cls.ptr(), keys.ptr(), values.ptr()))
+    for (const py::object& column : columns(cls.ptr(), walked.ptr(), values.ptr()))
       check(PyList_Append(result.ptr(), column.ptr()));
   } catch (const PythonError&) {
     // Single values: the data's own dictionary stands for them.

@@ -96,7 +96,10 @@ py::object new_tuplelist(PyObject* cls, PyObject* items, PyObject* wild) {
   // Something else bound under the class's name: call it as the class.
   py::object data = items ? py::reinterpret_borrow<py::object>(items) : checked(PyList_New(0));
   PyObject* w = wild ? wild : RV_STR("*");
-  return checked(PyObject_CallFunctionObjArgs(cls, data.ptr(), w, nullptr));
+  py::object made = checked(PyObject_CallFunctionObjArgs(cls, data.ptr(), w, nullptr));
+  // The containers work on the list part of what they make.
+  if (!PyList_Check(made.ptr())) raise(PyExc_TypeError, "tuplelist must make a list");
+  return made;
 }
 
 void checked_extend(PyObject* self, PyObject* items) {

@@ -16,13 +16,18 @@ namespace {
 class Positions {
  public:
   void push(Py_ssize_t k) {
-    if (size_ < kInline) inline_[size_] = k;
-    else more_.push_back(k);
+    if (size_ < kInline) {
+      inline_[size_] = k;
+    } else {
+      more_.push_back(k);
+    }
     ++size_;
   }
   Py_ssize_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  Py_ssize_t operator[](Py_ssize_t i) const { return i < kInline ? inline_[i] : more_[i - kInline]; }
+  Py_ssize_t operator[](Py_ssize_t i) const {
+    return i < kInline ? inline_[i] : more_[i - kInline];
+  }
   Py_ssize_t back() const { return (*this)[size_ - 1]; }
   // The positions are 0, 1, ..., m-1: a tuple of exactly m values is then
   // its own key.
