@@ -49,6 +49,9 @@ class NamedConstr(pm.Constr):
         assert attrname == "ConstrName"
         return self.__dict__["name"]
 
+    def __getattr__(self, name):
+        raise AttributeError(name)
+
 
 def named_constr(name, rowno):
     c = object.__new__(NamedConstr)

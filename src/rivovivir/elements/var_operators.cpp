@@ -84,11 +84,16 @@ RV_MEMBER(var_dunder_imul, "Var.__imul__", "(self, expr)", nullptr) {
   return lin::imul(as_expr(a.raw(0)).ptr(), a.raw(1));
 }
 
-// (1/a) x; any failure to form 1/a, division by zero included, is the
+// (1/a) x. The divisor converts as a C double does (numbers only, no
+// texts); any failure to form 1/a, division by zero included, is the
 // module's own error.
 py::object divided(PyObject* x, PyObject* divisor) {
-  double d;
-  if (!try_double(divisor, &d) || d == 0.0) raise_invalid_argument("Divisor must be a constant");
+  double d = PyFloat_AsDouble(divisor);
+  if (d == -1.0 && PyErr_Occurred()) {
+    PyErr_Clear();
+    raise_invalid_argument("Divisor must be a constant");
+  }
+  if (d == 0.0) raise_invalid_argument("Divisor must be a constant");
   py::object reciprocal = new_float(1.0 / d);
   return lin::imul(as_expr(x).ptr(), reciprocal.ptr());
 }
