@@ -52,3 +52,14 @@ def test_generator_is_consumed_once():
 def test_refusals(call, error):
     with pytest.raises(error):
         call()
+
+
+class SummedMatrix(pm.MQuadExpr):
+    """Stands for a matrix operand: quicksum hands it to its own sum."""
+
+    def sum(self, axis=None):
+        return ("sum over axis", axis)
+
+
+def test_matrix_operands_sum_over_the_first_axis():
+    assert pm.quicksum(object.__new__(SummedMatrix)) == ("sum over axis", 0)

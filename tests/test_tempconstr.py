@@ -61,3 +61,32 @@ def test_refusals(use, message):
 def test_identity_equality():
     tc = x <= 1
     assert (tc == tc) is True and (tc == (x <= 1)) is False
+
+
+class FakeMatrix(pm.MLinExpr):
+    """Stands for a matrix expression: only its subtraction is used."""
+
+    def __sub__(self, other):
+        return ("difference", self, other)
+
+    def __rsub__(self, other):
+        return ("reflected difference", other, self)
+
+
+class OneElementMVar(pm.MVar):
+    def item(self):
+        return x
+
+
+def test_matrix_operands_become_a_difference_against_zero():
+    m = object.__new__(FakeMatrix)
+    tc = pm.TempConstr(m, "<", 3)
+    assert tc._lhs == ("difference", m, 3) and tc._rhs == 0.0 and tc._sense == "<"
+    tc = pm.TempConstr(4, ">", m)
+    assert tc._lhs == ("reflected difference", 4, m) and type(tc._rhs) is float
+
+
+def test_one_element_mvar_against_a_general_expression():
+    g = pm.abs_(y)
+    tc = pm.TempConstr(object.__new__(OneElementMVar), "=", g)
+    assert type(tc._lhs) is pm.LinExpr and tc._lhs.getVar(0) is x and tc._rhs is g
