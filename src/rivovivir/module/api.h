@@ -78,6 +78,7 @@ struct ModuleFunction {
   int line;
   PyMethodDef method;         // what the built-in function object is made from
   Signature* sig = nullptr;   // parsed when the module body binds the function
+  std::string tbname;         // "rivovivir.<name>", for traceback entries
   ModuleFunction(const char* name, CallForm form, const char* signature, const char* doc,
                  MemberImpl impl, const char* file, int line, FastcallEntry entry);
   PyObject* call(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);

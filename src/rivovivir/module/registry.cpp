@@ -40,7 +40,7 @@ ModuleFunction::ModuleFunction(const char* name_, CallForm form_, const char* si
                                const char* doc_, MemberImpl impl_, const char* file_, int line_,
                                FastcallEntry entry)
     : name(name_), form(form_), signature(signature_), doc(doc_), impl(impl_), file(file_),
-      line(line_) {
+      line(line_), tbname(std::string("rivovivir.") + name_) {
   method.ml_name = name;
   method.ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(entry));
   method.ml_flags = METH_FASTCALL | METH_KEYWORDS;
@@ -50,7 +50,13 @@ ModuleFunction::ModuleFunction(const char* name_, CallForm form_, const char* si
 
 PyObject* ModuleFunction::call(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
-  std::string tb = std::string("rivovivir.") + name;
+  // Exact positional calls of the fixed-arity forms go straight to the body.
+  if (!nkw && (form == CallForm::One || form == CallForm::None || form == CallForm::Args) &&
+      nargs == sig->npos && sig->nkwonly == 0 && !sig->varargs && !sig->varkw) {
+    PyObject* result = impl(args);
+    if (!result) add_traceback(tbname.c_str(), source_unit_path(file), line);
+    return result;
+  }
   switch (form) {
     case CallForm::One:
     case CallForm::None:
@@ -73,7 +79,7 @@ PyObject* ModuleFunction::call(PyObject* const* args, Py_ssize_t nargs, PyObject
     case CallForm::Args:
       break;
   }
-  return call_bound(*sig, impl, sig->defaults.ptr(), sig->kwdefaults.ptr(), name, tb.c_str(),
+  return call_bound(*sig, impl, sig->defaults.ptr(), sig->kwdefaults.ptr(), name, tbname.c_str(),
                     file, line, args, nargs, kwnames);
 }
 
