@@ -87,9 +87,9 @@ def test_new_model_needs_a_started_environment(lib):
 
 
 @pytest.mark.parametrize("name, call", [
-    ("PMRoptimize", lambda lib, m: lib.PMRoptimize(m)),
+    ("PMRtunemodel", lambda lib, m: lib.PMRtunemodel(m)),
     ("PMRwrite", lambda lib, m: lib.PMRwrite(m, b"x.lp")),
-    ("PMRcomputeIIS", lambda lib, m: lib.PMRcomputeIIS(m)),
+    ("PMRgettuneresult", lambda lib, m: lib.PMRgettuneresult(m, 0)),
 ])
 def test_later_features_report_not_supported(lib, model, name, call):
     assert call(lib, model) == NOT_SUPPORTED

@@ -39,6 +39,16 @@ bool is_live(PMRbatch* handle);
 // Last failure of a call that had no valid environment or model to keep it.
 std::string& thread_error();
 
+// Frees a model and the handles of its environments (the model handle may be retired already).
+void free_model(PMRmodel* handle, Model* model);
+
+// A model being solved is left to the solving thread: others get this failure.
+inline constexpr const char* kModelBusy = "Must stop optimization to query results: the model is being solved";
+inline int busy_failure() {
+  thread_error() = kModelBusy;
+  return PMR_ERROR_OPTIMIZATION_IN_PROGRESS;
+}
+
 // Runs body, turning every exception into a code and a text kept in `slot`.
 template <class Body>
 int guarded(std::string& slot, Body&& body) {
@@ -77,6 +87,7 @@ template <class Body>
 int on_model(PMRmodel* handle, Body&& body) {
   Model* model = lookup(handle);
   if (!model) return handle_failure(handle);
+  if (!model->solve_hooks.usable_here()) return busy_failure();
   return guarded(model->error, [&] { body(*model); });
 }
 

@@ -16,6 +16,18 @@ void retire_envs(std::vector<std::unique_ptr<Environment>>& envs) {
 
 }  // namespace
 
+namespace pelmora::api {
+
+void free_model(PMRmodel* handle, Model* model) {
+  retire_envs(model->concurrent_envs());
+  retire_envs(model->multiobj_envs());
+  retire(handle->env);
+  retire(handle);
+  delete model;
+}
+
+}  // namespace pelmora::api
+
 extern "C" {
 
 int PMRnewmodel(PMRenv* env, PMRmodel** modelP, const char* Pname, int numvars, const double* obj,
@@ -36,11 +48,15 @@ int PMRnewmodel(PMRenv* env, PMRmodel** modelP, const char* Pname, int numvars, 
 int PMRfreemodel(PMRmodel* handle) {
   Model* model = lookup(handle);
   if (!model) return handle_failure(handle);
-  retire_envs(model->concurrent_envs());
-  retire_envs(model->multiobj_envs());
-  retire(handle->env);
-  retire(handle);
-  delete model;
+  if (model->solve_hooks.solving()) {
+    if (!model->solve_hooks.usable_here()) return busy_failure();
+    // Freed by its own callback (or a finaliser run there): the handle goes
+    // now, the model once the solve has returned.
+    model->solve_hooks.free_when_solved = true;
+    retire(handle);
+    return 0;
+  }
+  free_model(handle, model);
   return 0;
 }
 
@@ -68,6 +84,7 @@ int PMRsetlogcallbackfunc(PMRmodel* model, PMRlogcallback cb, void* usrdata) {
 
 const char* PMRgetmerrormsg(PMRmodel* handle) {
   Model* model = lookup(handle);
+  if (model && !model->solve_hooks.usable_here()) return kModelBusy;
   return model ? model->error.c_str() : thread_error().c_str();
 }
 

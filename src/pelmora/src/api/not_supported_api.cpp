@@ -1,7 +1,7 @@
-// Entry points whose work arrives with later parts of the library (solving,
-// callbacks, tuning, IIS, files, batches, derived models, feasibility
-// relaxation). Each checks its handles like every other entry point and then
-// fails with PMR_ERROR_NOT_SUPPORTED and "<function> is not supported yet".
+// Entry points whose work arrives with later parts of the library (tuning,
+// files, batches, derived models, feasibility relaxation). Each checks its
+// handles like every other entry point and then fails with
+// PMR_ERROR_NOT_SUPPORTED and "<function> is not supported yet".
 #include "api/handles.h"
 
 using namespace pelmora;
@@ -23,14 +23,6 @@ int env_not_yet(PMRenv* env, const char* function) {
   return e ? not_yet(e->error, function) : handle_failure(env);
 }
 
-int cbdata_not_yet(void* cbdata, const char* function) {
-  if (!cbdata) {
-    thread_error() = "NULL callback data";
-    return PMR_ERROR_NULL_ARGUMENT;
-  }
-  return not_yet(thread_error(), function);
-}
-
 int batch_not_yet(PMRbatch* batch, const char* function) {
   return is_live(batch) ? not_yet(thread_error(), function) : handle_failure(batch);
 }
@@ -47,26 +39,8 @@ extern "C" {
 int PMRreadparams(PMRenv* env, const char*) { return env_not_yet(env, "PMRreadparams"); }
 int PMRwriteparams(PMRenv* env, const char*) { return env_not_yet(env, "PMRwriteparams"); }
 
-int PMRoptimize(PMRmodel* model) { return model_not_yet(model, "PMRoptimize"); }
-int PMRcomputeIIS(PMRmodel* model) { return model_not_yet(model, "PMRcomputeIIS"); }
 int PMRtunemodel(PMRmodel* model) { return model_not_yet(model, "PMRtunemodel"); }
 int PMRgettuneresult(PMRmodel* model, int) { return model_not_yet(model, "PMRgettuneresult"); }
-void PMRsetsignal(PMRmodel* model) { lookup(model); }
-void PMRterminate(PMRmodel* model) {
-  if (Model* m = lookup(model)) m->terminate_requested = true;
-}
-int PMRsetcallbackfunc(PMRmodel* model, PMRcallback, void*) { return model_not_yet(model, "PMRsetcallbackfunc"); }
-int PMRgetcbwhatinfo(void* cbdata, int, int*, int*) { return cbdata_not_yet(cbdata, "PMRgetcbwhatinfo"); }
-int PMRcbget(void* cbdata, int, int, void*) { return cbdata_not_yet(cbdata, "PMRcbget"); }
-int PMRcbsolution(void* cbdata, const double*, double*) { return cbdata_not_yet(cbdata, "PMRcbsolution"); }
-int PMRcbcut(void* cbdata, int, const int*, const double*, char, double) {
-  return cbdata_not_yet(cbdata, "PMRcbcut");
-}
-int PMRcblazy(void* cbdata, int, const int*, const double*, char, double) {
-  return cbdata_not_yet(cbdata, "PMRcblazy");
-}
-int PMRcbproceed(void* cbdata) { return cbdata_not_yet(cbdata, "PMRcbproceed"); }
-int PMRcbstoponemultiobj(PMRmodel* model, void*, int) { return model_not_yet(model, "PMRcbstoponemultiobj"); }
 int PMRfeasrelax(PMRmodel* model, int, int, const double*, const double*, const double*, double*) {
   return model_not_yet(model, "PMRfeasrelax");
 }

@@ -90,6 +90,7 @@ std::vector<T>& sized(std::vector<T>& values, int count, const T& fill) {
 }  // namespace
 
 void Model::write_attr(int attr, int n, const int* ind, const AttrValues& values) {
+  check_not_solving();
   const AttrSpec& s = attr_spec(attr);
   if (!s.settable) fail(PMR_ERROR_INVALID_ARGUMENT, "Attribute '", s.name, "' cannot be set");
   if (n < 0) fail(PMR_ERROR_INVALID_ARGUMENT, "Negative number of elements ", n);

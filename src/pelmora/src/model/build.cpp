@@ -44,6 +44,7 @@ std::string Model::checked_name(const char* name, Kind kind) const {
 
 void Model::add_vars(int n, int nnz, const int* beg, const int* ind, const double* val, const double* obj,
                      const double* lb, const double* ub, const char* type, const char* const* names) {
+  check_not_solving();
   check_count(n, "variables");
   check_count(nnz, "coefficients");
   if (nnz > 0 && !beg) fail(PMR_ERROR_NULL_ARGUMENT, "NULL column start array");
@@ -80,6 +81,7 @@ void Model::add_vars(int n, int nnz, const int* beg, const int* ind, const doubl
 }
 
 void Model::add_constr(int nnz, const int* ind, const double* val, char sense, double rhs, const char* name) {
+  check_not_solving();
   check_terms(nnz, ind, val, var_space(), Kind::Var);
   check_sense(sense);
   check_not_nan(rhs, "right-hand side");
@@ -93,6 +95,7 @@ void Model::add_constr(int nnz, const int* ind, const double* val, char sense, d
 }
 
 void Model::add_range(int nnz, const int* ind, const double* val, double lower, double upper, const char* name) {
+  check_not_solving();
   check_terms(nnz, ind, val, var_space(), Kind::Var);
   check_not_nan(lower, "lower bound");
   check_not_nan(upper, "upper bound");
@@ -114,6 +117,7 @@ void Model::add_range(int nnz, const int* ind, const double* val, double lower, 
 
 void Model::add_qconstr(int lnz, const int* lind, const double* lval, int qnz, const int* qrow, const int* qcol,
                         const double* qval, char sense, double rhs, const char* name) {
+  check_not_solving();
   check_terms(lnz, lind, lval, var_space(), Kind::Var);
   check_terms(qnz, qrow, qval, var_space(), Kind::Var);
   check_terms(qnz, qcol, qval, var_space(), Kind::Var);
@@ -132,6 +136,7 @@ void Model::add_qconstr(int lnz, const int* lind, const double* lval, int qnz, c
 
 void Model::add_sos(int numsos, int nummembers, const int* types, const int* beg, const int* ind,
                     const double* weight) {
+  check_not_solving();
   check_count(numsos, "SOS constraints");
   check_terms(nummembers, ind, weight, var_space(), Kind::Var);
   if (numsos > 0 && (!types || !beg)) fail(PMR_ERROR_NULL_ARGUMENT, "NULL type or start array");
@@ -154,6 +159,7 @@ void Model::add_sos(int numsos, int nummembers, const int* types, const int* beg
 }
 
 void Model::change_coefs(int n, const int* rows, const int* cols, const double* vals) {
+  check_not_solving();
   check_count(n, "coefficients");
   if (n > 0 && (!rows || !cols || !vals)) fail(PMR_ERROR_NULL_ARGUMENT, "NULL coefficient array");
   check_terms(n, rows, vals, row_space(), Kind::Constr);
@@ -166,6 +172,7 @@ void Model::change_coefs(int n, const int* rows, const int* cols, const double* 
 }
 
 void Model::mark_deleted(Kind kind, int n, const int* ind) {
+  check_not_solving();
   check_count(n, "deletions");
   if (n > 0 && !ind) fail(PMR_ERROR_NULL_ARGUMENT, "NULL index array");
   int space = 0;
@@ -183,6 +190,7 @@ void Model::mark_deleted(Kind kind, int n, const int* ind) {
 
 void Model::set_objective(int sense, double constant, int lnz, const int* lind, const double* lval, int qnz,
                           const int* qrow, const int* qcol, const double* qval) {
+  check_not_solving();
   if (sense != 0 && sense != 1 && sense != -1) fail(PMR_ERROR_INVALID_ARGUMENT, "Invalid objective sense ", sense);
   check_finite(constant, "objective constant");
   check_terms(lnz, lind, lval, var_space(), Kind::Var);
@@ -205,6 +213,7 @@ void Model::set_objective(int sense, double constant, int lnz, const int* lind, 
 
 void Model::set_objective_n(int index, int priority, double weight, double abstol, double reltol, const char* name,
                             double constant, int lnz, const int* lind, const double* lval) {
+  check_not_solving();
   if (index < 0) fail(PMR_ERROR_INVALID_ARGUMENT, "Invalid objective index ", index);
   check_finite(weight, "objective weight");
   check_finite(constant, "objective constant");
@@ -231,6 +240,7 @@ void Model::set_objective_n(int index, int priority, double weight, double absto
 }
 
 void Model::set_piecewise_objective(int var, int n, const double* x, const double* y) {
+  check_not_solving();
   check_index(var, var_space(), Kind::Var);
   check_count(n, "points");
   if (n > 0 && (!x || !y)) fail(PMR_ERROR_NULL_ARGUMENT, "NULL point array");

@@ -54,6 +54,7 @@ std::vector<FunctionOption> parse_options(const char* options) {
 }  // namespace
 
 void Model::add_general(const GeneralConstraintInput& in) {
+  check_not_solving();
   int type = in.type, nv = var_space();
   std::string name = checked_name(in.name, Kind::GenConstr);
   check_index(in.var1, nv, Kind::Var);

@@ -14,6 +14,7 @@
 #include "env/environment.h"
 #include "model/pending.h"
 #include "model/solution.h"
+#include "model/solve_hooks.h"
 #include "model/store.h"
 #include "model/terms.h"
 
@@ -137,6 +138,14 @@ class Model {
   void reset(bool clear_all);
   std::string json_solution() const;  // model/json_solution.cpp
   std::atomic<bool> terminate_requested{false};
+
+  // ---- solving (solve/): the solver callback and the state of a running solve
+  SolveHooks solve_hooks;
+  // Refuses changes while the model is being solved (PMR_ERROR_OPTIMIZATION_IN_PROGRESS).
+  void check_not_solving() const {
+    if (solve_hooks.solving())
+      fail(PMR_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is being solved; it cannot be changed until the solve ends");
+  }
 
   // ---- extra environments kept with the model
   Environment* concurrent_env(int num) { return extra_env(concurrent_envs_, num); }

@@ -371,6 +371,7 @@ void Model::apply_deletions() {
 }
 
 void Model::update() {
+  check_not_solving();
   if (pending_.empty()) return;
   std::vector<char> touched;
   append_pending(touched);

@@ -1,0 +1,52 @@
+// What a model keeps for solving: the user's solver callback and the state of
+// a solve that is running on it. A model being solved is used by that solve's
+// thread (and by threads inside its callbacks) only; everyone else is refused.
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+#include "pelmora_c.h"
+
+namespace pelmora {
+
+struct SolverCallback {
+  PMRcallback function = nullptr;
+  void* usrdata = nullptr;
+  void* handle = nullptr;  // the model pointer handed back to the callback
+};
+
+class SolveHooks {
+ public:
+  SolverCallback callback;
+  std::atomic<bool> signal_armed{false};  // Ctrl-C stops the next solve
+  bool free_when_solved = false;          // freed from inside its own solve
+
+  bool solving() const { return solver_.load() != std::thread::id(); }
+  // True on the solving thread and on threads running one of its callbacks.
+  bool usable_here() const;
+
+  // Marks the solve of `model` on this thread (a scope object sets and clears it).
+  void begin() { solver_.store(std::this_thread::get_id()); }
+  void end() { solver_.store(std::thread::id()); }
+
+ private:
+  std::atomic<std::thread::id> solver_{};
+};
+
+// Marks the calling thread as running a callback of `hooks`' solve while alive.
+class InsideCallback {
+ public:
+  explicit InsideCallback(const SolveHooks* hooks);
+  ~InsideCallback();
+  InsideCallback(const InsideCallback&) = delete;
+  InsideCallback& operator=(const InsideCallback&) = delete;
+  static bool active(const SolveHooks* hooks);
+};
+
+inline bool SolveHooks::usable_here() const {
+  std::thread::id t = solver_.load();
+  return t == std::thread::id() || t == std::this_thread::get_id() || InsideCallback::active(this);
+}
+
+}  // namespace pelmora

@@ -1,0 +1,110 @@
+#include <climits>
+
+#include "core/errors.h"
+#include "solve/highs_c.h"
+#include "solve/compiled_model.h"
+#include "solve/highs_instance.h"
+
+namespace pelmora::solve {
+namespace {
+
+bool has_integer_columns(const Columns& v) {
+  for (char t : v.type)
+    if (t != 'C') return true;
+  return false;
+}
+
+void refuse(const char* action, const char* what) {
+  fail(PMR_ERROR_NOT_SUPPORTED, action, " models with ", what, " is not supported");
+}
+
+}  // namespace
+
+void check_solvable(const ModelData& d, const char* action) {
+  if (d.qconstrs.size() > 0) refuse(action, "quadratic constraints");
+  if (!d.qobj_val.empty() && has_integer_columns(d.vars))
+    refuse(action, "a quadratic objective and integer or semi-continuous variables");
+  if (d.sos.size() > 0) refuse(action, "SOS constraints");
+  if (d.gen.size() > 0) refuse(action, "general constraints");
+  if (d.pwl.count > 0) refuse(action, "piecewise-linear objectives");
+  if (!d.scenarios.empty()) refuse(action, "multiple scenarios");
+}
+
+CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, double q_weight) {
+  CompiledModel c;
+  const Columns& v = d.vars;
+  const Rows& r = d.rows;
+  if (r.col.size() > static_cast<size_t>(INT_MAX))
+    fail(PMR_ERROR_EXCEED_2B_NONZEROS, "The constraint matrix has more nonzeros than HiGHS can take");
+  c.num_col = v.size();
+  c.num_row = r.size();
+  c.sense = d.sense;
+  c.offset = d.obj_constant;
+  c.cost = v.obj;
+  c.col_lower.resize(c.num_col);
+  c.col_upper.resize(c.num_col);
+  bool integer = !relax && has_integer_columns(v);
+  if (integer) c.integrality.assign(c.num_col, kHighsVarTypeContinuous);
+  for (int j = 0; j < c.num_col; ++j) {
+    double lo = highs_value(v.lb[j]), up = highs_value(v.ub[j]);
+    switch (v.type[j]) {
+      case 'B':
+        lo = std::max(lo, 0.0);
+        up = std::min(up, 1.0);
+        [[fallthrough]];
+      case 'I':
+        if (integer) c.integrality[j] = kHighsVarTypeInteger;
+        break;
+      case 'S':
+      case 'N':
+        if (integer) {
+          c.integrality[j] = v.type[j] == 'S' ? kHighsVarTypeSemiContinuous : kHighsVarTypeSemiInteger;
+        } else {  // the relaxation of x in {0} u [lo, up]
+          lo = std::min(lo, 0.0);
+          up = std::max(up, 0.0);
+        }
+        break;
+    }
+    c.col_lower[j] = lo;
+    c.col_upper[j] = up;
+  }
+  c.row_lower.resize(c.num_row);
+  c.row_upper.resize(c.num_row);
+  c.row_start.resize(c.num_row + 1);
+  for (int i = 0; i < c.num_row; ++i) {
+    c.row_lower[i] = highs_value(r.lo[i]);
+    c.row_upper[i] = highs_value(r.hi[i]);
+    c.row_start[i] = static_cast<int>(r.offsets.start[i]);
+  }
+  c.row_start[c.num_row] = static_cast<int>(r.offsets.entries());
+  c.num_nz = static_cast<int>(r.col.size());
+  c.row_index = r.col.data();
+  c.row_value = r.val.data();
+  if (!d.qobj_val.empty() && q_weight != 0.0) {
+    c.hessian = lower_hessian(c.num_col, d.qobj_row, d.qobj_col, d.qobj_val);
+    for (double& q : c.hessian.value) q *= q_weight;
+    if (!is_convex(c.hessian, c.num_col, c.sense, psd_tolerance))
+      fail(PMR_ERROR_Q_NOT_PSD, c.sense > 0 ? "Objective Q matrix is not positive semi-definite (minimization)"
+                                            : "Objective Q matrix is not negative semi-definite (maximization)");
+  }
+  return c;
+}
+
+void pass_model(const CompiledModel& c, HighsInstance& highs) {
+  // HiGHS reads through every array pointer it is given, even for empty arrays.
+  static const int kNoIndex = 0;
+  static const double kNoValue = 0.0;
+  auto ints = [](const std::vector<int>& a) { return a.empty() ? &kNoIndex : a.data(); };
+  auto dbls = [](const std::vector<double>& a) { return a.empty() ? &kNoValue : a.data(); };
+  const HessianLower& q = c.hessian;
+  int status = Highs_passModel(
+      highs.get(), c.num_col, c.num_row, c.num_nz, q.nonzeros(), kHighsMatrixFormatRowwise,
+      kHighsHessianFormatTriangular, c.sense > 0 ? kHighsObjSenseMinimize : kHighsObjSenseMaximize, c.offset,
+      dbls(c.cost), dbls(c.col_lower), dbls(c.col_upper), dbls(c.row_lower), dbls(c.row_upper), ints(c.row_start),
+      c.num_nz ? c.row_index : &kNoIndex, c.num_nz ? c.row_value : &kNoValue, c.is_qp() ? q.start.data() : nullptr,
+      c.is_qp() ? q.index.data() : nullptr, c.is_qp() ? q.value.data() : nullptr,
+      c.is_mip() ? c.integrality.data() : nullptr);
+  highs.check(status, "Highs_passModel");
+}
+
+}  // namespace pelmora::solve

@@ -1,0 +1,153 @@
+// Convexity of the quadratic objective: sign * H must be positive
+// semi-definite. Each connected block of H is factorised as L D L' with
+// symmetric (diagonal) pivots: a PSD matrix never yields a negative pivot, and
+// a zero pivot only on a row that has become zero. Small blocks are factorised
+// dense with the largest diagonal as pivot; large ones sparse, in
+// minimum-degree order.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <queue>
+#include <unordered_map>
+
+#include "solve/hessian.h"
+
+namespace pelmora::solve {
+namespace {
+
+constexpr int kDenseLimit = 600;
+
+// Off the diagonal, a PSD matrix has a_ij^2 <= a_ii a_jj; with a pivot taken as
+// zero (at most tol) its row must be negligible.
+bool negligible(double a_ij, double d_j, double tol) {
+  return a_ij * a_ij <= 4.0 * tol * std::max(tol, d_j);
+}
+
+struct Block {
+  std::vector<int> vars;
+};
+
+class UnionFind {
+ public:
+  explicit UnionFind(int n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), 0); }
+  int find(int v) {
+    while (parent_[v] != v) v = parent_[v] = parent_[parent_[v]];
+    return v;
+  }
+  void join(int a, int b) { parent_[find(a)] = find(b); }
+
+ private:
+  std::vector<int> parent_;
+};
+
+bool dense_psd(std::vector<double>& a, int k, double tol) {
+  std::vector<char> done(k, 0);
+  for (int step = 0; step < k; ++step) {
+    int q = -1;
+    for (int i = 0; i < k; ++i)
+      if (!done[i] && (q < 0 || a[i * k + i] > a[q * k + q])) q = i;
+    double d = a[q * k + q];
+    if (d < -tol) return false;
+    if (d <= tol) {  // every remaining pivot is about zero: the rest must vanish
+      for (int i = 0; i < k; ++i) {
+        if (done[i]) continue;
+        if (a[i * k + i] < -tol) return false;
+        for (int j = 0; j < k; ++j)
+          if (!done[j] && j != i && !negligible(a[i * k + j], a[j * k + j], tol)) return false;
+      }
+      return true;
+    }
+    done[q] = 1;
+    for (int i = 0; i < k; ++i) {
+      if (done[i]) continue;
+      double l = a[i * k + q] / d;
+      if (l == 0.0) continue;
+      for (int j = 0; j < k; ++j)
+        if (!done[j]) a[i * k + j] -= l * a[q * k + j];
+    }
+  }
+  return true;
+}
+
+bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, double>> off, double tol) {
+  int k = static_cast<int>(diag.size());
+  using Entry = std::pair<size_t, int>;  // (degree, variable)
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> order;
+  for (int v = 0; v < k; ++v) order.emplace(off[v].size(), v);
+  std::vector<char> done(k, 0);
+  std::vector<std::pair<int, double>> column;
+  while (!order.empty()) {
+    auto [degree, v] = order.top();
+    order.pop();
+    if (done[v] || degree != off[v].size()) continue;
+    done[v] = 1;
+    double d = diag[v];
+    if (d < -tol) return false;
+    column.assign(off[v].begin(), off[v].end());
+    for (auto& [i, a] : column) off[i].erase(v);
+    if (d <= tol) {
+      for (auto& [i, a] : column)
+        if (!negligible(a, diag[i], tol)) return false;
+    } else {
+      for (size_t p = 0; p < column.size(); ++p) {
+        auto [i, a_i] = column[p];
+        diag[i] -= a_i * a_i / d;
+        for (size_t r = p + 1; r < column.size(); ++r) {
+          auto [j, a_j] = column[r];
+          double update = a_i * a_j / d;
+          off[i][j] -= update;
+          off[j][i] -= update;
+        }
+      }
+    }
+    for (auto& [i, a] : column) order.emplace(off[i].size(), i);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_convex(const HessianLower& h, int n, double sign, double tolerance) {
+  if (h.nonzeros() == 0) return true;
+  UnionFind blocks(n);
+  std::vector<char> used(n, 0);
+  double largest = 1.0;
+  for (int j = 0; j < n; ++j)
+    for (int p = h.start[j]; p < h.start[j + 1]; ++p) {
+      int i = h.index[p];
+      used[i] = used[j] = 1;
+      blocks.join(i, j);
+      if (i == j) largest = std::max(largest, std::fabs(h.value[p]));
+    }
+  double tol = tolerance * largest;
+  std::unordered_map<int, Block> by_root;
+  for (int v = 0; v < n; ++v)
+    if (used[v]) by_root[blocks.find(v)].vars.push_back(v);
+  std::vector<int> position(n, -1);
+  for (auto& [root, block] : by_root) {
+    int k = static_cast<int>(block.vars.size());
+    for (int p = 0; p < k; ++p) position[block.vars[p]] = p;
+    if (k <= kDenseLimit) {
+      std::vector<double> a(static_cast<size_t>(k) * k, 0.0);
+      for (int j : block.vars)
+        for (int p = h.start[j]; p < h.start[j + 1]; ++p) {
+          int r = position[h.index[p]], c = position[j];
+          a[r * k + c] = a[c * k + r] = sign * h.value[p];
+        }
+      if (!dense_psd(a, k, tol)) return false;
+    } else {
+      std::vector<double> diag(k, 0.0);
+      std::vector<std::unordered_map<int, double>> off(k);
+      for (int j : block.vars)
+        for (int p = h.start[j]; p < h.start[j + 1]; ++p) {
+          int r = position[h.index[p]], c = position[j];
+          if (r == c) diag[r] = sign * h.value[p];
+          else off[r][c] = off[c][r] = sign * h.value[p];
+        }
+      if (!sparse_psd(std::move(diag), std::move(off), tol)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace pelmora::solve

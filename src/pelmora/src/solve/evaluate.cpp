@@ -1,0 +1,62 @@
+#include "solve/evaluate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pelmora::solve {
+
+double objective_value(const ModelData& d, const double* x, int k) {
+  int n = d.vars.size();
+  double sum = 0.0;
+  if (k == 0) {
+    sum = d.obj_constant;
+    for (int j = 0; j < n; ++j) sum += d.vars.obj[j] * x[j];
+    for (size_t t = 0; t < d.qobj_val.size(); ++t) sum += d.qobj_val[t] * x[d.qobj_row[t]] * x[d.qobj_col[t]];
+    return sum;
+  }
+  sum = d.objectives[k].constant;
+  if (static_cast<size_t>(k) <= d.objn_coef.size()) {
+    const std::vector<double>& c = d.objn_coef[k - 1];
+    for (size_t j = 0; j < c.size() && j < static_cast<size_t>(n); ++j) sum += c[j] * x[j];
+  }
+  return sum;
+}
+
+double row_activity(const Rows& r, int i, const double* x) {
+  double sum = 0.0;
+  for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) sum += r.val[e] * x[r.col[e]];
+  return sum;
+}
+
+double bound_violation(const Columns& v, int j, double x) {
+  char t = v.type[j];
+  double lo = v.lb[j], up = v.ub[j];
+  if (t == 'B') {
+    lo = std::max(lo, 0.0);
+    up = std::min(up, 1.0);
+  }
+  double vio = std::max({lo - x, x - up, 0.0});
+  if ((t == 'S' || t == 'N') && vio > 0.0) vio = std::min(vio, std::fabs(x));
+  return vio;
+}
+
+double integrality_violation(char type, double x) {
+  if (type != 'I' && type != 'B' && type != 'N') return 0.0;
+  return std::fabs(x - std::nearbyint(x));
+}
+
+double row_violation(const Rows& r, int i, double activity) {
+  return std::max({r.lo[i] - activity, activity - r.hi[i], 0.0});
+}
+
+bool is_feasible(const ModelData& d, const double* x, double feas_tol, double int_tol) {
+  for (int j = 0; j < d.vars.size(); ++j)
+    if (!std::isfinite(x[j]) || bound_violation(d.vars, j, x[j]) > feas_tol ||
+        integrality_violation(d.vars.type[j], x[j]) > int_tol)
+      return false;
+  for (int i = 0; i < d.rows.size(); ++i)
+    if (row_violation(d.rows, i, row_activity(d.rows, i, x)) > feas_tol) return false;
+  return true;
+}
+
+}  // namespace pelmora::solve

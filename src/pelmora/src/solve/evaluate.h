@@ -1,0 +1,25 @@
+// Values of a point x (one entry per variable) on the committed model: the
+// objectives and the feasibility of bounds, types and rows.
+#pragma once
+
+#include "model/store.h"
+
+namespace pelmora::solve {
+
+// Objective k of a multi-objective model (0 is the primary one, with the
+// quadratic terms), constant included.
+double objective_value(const ModelData& d, const double* x, int k = 0);
+
+double row_activity(const Rows& r, int i, const double* x);
+
+// Violation of variable j's bounds (semi-continuous ones may also be 0).
+double bound_violation(const Columns& v, int j, double x);
+// Distance of x from the nearest integer for integer-valued types, else 0.
+double integrality_violation(char type, double x);
+// Violation of row i's bounds by its activity.
+double row_violation(const Rows& r, int i, double activity);
+
+// Whether x keeps every bound, type and row within the tolerances.
+bool is_feasible(const ModelData& d, const double* x, double feasibility_tol, double integrality_tol);
+
+}  // namespace pelmora::solve

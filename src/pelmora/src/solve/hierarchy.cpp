@@ -1,0 +1,87 @@
+#include "solve/hierarchy.h"
+
+#include <cmath>
+
+#include "core/errors.h"
+#include "solve/highs_c.h"
+#include "solve/highs_edits.h"
+
+namespace pelmora::solve {
+namespace {
+
+// The parameters of level l: its multi-objective environment when the user
+// made one, else the model's. Copied, as callbacks may discard environments.
+ParamValues level_params(Model& m, size_t l) {
+  std::vector<std::unique_ptr<Environment>>& envs = m.multiobj_envs();
+  return l < envs.size() ? envs[l]->params : m.env().params;
+}
+
+std::string objective_list(const Level& level) {
+  std::string text;
+  for (int k : level.objectives) text += cat(text.empty() ? "" : ", ", k);
+  return text;
+}
+
+// objective . x stays within `tol` of `value` (objective value, constant included).
+callback::UserRow degradation_row(const std::vector<double>& cost, double offset, double value, double tol,
+                                  int sense) {
+  callback::UserRow row;
+  for (size_t j = 0; j < cost.size(); ++j)
+    if (cost[j] != 0.0) {
+      row.index.push_back(static_cast<int>(j));
+      row.value.push_back(cost[j]);
+    }
+  row.lower = sense > 0 ? -INFINITY : value - offset - tol;
+  row.upper = sense > 0 ? value - offset + tol : INFINITY;
+  return row;
+}
+
+void pass_hessian(HighsInstance& highs, int n, const HessianLower& h) {
+  highs.check(Highs_passHessian(highs.get(), n, h.nonzeros(), kHighsHessianFormatTriangular, h.start.data(),
+                                h.index.data(), h.value.data()),
+              "Highs_passHessian");
+}
+
+}  // namespace
+
+LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, const std::vector<Level>& levels, HessianLower hessian) {
+  const ModelData& d = s.data;
+  double time_limit = s.model.env().params.get_dbl(P_TimeLimit);
+  LevelOutcome out;
+  int objectives_done = 0, solutions = 0;
+  std::vector<double> cost, x;
+  double offset = 0.0;
+  s.proceed_ends_run = true;
+  for (size_t l = 0; l < levels.size(); ++l) {
+    const Level& level = levels[l];
+    bool last = l + 1 == levels.size();
+    blended_objective(d, level, cost, offset);
+    set_objective(s.highs, cost, offset);
+    if (last && hessian.nonzeros() > 0) {
+      pass_hessian(s.highs, c.num_col, hessian);
+      c.hessian = std::move(hessian);
+    }
+    s.message(cat("Multi-objective level ", l + 1, " of ", levels.size(), ": priority ", level.priority,
+                  ", objective ", objective_list(level), "\n"));
+    ParamValues p = level_params(s.model, l);
+    double left = time_limit >= 1e100 ? INFINITY : time_limit - s.seconds();
+    out = solve_level(s, c, p, level.objectives, left, false, l == 0);
+    objectives_done += static_cast<int>(level.objectives.size());
+    solutions += c.is_mip() ? static_cast<int>(out.incumbents.size()) : 1;
+    bool finished = out.highs_status == kHighsModelStatusOptimal ||
+                    (out.highs_status == kHighsModelStatusInterrupt && out.stop == StopReason::Objective);
+    if (last || !finished || s.stop_everything() || !feasible_solution(s.highs, c.num_col, x)) break;
+    double value = Highs_getObjectiveValue(s.highs.get());
+    add_rows(s.highs, {degradation_row(cost, offset, value, level_tolerance(d, level, value), d.sense)});
+    callback::CallbackContext between;
+    between.where = PMR_CB_MULTIOBJ;
+    between.vector = x.data();
+    between.set(PMR_CB_MULTIOBJ_OBJCNT, objectives_done);
+    between.set(PMR_CB_MULTIOBJ_SOLCNT, solutions);
+    s.call_user(between);
+  }
+  s.proceed_ends_run = false;
+  return out;
+}
+
+}  // namespace pelmora::solve

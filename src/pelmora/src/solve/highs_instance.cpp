@@ -1,0 +1,72 @@
+#include "solve/highs_instance.h"
+
+#include <vector>
+
+#include "core/errors.h"
+#include "solve/highs_c.h"
+
+namespace pelmora::solve {
+namespace {
+
+// The numbering of HiGHS's log types, as its logging callback reports them.
+constexpr int kLogWarning = 4;
+constexpr int kLogError = 5;
+
+thread_local int runs_on_thread = 0;
+
+// Instances released inside a run, destroyed when the outermost run returns.
+std::vector<void*>& released_inside_runs() {
+  thread_local std::vector<void*> released;
+  return released;
+}
+
+}  // namespace
+
+HighsInstance::RunOnThread::RunOnThread() { ++runs_on_thread; }
+
+HighsInstance::RunOnThread::~RunOnThread() {
+  if (--runs_on_thread > 0) return;
+  std::vector<void*> released;
+  released.swap(released_inside_runs());
+  for (void* h : released) Highs_destroy(h);
+}
+
+HighsInstance::HighsInstance() : highs_(Highs_create()) {
+  if (!highs_) fail(PMR_ERROR_OUT_OF_MEMORY, "Unable to create a HiGHS instance");
+}
+
+HighsInstance::~HighsInstance() {
+  if (runs_on_thread > 0) released_inside_runs().push_back(highs_);
+  else Highs_destroy(highs_);
+}
+
+void HighsInstance::check(int status, const char* call, int code) const {
+  if (status != kHighsStatusError) return;
+  std::string why = last_problem_.empty() ? std::string("no message") : last_problem_;
+  fail(code ? code : PMR_ERROR_INTERNAL, "HiGHS failed in ", call, ": ", why);
+}
+
+void HighsInstance::note_log(int log_type, std::string_view text) {
+  if (log_type != kLogWarning && log_type != kLogError) return;
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
+  last_problem_.assign(text);
+}
+
+void HighsInstance::set_bool(const char* option, bool value) {
+  check(Highs_setBoolOptionValue(highs_, option, value ? 1 : 0), option);
+}
+
+void HighsInstance::set_int(const char* option, int value) {
+  check(Highs_setIntOptionValue(highs_, option, value), option);
+}
+
+void HighsInstance::set_double(const char* option, double value) {
+  check(Highs_setDoubleOptionValue(highs_, option, value), option);
+}
+
+void HighsInstance::set_string(const char* option, const char* value) {
+  check(Highs_setStringOptionValue(highs_, option, value), option);
+}
+
+}  // namespace pelmora::solve

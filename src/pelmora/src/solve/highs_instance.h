@@ -1,0 +1,56 @@
+// One HiGHS instance through HiGHS's C API: made for one solve, used and
+// destroyed by the thread that runs that solve. Every HiGHS call that can fail
+// goes through check(), which turns an error status into a Failure carrying
+// HiGHS's own last message.
+//
+// HiGHS must not destroy an instance while Highs_run is active on the same
+// thread (a solve started from a callback is nested in another): such an
+// instance is kept until the outermost run on the thread has returned.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pelmora::solve {
+
+class HighsInstance {
+ public:
+  HighsInstance();
+  ~HighsInstance();
+  HighsInstance(const HighsInstance&) = delete;
+  HighsInstance& operator=(const HighsInstance&) = delete;
+
+  void* get() const { return highs_; }
+
+  // Runs body (a call of Highs_run or of a HiGHS call that solves) as a run
+  // on this thread, and returns its status.
+  template <class Body>
+  int as_run(Body&& body) {
+    RunOnThread scope;
+    return body(highs_);
+  }
+
+  // Accepts ok and warning; an error status throws PMR_ERROR_INTERNAL (or
+  // `code`) with the call's name and the last warning or error HiGHS logged.
+  void check(int status, const char* call, int code = 0) const;
+
+  // Keeps a warning or error line of HiGHS's log for check()'s messages.
+  void note_log(int log_type, std::string_view text);
+  void forget_log() { last_problem_.clear(); }
+
+  // Option setters that check the status.
+  void set_bool(const char* option, bool value);
+  void set_int(const char* option, int value);
+  void set_double(const char* option, double value);
+  void set_string(const char* option, const char* value);
+
+ private:
+  struct RunOnThread {  // counts the runs active on this thread
+    RunOnThread();
+    ~RunOnThread();
+  };
+  void* highs_;
+  std::string last_problem_;
+};
+
+}  // namespace pelmora::solve

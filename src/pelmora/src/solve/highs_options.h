@@ -1,0 +1,35 @@
+// Solver parameters that HiGHS has a counterpart for, set as HiGHS options for
+// one run; the rest are stored and validated by the parameter table only.
+#pragma once
+
+#include "params/param_table.h"
+
+namespace pelmora::solve {
+
+class HighsInstance;
+struct CompiledModel;
+
+// Limits that the solve checks itself, because HiGHS has no counterpart, has
+// one that does not keep to them, or reports several under one status. The
+// objective values are in the model's own sense; +-PMR_INFINITY means none.
+struct RunLimits {
+  double node_limit = 1e100;
+  int solution_limit = 2000000000;
+  double iteration_limit = 1e100;  // also enforced on MIPs, where HiGHS ignores it
+  double best_bound_stop = 1e100;
+  double best_objective_stop = -1e100;
+  double cutoff = 1e100;  // solutions worse than this do not count
+
+  // Whether an objective value is past a limit in the model's direction.
+  static bool active(double limit) { return limit > -1e100 && limit < 1e100; }
+  static bool worse(double value, double limit, int sense) { return sense > 0 ? value > limit : value < limit; }
+};
+
+// Options HiGHS must have before the model is passed: its log goes to our
+// handler only, never to the console or a file of its own.
+void set_log_options(HighsInstance& highs);
+
+// Sets the options for one run; `seconds_left` caps the time limit.
+RunLimits set_run_options(const ParamValues& p, const CompiledModel& c, double seconds_left, HighsInstance& highs);
+
+}  // namespace pelmora::solve

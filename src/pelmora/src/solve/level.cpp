@@ -1,0 +1,143 @@
+#include "solve/level.h"
+
+#include <algorithm>
+
+#include "core/errors.h"
+#include "solve/highs_c.h"
+#include "solve/compiled_model.h"
+#include "solve/highs_edits.h"
+
+namespace pelmora::solve {
+namespace {
+
+constexpr int kRootRounds = 5;
+constexpr int kMipPhaseSearch = 1;
+
+using callback::UserRow;
+
+// Lazy rows collected but not yet part of the HiGHS model.
+std::vector<UserRow> fresh_lazy_rows(Session& s) { return s.submissions.lazy_rows(s.lazy_rows_in_model); }
+
+void add_lazy_rows(Session& s, const std::vector<UserRow>& rows) {
+  add_rows(s.highs, rows);
+  s.lazy_rows_in_model += rows.size();
+}
+
+double best_objective(const std::vector<Incumbent>& found, int sense) {
+  double best = sense > 0 ? PMR_INFINITY : -PMR_INFINITY;
+  for (const Incumbent& i : found) best = sense > 0 ? std::min(best, i.objective) : std::max(best, i.objective);
+  return best;
+}
+
+// The MIP's root emulated: the relaxation is solved and shown to the callback
+// at MIPNODE; the cuts and lazy rows it gives become rows, for a few rounds.
+void root_rounds(Session& s, const CompiledModel& c, const RunLimits& limits, const std::vector<int>& objectives,
+                 std::vector<Incumbent>& found) {
+  set_relaxed(s.highs, c, true);
+  std::vector<double> x;
+  for (int round = 0; round < kRootRounds; ++round) {
+    int status = s.run(limits, objectives, false);
+    if (status != kHighsModelStatusOptimal || !feasible_solution(s.highs, c.num_col, x)) break;
+    callback::CallbackContext node;
+    node.where = PMR_CB_MIPNODE;
+    node.vector = x.data();
+    node.set(PMR_CB_MIPNODE_STATUS, PMR_OPTIMAL);
+    node.set(PMR_CB_MIPNODE_OBJBST, best_objective(found, c.sense));
+    node.set(PMR_CB_MIPNODE_OBJBND, Highs_getObjectiveValue(s.highs.get()));
+    node.set(PMR_CB_MIPNODE_NODCNT, 0.0);
+    node.set(PMR_CB_MIPNODE_SOLCNT, static_cast<double>(found.size()));
+    node.set(PMR_CB_MIPNODE_PHASE, kMipPhaseSearch);
+    s.call_user(node);
+    std::vector<UserRow> cuts = s.submissions.take_cuts();
+    std::vector<UserRow> lazy = fresh_lazy_rows(s);
+    add_rows(s.highs, cuts);
+    add_lazy_rows(s, lazy);
+    bool proceed = s.submissions.take_proceed();
+    if (cuts.empty() && lazy.empty()) break;
+    s.message(cat("Root round ", round + 1, ": ", cuts.size(), " user cuts and ", lazy.size(),
+                  " lazy constraints added\n"));
+    if (proceed || s.stop_everything()) break;
+  }
+  set_relaxed(s.highs, c, false);
+}
+
+// Starts of the MIP run: a solution a callback gave at the emulated root
+// first, then the model's MIP starts; the first goes to HiGHS before the run,
+// the others wait for its user-solution points.
+void give_starts(Session& s, const CompiledModel& c, bool model_starts) {
+  std::vector<std::vector<double>> starts;
+  std::vector<double> x;
+  if (s.submissions.next_solution(x)) starts.push_back(std::move(x));
+  if (model_starts)
+    for (std::vector<double> start : s.data.starts) {
+      start.resize(c.num_col, PMR_UNDEFINED);
+      if (std::any_of(start.begin(), start.end(), [](double v) { return v < PMR_UNDEFINED; }))
+        starts.push_back(std::move(start));
+    }
+  for (size_t k = 0; k < starts.size(); ++k) {
+    if (k == 0) set_start(s.highs, starts[k]);
+    else s.submissions.queue_solution(std::move(starts[k]));
+  }
+}
+
+// The best incumbent that keeps every lazy row, as the start of a re-solve.
+const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::vector<UserRow>& rows, int sense,
+                              double tolerance) {
+  const Incumbent* best = nullptr;
+  for (const Incumbent& i : found) {
+    bool keeps = true;
+    for (const UserRow& r : rows) keeps = keeps && r.violation(i.x.data()) <= tolerance;
+    if (keeps && (!best || (sense > 0 ? i.objective < best->objective : i.objective > best->objective))) best = &i;
+  }
+  return best;
+}
+
+}  // namespace
+
+LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& p, const std::vector<int>& objectives,
+                         double seconds_left, bool single_objective, bool model_starts) {
+  double level_start = s.seconds();
+  auto time_left = [&] { return seconds_left - (s.seconds() - level_start); };
+  auto options = [&] {
+    RunLimits limits = set_run_options(p, c, time_left(), s.highs);
+    if (!single_objective) {  // these refer to the model's objective, not to a level's
+      limits.best_bound_stop = limits.cutoff = PMR_INFINITY;
+      limits.best_objective_stop = -PMR_INFINITY;
+    }
+    return limits;
+  };
+  LevelOutcome out;
+  out.limits = options();
+  if (c.is_mip() && s.has_callback()) {
+    root_rounds(s, c, out.limits, objectives, out.incumbents);
+    // HiGHS would take the relaxation's fractional point as a start to repair.
+    s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
+    out.limits = options();
+  }
+  if (c.is_mip()) give_starts(s, c, model_starts);
+  double tolerance = p.get_dbl(P_FeasibilityTol);
+  std::vector<double> x;
+  for (;;) {
+    out.highs_status = s.run(out.limits, objectives, c.is_mip());
+    out.stop = s.stop_reason();
+    out.nodes_in_run = s.nodes_in_run();
+    out.solutions_in_run = s.solutions_in_run();
+    for (Incumbent& i : s.take_incumbents()) out.incumbents.push_back(std::move(i));
+    // Lazy constraints: when the answer breaks one that the callback gave,
+    // the collected rows join the model and the MIP is solved again.
+    if (!c.is_mip() || !s.submissions.lazy_allowed() || out.stop != StopReason::None) break;
+    std::vector<UserRow> fresh = fresh_lazy_rows(s);
+    if (fresh.empty() || !feasible_solution(s.highs, c.num_col, x)) break;
+    bool violated = false;
+    for (const UserRow& r : fresh) violated = violated || r.violation(x.data()) > tolerance;
+    if (!violated) break;
+    add_lazy_rows(s, fresh);
+    std::vector<UserRow> all = s.submissions.lazy_rows(0);
+    if (const Incumbent* start = best_keeping(out.incumbents, all, c.sense, tolerance)) set_start(s.highs, start->x);
+    s.message(cat("Solving again with ", s.lazy_rows_in_model, " lazy constraints\n"));
+    out.limits = options();
+  }
+  return out;
+}
+
+}  // namespace pelmora::solve

@@ -1,0 +1,30 @@
+// One optimisation of the current objective: the emulated root-node rounds of
+// a MIP solved with a callback, then HiGHS's run, repeated while lazy
+// constraints from the callback cut off its answer.
+#pragma once
+
+#include <vector>
+
+#include "params/param_table.h"
+#include "solve/session.h"
+
+namespace pelmora::solve {
+
+struct CompiledModel;
+
+struct LevelOutcome {
+  int highs_status = 0;
+  StopReason stop = StopReason::None;
+  RunLimits limits;
+  double nodes_in_run = 0;
+  int solutions_in_run = 0;
+  std::vector<Incumbent> incumbents;  // improving solutions of every run of the level
+};
+
+// `objectives` are the objective numbers optimised (for stop requests);
+// `seconds_left` bounds the time of all runs together; `model_starts` gives
+// the model's MIP starts to HiGHS (the first level of a solve).
+LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& p, const std::vector<int>& objectives,
+                         double seconds_left, bool single_objective, bool model_starts);
+
+}  // namespace pelmora::solve

@@ -1,0 +1,48 @@
+#include "solve/objectives.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pelmora::solve {
+
+std::vector<Level> objective_levels(const ModelData& d) {
+  std::vector<int> order(d.objectives.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return d.objectives[a].priority > d.objectives[b].priority; });
+  std::vector<Level> levels;
+  for (int k : order) {
+    int priority = d.objectives[k].priority;
+    if (levels.empty() || levels.back().priority != priority) levels.push_back({priority, {}});
+    levels.back().objectives.push_back(k);
+  }
+  for (Level& l : levels) std::sort(l.objectives.begin(), l.objectives.end());
+  return levels;
+}
+
+void blended_objective(const ModelData& d, const Level& level, std::vector<double>& cost, double& offset) {
+  int n = d.vars.size();
+  cost.assign(n, 0.0);
+  offset = 0.0;
+  for (int k : level.objectives) {
+    double w = d.objectives[k].weight;
+    if (k == 0) {
+      for (int j = 0; j < n; ++j) cost[j] += w * d.vars.obj[j];
+      offset += w * d.obj_constant;
+      continue;
+    }
+    offset += w * d.objectives[k].constant;
+    if (static_cast<size_t>(k) > d.objn_coef.size()) continue;
+    const std::vector<double>& c = d.objn_coef[k - 1];
+    for (size_t j = 0; j < c.size() && j < static_cast<size_t>(n); ++j) cost[j] += w * c[j];
+  }
+}
+
+double level_tolerance(const ModelData& d, const Level& level, double value) {
+  double tol = 0.0;
+  for (int k : level.objectives)
+    tol = std::max({tol, d.objectives[k].abstol, d.objectives[k].reltol * std::fabs(value)});
+  return tol;
+}
+
+}  // namespace pelmora::solve

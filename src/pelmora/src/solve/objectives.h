@@ -1,0 +1,26 @@
+// The objectives of a multi-objective model as a hierarchy: levels by
+// decreasing priority, the objectives of one priority blended by weight.
+#pragma once
+
+#include <vector>
+
+#include "model/store.h"
+
+namespace pelmora::solve {
+
+struct Level {
+  int priority;
+  std::vector<int> objectives;  // objective numbers, ascending
+};
+
+std::vector<Level> objective_levels(const ModelData& d);
+
+// The weighted sum of a level's linear objectives: one coefficient per
+// variable, and the constant.
+void blended_objective(const ModelData& d, const Level& level, std::vector<double>& cost, double& offset);
+
+// The degradation a level allows for its value: the largest of its
+// objectives' absolute tolerances and relative tolerances times |value|.
+double level_tolerance(const ModelData& d, const Level& level, double value);
+
+}  // namespace pelmora::solve

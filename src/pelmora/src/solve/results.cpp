@@ -1,0 +1,154 @@
+#include "solve/results.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "attrs/attr_table.h"
+#include "solve/highs_c.h"
+#include "solve/compiled_model.h"
+#include "solve/evaluate.h"
+#include "solve/quality.h"
+#include "solve/status.h"
+
+namespace pelmora::solve {
+namespace {
+
+// HiGHS's basis statuses as VBasis/CBasis values.
+int basis_value(int highs_status) {
+  switch (highs_status) {
+    case kHighsBasisStatusBasic: return PMR_BASIC;
+    case kHighsBasisStatusUpper: return PMR_NONBASIC_UPPER;
+    case kHighsBasisStatusZero: return PMR_SUPERBASIC;
+    default: return PMR_NONBASIC_LOWER;
+  }
+}
+
+// An objective whose value is always integral: integer coefficients on
+// integer-valued columns only, an integral constant, no quadratic terms.
+bool integral_objective(const ModelData& d) {
+  if (!d.qobj_val.empty() || d.obj_constant != std::nearbyint(d.obj_constant)) return false;
+  for (int j = 0; j < d.vars.size(); ++j) {
+    double c = d.vars.obj[j];
+    if (c == 0.0) continue;
+    char t = d.vars.type[j];
+    if ((t != 'I' && t != 'B' && t != 'N') || c != std::nearbyint(c)) return false;
+  }
+  return true;
+}
+
+bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
+
+// The pool: every improving solution that keeps the lazy rows, the final one
+// included, best first, at most PoolSolutions.
+void fill_pool(Solution& sol, Session& s, const LevelOutcome& last, const std::vector<double>& x, double objective) {
+  const ModelData& d = s.data;
+  std::vector<callback::UserRow> lazy = s.submissions.lazy_rows(0);
+  double tol = s.model.env().params.get_dbl(P_FeasibilityTol);
+  std::vector<Incumbent> pool{{x, objective}};
+  for (const Incumbent& i : last.incumbents) {
+    bool keeps = std::all_of(lazy.begin(), lazy.end(), [&](const auto& r) { return r.violation(i.x.data()) <= tol; });
+    if (!keeps || i.x == x) continue;
+    pool.push_back({i.x, objective_value(d, i.x.data(), 0)});
+  }
+  std::stable_sort(pool.begin() + 1, pool.end(),
+                   [&](const Incumbent& a, const Incumbent& b) { return better(a.objective, b.objective, d.sense); });
+  size_t keep = static_cast<size_t>(std::max(1, s.model.env().params.get_int(P_PoolSolutions)));
+  if (pool.size() > keep) pool.resize(keep);
+  for (Incumbent& i : pool) {
+    sol.pool_objective.push_back(i.objective);
+    sol.pool_x.push_back(std::move(i.x));
+  }
+  sol.solution_count = static_cast<int>(sol.pool_x.size());
+}
+
+void add_bound(Solution& sol, Session& s, const CompiledModel& c, bool has_x, double objective) {
+  const ModelData& d = s.data;
+  if (!c.is_mip()) {
+    if (sol.status != PMR_OPTIMAL) return;
+    sol.model_number[A_ObjBound] = sol.model_number[A_ObjBoundC] = objective;
+    return;
+  }
+  double bound = 0.0;
+  if (Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk || !std::isfinite(bound))
+    return;
+  sol.model_number[A_ObjBoundC] = bound;
+  if (integral_objective(d)) bound = d.sense > 0 ? std::ceil(bound - 1e-6) : std::floor(bound + 1e-6);
+  if (has_x) bound = d.sense > 0 ? std::min(bound, objective) : std::max(bound, objective);
+  sol.model_number[A_ObjBound] = bound;
+  double gap = PMR_INFINITY;
+  if (has_x) {
+    if (objective != 0.0) gap = std::fabs(objective - bound) / std::fabs(objective);
+    else if (bound == 0.0) gap = 0.0;
+  }
+  sol.model_number[A_MIPGap] = gap;
+}
+
+}  // namespace
+
+std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, const LevelOutcome& last, bool multi) {
+  const ModelData& d = s.data;
+  void* h = s.highs.get();
+  int n = d.vars.size(), m = d.rows.size();
+  auto sol = std::make_unique<Solution>();
+  std::vector<double> col_value(std::max(Highs_getNumCol(h), n)), col_dual(col_value.size());
+  std::vector<double> row_value(std::max(Highs_getNumRow(h), m)), row_dual(row_value.size());
+  int primal = 0, dual = 0, basis = 0;
+  Highs_getIntInfoValue(h, "primal_solution_status", &primal);
+  Highs_getIntInfoValue(h, "dual_solution_status", &dual);
+  Highs_getIntInfoValue(h, "basis_validity", &basis);
+  bool feasible = primal == kHighsSolutionStatusFeasible &&
+                  Highs_getSolution(h, col_value.data(), col_dual.data(), row_value.data(), row_dual.data()) !=
+                      kHighsStatusError;
+  if (c.num_col == 0 && last.highs_status == kHighsModelStatusModelEmpty) feasible = true;
+  sol->status = optimisation_status(last, feasible);
+  // A solution worse than the cutoff does not count.
+  if (feasible && !multi && RunLimits::active(last.limits.cutoff) &&
+      RunLimits::worse(Highs_getObjectiveValue(h), last.limits.cutoff, d.sense))
+    sol->status = PMR_CUTOFF;
+  bool has_x = feasible && status_keeps_solution(sol->status);
+  sol->model_number[A_Runtime] = s.seconds();
+  sol->model_number[A_IterCount] = s.iterations;
+  sol->model_number[A_NodeCount] = s.nodes;
+  sol->model_integer[A_BarIterCount] = s.barrier_iterations;
+
+  double objective = 0.0;
+  if (has_x) {
+    std::vector<double> x(col_value.begin(), col_value.begin() + n);
+    objective = objective_value(d, x.data(), 0);
+    sol->model_number[A_ObjVal] = objective;
+    std::vector<double> slack(m);
+    for (int i = 0; i < m; ++i) slack[i] = d.rows.rhs(i) - row_value[i];
+    sol->element_number[A_Slack] = std::move(slack);
+    bool duals = !c.is_mip() && sol->status == PMR_OPTIMAL && dual == kHighsSolutionStatusFeasible;
+    std::vector<double> pi(row_dual.begin(), row_dual.begin() + m), rc(col_dual.begin(), col_dual.begin() + n);
+    add_quality(*sol, d, x, duals ? &pi : nullptr, duals ? &rc : nullptr);
+    if (duals) {
+      sol->element_number[A_Pi] = std::move(pi);
+      sol->element_number[A_RC] = std::move(rc);
+    }
+    if (!c.is_mip() && basis == kHighsBasisValidityValid) {
+      std::vector<int> col_status(col_value.size()), row_status(row_value.size());
+      if (Highs_getBasis(h, col_status.data(), row_status.data()) != kHighsStatusError) {
+        std::vector<int> vbasis(n), cbasis(m);
+        for (int j = 0; j < n; ++j) vbasis[j] = basis_value(col_status[j]);
+        for (int i = 0; i < m; ++i) cbasis[i] = row_status[i] == kHighsBasisStatusBasic ? PMR_BASIC : PMR_NONBASIC_LOWER;
+        sol->element_integer[A_VBasis] = std::move(vbasis);
+        sol->element_integer[A_CBasis] = std::move(cbasis);
+      }
+    }
+    for (size_t k = 0; k < d.objectives.size(); ++k)
+      sol->objective_values.push_back(objective_value(d, x.data(), static_cast<int>(k)));
+    if (c.is_mip()) {
+      fill_pool(*sol, s, last, x, objective);
+    } else {
+      sol->pool_objective.push_back(objective);
+      sol->pool_x.push_back(x);
+      sol->solution_count = 1;
+    }
+    sol->element_number[A_X] = std::move(x);
+  }
+  if (!multi) add_bound(*sol, s, c, has_x, objective);
+  return sol;
+}
+
+}  // namespace pelmora::solve

@@ -1,0 +1,286 @@
+#include "solve/session.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "solve/highs_c.h"
+#include "solve/highs_edits.h"
+
+namespace pelmora::solve {
+namespace {
+
+using Out = HighsCallbackDataOut;
+using In = HighsCallbackDataIn;
+
+// Periodic callbacks (POLLING, SIMPLEX, BARRIER) come at most this often.
+constexpr double kPeriodicSeconds = 0.05;
+constexpr int kMipPhaseSearch = 1;  // the only MIP phase this library has
+
+extern "C" void highs_event(int type, const char* message, const Out* out, In* in, void* session) {
+  static_cast<Session*>(session)->on_event(type, message, out, in);
+}
+
+// HiGHS's infinite bounds as the objective values the callbacks report.
+double finite_value(double v) {
+  if (v >= 1e100) return PMR_INFINITY;
+  if (v <= -1e100) return -PMR_INFINITY;
+  return v;
+}
+
+}  // namespace
+
+Session::Session(Model& m, std::chrono::steady_clock::time_point clock_start, bool signal_armed)
+    : model(m),
+      data(m.data()),
+      submissions(m.data(), m.env().params.get_dbl(P_FeasibilityTol), m.env().params.get_dbl(P_IntFeasTol),
+                  m.env().params.get_int(P_LazyConstraints) != 0),
+      signal(signal_armed),
+      start_(clock_start),
+      callback_(m.solve_hooks.callback),
+      thread_(std::this_thread::get_id()),
+      log_(thread_, [this](const std::string& line) { deliver_line(line); }) {
+  set_log_options(highs);
+  void* h = highs.get();
+  highs.check(Highs_setCallback(h, highs_event, this), "Highs_setCallback");
+  for (int type : {kHighsCallbackLogging, kHighsCallbackSimplexInterrupt, kHighsCallbackIpmInterrupt,
+                   kHighsCallbackMipInterrupt, kHighsCallbackMipImprovingSolution,
+                   kHighsCallbackCallbackMipUserSolution})
+    highs.check(Highs_startCallback(h, type), "Highs_startCallback");
+  if (has_callback()) highs.check(Highs_startCallback(h, kHighsCallbackMipLogging), "Highs_startCallback");
+  for (double& t : last_periodic_) t = -1.0;
+}
+
+Session::~Session() { Highs_setCallback(highs.get(), nullptr, nullptr); }
+
+double Session::seconds() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void Session::call_user(callback::CallbackContext& context) {
+  if (!has_callback()) return;
+  std::lock_guard<std::recursive_mutex> g(callback_lock_);
+  context.model = &model;
+  context.model_handle = callback_.handle;
+  context.num_vars = data.vars.size();
+  context.submissions = &submissions;
+  if (context.where != PMR_CB_POLLING) context.set(PMR_CB_RUNTIME, seconds());
+  callback::LiveContext live(&context);
+  InsideCallback inside(&model.solve_hooks);
+  callback_.function(callback_.handle, &context, context.where, callback_.usrdata);
+}
+
+void Session::deliver_line(const std::string& line) {
+  if (model.env().params.get_int(P_OutputFlag) == 0) return;
+  model.env().log(line);
+  callback::CallbackContext context;
+  context.where = PMR_CB_MESSAGE;
+  context.message = line.c_str();
+  call_user(context);
+}
+
+void Session::message(const std::string& line) { deliver_line(line); }
+
+bool Session::stop_everything() const { return model.terminate_requested.load() || signal.fired(); }
+
+int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip) {
+  limits_ = limits;
+  mip_run_ = mip;
+  objectives_ = std::move(objectives);
+  stop_ = static_cast<int>(StopReason::None);
+  solutions_in_run_ = 0;
+  nodes_in_run_ = 0;
+  {
+    std::lock_guard<std::mutex> g(incumbent_lock_);
+    incumbents_.clear();
+  }
+  if (stop_everything()) {
+    stop_ = static_cast<int>(model.terminate_requested.load() ? StopReason::Terminate : StopReason::Signal);
+    return kHighsModelStatusInterrupt;
+  }
+  void* h = highs.get();
+  solve_call([](void* instance) { return Highs_run(instance); });
+  int count = 0;
+  if (Highs_getIntInfoValue(h, "simplex_iteration_count", &count) == kHighsStatusOk && count > 0) iterations += count;
+  if (Highs_getIntInfoValue(h, "qp_iteration_count", &count) == kHighsStatusOk && count > 0) iterations += count;
+  if (Highs_getIntInfoValue(h, "ipm_iteration_count", &count) == kHighsStatusOk && count > 0)
+    barrier_iterations += count;
+  int64_t node_count = 0;
+  if (Highs_getInt64InfoValue(h, "mip_node_count", &node_count) == kHighsStatusOk && node_count > 0) {
+    nodes_in_run_ = static_cast<double>(node_count);
+    nodes += nodes_in_run_;
+  }
+  return Highs_getModelStatus(h);
+}
+
+void Session::prepare_call() {
+  highs.forget_log();
+  highs.check(Highs_zeroAllClocks(highs.get()), "Highs_zeroAllClocks");
+}
+
+void Session::finish_call() {
+  log_.flush(true);
+  if (stop_reason() == StopReason::Failure) fail(failure_code_, failure_);
+}
+
+std::vector<Incumbent> Session::take_incumbents() {
+  std::lock_guard<std::mutex> g(incumbent_lock_);
+  std::vector<Incumbent> taken;
+  taken.swap(incumbents_);
+  return taken;
+}
+
+void Session::on_event(int type, const char* message, const void* data_out, void* data_in) {
+  const Out* out = static_cast<const Out*>(data_out);
+  In* in = static_cast<In*>(data_in);
+  try {
+    switch (type) {
+      case kHighsCallbackLogging: {
+        {
+          std::lock_guard<std::mutex> g(log_lock_);
+          highs.note_log(out ? out->log_type : 0, message ? message : "");
+        }
+        if (message) log_.take(message);
+        break;
+      }
+      case kHighsCallbackSimplexInterrupt:
+      case kHighsCallbackIpmInterrupt:
+      case kHighsCallbackMipInterrupt:
+        if (in && should_interrupt(type, out)) in->user_interrupt = 1;
+        if (!log_.on_owner_thread()) break;
+        log_.flush();
+        periodic(mip_run_ || type == kHighsCallbackMipInterrupt ? PMR_CB_POLLING
+                 : type == kHighsCallbackSimplexInterrupt      ? PMR_CB_SIMPLEX
+                                                               : PMR_CB_BARRIER,
+                 out);
+        break;
+      case kHighsCallbackMipLogging:
+        if (log_.on_owner_thread()) periodic(PMR_CB_MIP, out);
+        break;
+      case kHighsCallbackMipImprovingSolution:
+        on_improving(out);
+        if (in && should_interrupt(type, out)) in->user_interrupt = 1;
+        break;
+      case kHighsCallbackCallbackMipUserSolution:
+        if (in) hand_over_solution(in);
+        break;
+    }
+  } catch (const Failure& f) {
+    failure_code_ = f.code();
+    failure_ = f.message();
+    stop_ = static_cast<int>(StopReason::Failure);
+    if (in) in->user_interrupt = 1;
+  } catch (const std::exception& e) {
+    failure_code_ = PMR_ERROR_INTERNAL;
+    failure_ = cat("Internal error in a HiGHS callback: ", e.what());
+    stop_ = static_cast<int>(StopReason::Failure);
+    if (in) in->user_interrupt = 1;
+  }
+}
+
+bool Session::should_interrupt(int type, const void* data_out) {
+  if (stop_reason() != StopReason::None) return true;
+  StopReason why = StopReason::None;
+  if (model.terminate_requested.load()) {
+    why = StopReason::Terminate;
+  } else if (signal.fired()) {
+    why = StopReason::Signal;
+  } else if (submissions.any_stopped(objectives_) || (proceed_ends_run && submissions.take_proceed())) {
+    why = StopReason::Objective;
+  } else if (type == kHighsCallbackMipInterrupt && data_out) {
+    const Out* out = static_cast<const Out*>(data_out);
+    const RunLimits& l = limits_;
+    int sense = data.sense;
+    double bound = out->mip_dual_bound, best = out->mip_primal_bound;
+    if (RunLimits::active(l.cutoff) && RunLimits::worse(bound, l.cutoff, sense))
+      why = StopReason::Cutoff;  // no solution can be better than the cutoff any more
+    else if (RunLimits::active(l.best_bound_stop) && !RunLimits::worse(l.best_bound_stop, bound, sense))
+      why = StopReason::BestBound;
+    else if (RunLimits::active(l.best_objective_stop) && std::isfinite(best) &&
+             !RunLimits::worse(best, l.best_objective_stop, sense))
+      why = StopReason::BestObjective;
+    else if (l.iteration_limit < 1e100 && static_cast<double>(out->mip_total_lp_iterations) >= l.iteration_limit)
+      why = StopReason::IterationLimit;
+  } else if (type == kHighsCallbackMipImprovingSolution && solutions_in_run_.load() >= limits_.solution_limit) {
+    why = StopReason::SolutionLimit;  // HiGHS leaves some solutions out of its own count
+  }
+  if (why == StopReason::None) return false;
+  int none = static_cast<int>(StopReason::None);
+  stop_.compare_exchange_strong(none, static_cast<int>(why));
+  return true;
+}
+
+void Session::periodic(int where, const void* data_out) {
+  if (!has_callback() || !data_out) return;
+  double now = seconds();
+  if (where != PMR_CB_MIP && last_periodic_[where] >= 0.0 && now - last_periodic_[where] < kPeriodicSeconds) return;
+  last_periodic_[where] = now;
+  const Out* out = static_cast<const Out*>(data_out);
+  callback::CallbackContext context;
+  context.where = where;
+  switch (where) {
+    case PMR_CB_SIMPLEX:
+      context.set(PMR_CB_SPX_ITRCNT, std::max(out->simplex_iteration_count, 0));  // HiGHS starts at -1
+      context.set(PMR_CB_SPX_OBJVAL, out->objective_function_value);
+      break;
+    case PMR_CB_BARRIER:
+      context.set(PMR_CB_BARRIER_ITRCNT, std::max(out->ipm_iteration_count, 0));
+      break;
+    case PMR_CB_MIP:
+      context.set(PMR_CB_MIP_OBJBST, finite_value(out->mip_primal_bound));
+      context.set(PMR_CB_MIP_OBJBND, finite_value(out->mip_dual_bound));
+      context.set(PMR_CB_MIP_NODCNT, static_cast<double>(out->mip_node_count));
+      context.set(PMR_CB_MIP_SOLCNT, solutions_in_run_.load());
+      context.set(PMR_CB_MIP_ITRCNT, static_cast<double>(out->mip_total_lp_iterations));
+      context.set(PMR_CB_MIP_PHASE, kMipPhaseSearch);
+      break;
+  }
+  call_user(context);
+}
+
+void Session::on_improving(const void* data_out) {
+  const Out* out = static_cast<const Out*>(data_out);
+  int n = data.vars.size();
+  if (!out || !out->mip_solution || out->mip_solution_size < n) return;
+  Incumbent found{std::vector<double>(out->mip_solution, out->mip_solution + n), out->objective_function_value};
+  int count = ++solutions_in_run_;
+  {
+    std::lock_guard<std::mutex> g(incumbent_lock_);
+    incumbents_.push_back(found);
+  }
+  if (!has_callback()) return;
+  double best = found.objective;
+  double primal = finite_value(out->mip_primal_bound);
+  if (std::fabs(primal) < PMR_INFINITY) best = data.sense > 0 ? std::min(best, primal) : std::max(best, primal);
+  callback::CallbackContext context;
+  context.where = PMR_CB_MIPSOL;
+  context.vector = found.x.data();
+  context.set(PMR_CB_MIPSOL_OBJ, found.objective);
+  context.set(PMR_CB_MIPSOL_OBJBST, best);
+  context.set(PMR_CB_MIPSOL_OBJBND, finite_value(out->mip_dual_bound));
+  context.set(PMR_CB_MIPSOL_NODCNT, static_cast<double>(out->mip_node_count));
+  context.set(PMR_CB_MIPSOL_SOLCNT, count);
+  context.set(PMR_CB_MIPSOL_PHASE, kMipPhaseSearch);
+  call_user(context);
+}
+
+void Session::hand_over_solution(void* data_in) {
+  if (!submissions.has_solutions()) return;
+  std::vector<double> x;
+  if (!submissions.next_solution(x)) return;
+  In* in = static_cast<In*>(data_in);
+  std::vector<int> index;
+  std::vector<double> value;
+  defined_entries(x, index, value);
+  int n = static_cast<int>(x.size());
+  if (static_cast<int>(index.size()) == n) {
+    if (Highs_setCallbackSolution(in, n, x.data()) != kHighsStatusError) in->user_has_solution = 1;
+  } else if (!index.empty()) {
+    // HiGHS completes a partial solution by a repair search of its own.
+    if (Highs_setCallbackSparseSolution(in, static_cast<int>(index.size()), index.data(), value.data()) !=
+            kHighsStatusError &&
+        Highs_repairCallbackSolution(in) != kHighsStatusError)
+      in->user_has_solution = 1;
+  }
+}
+
+}  // namespace pelmora::solve

@@ -1,0 +1,110 @@
+// One solve on the solving thread's stack: the HiGHS instance with its event
+// handler, the user's callback, the log relay, what callbacks hand in, and the
+// incumbents and counts gathered over the runs of HiGHS that the solve makes.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "callback/context.h"
+#include "callback/log_relay.h"
+#include "callback/submissions.h"
+#include "model/model.h"
+#include "solve/highs_instance.h"
+#include "solve/highs_options.h"
+#include "solve/interrupt_signal.h"
+
+namespace pelmora::solve {
+
+// Why the last run was interrupted, if it was.
+enum class StopReason : int {
+  None, Terminate, Signal, Objective, BestBound, BestObjective, Cutoff, IterationLimit, SolutionLimit, Failure
+};
+
+struct Incumbent {
+  std::vector<double> x;
+  double objective;
+};
+
+class Session {
+ public:
+  // `clock_start` is the moment the solve call began (Runtime counts from it);
+  // `signal_armed` makes Ctrl-C stop it.
+  Session(Model& model, std::chrono::steady_clock::time_point clock_start, bool signal_armed);
+  ~Session();
+
+  Model& model;
+  const ModelData& data;
+  HighsInstance highs;
+  callback::Submissions submissions;
+  SignalWatch signal;
+
+  double seconds() const;
+  bool has_callback() const { return callback_.function != nullptr; }
+
+  // Calls the user's callback with the context filled in (model, RUNTIME, ...).
+  void call_user(callback::CallbackContext& context);
+  // A line of the library's own, sent like HiGHS's log lines.
+  void message(const std::string& line);
+
+  // Runs HiGHS once. `objectives` are those optimised by this run (for
+  // requests to stop one objective); `mip` tells a MIP search from an LP solve
+  // (its node LPs report to POLLING, not SIMPLEX). Returns HiGHS's model status.
+  int run(const RunLimits& limits, std::vector<int> objectives, bool mip);
+  // Runs another HiGHS call that solves (body(instance) returns its status)
+  // the way run() runs Highs_run: clocks reset, log delivered, failures raised.
+  template <class Body>
+  int solve_call(Body&& body) {
+    prepare_call();
+    int status = highs.as_run(body);
+    finish_call();
+    return status;
+  }
+  StopReason stop_reason() const { return static_cast<StopReason>(stop_.load()); }
+  bool stop_everything() const;  // terminate or Ctrl-C
+  // Improving solutions seen in the last run, and all runs' counts.
+  std::vector<Incumbent> take_incumbents();
+  int solutions_in_run() const { return solutions_in_run_.load(); }
+  double nodes_in_run() const { return nodes_in_run_; }
+  double iterations = 0, nodes = 0;
+  int barrier_iterations = 0;
+  bool proceed_ends_run = false;  // cbproceed ends the current run (multi-objective levels)
+  size_t lazy_rows_in_model = 0;  // the first lazy rows collected that HiGHS's model holds
+
+  // Event handler for HiGHS (all of HiGHS's callback kinds come here).
+  void on_event(int type, const char* message, const void* data_out, void* data_in);
+
+ private:
+  void prepare_call();
+  void finish_call();
+  void deliver_line(const std::string& line);
+  bool should_interrupt(int type, const void* data_out);
+  void periodic(int where, const void* data_out);
+  void on_improving(const void* data_out);
+  void hand_over_solution(void* data_in);
+
+  std::chrono::steady_clock::time_point start_;
+  SolverCallback callback_;
+  std::thread::id thread_;
+  callback::LogRelay log_;
+  std::recursive_mutex callback_lock_;
+  std::mutex log_lock_;
+  std::mutex incumbent_lock_;
+  std::vector<Incumbent> incumbents_;
+  RunLimits limits_;
+  std::vector<int> objectives_;
+  bool mip_run_ = false;
+  std::atomic<int> stop_{0};
+  std::atomic<int> solutions_in_run_{0};
+  double nodes_in_run_ = 0;
+  double last_periodic_[10] = {};
+  std::string failure_;
+  int failure_code_ = 0;
+};
+
+}  // namespace pelmora::solve

@@ -1,0 +1,49 @@
+#include "solve/status.h"
+
+#include "solve/highs_c.h"
+#include "pelmora_c.h"
+
+namespace pelmora::solve {
+
+int optimisation_status(const LevelOutcome& o, bool has_solution) {
+  switch (o.highs_status) {
+    case kHighsModelStatusOptimal:
+    case kHighsModelStatusModelEmpty: return PMR_OPTIMAL;
+    case kHighsModelStatusInfeasible: return PMR_INFEASIBLE;
+    case kHighsModelStatusUnboundedOrInfeasible: return PMR_INF_OR_UNBD;
+    case kHighsModelStatusUnbounded: return PMR_UNBOUNDED;
+    case kHighsModelStatusObjectiveBound: return PMR_CUTOFF;
+    case kHighsModelStatusObjectiveTarget: return PMR_USER_OBJ_LIMIT;
+    case kHighsModelStatusTimeLimit: return PMR_TIME_LIMIT;
+    case kHighsModelStatusIterationLimit: return PMR_ITERATION_LIMIT;
+    case kHighsModelStatusSolutionLimit:
+      if (o.nodes_in_run >= o.limits.node_limit) return PMR_NODE_LIMIT;
+      if (o.solutions_in_run >= o.limits.solution_limit) return PMR_SOLUTION_LIMIT;
+      return PMR_NODE_LIMIT;  // HiGHS's leaf limit, which has no parameter here
+    case kHighsModelStatusInterrupt:
+      switch (o.stop) {
+        case StopReason::BestBound:
+        case StopReason::BestObjective: return PMR_USER_OBJ_LIMIT;
+        case StopReason::Cutoff: return PMR_CUTOFF;
+        case StopReason::IterationLimit: return PMR_ITERATION_LIMIT;
+        case StopReason::SolutionLimit: return PMR_SOLUTION_LIMIT;
+        default: return PMR_INTERRUPTED;
+      }
+    case kHighsModelStatusUnknown: return has_solution ? PMR_SUBOPTIMAL : PMR_NUMERIC;
+    default: return PMR_NUMERIC;  // HiGHS's load, model, presolve, solve and postsolve errors
+  }
+}
+
+bool status_keeps_solution(int status) {
+  switch (status) {
+    case PMR_INFEASIBLE:
+    case PMR_INF_OR_UNBD:
+    case PMR_UNBOUNDED:
+    case PMR_CUTOFF:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace pelmora::solve

@@ -1,0 +1,93 @@
+"""Multiple objectives: a hierarchy by priority, equal priorities blended by
+weight, each level kept within its tolerance; per-objective values and the
+per-level environments."""
+import ctypes
+
+import pytest
+
+from solving import CALLBACK, ITERATION_LIMIT, OPTIMAL, cb_int, cb_vector, make  # noqa: F401
+
+
+def two_objectives(m, priorities=(2, 1), weights=(1.0, 1.0), abstol=0.0, integer=False):
+    """max (x + y) then (x - y)  s.t.  x + y <= 10,  x <= 6,  y <= 10."""
+    m.add_vars([0.0, 0.0], ub=[6.0, 10.0], vtype="II" if integer else None)
+    m.add_constr({0: 1.0, 1: 1.0}, "<", 10.0)
+    m.set_attr("ModelSense", -1)
+    m.set_objective_n(0, {0: 1.0, 1: 1.0}, priorities[0], weights[0], abstol)
+    m.set_objective_n(1, {0: 1.0, 1: -1.0}, priorities[1], weights[1])
+    return m
+
+
+def objective_values(m):
+    values = []
+    for k in range(m.int("NumObj")):
+        m.param("ObjNumber", k)
+        values.append(m.dbl("ObjNVal"))
+    m.param("ObjNumber", 0)
+    return values
+
+
+@pytest.mark.parametrize("integer", [False, True])
+@pytest.mark.parametrize("abstol, x, values", [
+    (0.0, [6.0, 4.0], [10.0, 2.0]),  # x + y = 10 first, then the best x - y
+    (2.0, [6.0, 2.0], [8.0, 4.0]),   # x + y may give up 2 for x - y
+])
+def test_hierarchy(make, integer, abstol, x, values):
+    m = two_objectives(make(), abstol=abstol, integer=integer).solve()
+    assert (m.int("Status"), m.int("IsMultiObj")) == (OPTIMAL, 1)
+    assert m.dbls("X") == pytest.approx(x, abs=1e-6)
+    assert objective_values(m) == pytest.approx(values, abs=1e-6)
+    assert m.dbl("ObjVal") == pytest.approx(values[0], abs=1e-6)  # the primary objective
+
+
+def test_priority_order_decides(make):
+    m = two_objectives(make(), priorities=(1, 2)).solve()  # x - y first: x = 6, y = 0 (within 1e-6)
+    assert m.dbls("X") == pytest.approx([6.0, 0.0], abs=2e-6)
+    assert objective_values(m) == pytest.approx([6.0, 6.0], abs=2e-6)
+
+
+def test_equal_priorities_are_blended_by_weight(make):
+    # max (x + y) + 2 (x - y) = 3x - y: x = 6, y = 0
+    m = two_objectives(make(), priorities=(1, 1), weights=(1.0, 2.0)).solve()
+    assert m.dbls("X") == pytest.approx([6.0, 0.0])
+    m = two_objectives(make(), priorities=(1, 1), weights=(1.0, -1.0)).solve()  # max 2y: y = 10, x = 0
+    assert m.dbls("X") == pytest.approx([0.0, 10.0])
+
+
+def test_each_level_takes_its_own_environment(lib, make):
+    m = two_objectives(make())
+    first = lib.PMRgetmultiobjenv(m.m, 0)
+    m.param("IterationLimit", 0.0, env=first)
+    m.param("Presolve", 0, env=first)
+    assert m.solve().int("Status") == ITERATION_LIMIT
+    lib.PMRdiscardmultiobjenvs(m.m)
+    assert m.solve().int("Status") == OPTIMAL
+
+
+def test_callback_between_levels(lib, make):
+    m = two_objectives(make())
+    seen = []
+
+    def callback(model, cbdata, where):
+        if where == 8:  # MULTIOBJ
+            seen.append((cb_int(lib, cbdata, where, 8001), cb_int(lib, cbdata, where, 8002),
+                         sum(cb_vector(lib, cbdata, where, 8003, 2))))
+
+    errors = m.set_callback(callback)
+    m.solve()
+    assert not errors
+    assert seen == [(1, 1, pytest.approx(10.0))]
+
+
+def test_stopping_the_next_objective_keeps_the_previous_answer(lib, make):
+    m = two_objectives(make())
+
+    def callback(model, cbdata, where):
+        if where == 8:
+            assert lib.PMRcbstoponemultiobj(model, cbdata, 1) == 0
+            assert lib.PMRcbstoponemultiobj(model, cbdata, 2) == 10006
+
+    errors = m.set_callback(callback)
+    m.solve()
+    assert not errors
+    assert objective_values(m)[0] == pytest.approx(10.0)

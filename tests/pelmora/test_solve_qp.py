@@ -1,0 +1,103 @@
+"""Quadratic objectives: the user's x'Qx terms (both orders, repeats) become
+HiGHS's 1/2 x'Hx; convexity is checked before solving; what HiGHS cannot
+solve is refused with a code and a message naming the cause."""
+import pytest
+
+from conftest import dbls, ints
+from solving import NOT_SUPPORTED, OPTIMAL, Q_NOT_PSD, make  # noqa: F401
+
+
+@pytest.mark.parametrize("linear, quadratic, sense, rows, x, obj", [
+    # min x^2 + y^2 - x - y  s.t.  x + y >= 3: x = y = 1.5
+    ({0: -1.0, 1: -1.0}, [(0, 0, 1.0), (1, 1, 1.0)], 1, [({0: 1.0, 1: 1.0}, ">", 3.0)], [1.5, 1.5], 1.5),
+    # min x^2 + xy + y^2 - 3x - 3y with xy given as 0.25 xy + 0.25 xy + 0.5 yx: x = y = 1
+    ({0: -3.0, 1: -3.0}, [(0, 0, 1.0), (0, 1, 0.25), (0, 1, 0.25), (1, 0, 0.5), (1, 1, 1.0)], 1, [], [1.0, 1.0], -3.0),
+    # max -x^2 - y^2 + 2x + 4y: x = 1, y = 2
+    ({0: 2.0, 1: 4.0}, [(0, 0, -1.0), (1, 1, -1.0)], -1, [], [1.0, 2.0], 5.0),
+    # min (x - y)^2 (PSD, singular)  s.t.  x + y = 2, x <= 0.5: x = 0.5, y = 1.5
+    ({}, [(0, 0, 1.0), (0, 1, -2.0), (1, 1, 1.0)], 1, [({0: 1.0, 1: 1.0}, "=", 2.0), ({0: 1.0}, "<", 0.5)],
+     [0.5, 1.5], 1.0),
+])
+def test_convex_qp(make, linear, quadratic, sense, rows, x, obj):
+    m = make()
+    m.add_vars([0.0, 0.0], [-1e100, -1e100], [1e100, 1e100])
+    for coefs, s, rhs in rows:
+        m.add_constr(coefs, s, rhs)
+    m.set_objective(linear, quadratic, sense)
+    m.solve()
+    assert m.int("Status") == OPTIMAL
+    assert m.dbl("ObjVal") == pytest.approx(obj, abs=1e-6)
+    assert m.dbls("X") == pytest.approx(x, abs=1e-5)
+
+
+def test_qp_duals(make):
+    # min x^2 + y^2 - x - y  s.t.  x + y >= b: optimum b^2/2 - b, so Pi = b - 1 = 2 at b = 3
+    m = make()
+    m.add_vars([0.0, 0.0], [-1e100, -1e100], [1e100, 1e100])
+    m.add_constr({0: 1.0, 1: 1.0}, ">", 3.0)
+    m.set_objective({0: -1.0, 1: -1.0}, [(0, 0, 1.0), (1, 1, 1.0)])
+    m.solve()
+    assert m.dbls("Pi", 1) == pytest.approx([2.0], abs=1e-5)
+    assert m.dbl("DualResidual") == pytest.approx(0.0, abs=1e-5)
+
+
+@pytest.mark.parametrize("quadratic, sense, text", [
+    ([(0, 0, 1.0), (1, 1, -1.0)], 1, "Objective Q matrix is not positive semi-definite (minimization)"),
+    ([(0, 0, 1.0), (0, 1, 3.0), (1, 1, 1.0)], 1, "Objective Q matrix is not positive semi-definite (minimization)"),
+    ([(0, 1, 1.0)], 1, "Objective Q matrix is not positive semi-definite (minimization)"),
+    ([(0, 0, 1.0)], -1, "Objective Q matrix is not negative semi-definite (maximization)"),
+])
+def test_non_convex_objective_is_refused(make, quadratic, sense, text):
+    m = make()
+    m.add_vars([0.0, 0.0], ub=[1.0, 1.0])
+    m.set_objective({}, quadratic, sense)
+    assert m.optimize() == Q_NOT_PSD
+    assert m.error() == text
+    assert m.int("Status") == 1 and m.int("NumQNZs") == len(quadratic)
+
+
+@pytest.mark.parametrize("coupling, code", [(0.9, 0), (1.1, Q_NOT_PSD)])
+def test_convexity_of_a_large_chain(make, coupling, code):
+    # Q = tridiagonal(-c, 2, -c) over 1000 variables is PSD for c <= 1 (checked sparsely).
+    n = 1000
+    m = make()
+    m.add_vars([0.0] * n, [-1.0] * n, [1.0] * n)
+    terms = [(j, j, 1.0) for j in range(n)] + [(j, j + 1, -coupling) for j in range(n - 1)]
+    m.set_objective({0: 1.0}, terms)
+    assert m.optimize() == code
+    if code == 0:
+        assert m.int("Status") == OPTIMAL and m.dbl("ObjVal") < 0.0
+
+
+def add_quadratic_constraint(m):
+    m.ok(m.lib.PMRaddqconstr(m.m, 0, None, None, 1, ints([0]), ints([0]), dbls([1.0]), b"<", 1.0, b"qc"))
+
+
+def add_sos(m):
+    m.ok(m.lib.PMRaddsos(m.m, 1, 2, ints([1]), ints([0]), ints([0, 1]), dbls([1.0, 2.0])))
+
+
+def add_general(m):
+    m.ok(m.lib.PMRaddgenconstrMax(m.m, b"g", 0, 1, ints([1]), 0.0))
+
+
+def add_pwl_objective(m):
+    m.ok(m.lib.PMRsetpwlobj(m.m, 0, 2, dbls([0.0, 1.0]), dbls([0.0, 1.0])))
+
+
+@pytest.mark.parametrize("setup, text", [
+    (add_quadratic_constraint, "Optimizing models with quadratic constraints is not supported"),
+    (lambda m: (m.set_objective({}, [(0, 0, 1.0)]), m.ok(m.lib.PMRsetcharattrelement(m.m, b"VType", 1, b"I"))),
+     "Optimizing models with a quadratic objective and integer or semi-continuous variables is not supported"),
+    (add_sos, "Optimizing models with SOS constraints is not supported"),
+    (add_general, "Optimizing models with general constraints is not supported"),
+    (add_pwl_objective, "Optimizing models with piecewise-linear objectives is not supported"),
+])
+def test_what_highs_cannot_solve_is_refused(make, setup, text):
+    m = make()
+    m.add_vars([1.0, 1.0], ub=[1.0, 1.0])
+    setup(m)
+    assert m.optimize() == NOT_SUPPORTED
+    assert m.error() == text
+    assert m.int("Status") == 1
+    assert m.int("NumVars") == 2  # the model itself stays usable

@@ -1,0 +1,68 @@
+"""Stopping a solve: PMRterminate from another thread, Ctrl-C armed by
+PMRsetsignal for the next solve only."""
+import ctypes
+import os
+import signal
+import threading
+import time
+
+from solving import INTERRUPTED, OPTIMAL, make, multi_knapsack  # noqa: F401
+
+MIPSOL = 4
+
+
+def hard(make):
+    return multi_knapsack(make(), 60, 30)  # many seconds to prove optimal
+
+
+def test_terminate_from_another_thread(lib, make):
+    m = hard(make)
+    timer = threading.Timer(0.3, lambda: lib.PMRterminate(m.m))
+    timer.start()
+    start = time.perf_counter()
+    m.solve()
+    timer.join()
+    assert m.int("Status") == INTERRUPTED and time.perf_counter() - start < 5.0
+
+
+def test_terminate_before_the_solve_is_forgotten(lib, make):
+    m = multi_knapsack(make(), 30, 5)
+    lib.PMRterminate(m.m)
+    assert m.solve().int("Status") == OPTIMAL
+
+
+def interrupt_at_first_incumbent(m):
+    sent = []
+
+    def callback(model, cbdata, where):
+        if where == MIPSOL and not sent:
+            sent.append(1)
+            os.kill(os.getpid(), signal.SIGINT)
+
+    return m.set_callback(callback)
+
+
+def test_ctrl_c_stops_the_armed_solve_and_the_handler_comes_back(lib, make):
+    m = hard(make)
+    errors = interrupt_at_first_incumbent(m)
+    lib.PMRsetsignal(m.m)
+    m.solve()
+    assert m.int("Status") == INTERRUPTED and not errors
+    # The interpreter's own handler is back: Ctrl-C is a KeyboardInterrupt again.
+    try:
+        os.kill(os.getpid(), signal.SIGINT)
+        time.sleep(1)
+    except KeyboardInterrupt:
+        pass
+    else:
+        raise AssertionError("SIGINT did not reach the interpreter")
+
+
+def test_ctrl_c_is_armed_for_one_solve_only(lib, make):
+    m = multi_knapsack(make(), 30, 5)
+    lib.PMRsetsignal(m.m)
+    m.solve()
+    errors = interrupt_at_first_incumbent(m)
+    m.solve()  # not armed: the interpreter sees the signal, the solve goes on
+    assert m.int("Status") == OPTIMAL
+    assert len(errors) == 1 and isinstance(errors[0], KeyboardInterrupt)
