@@ -1,0 +1,104 @@
+"""PelmoraError's message rule and the text conversions at the library boundary."""
+import sys
+
+import pytest
+
+
+def bare(cls, **fields):
+    """An instance of a module class with only the given fields, made
+    without its constructor (and with nothing to free when collected)."""
+    quiet = type(cls.__name__, (cls,), {"__del__": lambda self: None})
+    obj = quiet.__new__(quiet)
+    for name, value in fields.items():
+        object.__setattr__(obj, name, value)
+    return obj
+
+
+def test_library_failure_carries_the_library_code_and_message(pm):
+    env = pm.Env()
+    with pytest.raises(pm.PelmoraError) as info:
+        env.setParam("TimeLimit", -5)
+    err = info.value
+    assert err.errno == 10008
+    assert "TimeLimit" in err.message and "out of range" in err.message
+    assert str(err) == err.message
+    assert err.args == (10008, env)  # the owner itself, not a copy of its text
+
+
+@pytest.mark.parametrize("owner_class, text", [
+    ("Env", "Failed to create environment"),
+    ("Batch", "Failed to create batch request"),
+])
+def test_environment_owner_without_handle(pm, owner_class, text):
+    owner = bare(getattr(pm, owner_class), _cenv=None)
+    err = pm.PelmoraError(10002, owner)
+    assert (err.errno, err.message) == (10002, text)
+
+
+def test_env_owner_message_is_read_when_the_error_is_made(pm):
+    env = pm.Env()
+    with pytest.raises(pm.PelmoraError) as first:
+        env.setParam("TimeLimit", -5)
+    with pytest.raises(pm.PelmoraError):
+        env.setParam("Threads", -5)
+    # A later failure on the same environment leaves the first text alone.
+    assert "TimeLimit" in first.value.message
+    again = pm.PelmoraError(1, env)
+    assert "Threads" in again.message
+
+
+@pytest.mark.parametrize("owner_class", ["Model", "Var", "Constr", "SOS", "QConstr",
+                                         "MVar", "MConstr", "MQConstr"])
+def test_model_owner_of_a_freed_model(pm, owner_class):
+    owner = bare(getattr(pm, owner_class), _cmodel=None)
+    assert pm.PelmoraError(0, owner).message == "Model has already been freed"
+
+
+def test_other_owner_records_only_the_code(pm):
+    err = pm.PelmoraError(5, 3.5)
+    assert err.errno == 5 and err.args == (5, 3.5)
+    with pytest.raises(AttributeError):
+        err.message
+
+
+def test_keyword_arguments(pm):
+    err = pm.PelmoraError(argument="text", errno=-1)
+    assert (err.errno, str(err)) == (-1, "text")
+
+
+def test_stringtobytes(pm):
+    data = b"\xff raw"
+    assert pm.__stringtobytes(data) is data
+    assert pm.__stringtobytes("\u00e9") == b"\xc3\xa9"
+    with pytest.raises(AttributeError):
+        pm.__stringtobytes(None)
+    with pytest.raises(AttributeError):
+        pm.__stringtobytes(5)
+
+
+def test_bytestostring(pm):
+    assert pm.__bytestostring(b"caf\xc3\xa9") == "caf\u00e9"
+    assert pm.__bytestostring(5) == 5
+    with pytest.raises(UnicodeDecodeError):
+        pm.__bytestostring(b"\xff")
+
+
+def test_names_go_to_the_library_as_utf8(pm):
+    # A non-ASCII name reaches the library intact and is reported back in
+    # the notice, undamaged.
+    env = pm.Env(empty=True)
+    with pytest.raises(pm.PelmoraError) as info:
+        env._Env__setone(("Zeitlimit\u00e9", float, 0.0, 0.0, 1.0, 0.0, 0), 1.0)
+    assert "Zeitlimit\u00e9" in info.value.message
+
+
+@pytest.mark.parametrize("handle", [object(), "text", 7])
+def test_a_handle_that_is_not_one_is_reported_and_refused(pm, monkeypatch, handle):
+    seen = []
+    monkeypatch.setattr(sys, "unraisablehook", seen.append)
+    env = pm.Env(cenv=handle)
+    with pytest.raises(pm.PelmoraError) as info:
+        env.setParam("TimeLimit", 1)
+    assert (info.value.errno, info.value.message) == (-1, "Invalid Environment")
+    assert seen and seen[0].object == "rivovivir.__ptr"
+    assert repr(env) == "<rivovivir.Env, invalid or closed state>"
