@@ -109,11 +109,14 @@ def test_text_form_lists_changes_in_library_order(pm):
 
 
 @pytest.mark.parametrize("secret", ["ServerPassword", "CloudSecretKey", "THAuthToken"])
-def test_secrets_are_never_shown(pm, secret):
-    env = pm.Env()
+def test_secrets_are_never_shown(pm, log_env, secret):
+    env, read_log = log_env
     env.setParam(secret, "hunter2")
-    assert repr(env) == f"<rivovivir.Env, Parameter changes: {secret}=(user-defined)>"
+    env.setParam(secret.lower()[:-2] + "*", "hunter2")
+    assert repr(env).startswith(f"<rivovivir.Env, Parameter changes: {secret}=(user-defined), ")
+    assert "hunter2" not in repr(env)
     assert env._getParamInfo(secret)[6] & 0x20
+    assert "hunter2" not in read_log()
 
 
 def test_wrapping_an_environment(pm):

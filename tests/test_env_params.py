@@ -264,3 +264,20 @@ def test_params_doc(pm):
     rows = [l.split(":")[0].strip() for l in doc.splitlines() if l.startswith("    ")
             and ":" in l and not l.startswith("     ")]
     assert len(set(rows) - {"limit = model.Params.nodeLimit"}) >= 169
+
+
+def test_parameter_file_round_trip(pm, env, capsys, tmp_path):
+    path = str(tmp_path / "changed.prm")
+    env.setParam("Threads", 3)
+    env.setParam("TimeLimit", 12.5)
+    env.setParam("UserName", "me")
+    env.setParam("ServerPassword", "hunter2")
+    env.writeParams(path)
+    text = open(path).read()
+    assert "hunter2" not in text and "ServerPassword" not in text
+    other = pm.Env(empty=True)
+    other.readParams(path)
+    assert repr(other) == ("<rivovivir.Env, Parameter changes: TimeLimit=12.5, UserName=me, "
+                           "Threads=3>")
+    assert capsys.readouterr().out == ("Wrote non-default parameter settings to file %s\n"
+                                       "Read parameters from file %s\n" % (path, path))

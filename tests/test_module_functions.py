@@ -253,6 +253,23 @@ def test_read_failure_prints_the_library_message(pm, capsys, no_default_env, tmp
     assert library_text and capsys.readouterr().out == library_text + "\n"
 
 
+def test_read_takes_the_first_match_in_name_order(pm, capsys, no_default_env, tmp_path):
+    for name in ["b.lp", "a.lp", "c.lp"]:
+        (tmp_path / name).write_text("not a model\n")
+    with pytest.raises(pm.PelmoraError, match="Unable to read model"):
+        pm.read(str(tmp_path / "?.lp"))
+    out = capsys.readouterr().out
+    assert str(tmp_path / "a.lp") in out and "b.lp" not in out and "c.lp" not in out
+
+
+def test_read_params_of_the_default_env(pm, no_default_env, tmp_path):
+    path = tmp_path / "pelmora.prm"
+    path.write_text("# List of changed parameters\nTimeLimit      100\nIterationLimit 1000\n")
+    pm.readParams(str(path))
+    assert pm.getParamInfo("TimeLimit")[2] == 100.0
+    assert pm.getParamInfo("IterationLimit")[2] == 1000.0
+
+
 def test_read_with_a_disposed_env(pm, tmp_path):
     env = pm.Env()
     env.dispose()
