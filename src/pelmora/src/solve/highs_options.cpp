@@ -41,7 +41,7 @@ void set_log_options(HighsInstance& highs) {
 }
 
 RunLimits set_run_options(const ParamValues& p, const CompiledModel& c, double seconds_left, HighsInstance& h) {
-  h.set_double("time_limit", std::min(limit(p.get_dbl(P_TimeLimit)), limit(seconds_left)));
+  h.set_double("time_limit", std::max(0.0, std::min(limit(p.get_dbl(P_TimeLimit)), limit(seconds_left))));
   h.set_double("mip_rel_gap", p.get_dbl(P_MIPGap));
   h.set_double("mip_abs_gap", p.get_dbl(P_MIPGapAbs));
   h.set_double("primal_feasibility_tolerance", p.get_dbl(P_FeasibilityTol));
