@@ -1,5 +1,6 @@
 // Constr: the handle of one linear constraint of a model.
-#include "module/api.h"
+#include "elements/attrutil.h"
+#include "elements/handle_members.h"
 #include "module/registry.h"
 
 namespace rv {
@@ -161,24 +162,31 @@ const char* const kDoc_sameAs =
     "      method compares what they refer to.\n"
     "    ";
 
+constexpr ElementKind kKind = ElementKind::Constr;
+
 RV_MEMBER(constr_dunder_init, "Constr.__init__", "(self, cmodel, rowno)", nullptr) {
-  raise(PyExc_NotImplementedError, "Constr.__init__");
+  return handle_init(a.raw(0), kKind, a.raw(1), a.raw(2));
 }
 
 RV_MEMBER(constr_dunder_dir, "Constr.__dir__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "Constr.__dir__");
+  return handle_dir(a.raw(0), kKind);
 }
 
 RV_MEMBER(constr_dunder_cindex, "Constr.__cindex__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "Constr.__cindex__");
+  return handle_cindex(a.raw(0), kKind);
 }
 
 RV_MEMBER(constr_dunder_repr, "Constr.__repr__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "Constr.__repr__");
+  PyObject* self = a.raw(0);
+  long s = read_position(self, kKind);
+  if (awaiting_update(self, s, "NumConstrs")) return py::str("<pelmora.Constr *Awaiting Model Update*>");
+  if (s == -2) return py::str("<pelmora.Constr *Removed*>");
+  py::object name = handle_attr(self, kKind, RV_STR("ConstrName"));
+  return checked(PyUnicode_FromFormat("<pelmora.Constr %S%s>", name.ptr(), s < -2 ? " (Removed)" : ""));
 }
 
 RV_MEMBER(constr_dunder_numrows, "Constr.__numrows__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "Constr.__numrows__");
+  return checked(PyLong_FromLong(element_count(a.raw(0), "NumConstrs")));
 }
 
 RV_MEMBER(constr_internal_typename, "Constr._typename", "(self)", nullptr) {
@@ -190,31 +198,34 @@ RV_MEMBER(constr_internal_typeenum, "Constr._typeenum", "(self)", nullptr) {
 }
 
 RV_MEMBER(constr_dunder_getattr, "Constr.__getattr__", "(self, name)", nullptr) {
-  raise(PyExc_NotImplementedError, "Constr.__getattr__");
+  return handle_getattr(a.raw(0), kKind, a.raw(1));
 }
 
 RV_MEMBER(constr_dunder_setattr, "Constr.__setattr__", "(self, name, value)", nullptr) {
-  raise(PyExc_NotImplementedError, "Constr.__setattr__");
+  handle_setattr(a.raw(0), kKind, a.raw(1), a.raw(2));
+  return py::none();
 }
 
 RV_MEMBER(constr_getAttr, "Constr.getAttr", "(self, attrname)", kDoc_getAttr) {
-  raise(PyExc_NotImplementedError, "Constr.getAttr");
+  return attr_get(a.raw(0), a.raw(1));
 }
 
 RV_MEMBER(constr_setAttr, "Constr.setAttr", "(self, attrname, newval)", kDoc_setAttr) {
-  raise(PyExc_NotImplementedError, "Constr.setAttr");
+  attr_set(a.raw(0), a.raw(1), a.raw(2));
+  return py::none();
 }
 
 RV_MEMBER(constr_prefetchAttr, "Constr.prefetchAttr", "(self, attrname)", nullptr) {
-  raise(PyExc_NotImplementedError, "Constr.prefetchAttr");
+  attr_prefetch(a.raw(0), a.raw(1));
+  return py::none();
 }
 
 RV_MEMBER(constr_index, "Constr.index", "(self)", kDoc_index) {
-  raise(PyExc_NotImplementedError, "Constr.index");
+  return handle_cindex(a.raw(0), kKind);
 }
 
 RV_MEMBER(constr_sameAs, "Constr.sameAs", "(self, other)", kDoc_sameAs) {
-  raise(PyExc_NotImplementedError, "Constr.sameAs");
+  return handle_same_as(a.raw(0), kKind, a.raw(1));
 }
 
 }  // namespace

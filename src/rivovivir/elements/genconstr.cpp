@@ -1,5 +1,6 @@
 // GenConstr: the handle of one general constraint of a model.
-#include "module/api.h"
+#include "elements/attrutil.h"
+#include "elements/handle_members.h"
 #include "module/registry.h"
 
 namespace rv {
@@ -103,20 +104,27 @@ const char* const kDoc_setAttr =
     "      An attribute that cannot be set raises an AttributeError.\n"
     "    ";
 
+constexpr ElementKind kKind = ElementKind::GenConstr;
+
 RV_MEMBER(genconstr_dunder_init, "GenConstr.__init__", "(self, cmodel, genconstrno)", nullptr) {
-  raise(PyExc_NotImplementedError, "GenConstr.__init__");
+  return handle_init(a.raw(0), kKind, a.raw(1), a.raw(2));
 }
 
 RV_MEMBER(genconstr_dunder_dir, "GenConstr.__dir__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "GenConstr.__dir__");
+  return handle_dir(a.raw(0), kKind);
 }
 
 RV_MEMBER(genconstr_dunder_cindex, "GenConstr.__cindex__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "GenConstr.__cindex__");
+  return handle_cindex(a.raw(0), kKind);
 }
 
 RV_MEMBER(genconstr_dunder_repr, "GenConstr.__repr__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "GenConstr.__repr__");
+  // Shown by index, not by name.
+  long s = read_position(a.raw(0), kKind);
+  if (s == -1) return py::str("<pelmora.GenConstr *Awaiting Model Update*>");
+  if (s == -2) return py::str("<pelmora.GenConstr *Removed*>");
+  if (s < -2) return checked(PyUnicode_FromFormat("<pelmora.GenConstr %ld (Removed)>", -s - 3));
+  return checked(PyUnicode_FromFormat("<pelmora.GenConstr %ld>", s));
 }
 
 RV_MEMBER(genconstr_internal_typename, "GenConstr._typename", "(self)", nullptr) {
@@ -128,23 +136,26 @@ RV_MEMBER(genconstr_internal_typeenum, "GenConstr._typeenum", "(self)", nullptr)
 }
 
 RV_MEMBER(genconstr_dunder_getattr, "GenConstr.__getattr__", "(self, name)", nullptr) {
-  raise(PyExc_NotImplementedError, "GenConstr.__getattr__");
+  return handle_getattr(a.raw(0), kKind, a.raw(1));
 }
 
 RV_MEMBER(genconstr_dunder_setattr, "GenConstr.__setattr__", "(self, name, value)", nullptr) {
-  raise(PyExc_NotImplementedError, "GenConstr.__setattr__");
+  handle_setattr(a.raw(0), kKind, a.raw(1), a.raw(2));
+  return py::none();
 }
 
 RV_MEMBER(genconstr_getAttr, "GenConstr.getAttr", "(self, attrname)", kDoc_getAttr) {
-  raise(PyExc_NotImplementedError, "GenConstr.getAttr");
+  return attr_get(a.raw(0), a.raw(1));
 }
 
 RV_MEMBER(genconstr_setAttr, "GenConstr.setAttr", "(self, attrname, newval)", kDoc_setAttr) {
-  raise(PyExc_NotImplementedError, "GenConstr.setAttr");
+  attr_set(a.raw(0), a.raw(1), a.raw(2));
+  return py::none();
 }
 
 RV_MEMBER(genconstr_prefetchAttr, "GenConstr.prefetchAttr", "(self, attrname)", nullptr) {
-  raise(PyExc_NotImplementedError, "GenConstr.prefetchAttr");
+  attr_prefetch(a.raw(0), a.raw(1));
+  return py::none();
 }
 
 }  // namespace

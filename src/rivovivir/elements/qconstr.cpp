@@ -1,5 +1,6 @@
 // QConstr: the handle of one quadratic constraint of a model.
-#include "module/api.h"
+#include "elements/attrutil.h"
+#include "elements/handle_members.h"
 #include "module/registry.h"
 
 namespace rv {
@@ -108,20 +109,27 @@ const char* const kDoc_setAttr =
     "      An attribute that cannot be set raises an AttributeError.\n"
     "    ";
 
+constexpr ElementKind kKind = ElementKind::QConstr;
+
 RV_MEMBER(qconstr_dunder_init, "QConstr.__init__", "(self, cmodel, qconstrno)", nullptr) {
-  raise(PyExc_NotImplementedError, "QConstr.__init__");
+  return handle_init(a.raw(0), kKind, a.raw(1), a.raw(2));
 }
 
 RV_MEMBER(qconstr_dunder_dir, "QConstr.__dir__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "QConstr.__dir__");
+  return handle_dir(a.raw(0), kKind);
 }
 
 RV_MEMBER(qconstr_dunder_cindex, "QConstr.__cindex__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "QConstr.__cindex__");
+  return handle_cindex(a.raw(0), kKind);
 }
 
 RV_MEMBER(qconstr_dunder_repr, "QConstr.__repr__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "QConstr.__repr__");
+  PyObject* self = a.raw(0);
+  long s = read_position(self, kKind);
+  if (s == -1) return py::str("<pelmora.QConstr Not Yet Added>");
+  if (s == -2) return py::str("<pelmora.QConstr Deleted>");
+  py::object name = handle_attr(self, kKind, RV_STR("QCName"));
+  return checked(PyUnicode_FromFormat("<pelmora.QConstr %S%s>", name.ptr(), s < -2 ? " (Deleted)" : ""));
 }
 
 RV_MEMBER(qconstr_internal_typename, "QConstr._typename", "(self)", nullptr) {
@@ -133,23 +141,26 @@ RV_MEMBER(qconstr_internal_typeenum, "QConstr._typeenum", "(self)", nullptr) {
 }
 
 RV_MEMBER(qconstr_dunder_getattr, "QConstr.__getattr__", "(self, name)", nullptr) {
-  raise(PyExc_NotImplementedError, "QConstr.__getattr__");
+  return handle_getattr(a.raw(0), kKind, a.raw(1));
 }
 
 RV_MEMBER(qconstr_dunder_setattr, "QConstr.__setattr__", "(self, name, value)", nullptr) {
-  raise(PyExc_NotImplementedError, "QConstr.__setattr__");
+  handle_setattr(a.raw(0), kKind, a.raw(1), a.raw(2));
+  return py::none();
 }
 
 RV_MEMBER(qconstr_getAttr, "QConstr.getAttr", "(self, attrname)", kDoc_getAttr) {
-  raise(PyExc_NotImplementedError, "QConstr.getAttr");
+  return attr_get(a.raw(0), a.raw(1));
 }
 
 RV_MEMBER(qconstr_setAttr, "QConstr.setAttr", "(self, attrname, newval)", kDoc_setAttr) {
-  raise(PyExc_NotImplementedError, "QConstr.setAttr");
+  attr_set(a.raw(0), a.raw(1), a.raw(2));
+  return py::none();
 }
 
 RV_MEMBER(qconstr_prefetchAttr, "QConstr.prefetchAttr", "(self, attrname)", nullptr) {
-  raise(PyExc_NotImplementedError, "QConstr.prefetchAttr");
+  attr_prefetch(a.raw(0), a.raw(1));
+  return py::none();
 }
 
 }  // namespace

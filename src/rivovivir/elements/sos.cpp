@@ -1,5 +1,6 @@
 // SOS: the handle of one SOS constraint of a model.
-#include "module/api.h"
+#include "elements/attrutil.h"
+#include "elements/handle_members.h"
 #include "module/registry.h"
 
 namespace rv {
@@ -93,20 +94,27 @@ const char* const kDoc_setAttr =
     "      An attribute that cannot be set raises an AttributeError.\n"
     "    ";
 
+constexpr ElementKind kKind = ElementKind::SOS;
+
 RV_MEMBER(sos_dunder_init, "SOS.__init__", "(self, cmodel, sosno)", nullptr) {
-  raise(PyExc_NotImplementedError, "SOS.__init__");
+  return handle_init(a.raw(0), kKind, a.raw(1), a.raw(2));
 }
 
 RV_MEMBER(sos_dunder_dir, "SOS.__dir__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "SOS.__dir__");
+  return handle_dir(a.raw(0), kKind);
 }
 
 RV_MEMBER(sos_dunder_cindex, "SOS.__cindex__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "SOS.__cindex__");
+  return handle_cindex(a.raw(0), kKind);
 }
 
 RV_MEMBER(sos_dunder_repr, "SOS.__repr__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "SOS.__repr__");
+  // Shown by index, not by name.
+  long s = read_position(a.raw(0), kKind);
+  if (s == -1) return py::str("<pelmora.SOS *Awaiting Model Update*>");
+  if (s == -2) return py::str("<pelmora.SOS *Removed*>");
+  if (s < -2) return checked(PyUnicode_FromFormat("<pelmora.SOS %ld (Removed)>", -s - 3));
+  return checked(PyUnicode_FromFormat("<pelmora.SOS %ld>", s));
 }
 
 RV_MEMBER(sos_internal_typename, "SOS._typename", "(self)", nullptr) {
@@ -118,23 +126,26 @@ RV_MEMBER(sos_internal_typeenum, "SOS._typeenum", "(self)", nullptr) {
 }
 
 RV_MEMBER(sos_dunder_getattr, "SOS.__getattr__", "(self, name)", nullptr) {
-  raise(PyExc_NotImplementedError, "SOS.__getattr__");
+  return handle_getattr(a.raw(0), kKind, a.raw(1));
 }
 
 RV_MEMBER(sos_dunder_setattr, "SOS.__setattr__", "(self, name, value)", nullptr) {
-  raise(PyExc_NotImplementedError, "SOS.__setattr__");
+  handle_setattr(a.raw(0), kKind, a.raw(1), a.raw(2));
+  return py::none();
 }
 
 RV_MEMBER(sos_getAttr, "SOS.getAttr", "(self, attrname)", kDoc_getAttr) {
-  raise(PyExc_NotImplementedError, "SOS.getAttr");
+  return attr_get(a.raw(0), a.raw(1));
 }
 
 RV_MEMBER(sos_setAttr, "SOS.setAttr", "(self, attrname, newval)", kDoc_setAttr) {
-  raise(PyExc_NotImplementedError, "SOS.setAttr");
+  attr_set(a.raw(0), a.raw(1), a.raw(2));
+  return py::none();
 }
 
 RV_MEMBER(sos_prefetchAttr, "SOS.prefetchAttr", "(self, attrname)", nullptr) {
-  raise(PyExc_NotImplementedError, "SOS.prefetchAttr");
+  attr_prefetch(a.raw(0), a.raw(1));
+  return py::none();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Var: the handle of one variable of a model.
-#include "module/api.h"
+#include "elements/attrutil.h"
+#include "elements/handle_members.h"
 #include "module/registry.h"
 
 namespace rv {
@@ -184,32 +185,93 @@ const char* const kDoc_sameAs =
     "      constraint instead.\n"
     "    ";
 
+constexpr ElementKind kKind = ElementKind::Var;
+
+bool is_plain_var(PyObject* self) {
+  return reinterpret_cast<PyObject*>(Py_TYPE(self)) == handle_class(kKind);
+}
+
+// (name, awaiting, removed): how a variable is printed, here and inside
+// expressions.
+struct SafeName {
+  py::object name;
+  bool awaiting;
+  bool removed;
+};
+
+SafeName safe_name(PyObject* self) {
+  long s = read_position(self, kKind);
+  if (awaiting_update(self, s, "NumVars")) return {py::str("*Awaiting Model Update*"), true, false};
+  if (s == -2) return {py::str("*Removed*"), false, true};
+  // A pending removal still reads its name at the old index.
+  py::object name = handle_attr(self, kKind, RV_STR("VarName"));
+  return {std::move(name), s < -2, s < -2};
+}
+
+SafeName safe_name_of(PyObject* self) {
+  if (is_plain_var(self)) return safe_name(self);
+  py::object t = checked(PyObject_CallMethodNoArgs(self, RV_STR("_safename")));
+  if (!PyTuple_Check(t.ptr()) || PyTuple_GET_SIZE(t.ptr()) != 3)
+    raise(PyExc_TypeError, "_safename() must return a (name, awaiting, removed) tuple");
+  int awaiting = PyObject_IsTrue(PyTuple_GET_ITEM(t.ptr(), 1));
+  check(awaiting);
+  int removed = PyObject_IsTrue(PyTuple_GET_ITEM(t.ptr(), 2));
+  check(removed);
+  return {py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(t.ptr(), 0)), awaiting == 1,
+          removed == 1};
+}
+
+// " (value <X>)" when the model has a solution; empty when there is none
+// or the value cannot be read.
+py::object value_part(PyObject* self) {
+  try {
+    if (element_count(self, "SolCount") <= 0) return py::str("");
+    py::object x = handle_attr(self, kKind, RV_STR("X"));
+    return checked(PyUnicode_FromFormat(" (value %S)", x.ptr()));
+  } catch (...) {
+    PyErr_Clear();
+    return py::str("");
+  }
+}
+
 RV_MEMBER(var_dunder_init, "Var.__init__", "(self, cmodel, colno)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__init__");
+  return handle_init(a.raw(0), kKind, a.raw(1), a.raw(2));
 }
 
 RV_MEMBER(var_dunder_dir, "Var.__dir__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__dir__");
+  return handle_dir(a.raw(0), kKind);
 }
 
 RV_MEMBER(var_dunder_hash, "Var.__hash__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__hash__");
+  PyObject* self = a.raw(0);
+  long s = read_position(self, kKind);
+  if (awaiting_update(self, s, "NumVars"))
+    throw PelmoraException(0, "Variable has not yet been added to the model");
+  if (s < -1) throw PelmoraException(0, "Variable was removed from the model");
+  return checked(PyLong_FromLong(s));
 }
 
 RV_MEMBER(var_dunder_cindex, "Var.__cindex__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__cindex__");
+  return handle_cindex(a.raw(0), kKind);
 }
 
 RV_MEMBER(var_internal_safename, "Var._safename", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var._safename");
+  SafeName n = safe_name(a.raw(0));
+  return py::make_tuple(n.name, py::bool_(n.awaiting), py::bool_(n.removed));
 }
 
 RV_MEMBER(var_dunder_repr, "Var.__repr__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__repr__");
+  PyObject* self = a.raw(0);
+  SafeName n = safe_name_of(self);
+  py::object empty = py::str("");
+  py::object name = checked(PyObject_Format(n.name.ptr(), empty.ptr()));
+  if (n.awaiting != n.removed) return checked(PyUnicode_FromFormat("<pelmora.Var %U>", name.ptr()));
+  py::object tail = n.removed ? py::str(" (Removed)") : value_part(self);
+  return checked(PyUnicode_FromFormat("<pelmora.Var %U%U>", name.ptr(), tail.ptr()));
 }
 
 RV_MEMBER(var_dunder_numcols, "Var.__numcols__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__numcols__");
+  return checked(PyLong_FromLong(element_count(a.raw(0), "NumVars")));
 }
 
 RV_MEMBER(var_internal_typename, "Var._typename", "(self)", nullptr) {
@@ -221,31 +283,34 @@ RV_MEMBER(var_internal_typeenum, "Var._typeenum", "(self)", nullptr) {
 }
 
 RV_MEMBER(var_dunder_getattr, "Var.__getattr__", "(self, name)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__getattr__");
+  return handle_getattr(a.raw(0), kKind, a.raw(1));
 }
 
 RV_MEMBER(var_dunder_setattr, "Var.__setattr__", "(self, name, value)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.__setattr__");
+  handle_setattr(a.raw(0), kKind, a.raw(1), a.raw(2));
+  return py::none();
 }
 
 RV_MEMBER(var_getAttr, "Var.getAttr", "(self, attrname)", kDoc_getAttr) {
-  raise(PyExc_NotImplementedError, "Var.getAttr");
+  return attr_get(a.raw(0), a.raw(1));
 }
 
 RV_MEMBER(var_setAttr, "Var.setAttr", "(self, attrname, newval)", kDoc_setAttr) {
-  raise(PyExc_NotImplementedError, "Var.setAttr");
+  attr_set(a.raw(0), a.raw(1), a.raw(2));
+  return py::none();
 }
 
 RV_MEMBER(var_prefetchAttr, "Var.prefetchAttr", "(self, attrname)", nullptr) {
-  raise(PyExc_NotImplementedError, "Var.prefetchAttr");
+  attr_prefetch(a.raw(0), a.raw(1));
+  return py::none();
 }
 
 RV_MEMBER(var_index, "Var.index", "(self)", kDoc_index) {
-  raise(PyExc_NotImplementedError, "Var.index");
+  return handle_cindex(a.raw(0), kKind);
 }
 
 RV_MEMBER(var_sameAs, "Var.sameAs", "(self, other)", kDoc_sameAs) {
-  raise(PyExc_NotImplementedError, "Var.sameAs");
+  return handle_same_as(a.raw(0), kKind, a.raw(1));
 }
 
 }  // namespace

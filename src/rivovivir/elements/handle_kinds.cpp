@@ -1,0 +1,94 @@
+#include "elements/handle_kinds.h"
+
+#include "core/handles.h"
+
+#include <climits>
+
+namespace rv {
+
+namespace {
+
+struct KindEntry {
+  const char* name;
+  const char* field;
+};
+
+const KindEntry kKinds[6] = {
+    {nullptr, nullptr},           {"Var", "_colno"},          {"Constr", "_rowno"},
+    {"SOS", "_sosno"},            {"QConstr", "_qconstrno"}, {"GenConstr", "_genconstrno"},
+};
+
+int slot(ElementKind k) { return static_cast<int>(k); }
+
+// The handle classes live as long as the module (it is loaded once per
+// process), so the references taken here are never released.
+PyObject* g_classes[6];
+
+PyObject* cached_class(int k) {
+  if (!g_classes[k]) g_classes[k] = global(kKinds[k].name).release().ptr();
+  return g_classes[k];
+}
+
+}  // namespace
+
+const char* kind_name(ElementKind k) { return kKinds[slot(k)].name; }
+
+PyObject* position_field(ElementKind k) {
+  static PyObject* fields[6];
+  int s = slot(k);
+  if (!fields[s]) fields[s] = intern_static(kKinds[s].field);
+  return fields[s];
+}
+
+PyObject* handle_class(ElementKind k) { return cached_class(slot(k)); }
+
+int exact_handle_kind(PyObject* obj) {
+  PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(obj));
+  for (int k = 1; k <= 5; ++k) {
+    if (type == cached_class(k)) return k;
+  }
+  return 0;
+}
+
+bool is_handle_instance(PyObject* obj, ElementKind k) {
+  int r = PyObject_IsInstance(obj, handle_class(k));
+  check(r);
+  return r == 1;
+}
+
+py::object new_handle(ElementKind k, PyObject* cmodel, long position) {
+  static PyObject* no_args = PyTuple_New(0);
+  if (!no_args) throw PythonError{};
+  auto* cls = reinterpret_cast<PyTypeObject*>(handle_class(k));
+  // The class's own allocation (object.__new__), so that the instance keeps
+  // its attributes in the class's shared-key layout.
+  py::object handle = checked(cls->tp_new(cls, no_args, nullptr));
+  check(PyObject_GenericSetAttr(handle.ptr(), RV_STR("_cmodel"), cmodel));
+  py::object value = checked(PyLong_FromLong(position));
+  check(PyObject_GenericSetAttr(handle.ptr(), position_field(k), value.ptr()));
+  return handle;
+}
+
+long read_position(PyObject* handle, ElementKind k) {
+  py::object value = checked(PyObject_GenericGetAttr(handle, position_field(k)));
+  long s = PyLong_AsLong(value.ptr());
+  if (s == -1 && PyErr_Occurred()) throw PythonError{};
+  return s;
+}
+
+void write_position(PyObject* handle, ElementKind k, long value) {
+  py::object v = checked(PyLong_FromLong(value));
+  check(PyObject_GenericSetAttr(handle, position_field(k), v.ptr()));
+}
+
+py::object own_cmodel(PyObject* obj) {
+  return checked(PyObject_GenericGetAttr(obj, RV_STR("_cmodel")));
+}
+
+PMRmodel* model_of_handle(PyObject* cmodel) {
+  return static_cast<PMRmodel*>(handle_pointer(cmodel));
+}
+
+void raise_model_freed() { throw PelmoraException(0, "Model has already been freed"); }
+
+}  // namespace rv
