@@ -307,3 +307,17 @@ def test_pickle_round_trip_of_a_chain():
     assert func is pm._unpickle_QuadExpr
     with pytest.raises(pickle.PickleError, match="__linexpr, _coeffs, _continue, _vars1, _vars2"):
         func(cls, checksum ^ 1, reduce[2])
+
+
+def test_deep_chain_is_released_and_pickled_flat():
+    n = 50000
+    nodes = [pm.QuadExpr.__new__(pm.QuadExpr) for _ in range(n)]
+    for i in range(n):  # linked head first, so each link check is short
+        tail = nodes[i + 1] if i + 1 < n else None
+        nodes[i].__setstate__((pm.LinExpr(1.0), [2.0], tail, [x], [y]))
+    head = nodes[0]
+    del nodes
+    copy = pickle.loads(pickle.dumps(head))
+    assert state(copy)[2] is None and copy.size() == n
+    assert copy.getLinExpr().getConstant() == n and qterms(copy)[-1][0] == 2.0
+    del head, copy  # releasing a long chain must not overflow the C stack

@@ -38,15 +38,21 @@ int linexpr_clear(PyObject* self) {
   return 0;
 }
 
-void linexpr_dealloc(PyObject* self) {
-  PyObject_GC_UnTrack(self);
-  // Long tail chains release through the trashcan, not C recursion.
-  Py_TRASHCAN_BEGIN(self, linexpr_dealloc)
+void release_fields(PyObject* self) {
   LinExprObject* e = as_linexpr(self);
   Py_CLEAR(e->coeffs);
   Py_CLEAR(e->vars);
   Py_CLEAR(e->cont);
   Py_TYPE(self)->tp_free(self);
+}
+
+void linexpr_dealloc(PyObject* self) {
+  PyObject_GC_UnTrack(self);
+  PyObject* cont = as_linexpr(self)->cont;
+  if (!cont || cont == Py_None) return release_fields(self);
+  // Long tail chains release through the trashcan, not C recursion.
+  Py_TRASHCAN_BEGIN(self, linexpr_dealloc)
+  release_fields(self);
   Py_TRASHCAN_END
 }
 

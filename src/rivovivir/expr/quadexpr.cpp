@@ -37,9 +37,7 @@ int quadexpr_clear(PyObject* self) {
   return 0;
 }
 
-void quadexpr_dealloc(PyObject* self) {
-  PyObject_GC_UnTrack(self);
-  Py_TRASHCAN_BEGIN(self, quadexpr_dealloc)
+void release_fields(PyObject* self) {
   QuadExprObject* e = as_quadexpr(self);
   Py_CLEAR(e->linexpr);
   Py_CLEAR(e->coeffs);
@@ -47,6 +45,15 @@ void quadexpr_dealloc(PyObject* self) {
   Py_CLEAR(e->vars2);
   Py_CLEAR(e->cont);
   Py_TYPE(self)->tp_free(self);
+}
+
+void quadexpr_dealloc(PyObject* self) {
+  PyObject_GC_UnTrack(self);
+  PyObject* cont = as_quadexpr(self)->cont;
+  if (!cont || cont == Py_None) return release_fields(self);
+  // Long tail chains release through the trashcan, not C recursion.
+  Py_TRASHCAN_BEGIN(self, quadexpr_dealloc)
+  release_fields(self);
   Py_TRASHCAN_END
 }
 
