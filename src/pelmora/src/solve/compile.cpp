@@ -91,7 +91,7 @@ CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, doub
 }
 
 void pass_model(const CompiledModel& c, HighsInstance& highs) {
-  // HiGHS reads through every array pointer it is given, even for empty arrays.
+  // An empty array still goes to HiGHS as a valid pointer, never as null.
   static const int kNoIndex = 0;
   static const double kNoValue = 0.0;
   auto ints = [](const std::vector<int>& a) { return a.empty() ? &kNoIndex : a.data(); };

@@ -32,6 +32,7 @@ SignalWatch::SignalWatch(bool armed) : armed_(armed), start_(interrupts.load()) 
   if (s.watches++ == 0) {
     struct sigaction action {};
     action.sa_handler = on_interrupt;
+    action.sa_flags = SA_RESTART;  // HiGHS's threads should not see interrupted system calls
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &s.previous);
   }
