@@ -118,6 +118,20 @@ def test_user_cuts_at_the_emulated_root(lib, make):
     assert m.int("NumConstrs") == 1 and m.dbl("ObjVal") == pytest.approx(9.0)
 
 
+def test_proceed_ends_the_root_rounds(lib, make):
+    m = knapsack(make())
+    nodes = []
+
+    def callback(model, cbdata, where):
+        if where == MIPNODE:
+            nodes.append(where)
+            assert lib.PMRcbcut(cbdata, 3, ints([0, 1, 2]), dbls([1.0, 1.0, 1.0]), b"<", 2.0) == 0
+            assert lib.PMRcbproceed(cbdata) == 0
+
+    solve_with(m, callback)
+    assert nodes == [MIPNODE] and m.dbl("ObjVal") == pytest.approx(9.0)
+
+
 @pytest.mark.parametrize("where_given", [MIPSOL, MIPNODE])
 def test_lazy_constraints_cut_off_the_incumbent(lib, make, where_given):
     # Without b the best is a + c = 8; b = 0 is only given when a solution uses b.

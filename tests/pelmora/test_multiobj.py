@@ -80,12 +80,14 @@ def test_callback_between_levels(lib, make):
 
 
 def test_stopping_the_next_objective_keeps_the_previous_answer(lib, make):
-    m = two_objectives(make())
+    m, other = two_objectives(make()), make()
 
     def callback(model, cbdata, where):
         if where == 8:
             assert lib.PMRcbstoponemultiobj(model, cbdata, 1) == 0
             assert lib.PMRcbstoponemultiobj(model, cbdata, 2) == 10006
+            assert m.error() == "Objective 2 does not exist (NumObj is 2)"
+            assert lib.PMRcbstoponemultiobj(other.m, cbdata, 1) == 10003
 
     errors = m.set_callback(callback)
     m.solve()
