@@ -60,6 +60,7 @@ class JsonWriter {
   void separator() {
     if (after_key_) {
       after_key_ = false;
+      first_ = false;  // the next key after this value takes a comma
       return;
     }
     if (!first_) out_.push_back(',');
