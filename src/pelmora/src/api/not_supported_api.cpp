@@ -1,5 +1,5 @@
 // Entry points whose work arrives with later parts of the library (tuning,
-// files, batches, derived models, feasibility relaxation). Each checks its
+// batches, derived models, feasibility relaxation). Each checks its
 // handles like every other entry point and then fails with
 // PMR_ERROR_NOT_SUPPORTED and "<function> is not supported yet".
 #include "api/handles.h"
@@ -36,9 +36,6 @@ int derived_not_yet(PMRmodel* model, PMRmodel** derivedP, const char* function) 
 
 extern "C" {
 
-int PMRreadparams(PMRenv* env, const char*) { return env_not_yet(env, "PMRreadparams"); }
-int PMRwriteparams(PMRenv* env, const char*) { return env_not_yet(env, "PMRwriteparams"); }
-
 int PMRtunemodel(PMRmodel* model) { return model_not_yet(model, "PMRtunemodel"); }
 int PMRgettuneresult(PMRmodel* model, int) { return model_not_yet(model, "PMRgettuneresult"); }
 int PMRfeasrelax(PMRmodel* model, int, int, const double*, const double*, const double*, double*) {
@@ -54,16 +51,6 @@ int PMRlinearizemodel(PMRmodel* model, PMRmodel** d) { return derived_not_yet(mo
 int PMRsinglescenariomodel(PMRmodel* model, PMRmodel** d) {
   return derived_not_yet(model, d, "PMRsinglescenariomodel");
 }
-
-int PMRreadmodel(PMRenv* env, const char*, PMRmodel** modelP) {
-  if (modelP) *modelP = nullptr;
-  return env_not_yet(env, "PMRreadmodel");
-}
-int PMRread(PMRmodel* model, const char*) { return model_not_yet(model, "PMRread"); }
-int PMRwrite(PMRmodel* model, const char*) { return model_not_yet(model, "PMRwrite"); }
-// No file kind is recognised until the file readers and writers exist.
-int PMRismodelfile(const char*) { return 0; }
-int PMRisattrfile(const char*) { return 0; }
 
 int PMRoptimizebatch(PMRmodel* model, char* batchid) {
   if (batchid) batchid[0] = '\0';

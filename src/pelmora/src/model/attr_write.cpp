@@ -89,8 +89,7 @@ std::vector<T>& sized(std::vector<T>& values, int count, const T& fill) {
 
 }  // namespace
 
-void Model::write_attr(int attr, int n, const int* ind, const AttrValues& values) {
-  check_not_solving();
+void Model::check_attr_write(int attr, int n, const int* ind, const AttrValues& values) const {
   const AttrSpec& s = attr_spec(attr);
   if (!s.settable) fail(PMR_ERROR_INVALID_ARGUMENT, "Attribute '", s.name, "' cannot be set");
   if (n < 0) fail(PMR_ERROR_INVALID_ARGUMENT, "Negative number of elements ", n);
@@ -118,11 +117,19 @@ void Model::write_attr(int attr, int n, const int* ind, const AttrValues& values
              "' (at most ", tag_limit, ")");
     }
   }
+  if (attr == A_Start && env_->params.get_int(P_StartNumber) < 0)
+    fail(PMR_ERROR_INVALID_ARGUMENT, "StartNumber -1 names no MIP start");
+}
+
+void Model::write_attr(int attr, int n, const int* ind, const AttrValues& values) {
+  check_not_solving();
+  check_attr_write(attr, n, ind, values);
+  const AttrSpec& s = attr_spec(attr);
+  bool element = s.owner != PMR_OWNER_MODEL;
   Change c{ChangeKind::AttrWrite};
   c.attr = attr;
   int selector = selector_param(attr);
   c.aux = selector >= 0 ? env_->params.get_int(selector) : -1;
-  if (attr == A_Start && c.aux < 0) fail(PMR_ERROR_INVALID_ARGUMENT, "StartNumber -1 names no MIP start");
   c.first = pending_.entries.size();
   c.count = n;
   for (int k = 0; k < n; ++k) {

@@ -110,6 +110,8 @@ class Model {
   bool available(int attr) const;
   // Queues writes to n elements (ind) or, with ind null and n == 1, to the model.
   void write_attr(int attr, int n, const int* ind, const AttrValues& values);
+  // The checks of write_attr alone: throws what write_attr would, changes nothing.
+  void check_attr_write(int attr, int n, const int* ind, const AttrValues& values) const;
   // Checks that attr can be read or written here: its type and its owner kind.
   void check_access(int attr, int type, bool element) const;
   int element_count(int owner) const;       // committed elements of an owner kind
