@@ -97,12 +97,25 @@ def texts(values):
 
 
 @pytest.fixture
-def env(lib):
-    handle = ctypes.c_void_p()
-    assert lib.PMRemptyenvadvinternal(ctypes.byref(handle), 0, 10, 0, 3, *([None] * 7)) == 0
-    assert lib.PMRstartenv(handle) == 0
-    yield handle
-    lib.PMRfreeenv(handle)
+def new_env(lib):
+    """Makes started environments, freed after the test."""
+    made = []
+
+    def make():
+        handle = ctypes.c_void_p()
+        assert lib.PMRemptyenvadvinternal(ctypes.byref(handle), 0, 10, 0, 3, *([None] * 7)) == 0
+        assert lib.PMRstartenv(handle) == 0
+        made.append(handle)
+        return handle
+
+    yield make
+    for handle in made:
+        lib.PMRfreeenv(handle)
+
+
+@pytest.fixture
+def env(new_env):
+    return new_env()
 
 
 @pytest.fixture
@@ -116,6 +129,22 @@ def new_model(lib, env):
         return handle
 
     yield make
+    for handle in made:
+        lib.PMRfreemodel(handle)
+
+
+@pytest.fixture
+def read_model(lib, env):
+    """Reads model files into new models on env, freed after the test."""
+    made = []
+
+    def read(path):
+        handle = ctypes.c_void_p()
+        assert lib.PMRreadmodel(env, str(path).encode(), ctypes.byref(handle)) == 0, lib.PMRgeterrormsg(env).decode()
+        made.append(handle)
+        return handle
+
+    yield read
     for handle in made:
         lib.PMRfreemodel(handle)
 

@@ -1,0 +1,154 @@
+"""Files that cannot be read or written: codes and messages naming the file
+(and the line), nothing created or changed, and the tests of file names."""
+import ctypes
+import gzip
+
+import pytest
+
+from conftest import dbls, ints
+
+NULL_ARGUMENT, INVALID_ARGUMENT, FILE_READ, FILE_WRITE = 10002, 10003, 10012, 10013
+
+GOOD_MPS = "NAME t\nROWS\n N obj\n L c1\nCOLUMNS\n    x obj 1 c1 2\nRHS\n    rhs c1 4\nENDATA\n"
+
+
+def read_failure(lib, env, path):
+    m = ctypes.c_void_p(1)
+    rc = lib.PMRreadmodel(env, str(path).encode(), ctypes.byref(m))
+    assert m.value is None
+    return rc, lib.PMRgeterrormsg(env).decode()
+
+
+@pytest.mark.parametrize("name, text, line, problem", [
+    ("bad.mps", GOOD_MPS.replace("rhs c1 4", "rhs c1 4.0.1"), 8, "invalid number '4.0.1'"),
+    ("bad.mps", GOOD_MPS.replace("x obj 1 c1 2", "x obj 1 c9 2"), 6, "unknown row 'c9'"),
+    ("bad.mps", GOOD_MPS.replace("RHS", "RIGHTSIDES"), 7, "unknown section 'RIGHTSIDES'"),
+    ("bad.mps", GOOD_MPS.replace(" L c1", " L c1\n X c2"), 5, "unknown row type 'X'"),
+    ("bad.mps", GOOD_MPS.replace(" L c1", " L c1\n G c1"), 5, "row 'c1' is defined twice"),
+    ("bad.mps", GOOD_MPS.replace("ENDATA", "BOUNDS\n UP bnd y 3\nENDATA"), 10, "unknown column 'y'"),
+    ("bad.lp", "MINIMIZE\n + x\nSUBJECT TO\n c1: + x + y <= 4e\nEND\n", 4, "invalid number '4e'"),
+    ("bad.lp", "MINIMIZE\n + x\nSUBJECT TO\n c1: + x * y <= 4\nEND\n", 4,
+     "a quadratic term where only linear terms are allowed"),
+    ("bad.lp", "MINIMIZE\n + x\nSUBJECT TO\n c1: + x + y\n c2: + y <= 1\nEND\n", 5,
+     "expected <=, >= or =, found 'c2:'"),
+    ("bad.lp", "MINIMIZE\n + x\nGENERAL CONSTRAINTS\n g: y = FLOOR ( x )\nEND\n", 4,
+     "unknown general-constraint kind 'FLOOR'"),
+    ("bad.lp", "MINIMIZE\n + x\nBOUNDS\n x <= 1\n\n y >= one\nEND\n", 6, "invalid number 'one'"),
+    ("bad.lp", "x + y\n", 1, "text outside a section: 'x'"),
+])
+def test_syntax_errors_name_file_and_line(lib, env, tmp_path, name, text, line, problem):
+    path = tmp_path / name
+    path.write_text(text)
+    assert read_failure(lib, env, path) == (FILE_READ, f"File '{path}', line {line}: {problem}")
+
+
+def test_what_the_building_calls_refuse_is_an_error_in_the_file(lib, env, tmp_path):
+    path = tmp_path / "sos.lp"
+    path.write_text("MINIMIZE\n + x\nSOS\n s: S1 :: x:1 x:2\nEND\n")
+    assert read_failure(lib, env, path) == (FILE_READ, f"File '{path}': Variable 0 appears twice in SOS constraint 0")
+
+
+def test_missing_and_damaged_files(lib, env, tmp_path):
+    missing = tmp_path / "missing.mps"
+    assert read_failure(lib, env, missing) == (FILE_READ, f"Unable to open file '{missing}' for reading")
+    truncated = tmp_path / "cut.mps.gz"
+    truncated.write_bytes(gzip.compress(GOOD_MPS.encode() * 50)[:-30])
+    assert read_failure(lib, env, truncated) == (FILE_READ,
+                                                 f"Unable to read file '{truncated}': it is truncated or damaged")
+    damaged = tmp_path / "bad.lp.bz2"
+    damaged.write_bytes(b"BZh9 this is not bzip2 data")
+    assert read_failure(lib, env, damaged)[0] == FILE_READ
+
+
+def test_read_model_refuses_other_files_and_bad_arguments(lib, env, tmp_path):
+    path = tmp_path / "start.mst"
+    assert read_failure(lib, env, path) == (INVALID_ARGUMENT, f"File '{path}' is not a model file (the name must "
+                                            "end in .mps, .rew, .lp or .rlp, optionally followed by .gz or .bz2)")
+    assert lib.PMRreadmodel(env, None, ctypes.byref(ctypes.c_void_p())) == NULL_ARGUMENT
+    assert lib.PMRreadmodel(env, b"x.lp", None) == NULL_ARGUMENT
+
+
+@pytest.fixture
+def named(lib, api):
+    api.add_vars(2, names=["x", "y"])
+    api.ok(api.add_constr([0, 1], [1.0, 1.0], b"<", 1.0, "c"))
+    api.update()
+    return api
+
+
+def test_unwritable_file(lib, named, tmp_path):
+    path = tmp_path / "no" / "such" / "dir" / "m.lp"
+    assert lib.PMRwrite(named.m, str(path).encode()) == FILE_WRITE
+    assert named.error() == f"Unable to open file '{path}' for writing"
+
+
+@pytest.mark.parametrize("names, problem", [
+    (["a b", "y"], "the name 'a b' of variable 0 holds a blank"),
+    (["x", "x"], "the name 'x' of variable 1 is also the name of variable 0"),
+    (["x", "C0"], None),  # unnamed variables are C0, C1, ...: no clash here
+    (["x", "c:"], "the name 'c:' of variable 1 ends with a colon"),
+    (["<=", "y"], "the name '<=' of variable 0 is an operator"),
+])
+def test_names_that_cannot_be_read_back_are_refused(lib, named, tmp_path, names, problem):
+    for j, name in enumerate(names):
+        named.ok(lib.PMRsetstrattrelement(named.m, b"VarName", j, name.encode()))
+    named.update()
+    path = tmp_path / "m.lp"
+    rc = lib.PMRwrite(named.m, str(path).encode())
+    if problem is None:
+        assert rc == 0
+        return
+    assert rc == FILE_WRITE
+    assert named.error() == (f"Unable to write file '{path}': {problem}; "
+                             "a file with generic names (.rlp or .rew) can be written instead")
+    assert not path.exists()
+    named.ok(lib.PMRwrite(named.m, str(tmp_path / "m.rlp").encode()))
+
+
+def test_an_unnamed_variable_clashing_with_a_name(lib, api, tmp_path):
+    api.add_vars(2, names=[None, "C0"])
+    api.update()
+    assert lib.PMRwrite(api.m, str(tmp_path / "m.mps").encode()) == FILE_WRITE
+    assert "the name 'C0' of variable 1 is also the name of variable 0" in api.error()
+
+
+def test_rows_share_the_mps_name_space(lib, named, tmp_path):
+    named.ok(lib.PMRaddqconstr(named.m, 1, ints([0]), dbls([1.0]), 0, None, None, None, b"<", 1.0, b"c"))
+    named.update()
+    assert lib.PMRwrite(named.m, str(tmp_path / "m.mps").encode()) == FILE_WRITE
+    assert "the name 'c' of quadratic constraint 0 is also the name of constraint 0" in named.error()
+    named.ok(lib.PMRwrite(named.m, str(tmp_path / "m.lp").encode()))  # LP rows need no unique names
+
+
+def test_model_files_are_not_read_into_a_model(lib, named, tmp_path):
+    path = tmp_path / "m.lp"
+    named.ok(lib.PMRwrite(named.m, str(path).encode()))
+    assert lib.PMRread(named.m, str(path).encode()) == INVALID_ARGUMENT
+    assert named.error() == f"Unable to read model file '{path}' into an existing model; read it as a new model"
+
+
+@pytest.mark.parametrize("call", [lambda lib, m, p: lib.PMRread(m, p), lambda lib, m, p: lib.PMRwrite(m, p)])
+def test_unknown_file_types(lib, named, tmp_path, call):
+    path = tmp_path / "m.txt"
+    assert call(lib, named.m, str(path).encode()) == INVALID_ARGUMENT
+    assert named.error() == f"Unknown file type for file '{path}'"
+    assert call(lib, named.m, None) == NULL_ARGUMENT
+
+
+@pytest.mark.parametrize("name, model_file, attr_file", [
+    (b"a.mps", 1, 0), (b"a.MPS.GZ", 1, 0), (b"a.rew", 1, 0), (b"a.lp.bz2", 1, 0), (b"a.rlp", 1, 0),
+    (b"a.sol", 0, 1), (b"a.mst.gz", 0, 1), (b"a.hnt", 0, 1), (b"a.bas", 0, 1), (b"a.ord", 0, 1),
+    (b"a.attr", 0, 1), (b"a.json", 0, 1), (b"a.prm", 0, 0), (b"a.txt", 0, 0), (b"a.lp.zip", 0, 0),
+    (b"mps", 0, 0), (None, 0, 0),
+])
+def test_what_a_file_name_denotes(lib, name, model_file, attr_file):
+    assert (lib.PMRismodelfile(name), lib.PMRisattrfile(name)) == (model_file, attr_file)
+
+
+@pytest.mark.parametrize("suffix, end", [(".mps", "ENDATA"), (".lp", "END")])
+def test_a_file_cut_short_between_lines(lib, env, named, tmp_path, suffix, end):
+    path = tmp_path / ("m" + suffix)
+    named.ok(lib.PMRwrite(named.m, str(path).encode()))
+    lines = path.read_text().splitlines(keepends=True)[:-2]
+    path.write_text("".join(lines))
+    assert read_failure(lib, env, path) == (FILE_READ, f"File '{path}', line {len(lines)}: the file ends before {end}")
