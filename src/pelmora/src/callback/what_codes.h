@@ -5,6 +5,7 @@
 namespace pelmora::callback {
 
 constexpr int kAnyWhere = -1;  // served at every where code except POLLING
+constexpr int kMipPhaseSearch = 1;  // the value of the *_PHASE codes: the only MIP phase here
 
 struct WhatCode {
   int what;

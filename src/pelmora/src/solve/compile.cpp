@@ -1,8 +1,8 @@
 #include <climits>
 
 #include "core/errors.h"
-#include "solve/highs_c.h"
 #include "solve/compiled_model.h"
+#include "solve/highs_c.h"
 #include "solve/highs_instance.h"
 
 namespace pelmora::solve {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "solve/highs_c.h"
 #include "pelmora_c.h"
 #include "solve/compiled_model.h"
+#include "solve/highs_c.h"
 #include "solve/highs_instance.h"
 
 namespace pelmora::solve {

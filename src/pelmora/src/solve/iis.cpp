@@ -5,8 +5,8 @@
 #include <chrono>
 
 #include "attrs/attr_table.h"
-#include "solve/highs_c.h"
 #include "solve/compiled_model.h"
+#include "solve/highs_c.h"
 #include "solve/optimize.h"
 #include "solve/session.h"
 #include "solve/solve_scope.h"

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
+#include "callback/what_codes.h"
 #include "core/errors.h"
-#include "solve/highs_c.h"
 #include "solve/compiled_model.h"
+#include "solve/highs_c.h"
 #include "solve/highs_edits.h"
 
 namespace pelmora::solve {
 namespace {
 
 constexpr int kRootRounds = 5;
-constexpr int kMipPhaseSearch = 1;
 
 using callback::UserRow;
 
@@ -46,7 +46,7 @@ void root_rounds(Session& s, const CompiledModel& c, const RunLimits& limits, co
     node.set(PMR_CB_MIPNODE_OBJBND, Highs_getObjectiveValue(s.highs.get()));
     node.set(PMR_CB_MIPNODE_NODCNT, 0.0);
     node.set(PMR_CB_MIPNODE_SOLCNT, static_cast<double>(found.size()));
-    node.set(PMR_CB_MIPNODE_PHASE, kMipPhaseSearch);
+    node.set(PMR_CB_MIPNODE_PHASE, callback::kMipPhaseSearch);
     s.call_user(node);
     std::vector<UserRow> cuts = s.submissions.take_cuts();
     std::vector<UserRow> lazy = fresh_lazy_rows(s);

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "attrs/attr_table.h"
-#include "solve/highs_c.h"
 #include "solve/compiled_model.h"
 #include "solve/hierarchy.h"
+#include "solve/highs_c.h"
 #include "solve/highs_edits.h"
 #include "solve/results.h"
 #include "solve/solve_scope.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "attrs/attr_table.h"
-#include "solve/highs_c.h"
 #include "solve/compiled_model.h"
 #include "solve/evaluate.h"
+#include "solve/highs_c.h"
 #include "solve/quality.h"
 #include "solve/status.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "callback/what_codes.h"
 #include "solve/highs_c.h"
 #include "solve/highs_edits.h"
 
@@ -14,7 +15,6 @@ using In = HighsCallbackDataIn;
 
 // Periodic callbacks (POLLING, SIMPLEX, BARRIER) come at most this often.
 constexpr double kPeriodicSeconds = 0.05;
-constexpr int kMipPhaseSearch = 1;  // the only MIP phase this library has
 
 extern "C" void highs_event(int type, const char* message, const Out* out, In* in, void* session) {
   static_cast<Session*>(session)->on_event(type, message, out, in);
@@ -231,7 +231,7 @@ void Session::periodic(int where, const void* data_out) {
       context.set(PMR_CB_MIP_NODCNT, static_cast<double>(out->mip_node_count));
       context.set(PMR_CB_MIP_SOLCNT, solutions_in_run_.load());
       context.set(PMR_CB_MIP_ITRCNT, static_cast<double>(out->mip_total_lp_iterations));
-      context.set(PMR_CB_MIP_PHASE, kMipPhaseSearch);
+      context.set(PMR_CB_MIP_PHASE, callback::kMipPhaseSearch);
       break;
   }
   call_user(context);
@@ -259,7 +259,7 @@ void Session::on_improving(const void* data_out) {
   context.set(PMR_CB_MIPSOL_OBJBND, finite_value(out->mip_dual_bound));
   context.set(PMR_CB_MIPSOL_NODCNT, static_cast<double>(out->mip_node_count));
   context.set(PMR_CB_MIPSOL_SOLCNT, count);
-  context.set(PMR_CB_MIPSOL_PHASE, kMipPhaseSearch);
+  context.set(PMR_CB_MIPSOL_PHASE, callback::kMipPhaseSearch);
   call_user(context);
 }
 

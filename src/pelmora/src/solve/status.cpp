@@ -1,7 +1,7 @@
 #include "solve/status.h"
 
-#include "solve/highs_c.h"
 #include "pelmora_c.h"
+#include "solve/highs_c.h"
 
 namespace pelmora::solve {
 
