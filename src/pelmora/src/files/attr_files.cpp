@@ -18,11 +18,6 @@ struct NameValue {
   std::string_view name, value, extra;  // extra: a third field (hint priority)
 };
 
-bool is_number(std::string_view token) {
-  double ignored;
-  return parse_number(token, ignored);
-}
-
 NameValue name_value(std::string_view line, const std::vector<std::string_view>& tok, bool with_extra) {
   NameValue nv;
   size_t values = with_extra && tok.size() >= 3 && is_number(tok[tok.size() - 2]) ? 2 : 1;

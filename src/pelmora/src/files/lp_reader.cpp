@@ -2,20 +2,16 @@
 // that begins in column 1. Statements of the objective, constraint and bound
 // sections may run over several lines; every other section has one statement
 // a line. Variables come into being where they first appear.
+#include "files/lp_reader.h"
+
 #include <cmath>
-#include <unordered_map>
 
 #include "files/model_files.h"
 #include "files/section_syntax.h"
-#include "files/text_format.h"
 
 namespace pelmora::files {
+namespace lp {
 namespace {
-
-enum class Section {
-  None, Variables, Objective, Constraints, QuadraticConstraints, Bounds, Binaries, Generals, SemiContinuous,
-  SemiIntegers, Sos, GeneralConstraints, PwlObjectives, Objectives, Scenarios, End
-};
 
 struct Keyword {
   const char* words;  // upper case, single blanks
@@ -53,21 +49,6 @@ const Keyword* keyword_of(const std::vector<std::string_view>& tokens) {
   return nullptr;
 }
 
-bool is_number(std::string_view token) {
-  double ignored;
-  return parse_number(token, ignored);
-}
-
-// '<', '>' or '=' for a comparison token, else 0.
-char sense_of(std::string_view t) {
-  if (t == "<=" || t == "=<" || t == "<") return '<';
-  if (t == ">=" || t == "=>" || t == ">") return '>';
-  if (t == "=" || t == "==") return '=';
-  return 0;
-}
-
-bool is_label(std::string_view t) { return t.size() > 1 && t.back() == ':'; }
-
 // A token that can name a variable: anything but an operator or a label.
 // Where a number could stand as well, a name that reads as a number only
 // counts after a coefficient ("+ 1 17" is 1 times the variable 17).
@@ -77,57 +58,18 @@ bool can_name(std::string_view t) {
 }
 bool is_name(std::string_view t) { return can_name(t) && !is_number(t); }
 
-struct Expression {
-  std::vector<int> col;
-  std::vector<double> val;
-  std::vector<int> qrow, qcol;
-  std::vector<double> qval;
-  double constant = 0.0;
-  void clear() {
-    col.clear(), val.clear(), qrow.clear(), qcol.clear(), qval.clear();
-    constant = 0.0;
-  }
-};
+}  // namespace
 
-class LpReader {
- public:
-  LpReader(std::string_view text, const std::string& file) : text_(text), file_(file) {}
-  ModelData read();
+char sense_of(std::string_view t) {
+  if (t == "<=" || t == "=<" || t == "<") return '<';
+  if (t == ">=" || t == "=>" || t == ">") return '>';
+  if (t == "=" || t == "==") return '=';
+  return 0;
+}
 
- private:
-  int var(const Token& t);
-  void parse_expression(TokenCursor& t, Expression& e, bool quadratic);
-  double signed_number(TokenCursor& t);
-  char sense(TokenCursor& t);
-  std::string label(TokenCursor& t);
-  void add_row(std::string name, const Expression& e, char sense, double lo, double hi);
+bool is_label(std::string_view t) { return t.size() > 1 && t.back() == ':'; }
 
-  void statements();   // the statement section just ended
-  void objective(TokenCursor& t);
-  void constraint(TokenCursor& t);
-  void quadratic_constraint(TokenCursor& t);
-  void bound(TokenCursor& t);
-  void type_list(TokenCursor& t);
-  void line_statement(std::string_view line);  // one line of a line section
-  void general_constraint(TokenCursor& t);
-  void sos(TokenCursor& t);
-  void finish_objective();
-
-  std::string_view text_;
-  const std::string& file_;
-  ModelData d_;
-  Section section_ = Section::None;
-  std::vector<Token> stream_;       // tokens of the current statement section
-  std::vector<Token> line_tokens_;  // tokens of the current line
-  Expression expr_;
-  std::unordered_map<std::string_view, int> var_index_;  // views into the text
-  std::unordered_map<std::string, int> row_index_;
-  std::vector<char> bounds_given_;
-  std::vector<char> objective_given_;
-  int objective_k_ = -1;
-};
-
-int LpReader::var(const Token& t) {
+int Reader::var(const Token& t) {
   if (!can_name(t.text)) {
     if (t.text.empty()) syntax_error(file_, t.line, "expected a variable at the end of the statement");
     syntax_error(file_, t.line, "expected a variable, found '", t.text, "'");
@@ -149,7 +91,7 @@ int LpReader::var(const Token& t) {
 // the first begins with + or -; a term is a number, a variable with an
 // optional coefficient, or a product "x * y" or square "x ^ 2" likewise. A
 // number right after a coefficient names a variable.
-void LpReader::parse_expression(TokenCursor& t, Expression& e, bool quadratic) {
+void Reader::parse_expression(TokenCursor& t, Expression& e, bool quadratic) {
   for (bool first = true; !t.done(); first = false) {
     std::string_view head = t.peek().text;
     double sign = 1.0;
@@ -184,13 +126,13 @@ void LpReader::parse_expression(TokenCursor& t, Expression& e, bool quadratic) {
   }
 }
 
-double LpReader::signed_number(TokenCursor& t) {
+double Reader::signed_number(TokenCursor& t) {
   double sign = 1.0;
   if ((t.peek().text == "-" || t.peek().text == "+") && is_number(t.peek(1).text)) sign = t.next().text == "-" ? -1 : 1;
   return sign * t.number();
 }
 
-char LpReader::sense(TokenCursor& t) {
+char Reader::sense(TokenCursor& t) {
   char s = sense_of(t.peek().text);
   if (!s) {
     if (t.done()) t.error("expected <=, >= or = at the end of the statement");
@@ -200,13 +142,13 @@ char LpReader::sense(TokenCursor& t) {
   return s;
 }
 
-std::string LpReader::label(TokenCursor& t) {
+std::string Reader::label(TokenCursor& t) {
   if (!is_label(t.peek().text)) return std::string();
   std::string_view text = t.next().text;
   return std::string(text.substr(0, text.size() - 1));
 }
 
-void LpReader::add_row(std::string name, const Expression& e, char sense, double lo, double hi) {
+void Reader::add_row(std::string name, const Expression& e, char sense, double lo, double hi) {
   Rows& r = d_.rows;
   r.col.insert(r.col.end(), e.col.begin(), e.col.end());
   r.val.insert(r.val.end(), e.val.begin(), e.val.end());
@@ -219,7 +161,7 @@ void LpReader::add_row(std::string name, const Expression& e, char sense, double
   r.slack.push_back(-1);
 }
 
-void LpReader::objective(TokenCursor& t) {
+void Reader::objective(TokenCursor& t) {
   label(t);  // an objective label is allowed and ignored
   expr_.clear();
   parse_expression(t, expr_, true);
@@ -232,7 +174,7 @@ void LpReader::objective(TokenCursor& t) {
 }
 
 // "[name:] expr sense rhs", "[name:] lo <= expr <= hi" or "[name:] value sense expr".
-void LpReader::constraint(TokenCursor& t) {
+void Reader::constraint(TokenCursor& t) {
   std::string name = label(t);
   expr_.clear();
   if (is_number(t.peek().text) && sense_of(t.peek(1).text)) {
@@ -258,7 +200,7 @@ void LpReader::constraint(TokenCursor& t) {
   add_row(std::move(name), expr_, s, s == '<' ? -INFINITY : rhs, s == '>' ? INFINITY : rhs);
 }
 
-void LpReader::quadratic_constraint(TokenCursor& t) {
+void Reader::quadratic_constraint(TokenCursor& t) {
   QuadRows& q = d_.qconstrs;
   std::string name = label(t);
   expr_.clear();
@@ -277,7 +219,7 @@ void LpReader::quadratic_constraint(TokenCursor& t) {
 }
 
 // "x free", "x <= v", "x >= v", "x = v", "lo <= x <= hi", "v <= x", ...
-void LpReader::bound(TokenCursor& t) {
+void Reader::bound(TokenCursor& t) {
   Columns& c = d_.vars;
   auto apply = [&](int j, char s, double v) {
     if (s != '>') c.ub[j] = v;
@@ -306,7 +248,7 @@ void LpReader::bound(TokenCursor& t) {
   apply(j, s, signed_number(t));
 }
 
-void LpReader::type_list(TokenCursor& t) {
+void Reader::type_list(TokenCursor& t) {
   const Token& name = t.peek();
   if (section_ == Section::Variables && var_index_.count(name.text))
     syntax_error(file_, name.line, "variable '", name.text, "' is declared twice or after its first use");
@@ -324,7 +266,7 @@ void LpReader::type_list(TokenCursor& t) {
   }
 }
 
-void LpReader::statements() {
+void Reader::statements() {
   TokenCursor t(stream_, file_);
   if (section_ == Section::Objective) {
     objective(t);
@@ -345,106 +287,7 @@ void LpReader::statements() {
   stream_.clear();
 }
 
-// The terms gathered under the last OBJECTIVE line are its coefficients.
-void LpReader::finish_objective() {
-  if (stream_.empty()) return;
-  TokenCursor t(stream_, file_);
-  if (objective_k_ == 0) t.error("objective 0 takes its terms from the MINIMIZE or MAXIMIZE section");
-  expr_.clear();
-  parse_expression(t, expr_, false);
-  if (!t.done()) t.error("unexpected '", t.peek().text, "'");
-  if (d_.objn_coef.size() < static_cast<size_t>(objective_k_)) d_.objn_coef.resize(objective_k_);
-  std::vector<double>& coef = d_.objn_coef[objective_k_ - 1];
-  for (size_t k = 0; k < expr_.col.size(); ++k) {
-    if (coef.size() <= static_cast<size_t>(expr_.col[k])) coef.resize(expr_.col[k] + 1, 0.0);
-    coef[expr_.col[k]] += expr_.val[k];
-  }
-  d_.objectives[objective_k_].constant += expr_.constant;
-}
-
-void LpReader::general_constraint(TokenCursor& t) {
-  std::string name = label(t);
-  if (!(t.peek(1).text == "=" && is_number(t.peek(2).text))) {
-    parse_general_constraint(t, std::move(name), [&](const Token& tk) { return var(tk); }, d_.gen);
-    return;
-  }
-  // An indicator: "b = 1 -> expr sense rhs".
-  GeneralConstraints& g = d_.gen;
-  int binvar = var(t.next());
-  t.expect("=");
-  int value = t.integer();
-  t.expect("->");
-  expr_.clear();
-  parse_expression(t, expr_, false);
-  char s = sense(t);
-  double rhs = signed_number(t) - expr_.constant;
-  if (!t.done()) t.error("unexpected '", t.peek().text, "'");
-  g.col.insert(g.col.end(), expr_.col.begin(), expr_.col.end());
-  g.coef.insert(g.coef.end(), expr_.val.begin(), expr_.val.end());
-  g.coef2.resize(g.col.size(), 0.0);
-  g.entries.close_list(g.col.size());
-  g.type.push_back(PMR_GENCONSTR_INDICATOR);
-  g.name.push_back(std::move(name));
-  g.var1.push_back(binvar);
-  g.var2.push_back(-1);
-  g.ival.push_back(value);
-  g.sense.push_back(s);
-  g.dval.push_back(rhs);
-  g.options.emplace_back();
-}
-
-// "[name:] S1 :: x:1 y:2"
-void LpReader::sos(TokenCursor& t) {
-  label(t);
-  std::string_view type = t.word("S1 or S2");
-  if (!equal_ignoring_case(type, "S1") && !equal_ignoring_case(type, "S2"))
-    syntax_error(file_, t.line(), "expected S1 or S2, found '", type, "'");
-  t.expect("::");
-  SosSets& s = d_.sos;
-  while (!t.done()) {
-    const Token& member = t.next();
-    size_t colon = member.text.rfind(':');
-    double weight = 0;
-    if (colon == std::string_view::npos || !parse_number(member.text.substr(colon + 1), weight))
-      syntax_error(file_, member.line, "expected variable:weight, found '", member.text, "'");
-    s.col.push_back(var({member.text.substr(0, colon), member.line}));
-    s.weight.push_back(weight);
-  }
-  s.members.close_list(s.col.size());
-  s.type.push_back(type[1] - '0');
-}
-
-void LpReader::line_statement(std::string_view line) {
-  TokenCursor t(line_tokens_, file_);
-  switch (section_) {
-    case Section::Sos: sos(t); break;
-    case Section::GeneralConstraints: general_constraint(t); break;
-    case Section::PwlObjectives: parse_pwl_objective(t, [&](const Token& tk) { return var(tk); }, d_); break;
-    case Section::Scenarios:
-      parse_scenario_line(line, line_tokens_, file_, [&](const Token& tk) { return var(tk); },
-                          [&](const Token& tk) {
-                            auto it = row_index_.find(std::string(tk.text));
-                            if (it == row_index_.end())
-                              syntax_error(file_, tk.line, "unknown constraint '", tk.text, "'");
-                            return it->second;
-                          },
-                          d_);
-      break;
-    case Section::Objectives:
-      if (equal_ignoring_case(line_tokens_[0].text, "OBJECTIVE")) {
-        finish_objective();
-        stream_.clear();
-        objective_k_ = parse_objective_header(line, line_tokens_, file_, d_, objective_given_);
-      } else {
-        if (objective_k_ < 0) t.error("terms before the first OBJECTIVE line");
-        stream_.insert(stream_.end(), line_tokens_.begin(), line_tokens_.end());
-      }
-      break;
-    default: break;
-  }
-}
-
-ModelData LpReader::read() {
+ModelData Reader::read() {
   LineReader lines(text_);
   std::string_view line;
   std::vector<std::string_view> tokens;
@@ -487,8 +330,8 @@ ModelData LpReader::read() {
   return std::move(d_);
 }
 
-}  // namespace
+}  // namespace lp
 
-ModelData read_lp(std::string_view text, const std::string& file) { return LpReader(text, file).read(); }
+ModelData read_lp(std::string_view text, const std::string& file) { return lp::Reader(text, file).read(); }
 
 }  // namespace pelmora::files

@@ -47,6 +47,11 @@ bool parse_number(std::string_view token, double& out) {
   return true;
 }
 
+bool is_number(std::string_view token) {
+  double ignored;
+  return parse_number(token, ignored);
+}
+
 bool parse_int(std::string_view token, int& out) {
   if (!token.empty() && token[0] == '+') token.remove_prefix(1);
   auto res = std::from_chars(token.data(), token.data() + token.size(), out);

@@ -19,6 +19,7 @@ void append_number(std::string& out, double value);
 // Parses a whole token as a number: an optional sign, then a decimal number or
 // "inf"/"infinity" (any case, read as +-1e100). NaN and partial numbers fail.
 bool parse_number(std::string_view token, double& out);
+bool is_number(std::string_view token);
 // Parses a whole token as an int.
 bool parse_int(std::string_view token, int& out);
 
