@@ -2,38 +2,11 @@
 // refuses every assignment through an instance.
 #include "module/api.h"
 #include "module/constant_groups.h"
+#include "core/param_overview.h"
 
 namespace rv {
 namespace {
 
-const std::vector<ConstantGroup> kParameterGroups = {
-    {"Termination: affect the termination of an optimize() call",
-     {"BarIterLimit", "Cutoff", "IterationLimit", "MemLimit", "NodeLimit", "SoftMemLimit", "SolutionLimit", "TimeLimit", "WorkLimit", "BestObjStop", "BestBdStop"}},
-    {"Tolerances: control the allowable feasibility or optimality violations",
-     {"BarConvTol", "BarQCPConvTol", "FeasibilityTol", "IntFeasTol", "MarkowitzTol", "MIPGap", "MIPGapAbs", "OptimalityTol", "PSDTol"}},
-    {"Simplex: affect the simplex algorithms",
-     {"InfUnbdInfo", "LPWarmStart", "NetworkAlg", "NormAdjust", "ObjScale", "PerturbValue", "Quad", "ScaleFlag", "Sifting", "SiftMethod", "SimplexPricing"}},
-    {"Barrier: affect the barrier algorithms",
-     {"BarCorrectors", "BarHomogeneous", "BarOrder", "Crossover", "CrossoverBasis", "QCPDual"}},
-    {"MIP: affect the MIP algorithms",
-     {"BranchDir", "DegenMoves", "ConcurrentJobs", "ConcurrentMIP", "Disconnected", "Heuristics", "ImproveStartGap", "ImproveStartNodes", "ImproveStartTime", "MinRelNodes", "MIPFocus", "MIQCPMethod", "NLPHeur", "NodefileDir", "NodefileStart", "NodeMethod", "NonConvex", "NoRelHeurTime", "NoRelHeurWork", "OBBT", "PartitionPlace", "PumpPasses", "RINS", "SolFiles", "SolutionNumber", "SubMIPNodes", "Symmetry", "VarBranch", "ZeroObjNodes", "IntegralityFocus", "StartNodeLimit", "StartNumber"}},
-    {"Presolve: affect the presolve algorithms",
-     {"AggFill", "Aggregate", "DualReductions", "PreCrush", "PreDepRow", "PreDual", "PrePasses", "PreQLinearize", "Presolve", "PreSOS1BigM", "PreSOS1Encoding", "PreSOS2BigM", "PreSOS2Encoding", "PreSparsify", "PreMIQCPForm"}},
-    {"Tuning: affect the operation of the tuning tool",
-     {"TuneCriterion", "TuneJobs", "TuneMetric", "TuneOutput", "TuneResults", "TuneTimeLimit", "TuneTrials", "TuneCleanup", "TuneTargetMIPGap", "TuneTargetTime"}},
-    {"Multiple solutions: determines how the MIP search looks for solutions",
-     {"PoolSearchMode", "PoolSolutions", "PoolGap", "PoolGapAbs"}},
-    {"MIP cuts: affect the generation of MIP cutting planes",
-     {"BQPCuts", "Cuts", "CliqueCuts", "CoverCuts", "FlowCoverCuts", "FlowPathCuts", "GUBCoverCuts", "ImpliedCuts", "InfProofCuts", "MIPSepCuts", "MIRCuts", "ModKCuts", "NetworkCuts", "ProjImpliedCuts", "PSDCuts", "LiftProjectCuts", "RelaxLiftCuts", "RLTCuts", "StrongCGCuts", "SubMIPCuts", "ZeroHalfCuts", "CutAggPasses", "CutPasses", "GomoryPasses"}},
-    {"Distributed algorithms: used for distributed optimization",
-     {"WorkerPassword", "WorkerPool"}},
-    {"Cloud: parameters used for cloud-based optimization",
-     {"CloudAccessID", "CloudSecretKey", "CloudPool"}},
-    {"Taskhall and Fleetdesk: used for optimization with Farwork",
-     {"Taskhall", "ServerPassword", "ServerTimeout", "THRouter", "THGroup", "THPriority", "THQueueTimeout", "THTLSInsecure", "THAppName", "THClientLog", "THIdleTimeout", "THAPIAccessID", "THAPISecret", "THAuthToken", "THBatchMode", "THManager", "UserName"}},
-    {"Other:",
-     {"DisplayInterval", "FeasRelaxBigM", "FuncPieceError", "FuncPieceLength", "FuncPieceRatio", "FuncPieces", "FuncMaxVal", "IISMethod", "JSONSolDetail", "LazyConstraints", "LogFile", "LogToConsole", "Method", "NumericFocus", "MultiObjMethod", "MultiObjPre", "IgnoreNames", "ObjNumber", "OutputFlag", "Record", "ResultFile", "ScenarioNumber", "Seed", "Threads", "UpdateMode"}},
-};
 
 // Binding order of the parameter constants.
 const std::vector<const char*> kParameterOrder = {
@@ -211,8 +184,10 @@ const std::vector<const char*> kParameterOrder = {
     "UpdateMode",
 };
 
-const ClassDef kParamConstClass{
-    "ParamConstClass", nullptr, {"object"}, nullptr, guarded_name_constants(kParameterOrder)};
+std::string constants_doc() { return parameter_overview(ParamOverview::Constants); }
+
+const ClassDef kParamConstClass{"ParamConstClass", nullptr, {"object"}, nullptr,
+                                guarded_name_constants(kParameterOrder), constants_doc};
 const ClassRegistration kRegistration(kParamConstClass);
 
 RV_MEMBER(paramconst_dunder_setattr, "ParamConstClass.__setattr__", "(self, name, value)",
