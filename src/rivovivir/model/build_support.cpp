@@ -1,0 +1,103 @@
+#include "model/build_support.h"
+
+#include "expr/expr_support.h"
+
+namespace rv {
+
+PMRmodel* model_pointer(PyObject* model) {
+  py::object cmodel = get_field(model, ModelField::cmodel);
+  return model_of_handle(cmodel.ptr());
+}
+
+double float_value(PyObject* value) {
+  double d = PyFloat_AsDouble(value);
+  if (d == -1.0 && PyErr_Occurred()) throw PythonError{};
+  return d;
+}
+
+long char_ordinal(PyObject* item) {
+  if (PyUnicode_Check(item)) {
+    Py_ssize_t n = PyUnicode_GET_LENGTH(item);
+    if (n != 1)
+      raise_format(PyExc_ValueError,
+                   "only single character unicode strings can be converted to Py_UCS4, got length %zd",
+                   n);
+    return static_cast<long>(PyUnicode_READ_CHAR(item, 0));
+  }
+  if (PyBytes_Check(item) || PyByteArray_Check(item)) {
+    Py_ssize_t n = PyBytes_Check(item) ? PyBytes_GET_SIZE(item) : PyByteArray_GET_SIZE(item);
+    if (n != 1)
+      raise_format(PyExc_TypeError, "ord() expected a character, but string of length %zd found", n);
+    const char* data = PyBytes_Check(item) ? PyBytes_AS_STRING(item) : PyByteArray_AS_STRING(item);
+    return static_cast<unsigned char>(data[0]);
+  }
+  raise_format(PyExc_TypeError, "ord() expected string of length 1, but %.200s found",
+               Py_TYPE(item)->tp_name);
+}
+
+char first_char_code(PyObject* value) {
+  py::object zero = checked(PyLong_FromLong(0));
+  py::object first = checked(PyObject_GetItem(value, zero.ptr()));
+  return char_code(first.ptr());
+}
+
+void raise_pmr_error(const char* code_name, const char* text) {
+  py::object name = checked(PyUnicode_InternFromString(code_name));
+  py::object code = pmr_constant(name.ptr());
+  long c = PyLong_AsLong(code.ptr());
+  if (c == -1 && PyErr_Occurred()) throw PythonError{};
+  throw PelmoraException(c, text);
+}
+
+void raise_not_in_model(const char* text) { raise_pmr_error("ERROR_NOT_IN_MODEL", text); }
+
+void raise_out_of_memory(PyObject* model) {
+  py::object code = pmr_constant(RV_STR("ERROR_OUT_OF_MEMORY"));
+  long c = PyLong_AsLong(code.ptr());
+  if (c == -1 && PyErr_Occurred()) throw PythonError{};
+  throw PelmoraException(c, py::reinterpret_borrow<py::object>(model));
+}
+
+void raise_length_mismatch() {
+  PyErr_SetNone(PyExc_AssertionError);
+  throw PythonError{};
+}
+
+bool same_model(PyObject* obj, PyObject* cmodel) {
+  py::object theirs = checked(PyObject_GetAttr(obj, RV_STR("_cmodel")));
+  int r = PyObject_RichCompareBool(theirs.ptr(), cmodel, Py_EQ);
+  check(r);
+  return r == 1;
+}
+
+long element_index(PyObject* handle, ElementKind k) {
+  if (reinterpret_cast<PyObject*>(Py_TYPE(handle)) == handle_class(k))
+    return decode_index(read_position(handle, k));
+  py::object index = call_method(handle, RV_STR("__cindex__"));
+  long i = PyLong_AsLong(index.ptr());
+  if (i == -1 && PyErr_Occurred()) throw PythonError{};
+  return i;
+}
+
+HandleReservation::HandleReservation(PyObject* model, ElementKind k, bool numbered)
+    : list_(get_field(model, list_field(k))) {
+  if (!PyList_Check(list_.ptr())) raise(PyExc_TypeError, "the model's handle list is not a list");
+  place_ = PyList_GET_SIZE(list_.ptr());
+  py::object cmodel = get_field(model, ModelField::cmodel);
+  handle_ = new_handle(k, cmodel.ptr(), numbered ? static_cast<long>(place_) : -1);
+  check(PyList_Append(list_.ptr(), handle_.ptr()));
+}
+
+HandleReservation::~HandleReservation() {
+  if (kept_) return;
+  // Only the handle appended here is taken out, wherever it now stands.
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  Py_ssize_t n = PyList_GET_SIZE(list_.ptr());
+  if (n > place_ && PyList_GET_ITEM(list_.ptr(), place_) == handle_.ptr() &&
+      PyList_SetSlice(list_.ptr(), place_, place_ + 1, nullptr) < 0)
+    PyErr_WriteUnraisable(list_.ptr());
+  PyErr_Restore(type, value, tb);
+}
+
+}  // namespace rv

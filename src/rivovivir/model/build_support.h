@@ -1,0 +1,76 @@
+// What the adders of variables and constraints share: the update-mode
+// lookup, the character codes of types and senses, the refusals with the
+// PMR error codes, and the reservation of a new handle's place in its list.
+#pragma once
+
+#include "elements/handle_kinds.h"
+#include "model/model_fields.h"
+
+namespace rv {
+
+// Model.__getupdatemode(): UpdateMode, read from the model's parameters
+// once per update cycle and kept in the model's __updatemode field.
+py::object update_mode(PyObject* model);
+
+// __getupdatemode() == 1: new Var and Constr handles get their position at
+// once instead of -1.
+bool numbers_at_once(PyObject* model);
+
+// The library model of a Model: null once it is disposed (the library then
+// reports the call as an error).
+PMRmodel* model_pointer(PyObject* model);
+
+// A number as a double: floats, ints and objects with a float or index
+// conversion; TypeError for anything else, texts included.
+double float_value(PyObject* value);
+
+// The code of a type, sense or name character, as the interpreter's ord()
+// takes it: a one-character text, or a bytes or bytearray object of length
+// one (ValueError or TypeError with ord()'s texts otherwise).
+long char_ordinal(PyObject* item);
+// Its low eight bits, the byte the library receives.
+inline char char_code(PyObject* item) { return static_cast<char>(char_ordinal(item) & 0xff); }
+
+// char_code(value[0]).
+char first_char_code(PyObject* value);
+
+// PelmoraError(PMR.<code name>, text), the code read from PMR now.
+[[noreturn]] void raise_pmr_error(const char* code_name, const char* text);
+// PelmoraError(PMR.ERROR_NOT_IN_MODEL, text).
+[[noreturn]] void raise_not_in_model(const char* text);
+// PelmoraError(PMR.ERROR_OUT_OF_MEMORY, model): the model's last message.
+[[noreturn]] void raise_out_of_memory(PyObject* model);
+
+// AssertionError without text: a per-key option of the wrong length. The
+// test is made whatever the interpreter's optimisation mode.
+[[noreturn]] void raise_length_mismatch();
+
+// obj._cmodel == cmodel: the object carries this model's own handle object.
+bool same_model(PyObject* obj, PyObject* cmodel);
+
+// The decoded index of any element handle: read directly from an exact
+// handle class, through its own __cindex__() otherwise.
+long element_index(PyObject* handle, ElementKind k);
+
+// A new handle placed at the end of the model's list of its kind before the
+// library call that adds its element: if that call fails, the handle is
+// taken out again, and nothing can fail once it has succeeded.
+class HandleReservation {
+ public:
+  // `numbered`: the handle's position is its place in the list, else -1.
+  HandleReservation(PyObject* model, ElementKind k, bool numbered);
+  ~HandleReservation();
+  // The element was added: the handle stays.
+  py::object keep() {
+    kept_ = true;
+    return handle_;
+  }
+
+ private:
+  py::object list_;
+  py::object handle_;
+  Py_ssize_t place_ = 0;
+  bool kept_ = false;
+};
+
+}  // namespace rv

@@ -1,0 +1,98 @@
+#include "model/row_terms.h"
+
+#include "expr/expr_support.h"
+#include "expr/expr_types.h"
+#include "model/build_support.h"
+
+#include <climits>
+#include <pelmora_c.h>
+
+namespace rv {
+
+RowVariables::RowVariables(PyObject* model)
+    : cmodel_(get_field(model, ModelField::cmodel)), var_class_(handle_class(ElementKind::Var)) {}
+
+int RowVariables::position(PyObject* var) const {
+  long index;
+  py::object owner;
+  if (reinterpret_cast<PyObject*>(Py_TYPE(var)) == var_class_) {
+    index = decode_index(read_position(var, ElementKind::Var));
+    owner = own_cmodel(var);
+  } else {
+    py::object i = call_method(var, RV_STR("__cindex__"));
+    index = PyLong_AsLong(i.ptr());
+    if (index == -1 && PyErr_Occurred()) throw PythonError{};
+    owner = checked(PyObject_GetAttr(var, RV_STR("_cmodel")));
+  }
+  if (owner.ptr() != cmodel_.ptr()) {
+    int same = PyObject_RichCompareBool(owner.ptr(), cmodel_.ptr(), Py_EQ);
+    check(same);
+    if (!same) raise_not_in_model("Variable not in model");
+  }
+  if (index < 0 || index > INT_MAX) raise_not_in_model("Variable not in model");
+  return static_cast<int>(index);
+}
+
+void append_linear(LinearTerms& terms, PyObject* linexpr, double sign, const RowVariables& vars) {
+  LinExprObject* e = as_linexpr(linexpr);
+  py::object coeffs = borrowed(field_list(e->coeffs));
+  py::object list = borrowed(field_list(e->vars));
+  Py_ssize_t n = PyList_GET_SIZE(coeffs.ptr());
+  terms.ind.reserve(terms.ind.size() + n);
+  terms.val.reserve(terms.val.size() + n);
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    if (i >= PyList_GET_SIZE(list.ptr())) raise(PyExc_IndexError, "list index out of range");
+    // Held: reading a subclass's position may run user code.
+    py::object var = borrowed(PyList_GET_ITEM(list.ptr(), i));
+    py::object c = borrowed(PyList_GET_ITEM(coeffs.ptr(), i));
+    terms.ind.push_back(vars.position(var.ptr()));
+    terms.val.push_back(sign * coefficient(c.ptr()));
+  }
+}
+
+void append_var(LinearTerms& terms, PyObject* var, double coeff, const RowVariables& vars) {
+  terms.ind.push_back(vars.position(var));
+  terms.val.push_back(coeff);
+}
+
+void append_quadratic(QuadraticTerms& terms, PyObject* quadexpr, const RowVariables& vars) {
+  QuadExprObject* e = as_quadexpr(quadexpr);
+  py::object coeffs = borrowed(field_list(e->coeffs));
+  py::object vars1 = borrowed(field_list(e->vars1));
+  py::object vars2 = borrowed(field_list(e->vars2));
+  Py_ssize_t n = PyList_GET_SIZE(coeffs.ptr());
+  terms.row.reserve(n);
+  terms.col.reserve(n);
+  terms.val.reserve(n);
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    if (i >= PyList_GET_SIZE(vars1.ptr()) || i >= PyList_GET_SIZE(vars2.ptr()))
+      raise(PyExc_IndexError, "list index out of range");
+    py::object v1 = borrowed(PyList_GET_ITEM(vars1.ptr(), i));
+    py::object v2 = borrowed(PyList_GET_ITEM(vars2.ptr(), i));
+    py::object c = borrowed(PyList_GET_ITEM(coeffs.ptr(), i));
+    terms.row.push_back(vars.position(v1.ptr()));
+    terms.col.push_back(vars.position(v2.ptr()));
+    terms.val.push_back(coefficient(c.ptr()));
+  }
+}
+
+void clean(LinearTerms& terms) {
+  int n = terms.count();
+  PMRclean2(&n, terms.ind.data(), terms.val.data());
+  if (n >= 0 && n < terms.count()) {
+    terms.ind.resize(n);
+    terms.val.resize(n);
+  }
+}
+
+void clean(QuadraticTerms& terms) {
+  int n = terms.count();
+  PMRclean3(&n, terms.row.data(), terms.col.data(), terms.val.data());
+  if (n >= 0 && n < terms.count()) {
+    terms.row.resize(n);
+    terms.col.resize(n);
+    terms.val.resize(n);
+  }
+}
+
+}  // namespace rv

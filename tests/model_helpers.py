@@ -1,0 +1,34 @@
+"""A fresh model per test, and the rows of a model read back after an
+update, for the model-building tests."""
+import pytest
+
+import rivovivir as pm
+
+
+@pytest.fixture
+def model():
+    m = pm.Model()
+    yield m
+    m.dispose()
+
+
+@pytest.fixture
+def xyz(model):
+    """Three continuous variables x, y, z, numbered at once."""
+    return [model.addVar(name=n) for n in "xyz"]
+
+
+def row(m, c):
+    """({variable name: coefficient}, sense, rhs) of a linear constraint."""
+    m.update()
+    expr = m.getRow(c)
+    terms = {}
+    for i in range(expr.size()):
+        name = expr.getVar(i).VarName
+        terms[name] = terms.get(name, 0.0) + expr.getCoeff(i)
+    return terms, c.Sense, c.RHS
+
+
+def handle_counts(m):
+    """Lengths of the model's variable and linear-constraint handle lists."""
+    return len(m._Model__vars), len(m._Model__constrs), len(m._Model__qconstrs)
