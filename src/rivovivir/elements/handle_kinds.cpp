@@ -3,6 +3,7 @@
 #include "core/handles.h"
 
 #include <climits>
+#include <vector>
 
 namespace rv {
 
@@ -29,7 +30,39 @@ PyObject* cached_class(int k) {
   return g_classes[k];
 }
 
+// Position numbers shared by all handles: the int objects 0, 1, 2, ... are
+// made once and every handle holding that position refers to the same one,
+// so renumbering a long list allocates and frees nothing and a handle
+// carries no int of its own. Numbers no handle uses any more are released
+// by trim_position_numbers.
+std::vector<PyObject*>& position_numbers() {
+  static auto* numbers = new std::vector<PyObject*>();
+  return *numbers;
+}
+
+constexpr long kSharedNumbers = 1L << 28;
+
+// New reference.
+PyObject* position_number(long value) {
+  if (value < 0 || value >= kSharedNumbers) return PyLong_FromLong(value);
+  auto& numbers = position_numbers();
+  size_t i = static_cast<size_t>(value);
+  if (i >= numbers.size()) numbers.resize(i + 1, nullptr);
+  if (!numbers[i] && !(numbers[i] = PyLong_FromLong(value))) return nullptr;
+  Py_INCREF(numbers[i]);
+  return numbers[i];
+}
+
 }  // namespace
+
+void trim_position_numbers() {
+  auto& numbers = position_numbers();
+  while (!numbers.empty() && (!numbers.back() || Py_REFCNT(numbers.back()) == 1)) {
+    Py_XDECREF(numbers.back());
+    numbers.pop_back();
+  }
+  if (numbers.size() < numbers.capacity() / 4) numbers.shrink_to_fit();
+}
 
 const char* kind_name(ElementKind k) { return kKinds[slot(k)].name; }
 
@@ -64,7 +97,7 @@ py::object new_handle(ElementKind k, PyObject* cmodel, long position) {
   // its attributes in the class's shared-key layout.
   py::object handle = checked(cls->tp_new(cls, no_args, nullptr));
   check(PyObject_GenericSetAttr(handle.ptr(), RV_STR("_cmodel"), cmodel));
-  py::object value = checked(PyLong_FromLong(position));
+  py::object value = checked(position_number(position));
   check(PyObject_GenericSetAttr(handle.ptr(), position_field(k), value.ptr()));
   return handle;
 }
@@ -77,7 +110,7 @@ long read_position(PyObject* handle, ElementKind k) {
 }
 
 void write_position(PyObject* handle, ElementKind k, long value) {
-  py::object v = checked(PyLong_FromLong(value));
+  py::object v = checked(position_number(value));
   check(PyObject_GenericSetAttr(handle, position_field(k), v.ptr()));
 }
 

@@ -43,6 +43,11 @@ py::object new_handle(ElementKind k, PyObject* cmodel, long position);
 long read_position(PyObject* handle, ElementKind k);
 void write_position(PyObject* handle, ElementKind k, long value);
 
+// Releases the shared position numbers that no handle holds any more, from
+// the top down (called when a model goes, so that a large model leaves
+// nothing behind).
+void trim_position_numbers();
+
 // The index that goes to the library for a stored value.
 inline long decode_index(long s) { return s >= -2 ? s : -s - 3; }
 

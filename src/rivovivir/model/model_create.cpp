@@ -5,6 +5,7 @@
 #include "core/pelmora.h"
 #include "model/extra_envs.h"
 #include "model/model_fields.h"
+#include "model/removal_marks.h"
 #include "model/trampolines.h"
 #include "module/registry.h"
 
@@ -163,6 +164,7 @@ RV_MEMBER(model_dispose, "Model.dispose", "(self)", kDoc_dispose) {
   if (cmodel.is_none()) return py::none();
   if (PMRmodel* model = model_of_handle(cmodel.ptr())) {
     invalidate_extra_envs(model);
+    forget_marks(model);
     PMRfreemodel(model);
   }
   // Whoever still holds the handle object (a handle made by hand, a matrix
@@ -178,6 +180,7 @@ RV_MEMBER(model_dispose, "Model.dispose", "(self)", kDoc_dispose) {
     Py_DECREF(cenv);
   }
   for (ElementKind k : kElementKinds) detach_handles(self, k);
+  trim_position_numbers();
   py::object uenv = optional_field(self, ModelField::uenv);
   if (!uenv.is_none()) {
     count_model(uenv.ptr(), -1);

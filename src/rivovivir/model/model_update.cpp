@@ -1,9 +1,9 @@
-// Model: the update protocol (numbering, deletion, renumbering of the
-// handles, then the library's update), marking elements for removal, and
-// reset.
+// Model: update, marking elements for removal, and reset. The passes of
+// the update over the handle lists are in renumbering.cpp.
 #include "core/handles.h"
 #include "elements/handle_kinds.h"
 #include "model/model_fields.h"
+#include "model/removal_marks.h"
 #include "module/registry.h"
 
 #include <climits>
@@ -90,123 +90,6 @@ const char* const kDoc_update =
     "      can be read, only after an update.\n"
     "    ";
 
-using DeleteCall = int (*)(PMRmodel*, int, const int*);
-
-// Deletes the element whose removal a stored value below -2 requests, at
-// the index the library knew before this update.
-void delete_marked(PyObject* self, PMRmodel* model, DeleteCall del, long stored) {
-  long p = -(stored + 3);
-  if (p > INT_MAX) raise(PyExc_OverflowError, "signed integer is greater than maximum");
-  int index = static_cast<int>(p);
-  check_model_call(del(model, 1, &index), self);
-}
-
-void set_position(PyObject* handle, ElementKind k, long stored, long position) {
-  if (stored != position) write_position(handle, k, position);
-}
-
-py::object handle_list(PyObject* self, ModelField f) {
-  py::object list = get_field(self, f);
-  if (!list.is_none() && !PyList_Check(list.ptr()))
-    raise_format(PyExc_TypeError, "%U must be a list", field_name(f));
-  return list;
-}
-
-// Variables and linear constraints: the handles behind the live count are
-// numbered, and when a removal is pending one pass deletes the marked
-// elements and renumbers the survivors.
-void renumber_tracked(PyObject* self, PMRmodel* model, ElementKind k, ModelField live_f,
-                      ModelField del_f, DeleteCall del) {
-  ModelField list_f = list_field(k);
-  py::object list = handle_list(self, list_f);
-  if (list.is_none()) return;
-  PyObject* handles = list.ptr();
-  // A handle marked (-3 and below) or removed (-2) keeps its value here.
-  for (Py_ssize_t i = get_long_field(self, live_f); i < PyList_GET_SIZE(handles); ++i) {
-    py::object h = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(handles, i));
-    long s = read_position(h.ptr(), k);
-    if (s >= -1) set_position(h.ptr(), k, s, i);
-  }
-  if (get_bool_field(self, del_f)) {
-    py::object kept = checked(PyList_New(0));
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(handles); ++i) {
-      py::object h = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(handles, i));
-      long s = read_position(h.ptr(), k);
-      if (s < -2) {
-        delete_marked(self, model, del, s);
-        write_position(h.ptr(), k, -2);
-      } else if (s >= -1) {
-        set_position(h.ptr(), k, s, PyList_GET_SIZE(kept.ptr()));
-        check(PyList_Append(kept.ptr(), h.ptr()));
-      }
-    }
-    set_field(self, list_f, kept.ptr());
-    set_field(self, del_f, Py_False);
-    list = std::move(kept);
-  }
-  set_long_field(self, live_f, PyList_GET_SIZE(list.ptr()));
-}
-
-// SOS, quadratic and general constraints: a pass only when some handle is
-// marked or removed, then every handle is numbered by its position.
-void renumber_scanned(PyObject* self, PMRmodel* model, ElementKind k, DeleteCall del) {
-  ModelField list_f = list_field(k);
-  py::object list = handle_list(self, list_f);
-  if (list.is_none()) return;
-  bool pass = false;
-  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list.ptr()) && !pass; ++i) {
-    py::object h = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(list.ptr(), i));
-    pass = read_position(h.ptr(), k) <= -2;
-  }
-  if (pass) {
-    py::object kept = checked(PyList_New(0));
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list.ptr()); ++i) {
-      py::object h = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(list.ptr(), i));
-      long s = read_position(h.ptr(), k);
-      if (s < -2) {
-        delete_marked(self, model, del, s);
-        write_position(h.ptr(), k, -2);
-      } else if (s >= -1) {
-        check(PyList_Append(kept.ptr(), h.ptr()));
-      }
-    }
-    set_field(self, list_f, kept.ptr());
-    list = std::move(kept);
-  }
-  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list.ptr()); ++i) {
-    py::object h = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(list.ptr(), i));
-    set_position(h.ptr(), k, read_position(h.ptr(), k), i);
-  }
-}
-
-}  // namespace
-
-void update_model(PyObject* self) {
-  PMRmodel* model = live_model(self);
-  // One variable handle for each range row that brings a column of its own.
-  py::object vars = handle_list(self, ModelField::vars);
-  if (!vars.is_none()) {
-    long ranges = get_long_field(self, ModelField::newranges);
-    py::object cmodel = get_field(self, ModelField::cmodel);
-    for (long r = 0; r < ranges; ++r) {
-      py::object h = new_handle(ElementKind::Var, cmodel.ptr(), -1);
-      check(PyList_Append(vars.ptr(), h.ptr()));
-    }
-  }
-  renumber_tracked(self, model, ElementKind::Var, ModelField::livevars, ModelField::delvars,
-                   PMRdelvars);
-  renumber_tracked(self, model, ElementKind::Constr, ModelField::liveconstrs,
-                   ModelField::delconstrs, PMRdelconstrs);
-  renumber_scanned(self, model, ElementKind::SOS, PMRdelsos);
-  renumber_scanned(self, model, ElementKind::QConstr, PMRdelqconstrs);
-  renumber_scanned(self, model, ElementKind::GenConstr, PMRdelgenconstrs);
-  set_long_field(self, ModelField::newranges, 0);
-  set_long_field(self, ModelField::updatemode, -1);
-  check_model_call(PMRupdatemodel(model), self);
-}
-
-namespace {
-
 const char* const kNotInModel[6] = {
     nullptr,
     "Tried to remove a variable that does not exist",
@@ -257,6 +140,7 @@ void remove_one(PyObject* self, PyObject* item, bool exact) {
   if (s == -1) throw PelmoraException(-1, kNotInModel[k]);
   if (s < -1) return;  // already marked or removed
   write_position(item, kind, -s - 3);
+  remember_mark(model_of_handle(mine.ptr()), kind, s, item);
   if (kind == ElementKind::Var) set_field(self, ModelField::delvars, Py_True);
   if (kind == ElementKind::Constr) set_field(self, ModelField::delconstrs, Py_True);
 }
