@@ -130,8 +130,11 @@ RowValues Reader::row_values(std::string_view line, bool head_optional) const {
 }
 
 void Reader::columns_line(std::string_view line) {
-  if (tok_.size() >= 3 && (equal_ignoring_case(tok_[1], "'MARKER'") || equal_ignoring_case(tok_[1], "MARKER"))) {
-    std::string_view kind = tok_[2];
+  // "name 'MARKER' 'INTORG'" (the quotes may be missing, but then the kind must be there).
+  std::string_view kind = tok_.size() >= 3 ? tok_[2] : std::string_view();
+  bool integer_marker = kind.find("INTORG") != std::string_view::npos || kind.find("INTEND") != std::string_view::npos;
+  if (tok_.size() >= 3 && (equal_ignoring_case(tok_[1], "'MARKER'") ||
+                           (equal_ignoring_case(tok_[1], "MARKER") && integer_marker))) {
     if (kind.find("INTORG") != std::string_view::npos) integer_block_ = true;
     else if (kind.find("INTEND") != std::string_view::npos) integer_block_ = false;
     else error("unknown marker '", kind, "'");
