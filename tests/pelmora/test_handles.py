@@ -87,9 +87,7 @@ def test_new_model_needs_a_started_environment(lib):
 
 
 @pytest.mark.parametrize("name, call", [
-    ("PMRtunemodel", lambda lib, m: lib.PMRtunemodel(m)),
     ("PMRrelaxmodel", lambda lib, m: lib.PMRrelaxmodel(m, ctypes.byref(ctypes.c_void_p()))),
-    ("PMRgettuneresult", lambda lib, m: lib.PMRgettuneresult(m, 0)),
 ])
 def test_later_features_report_not_supported(lib, model, name, call):
     assert call(lib, model) == NOT_SUPPORTED

@@ -1,6 +1,6 @@
-// Entry points whose work arrives with later parts of the library (tuning,
-// batches, derived models, feasibility relaxation). Each checks its
-// handles like every other entry point and then fails with
+// Entry points whose work arrives with later parts of the library (batches,
+// derived models, feasibility relaxation). Each checks its handles like
+// every other entry point and then fails with
 // PMR_ERROR_NOT_SUPPORTED and "<function> is not supported yet".
 #include "api/handles.h"
 
@@ -36,8 +36,6 @@ int derived_not_yet(PMRmodel* model, PMRmodel** derivedP, const char* function) 
 
 extern "C" {
 
-int PMRtunemodel(PMRmodel* model) { return model_not_yet(model, "PMRtunemodel"); }
-int PMRgettuneresult(PMRmodel* model, int) { return model_not_yet(model, "PMRgettuneresult"); }
 int PMRfeasrelax(PMRmodel* model, int, int, const double*, const double*, const double*, double*) {
   return model_not_yet(model, "PMRfeasrelax");
 }

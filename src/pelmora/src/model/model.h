@@ -17,6 +17,7 @@
 #include "model/solve_hooks.h"
 #include "model/store.h"
 #include "model/terms.h"
+#include "tune/tune_result.h"
 
 namespace pelmora {
 
@@ -140,6 +141,7 @@ class Model {
   void reset(bool clear_all);
   std::string json_solution() const;  // model/json_solution.cpp
   std::atomic<bool> terminate_requested{false};
+  std::vector<TuneResult> tune_results;  // of the last tune, best first (not copied)
 
   // ---- solving (solve/): the solver callback and the state of a running solve
   SolveHooks solve_hooks;

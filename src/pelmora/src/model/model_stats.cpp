@@ -99,7 +99,7 @@ int Model::model_int(int attr) const {
     case A_Status: return solution_ ? solution_->status : PMR_LOADED;
     case A_SolCount: return solution_ ? solution_->solution_count : 0;
     case A_NumStart: return static_cast<int>(d.starts.size());
-    case A_TuneResultCount: return 0;
+    case A_TuneResultCount: return static_cast<int>(tune_results.size());
     case A_Fingerprint: return fingerprint(d);
     case A_NumObj: return static_cast<int>(d.objectives.size());
     case A_ObjNPriority: return objective().priority;
