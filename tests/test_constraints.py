@@ -154,6 +154,31 @@ def test_addconstr_linear_and_quadratic(model, xyz):
 
 
 @pytest.mark.parametrize(
+    "make, expected",
+    [
+        (lambda x, y, z: x + y <= z, ({"x": 1.0, "y": 1.0, "z": -1.0}, "<", 0.0)),
+        (lambda x, y, z: x + 1 >= y + 2 * z - 3, ({"x": 1.0, "y": -1.0, "z": -2.0}, ">", -4.0)),
+        (lambda x, y, z: x - y == 2 ** 70, ({"x": 1.0, "y": -1.0}, "=", 2.0 ** 70)),
+        (lambda x, y, z: x + y <= 2.5, ({"x": 1.0, "y": 1.0}, "<", 2.5)),
+        (lambda x, y, z: x * y + z <= 1, None),
+        (lambda x, y, z: x + y <= x * z, None),
+    ],
+)
+def test_addconstr_sides(model, xyz, make, expected):
+    c = model.addConstr(make(*xyz))
+    if expected is None:
+        assert isinstance(c, pm.QConstr)
+    else:
+        assert row(model, c) == expected
+
+
+def test_addconstr_refuses_a_nan_right_side(model, xyz):
+    with refused(PMR.ERROR_INVALID_ARGUMENT, "Constant is Nan"):
+        model.addConstr(xyz[0] + xyz[1] <= float("nan"))
+    assert handle_counts(model)[1:] == (0, 0)
+
+
+@pytest.mark.parametrize(
     "args, kwargs, name",
     [(("c1",), {}, "c1"), (("c1",), {"name": "c2"}, "c1"), ((), {"name": "c2"}, "c2"), ((None, 5), {}, None)],
 )

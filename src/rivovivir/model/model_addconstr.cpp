@@ -159,10 +159,7 @@ py::object add_temp_constr(PyObject* self, PyObject* temp, PyObject* sense, PyOb
   if (equals(csense.ptr(), RV_STR("I"))) return add_indicator(self, left.ptr(), right.ptr(), name);
   if (equals_pmr(csense.ptr(), RV_STR("EQUAL")) && (PyTuple_Check(right.ptr()) || PyList_Check(right.ptr())))
     return add_listed_range(self, left.ptr(), right.ptr(), name);
-  py::object expr = checked(PyNumber_Subtract(left.ptr(), right.ptr()));
-  py::object zero = new_float(0.0);
-  return add_row(self, expr.ptr(), csense.ptr(), minus_infinity().ptr(), zero.ptr(),
-                 sense != Py_None ? sense : name);
+  return add_comparison(self, left.ptr(), csense.ptr(), right.ptr(), sense != Py_None ? sense : name);
 }
 
 }  // namespace
@@ -173,21 +170,19 @@ bool is_plain_model(PyObject* model) {
 
 py::object add_constraint(PyObject* self, PyObject* lhs, PyObject* sense, PyObject* rhs, PyObject* name) {
   if (ClassTest(RV_STR("TempConstr"))(lhs)) return add_temp_constr(self, lhs, sense, name);
-  py::object zero = new_float(0.0);
   if (PyBool_Check(lhs)) {
     bool named_twice = sense != Py_None && !equals(name, RV_STR(""));
     if (rhs != Py_None || named_twice) throw PelmoraException(0, "Invalid argument to Model.addConstr");
     py::object constant = checked(PyLong_FromLong(lhs == Py_True ? 0 : 1));
     py::object expr = lin::make(constant.ptr());
     py::object less = pmr_constant(RV_STR("LESS_EQUAL"));
-    return add_row(self, expr.ptr(), less.ptr(), minus_infinity().ptr(), zero.ptr(),
-                   sense != Py_None ? sense : name);
+    return add_against_zero(self, expr.ptr(), less.ptr(), sense != Py_None ? sense : name);
   }
   if (lhs == Py_None) raise_invalid_argument("Invalid None value for lhs when calling Model.addConstr");
   py::object expr = checked(PyNumber_Subtract(lhs, rhs));
   if (PyErr_WarnEx(PyExc_DeprecationWarning, "Deprecated, pass a TempConstr or use Model.addLConstr", 1) < 0)
     throw PythonError{};
-  return add_row(self, expr.ptr(), sense, minus_infinity().ptr(), zero.ptr(), name);
+  return add_against_zero(self, expr.ptr(), sense, name);
 }
 
 namespace {

@@ -119,24 +119,21 @@ namespace {
 RV_MEMBER(model_addQConstr, "Model.addQConstr", "(self, lhs, sense=None, rhs=None, name='')",
           kDoc_addQConstr) {
   PyObject *self = a.raw(0), *lhs = a.raw(1), *sense = a.raw(2), *rhs = a.raw(3), *name = a.raw(4);
-  py::object expr, row_sense, row_name = borrowed(name);
   if (ClassTest(RV_STR("TempConstr"))(lhs)) {
     py::object left = checked(PyObject_GetAttr(lhs, RV_STR("_lhs")));
     py::object right = checked(PyObject_GetAttr(lhs, RV_STR("_rhs")));
-    expr = checked(PyNumber_Subtract(left.ptr(), right.ptr()));
-    if (sense != Py_None) row_name = borrowed(sense);
-    row_sense = checked(PyObject_GetAttr(lhs, RV_STR("_sense")));
-  } else if (PyBool_Check(lhs)) {
-    py::object constant = checked(PyLong_FromLong(lhs == Py_True ? 0 : 1));
-    expr = lin::make(constant.ptr());
-    row_sense = pmr_constant(RV_STR("LESS_EQUAL"));
-  } else {
-    if (lhs == Py_None) raise_invalid_argument("Invalid None value for lhs when calling Model.addQConstr");
-    expr = checked(PyNumber_Subtract(lhs, rhs));
-    row_sense = borrowed(sense);
+    py::object row_sense = checked(PyObject_GetAttr(lhs, RV_STR("_sense")));
+    return add_comparison(self, left.ptr(), row_sense.ptr(), right.ptr(), sense != Py_None ? sense : name);
   }
-  py::object zero = new_float(0.0);
-  return add_row(self, expr.ptr(), row_sense.ptr(), minus_infinity().ptr(), zero.ptr(), row_name.ptr());
+  if (PyBool_Check(lhs)) {
+    py::object constant = checked(PyLong_FromLong(lhs == Py_True ? 0 : 1));
+    py::object expr = lin::make(constant.ptr());
+    py::object less = pmr_constant(RV_STR("LESS_EQUAL"));
+    return add_against_zero(self, expr.ptr(), less.ptr(), name);
+  }
+  if (lhs == Py_None) raise_invalid_argument("Invalid None value for lhs when calling Model.addQConstr");
+  py::object expr = checked(PyNumber_Subtract(lhs, rhs));
+  return add_against_zero(self, expr.ptr(), sense, name);
 }
 
 RV_MEMBER(model_addRange, "Model.addRange", "(self, expr, lower, upper, name='')", kDoc_addRange) {

@@ -11,6 +11,8 @@
 
 #include <pelmora_c.h>
 
+#include <cmath>
+
 namespace rv {
 
 namespace {
@@ -20,17 +22,29 @@ double infinity() {
   return float_value(inf.ptr());
 }
 
-py::object add_linear_row(PyObject* self, PyObject* expr, PyObject* sense, PyObject* lower,
-                          PyObject* upper, PyObject* name) {
-  lin::flatten(expr);
+// The linear row lhs - rhs, read from the sides in place: `lhs` a flattened
+// LinExpr; the right side a flattened LinExpr, a Var, or only a number.
+struct LinearDifference {
+  PyObject* lhs;
+  PyObject* rhs_expr = nullptr;
+  PyObject* rhs_var = nullptr;
+  double rhs_number = 0.0;
+};
+
+py::object post_linear(PyObject* self, const LinearDifference& row, PyObject* sense, PyObject* lower,
+                       PyObject* upper, PyObject* name) {
   char sense_c = first_char_code(sense);
-  double constant = as_linexpr(expr)->constant;
+  double constant = as_linexpr(row.lhs)->constant - row.rhs_number;
+  if (row.rhs_expr) constant -= as_linexpr(row.rhs_expr)->constant;
   double rhs = float_value(upper) - constant;
   double lo = float_value(lower);
   double inf = infinity();
   if (lo > -inf) lo -= constant;
   LinearTerms terms;
-  append_linear(terms, expr, 1.0, RowVariables(self));
+  RowVariables vars(self);
+  append_linear(terms, row.lhs, 1.0, vars);
+  if (row.rhs_expr) append_linear(terms, row.rhs_expr, -1.0, vars);
+  if (row.rhs_var) append_var(terms, row.rhs_var, -1.0, vars);
   clean(terms);
   LibraryText text(name);
   HandleReservation handle(self, ElementKind::Constr, numbers_at_once(self));
@@ -41,6 +55,34 @@ py::object add_linear_row(PyObject* self, PyObject* expr, PyObject* sense, PyObj
                                           rhs, text.c_str());
   check_model_call(rc, self);
   return handle.keep();
+}
+
+// The right side of a comparison whose difference with an exact LinExpr can
+// be read in place; false for anything the subtraction must handle (other
+// types, NaN, which it refuses, and ints beyond a double).
+bool read_in_place(PyObject* rhs, LinearDifference& row) {
+  if (PyFloat_CheckExact(rhs)) {
+    row.rhs_number = PyFloat_AS_DOUBLE(rhs);
+    return !std::isnan(row.rhs_number);
+  }
+  if (PyLong_CheckExact(rhs)) {
+    row.rhs_number = PyLong_AsDouble(rhs);
+    if (row.rhs_number == -1.0 && PyErr_Occurred()) {
+      PyErr_Clear();
+      return false;
+    }
+    return true;
+  }
+  if (is_exact_linexpr(rhs)) {
+    lin::own::flatten(rhs);
+    row.rhs_expr = rhs;
+    return true;
+  }
+  if (reinterpret_cast<PyObject*>(Py_TYPE(rhs)) == handle_class(ElementKind::Var)) {
+    row.rhs_var = rhs;
+    return true;
+  }
+  return false;
 }
 
 py::object add_quadratic_row(PyObject* self, PyObject* expr, PyObject* sense, PyObject* upper,
@@ -69,9 +111,11 @@ py::object add_quadratic_row(PyObject* self, PyObject* expr, PyObject* sense, Py
 
 }  // namespace
 
-py::object minus_infinity() {
+py::object add_against_zero(PyObject* self, PyObject* expr, PyObject* sense, PyObject* name) {
   py::object inf = pmr_constant(RV_STR("INFINITY"));
-  return checked(PyNumber_Negative(inf.ptr()));
+  py::object lower = checked(PyNumber_Negative(inf.ptr()));
+  py::object zero = new_float(0.0);
+  return add_row(self, expr, sense, lower.ptr(), zero.ptr(), name);
 }
 
 py::object add_row(PyObject* self, PyObject* expr_in, PyObject* sense, PyObject* lower, PyObject* upper,
@@ -80,9 +124,28 @@ py::object add_row(PyObject* self, PyObject* expr_in, PyObject* sense, PyObject*
   py::object expr = borrowed(expr_in);
   if (!is_exact_linexpr(expr_in) && !is_exact_quadexpr(expr_in) && (is_scalar(expr_in) || VarTest()(expr_in)))
     expr = lin::make(expr_in);
-  if (is_linexpr(expr.ptr())) return add_linear_row(self, expr.ptr(), sense, lower, upper, name);
+  if (is_linexpr(expr.ptr())) {
+    lin::flatten(expr.ptr());
+    return post_linear(self, LinearDifference{expr.ptr()}, sense, lower, upper, name);
+  }
   if (is_quadexpr(expr.ptr())) return add_quadratic_row(self, expr.ptr(), sense, upper, name);
   throw PelmoraException(0, "Invalid argument to Model.addConstr");
+}
+
+py::object add_comparison(PyObject* self, PyObject* lhs, PyObject* sense, PyObject* rhs, PyObject* name) {
+  if (is_exact_linexpr(lhs)) {
+    LinearDifference row{lhs};
+    if (read_in_place(rhs, row)) {
+      setup_lists(self);
+      lin::own::flatten(lhs);
+      py::object inf = pmr_constant(RV_STR("INFINITY"));
+      py::object lower = checked(PyNumber_Negative(inf.ptr()));
+      py::object zero = new_float(0.0);
+      return post_linear(self, row, sense, lower.ptr(), zero.ptr(), name);
+    }
+  }
+  py::object expr = checked(PyNumber_Subtract(lhs, rhs));
+  return add_against_zero(self, expr.ptr(), sense, name);
 }
 
 namespace {

@@ -14,7 +14,13 @@ namespace rv {
 py::object add_row(PyObject* model, PyObject* expr, PyObject* sense, PyObject* lower, PyObject* upper,
                    PyObject* name);
 
-// -PMR.INFINITY, read now, as a float object.
-py::object minus_infinity();
+// An ordinary comparison lhs (sense) rhs: the row lhs - rhs against 0, as
+// add_row posts it. The difference of an exact LinExpr and a number, a Var
+// or an exact LinExpr is read from the two sides in place; any other pair
+// is subtracted first.
+py::object add_comparison(PyObject* model, PyObject* lhs, PyObject* sense, PyObject* rhs, PyObject* name);
+
+// add_row(expr, sense, -PMR.INFINITY, 0.0, name): expr (sense) 0.
+py::object add_against_zero(PyObject* model, PyObject* expr, PyObject* sense, PyObject* name);
 
 }  // namespace rv
