@@ -132,7 +132,13 @@ py::object attr_get_list(PyObject* obj, PyObject* attrname, PyObject* attrtype,
   LibraryText name(attrname);
   int type = type_code(attrtype);
   Py_ssize_t n = length_of(indices);
-  std::vector<int> ind = index_buffer(indices, n);
+  return attr_get_list(obj, attrname, type, index_buffer(indices, n));
+}
+
+py::object attr_get_list(PyObject* obj, PyObject* attrname, int type, const std::vector<int>& ind) {
+  LibraryText name(attrname);
+  Py_ssize_t n = static_cast<Py_ssize_t>(ind.size());
+  if (n > INT_MAX) raise(PyExc_OverflowError, "too many elements for one attribute call");
   PMRmodel* model = owner_model(obj);
   int len = static_cast<int>(n);
   py::object result = checked(PyList_New(n));
@@ -179,7 +185,14 @@ void attr_set_list(PyObject* obj, PyObject* attrname, PyObject* attrtype, PyObje
   LibraryText name(attrname);
   int type = type_code(attrtype);
   Py_ssize_t n = length_of(indices);
-  std::vector<int> ind = index_buffer(indices, n);
+  attr_set_list(obj, attrname, type, index_buffer(indices, n), newval);
+}
+
+void attr_set_list(PyObject* obj, PyObject* attrname, int type, const std::vector<int>& ind,
+                   PyObject* newval) {
+  LibraryText name(attrname);
+  Py_ssize_t n = static_cast<Py_ssize_t>(ind.size());
+  if (n > INT_MAX) raise(PyExc_OverflowError, "too many elements for one attribute call");
   int len = static_cast<int>(n);
   Positional values(newval);
   int rc;

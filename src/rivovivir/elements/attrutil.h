@@ -6,6 +6,8 @@
 
 #include "module/api.h"
 
+#include <vector>
+
 namespace rv {
 
 // The library's description of an attribute.
@@ -37,6 +39,11 @@ void attr_prefetch(PyObject* obj, PyObject* attrname);
 py::object attr_get_list(PyObject* obj, PyObject* attrname, PyObject* attrtype,
                          PyObject* indices);
 void attr_set_list(PyObject* obj, PyObject* attrname, PyObject* attrtype, PyObject* indices,
+                   PyObject* values);
+// The same with the data type and the indices already in C++ form, for
+// callers that collect the indices from handles themselves.
+py::object attr_get_list(PyObject* obj, PyObject* attrname, int type, const std::vector<int>& indices);
+void attr_set_list(PyObject* obj, PyObject* attrname, int type, const std::vector<int>& indices,
                    PyObject* values);
 
 // __geterrormsg: the library's last error text for the model or

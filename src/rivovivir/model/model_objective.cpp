@@ -1,56 +1,20 @@
-// Model: objectives, attributes, parameters, files, derived models and reports.
-#include "module/api.h"
+// Model: the objective. A scalar objective, or one objective of a
+// multi-objective model, goes to the library as index and value arrays in
+// one call; getObjective rebuilds the objective as an expression from the
+// objective attributes and the quadratic terms.
+#include "core/extern.h"
+#include "core/handles.h"
+#include "expr/expr_support.h"
+#include "expr/linexpr_api.h"
+#include "expr/quadexpr_api.h"
+#include "model/build_support.h"
+#include "model/model_fields.h"
+#include "model/row_terms.h"
 #include "module/registry.h"
 
 namespace rv {
+
 namespace {
-
-const char* const kDoc_write =
-    "\n"
-    "    ROUTINE:\n"
-    "      write(filename)\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Write model data to a file.  The kind of data follows from the file\n"
-    "      name suffix: the model itself (for example .lp or .mps), its solution\n"
-    "      (.sol), a MIP start (.mst), a basis (.bas), its parameters (.prm) and\n"
-    "      so on.  Pending modifications are applied first when a model or\n"
-    "      attribute file is written.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      filename (string): Name of the file to write\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      None.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      model.write(\"model.lp\")\n"
-    "      model.optimize()\n"
-    "      model.write(\"model.sol\")\n"
-    "    ";
-
-const char* const kDoc_getParamInfo =
-    "\n"
-    "    ROUTINE:\n"
-    "      getParamInfo(paramname)\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Get information on a model parameter.  The name may contain the\n"
-    "      wildcards '*' and '?'; when it matches several parameters (or none),\n"
-    "      their names are printed and None is returned.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      paramname (string): Name of the parameter\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      A tuple (name, type, value, minimum, maximum, default) holding the\n"
-    "      parameter's name, its type (int, float or str), its current value,\n"
-    "      its smallest and largest allowed values and its default value.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      print(model.getParamInfo(\"TimeLimit\"))\n"
-    "      name, ptype, value, lo, hi, default = model.getParamInfo(\"Threads\")\n"
-    "    ";
 
 const char* const kDoc_setObjective =
     "\n"
@@ -164,460 +128,228 @@ const char* const kDoc_getPWLObj =
     "      points = model.getPWLObj(v)\n"
     "    ";
 
-const char* const kDoc_setParam =
-    "\n"
-    "    ROUTINE:\n"
-    "      setParam(paramname, newval)\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Set a model parameter to a new value.  Only this model is affected;\n"
-    "      other models and the environment it was created in keep their\n"
-    "      settings.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      paramname (string): Name of the parameter; it may hold the wildcards\n"
-    "        '*' and '?' as long as it matches exactly one parameter\n"
-    "      newval: New value of the parameter; the string \"default\" restores\n"
-    "        its default value\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      None.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      model.setParam(\"TimeLimit\", 60.0)\n"
-    "      model.setParam(PMR.Param.Threads, 2)\n"
-    "      model.setParam(\"MIPGap\", \"default\")\n"
-    "    ";
-
-const char* const kDoc_resetParams =
-    "\n"
-    "    ROUTINE:\n"
-    "      resetParams()\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Reset all parameters of this model to their default values.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      None.\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      None.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      model.resetParams()\n"
-    "    ";
-
-const char* const kDoc_read =
-    "\n"
-    "    ROUTINE:\n"
-    "      read(filename)\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Read model data (MIP start, basis, parameters, branching order and so\n"
-    "      on) from a file into this model.  The kind of data follows from the\n"
-    "      file name suffix.  The name may contain the wildcards '*' and '?';\n"
-    "      the first matching file is read.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      filename (string): Name of the file to read\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      None.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      model.read(\"start.mst\")\n"
-    "      model.read(\"tuned.prm\")\n"
-    "    ";
-
-const char* const kDoc_getAttr =
-    "\n"
-    "    ROUTINE:\n"
-    "      getAttr(attrname, objs)\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Query the value of an attribute of the model, or of its variables or\n"
-    "      constraints.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      attrname (string): Name of the attribute\n"
-    "      objs (list or dict, optional): The variables or constraints to query.\n"
-    "        Without it, a model attribute gives its single value and an element\n"
-    "        attribute gives the values for all elements of that kind\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      The value of a model attribute; a list of values for a list of\n"
-    "      elements (in the same order); a tupledict with the same keys for a\n"
-    "      dict of elements.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      x = model.addVars(3, name=\"x\")\n"
-    "      print(model.getAttr(\"NumVars\"))\n"
-    "      print(model.getAttr(PMR.Attr.ObjVal))\n"
-    "      xvals = model.getAttr(\"X\", model.getVars())\n"
-    "      xdict = model.getAttr(\"X\", x)\n"
-    "    ";
-
-const char* const kDoc_setAttr =
-    "\n"
-    "    ROUTINE:\n"
-    "      setAttr(attrname, arg1, arg2)\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Change the value of an attribute of the model, or of some of its\n"
-    "      variables or constraints.  Called with two arguments, it sets a model\n"
-    "      attribute; with three, an attribute of the given elements.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      attrname (string): Name of the attribute\n"
-    "      arg1: The new value of a model attribute; or the elements to change\n"
-    "        (one element, a list, or a dict of elements)\n"
-    "      arg2 (optional): The new values of the elements: one value for all,\n"
-    "        a list as long as arg1, or, for a dict of elements, a dict with the\n"
-    "        same keys\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      None.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      model.setAttr(\"ModelSense\", PMR.MAXIMIZE)\n"
-    "      model.setAttr(\"LB\", model.getVars(), [0.0, 1.0, 2.0])\n"
-    "      model.setAttr(\"UB\", [x, y], 10.0)\n"
-    "      model.setAttr(PMR.Attr.VarName, x, \"x0\")\n"
-    "    ";
-
-const char* const kDoc_message =
-    "\n"
-    "    ROUTINE:\n"
-    "      message(msg)\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Write a line of text to the model's log.  A line break is added at\n"
-    "      the end.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      msg (string): The text to write\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      None.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      model.message(\"Starting the second phase\")\n"
-    "    ";
-
-const char* const kDoc_relax =
-    "\n"
-    "    ROUTINE:\n"
-    "      relax()\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Create the continuous relaxation of the model, in which the\n"
-    "      integrality restrictions of the variables are dropped.  This model is\n"
-    "      not changed.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      None.\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      The relaxed model, a new Model object.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      r = model.relax()\n"
-    "      r.optimize()\n"
-    "    ";
-
-const char* const kDoc_fixed =
-    "\n"
-    "    ROUTINE:\n"
-    "      fixed()\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Create the fixed model of a MIP: a continuous model in which the\n"
-    "      integer variables are fixed at their values in the current solution.\n"
-    "      This model is not changed.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      None.\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      The fixed model, a new Model object.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      model.optimize()\n"
-    "      f = model.fixed()\n"
-    "      f.optimize()\n"
-    "    ";
-
-const char* const kDoc_presolve =
-    "\n"
-    "    ROUTINE:\n"
-    "      presolve()\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Create the presolved version of the model.  Pending modifications are\n"
-    "      applied first; the model itself is not otherwise changed.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      None.\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      The presolved model, a new Model object.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      p = model.presolve()\n"
-    "      p.printStats()\n"
-    "    ";
-
-const char* const kDoc_dualize =
-    "\n"
-    "    ROUTINE:\n"
-    "      dualize()\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Create the dual of a continuous model.  Pending modifications are\n"
-    "      applied first; the model itself is not otherwise changed.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      None.\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      The dual model, a new Model object.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      d = model.dualize()\n"
-    "      d.optimize()\n"
-    "    ";
-
-const char* const kDoc_feasibility =
-    "\n"
-    "    ROUTINE:\n"
-    "      feasibility()\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Create the feasibility version of the model, which serves to find a\n"
-    "      feasible solution of this model rather than an optimal one.  This\n"
-    "      model is not changed.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      None.\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      The feasibility model, a new Model object.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      f = model.feasibility()\n"
-    "      f.optimize()\n"
-    "    ";
-
-const char* const kDoc_linearize =
-    "\n"
-    "    ROUTINE:\n"
-    "      linearize()\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Create a linearized version of the model.  This model is not\n"
-    "      changed.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      None.\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      The linearized model, a new Model object.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      lin = model.linearize()\n"
-    "      lin.optimize()\n"
-    "    ";
-
-const char* const kDoc_singleScenarioModel =
-    "\n"
-    "    ROUTINE:\n"
-    "      singleScenarioModel()\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Create a model that holds a single scenario of a multi-scenario\n"
-    "      model; the parameter ScenarioNumber selects the scenario.  This model\n"
-    "      is not changed.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      None.\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      The single-scenario model, a new Model object.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      model.setParam(\"ScenarioNumber\", 1)\n"
-    "      s = model.singleScenarioModel()\n"
-    "      s.optimize()\n"
-    "    ";
-
-const char* const kDoc_feasRelaxS =
-    "\n"
-    "    ROUTINE:\n"
-    "      feasRelaxS(relaxobjtype, minrelax, vrelax, crelax)\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Turn the model into its feasibility relaxation: variable bounds and\n"
-    "      linear constraints may be violated, and the objective minimizes the\n"
-    "      violation.  In this simple form every bound (vrelax) and every linear\n"
-    "      constraint (crelax) may be relaxed, all at penalty 1.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      relaxobjtype (int): Measure of the violation:\n"
-    "        PMR.FEASRELAX_LINEAR (sum of violations), PMR.FEASRELAX_QUADRATIC\n"
-    "        (sum of squared violations) or PMR.FEASRELAX_CARDINALITY (number of\n"
-    "        violations)\n"
-    "      minrelax (bool): When True, the relaxed model also optimizes the\n"
-    "        original objective among the solutions of least violation\n"
-    "      vrelax (bool): Whether variable bounds may be violated\n"
-    "      crelax (bool): Whether linear constraints may be violated\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      The objective value of the relaxation as the optimizer reports it\n"
-    "      (0 when nothing may be relaxed).\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      if model.Status == PMR.INFEASIBLE:\n"
-    "          model.feasRelaxS(PMR.FEASRELAX_LINEAR, False, True, True)\n"
-    "          model.optimize()\n"
-    "\n"
-    "    NOTES:\n"
-    "      The model is changed in place; pending modifications are applied\n"
-    "      first.  Keep a copy (model.copy()) if the original is still needed.\n"
-    "    ";
-
-const char* const kDoc_feasRelax =
-    "\n"
-    "    ROUTINE:\n"
-    "      feasRelax(relaxobjtype, minrelax, vars, lbpen, ubpen, constrs, rhspen)\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Turn the model into its feasibility relaxation: the listed variable\n"
-    "      bounds and linear constraints may be violated, each at its own\n"
-    "      penalty, and the objective minimizes the weighted violation.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      relaxobjtype (int): Measure of the violation: PMR.FEASRELAX_LINEAR,\n"
-    "        PMR.FEASRELAX_QUADRATIC or PMR.FEASRELAX_CARDINALITY\n"
-    "      minrelax (bool): When True, the relaxed model also optimizes the\n"
-    "        original objective among the solutions of least violation\n"
-    "      vars (list of Var): Variables whose bounds may be violated, or None\n"
-    "      lbpen (list of float): Penalties of the lower bounds of vars, or None\n"
-    "        (lower bounds may not be violated)\n"
-    "      ubpen (list of float): Penalties of the upper bounds of vars, or None\n"
-    "        (upper bounds may not be violated)\n"
-    "      constrs (list of Constr): Linear constraints that may be violated, or\n"
-    "        None\n"
-    "      rhspen (list of float): Penalties of the constraints, or None\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      The objective value of the relaxation as the optimizer reports it\n"
-    "      (0 when nothing may be relaxed).\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      vars = model.getVars()\n"
-    "      penalties = [1.0] * len(vars)\n"
-    "      model.feasRelax(PMR.FEASRELAX_LINEAR, False, vars, penalties,\n"
-    "                      penalties, None, None)\n"
-    "      model.optimize()\n"
-    "\n"
-    "    NOTES:\n"
-    "      The model is changed in place; pending modifications are applied\n"
-    "      first.  Keep a copy (model.copy()) if the original is still needed.\n"
-    "    ";
-
-const char* const kDoc_printAttr =
-    "\n"
-    "    ROUTINE:\n"
-    "      printAttr(attrname, filter)\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Print attribute values.  For a model attribute, its value is printed;\n"
-    "      for an element attribute, one row per element whose name matches the\n"
-    "      filter, leaving out rows whose numeric values are all zero.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      attrname (string, or list of strings): Name of the attribute, or the\n"
-    "        names of several attributes of the same kind of element\n"
-    "      filter (string, optional): Pattern for the element names, with the\n"
-    "        wildcards '*' and '?' (default is '*', every element)\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      None.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      model.printAttr(\"X\")\n"
-    "      model.printAttr([\"LB\", \"UB\"], \"x*\")\n"
-    "      model.printAttr(\"ObjVal\")\n"
-    "    ";
-
-const char* const kDoc_printQuality =
-    "\n"
-    "    ROUTINE:\n"
-    "      printQuality()\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Print solution quality statistics: the largest bound, constraint and\n"
-    "      integrality violations of a MIP solution, or the largest bound,\n"
-    "      constraint, dual and complementarity violations of a continuous one,\n"
-    "      each with the name of the element where it occurs.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      None.\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      None.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      model.optimize()\n"
-    "      model.printQuality()\n"
-    "    ";
-
-const char* const kDoc_printStats =
-    "\n"
-    "    ROUTINE:\n"
-    "      printStats()\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Print model statistics: the numbers of constraints, variables and\n"
-    "      nonzeros, the kinds of variables and constraints, and the ranges of\n"
-    "      the coefficients, bounds and right-hand sides.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      None.\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      None.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      model.printStats()\n"
-    "    ";
-
-RV_MEMBER(model_internal_splitlongmessage, "Model._splitlongmessage", "(self, longstring, sep=' ', length=90)", nullptr) {
-  raise(PyExc_NotImplementedError, "Model._splitlongmessage");
+bool is_matrix_expression(PyObject* expr) {
+  for (PyObject* name : {RV_STR("MVar"), RV_STR("MLinExpr"), RV_STR("MQuadExpr")}) {
+    if (ClassTest(name)(expr)) return true;
+  }
+  return false;
 }
 
-RV_MEMBER(model_display, "Model.display", "(self, obj=None)", nullptr) {
-  raise(PyExc_NotImplementedError, "Model.display");
+// A number, a Var or a one-cell matrix expression as a new LinExpr;
+// PelmoraError(-1, "Unable to convert argument to an expression") for
+// anything else.
+py::object simple_linear(PyObject* expr) {
+  double constant;
+  if (try_double(expr, &constant)) {
+    py::object e = lin::empty();
+    as_linexpr(e.ptr())->constant = constant;
+    return e;
+  }
+  if (VarTest()(expr)) return lin::term(1.0, expr);
+  if (is_matrix_expression(expr)) return checked(PyObject_CallOneArg(global("__simpleexpr").ptr(), expr));
+  throw PelmoraException(-1, "Unable to convert argument to an expression");
 }
 
-RV_MEMBER(model_write, "Model.write", "(self, filename)", kDoc_write) {
-  raise(PyExc_NotImplementedError, "Model.write");
+// The quadratic terms of a QuadExpr as a new QuadExpr without linear
+// part, normalised: each pair ordered and merged, zero sums dropped. The
+// caller's expression keeps its terms.
+py::object normalized_quadratic(PyObject* expr) {
+  quad::flatten(expr);
+  QuadExprObject* src = as_quadexpr(expr);
+  py::object copy = checked(PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&QuadExprType)));
+  QuadExprObject* dst = as_quadexpr(copy.ptr());
+  set_field(dst->coeffs, checked(PySequence_List(field_list(src->coeffs))));
+  set_field(dst->vars1, checked(PySequence_List(field_list(src->vars1))));
+  set_field(dst->vars2, checked(PySequence_List(field_list(src->vars2))));
+  call_method(copy.ptr(), RV_STR("_normalize"));
+  return copy;
 }
 
-RV_MEMBER(model_getParamInfo, "Model.getParamInfo", "(self, paramname)", kDoc_getParamInfo) {
-  raise(PyExc_NotImplementedError, "Model.getParamInfo");
+// The linear terms of a flattened LinExpr, as they stand: repeated
+// variables are not merged and zero coefficients are kept.
+LinearTerms linear_terms(PyObject* linexpr, const RowVariables& vars) {
+  LinearTerms terms;
+  append_linear(terms, linexpr, 1.0, vars);
+  return terms;
+}
+
+void set_objective(PyObject* self, PyObject* expr, PyObject* sense) {
+  setup_lists(self);
+  if (is_matrix_expression(expr)) not_implemented("Model.setObjective of a matrix expression");
+  bool quadratic = is_quadexpr(expr);
+  py::object linear = is_linexpr(expr) ? borrowed(expr)
+                      : quadratic      ? call_method(expr, RV_STR("getLinExpr"))
+                                       : simple_linear(expr);
+  if (!is_linexpr(linear.ptr())) raise(PyExc_TypeError, "the linear part of the objective is not a LinExpr");
+  double constant = lin::constant(linear.ptr());
+  int sense_code = 0;
+  if (sense != Py_None) sense_code = to_c_int(checked(PyNumber_Long(sense)).ptr());
+  RowVariables vars(self);
+  LinearTerms lin_terms = linear_terms(linear.ptr(), vars);
+  QuadraticTerms quad_terms;
+  if (quadratic) append_quadratic(quad_terms, normalized_quadratic(expr).ptr(), vars);
+  check_model_call(PMRsetobjective(live_model(self), sense_code, constant, lin_terms.count(),
+                                   lin_terms.ind.data(), lin_terms.val.data(), quad_terms.count(),
+                                   quad_terms.row.data(), quad_terms.col.data(),
+                                   quad_terms.val.data()),
+                   self);
+}
+
+double double_arg(PyObject* value) {
+  double d = PyFloat_AsDouble(value);
+  if (d == -1.0 && PyErr_Occurred()) throw PythonError{};
+  return d;
 }
 
 RV_MEMBER(model_setObjective, "Model.setObjective", "(self, expr, sense=None)", kDoc_setObjective) {
-  raise(PyExc_NotImplementedError, "Model.setObjective");
+  set_objective(a.raw(0), a.raw(1), a.raw(2));
+  return py::none();
 }
 
-RV_MEMBER(model_setObjectiveN, "Model.setObjectiveN", "(self, expr, index, priority=0, weight=1.0, abstol=1e-06, reltol=0.0, name='')", kDoc_setObjectiveN) {
-  raise(PyExc_NotImplementedError, "Model.setObjectiveN");
+RV_MEMBER(model_setObjectiveN, "Model.setObjectiveN",
+          "(self, expr, index, priority=0, weight=1.0, abstol=1e-06, reltol=0.0, name='')",
+          kDoc_setObjectiveN) {
+  PyObject* self = a.raw(0);
+  PyObject* expr = a.raw(1);
+  setup_lists(self);
+  if (is_quadexpr(expr) || ClassTest(RV_STR("MQuadExpr"))(expr))
+    throw PelmoraException(-1, "Objective must be linear for multi-objective model");
+  if (is_matrix_expression(expr)) not_implemented("Model.setObjectiveN of a matrix expression");
+  py::object linear = is_linexpr(expr) ? borrowed(expr) : simple_linear(expr);
+  double constant = lin::constant(linear.ptr());
+  LinearTerms terms = linear_terms(linear.ptr(), RowVariables(self));
+  LibraryText name(a.raw(7));
+  int index = to_c_int(a.raw(2));
+  int priority = to_c_int(a.raw(3));
+  double weight = double_arg(a.raw(4));
+  double abstol = double_arg(a.raw(5));
+  double reltol = double_arg(a.raw(6));
+  check_model_call(PMRsetobjectiven(live_model(self), index, priority, weight, abstol, reltol,
+                                    name.c_str(), constant, terms.count(), terms.ind.data(),
+                                    terms.val.data()),
+                   self);
+  return py::none();
+}
+
+py::object get_attr(PyObject* self, const char* name, PyObject* objs = nullptr) {
+  py::object attrname = checked(PyUnicode_FromString(name));
+  return checked(PyObject_CallMethodObjArgs(self, RV_STR("getAttr"), attrname.ptr(), objs, nullptr));
+}
+
+// A LinExpr of the objective constant and, in variable order, each
+// variable whose objective coefficient is not zero.
+py::object linear_objective(PyObject* self, PyObject* allvars, const char* constant_attr,
+                            const char* coeff_attr) {
+  py::object constant = get_attr(self, constant_attr);
+  py::object obj = get_attr(self, coeff_attr, allvars);
+  Py_ssize_t n = PyList_GET_SIZE(allvars);
+  if (!PyList_Check(obj.ptr()) || PyList_GET_SIZE(obj.ptr()) != n)
+    raise(PyExc_RuntimeError, "objective coefficients do not match the variables");
+  py::object coeffs = checked(PyList_New(0));
+  py::object vars = checked(PyList_New(0));
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* c = PyList_GET_ITEM(obj.ptr(), i);
+    if ((PyFloat_Check(c) ? PyFloat_AS_DOUBLE(c) : to_double(c)) == 0.0) continue;
+    check(PyList_Append(coeffs.ptr(), c));
+    check(PyList_Append(vars.ptr(), PyList_GET_ITEM(allvars, i)));
+  }
+  py::object expr = lin::empty();
+  LinExprObject* e = as_linexpr(expr.ptr());
+  e->constant = to_double(constant.ptr());
+  set_field(e->coeffs, std::move(coeffs));
+  set_field(e->vars, std::move(vars));
+  return expr;
+}
+
+void set_objnumber(PyObject* self, PyObject* value) {
+  checked(PyObject_CallMethod(self, "setParam", "sO", "objNumber", value));
+}
+
+// Selects one objective through the parameter ObjNumber and puts the
+// earlier value back afterwards, also when a read in between fails (the
+// read's error is the one that propagates).
+class ObjectiveSelection {
+ public:
+  ObjectiveSelection(PyObject* self, PyObject* index) : self_(self) {
+    py::object params = checked(PyObject_GetAttr(self, RV_STR("params")));
+    saved_ = checked(PyObject_GetAttr(params.ptr(), RV_STR("objNumber")));
+    set_objnumber(self, index);
+  }
+  ~ObjectiveSelection() {
+    if (restored_) return;
+    PyObject *type, *value, *tb;
+    PyErr_Fetch(&type, &value, &tb);
+    PyObject* r = PyObject_CallMethod(self_, "setParam", "sO", "objNumber", saved_.ptr());
+    Py_XDECREF(r);
+    if (!r) PyErr_Clear();
+    PyErr_Restore(type, value, tb);
+  }
+  void restore() {
+    restored_ = true;
+    set_objnumber(self_, saved_.ptr());
+  }
+
+ private:
+  PyObject* self_;
+  py::object saved_;
+  bool restored_ = false;
+};
+
+// The quadratic objective terms added to a copy of `linear`, in the
+// library's order.
+py::object quadratic_objective(PyObject* self, PyObject* linear, long numquad) {
+  std::vector<int> qrow(numquad), qcol(numquad);
+  std::vector<double> qval(numquad);
+  int count = 0;
+  check_model_call(PMRgetq(live_model(self), &count, qrow.data(), qcol.data(), qval.data()), self);
+  if (count > numquad) count = static_cast<int>(numquad);
+  py::object handles = get_field(self, ModelField::vars);
+  Py_ssize_t nvars = PyList_GET_SIZE(handles.ptr());
+  py::object coeffs = checked(PyList_New(count));
+  py::object vars1 = checked(PyList_New(count));
+  py::object vars2 = checked(PyList_New(count));
+  for (int i = 0; i < count; ++i) {
+    if (qrow[i] < 0 || qrow[i] >= nvars || qcol[i] < 0 || qcol[i] >= nvars)
+      raise(PyExc_IndexError, "list index out of range");
+    PyObject* v1 = PyList_GET_ITEM(handles.ptr(), qrow[i]);
+    PyObject* v2 = PyList_GET_ITEM(handles.ptr(), qcol[i]);
+    Py_INCREF(v1);
+    Py_INCREF(v2);
+    PyList_SET_ITEM(vars1.ptr(), i, v1);
+    PyList_SET_ITEM(vars2.ptr(), i, v2);
+    PyList_SET_ITEM(coeffs.ptr(), i, new_float(qval[i]).release().ptr());
+  }
+  py::object expr = quad::make(linear);
+  QuadExprObject* e = as_quadexpr(expr.ptr());
+  set_field(e->coeffs, std::move(coeffs));
+  set_field(e->vars1, std::move(vars1));
+  set_field(e->vars2, std::move(vars2));
+  return expr;
 }
 
 RV_MEMBER(model_getObjective, "Model.getObjective", "(self, index=None)", kDoc_getObjective) {
-  raise(PyExc_NotImplementedError, "Model.getObjective");
+  PyObject* self = a.raw(0);
+  PyObject* index = a.raw(1);
+  py::object allvars = call_method(self, RV_STR("getVars"));
+  if (!PyList_Check(allvars.ptr())) raise(PyExc_TypeError, "getVars() must return a list");
+  py::object linear;
+  if (index == Py_None) {
+    linear = linear_objective(self, allvars.ptr(), "ObjCon", "Obj");
+  } else {
+    ObjectiveSelection selection(self, index);
+    linear = linear_objective(self, allvars.ptr(), "ObjNCon", "ObjN");
+    selection.restore();
+    py::object zero = checked(PyLong_FromLong(0));
+    int later = PyObject_RichCompareBool(index, zero.ptr(), Py_GT);
+    check(later);
+    // Objectives after the first are linear.
+    if (later) return linear;
+  }
+  py::object numquad = get_attr(self, "NumQNZs");
+  long n = PyLong_AsLong(numquad.ptr());
+  if (n == -1 && PyErr_Occurred()) throw PythonError{};
+  if (n <= 0) return linear;
+  return quadratic_objective(self, linear.ptr(), n);
 }
 
 RV_MEMBER(model_setPWLObj, "Model.setPWLObj", "(self, var, x, y)", kDoc_setPWLObj) {
@@ -626,94 +358,6 @@ RV_MEMBER(model_setPWLObj, "Model.setPWLObj", "(self, var, x, y)", kDoc_setPWLOb
 
 RV_MEMBER(model_getPWLObj, "Model.getPWLObj", "(self, var)", kDoc_getPWLObj) {
   raise(PyExc_NotImplementedError, "Model.getPWLObj");
-}
-
-RV_MEMBER(model_setParam, "Model.setParam", "(self, paramname, newval)", kDoc_setParam) {
-  raise(PyExc_NotImplementedError, "Model.setParam");
-}
-
-RV_MEMBER(model_fixTuneParam, "Model.fixTuneParam", "(self, paramname)", nullptr) {
-  raise(PyExc_NotImplementedError, "Model.fixTuneParam");
-}
-
-RV_MEMBER(model_resetParams, "Model.resetParams", "(self)", kDoc_resetParams) {
-  raise(PyExc_NotImplementedError, "Model.resetParams");
-}
-
-RV_MEMBER(model_read, "Model.read", "(self, filename)", kDoc_read) {
-  raise(PyExc_NotImplementedError, "Model.read");
-}
-
-RV_MEMBER(model_getAttr, "Model.getAttr", "(self, attrname, objs=None)", kDoc_getAttr) {
-  raise(PyExc_NotImplementedError, "Model.getAttr");
-}
-
-RV_MEMBER(model_setAttr, "Model.setAttr", "(self, attrname, arg1, arg2=None)", kDoc_setAttr) {
-  raise(PyExc_NotImplementedError, "Model.setAttr");
-}
-
-RV_MEMBER(model_prefetchAttr, "Model.prefetchAttr", "(self, attrname)", nullptr) {
-  raise(PyExc_NotImplementedError, "Model.prefetchAttr");
-}
-
-RV_MEMBER(model_message, "Model.message", "(self, msg)", kDoc_message) {
-  raise(PyExc_NotImplementedError, "Model.message");
-}
-
-RV_MEMBER(model_relax, "Model.relax", "(self)", kDoc_relax) {
-  raise(PyExc_NotImplementedError, "Model.relax");
-}
-
-RV_MEMBER(model_fixed, "Model.fixed", "(self)", kDoc_fixed) {
-  raise(PyExc_NotImplementedError, "Model.fixed");
-}
-
-RV_MEMBER(model_presolve, "Model.presolve", "(self)", kDoc_presolve) {
-  raise(PyExc_NotImplementedError, "Model.presolve");
-}
-
-RV_MEMBER(model_dualize, "Model.dualize", "(self)", kDoc_dualize) {
-  raise(PyExc_NotImplementedError, "Model.dualize");
-}
-
-RV_MEMBER(model_feasibility, "Model.feasibility", "(self)", kDoc_feasibility) {
-  raise(PyExc_NotImplementedError, "Model.feasibility");
-}
-
-RV_MEMBER(model_linearize, "Model.linearize", "(self)", kDoc_linearize) {
-  raise(PyExc_NotImplementedError, "Model.linearize");
-}
-
-RV_MEMBER(model_singleScenarioModel, "Model.singleScenarioModel", "(self)", kDoc_singleScenarioModel) {
-  raise(PyExc_NotImplementedError, "Model.singleScenarioModel");
-}
-
-RV_MEMBER(model_private_feasrelax, "Model.__feasrelax", "(self, relaxobjtype, minrelax, vlen, clen, vars, lbpen, ubpen, constrs, rhspen)", nullptr) {
-  raise(PyExc_NotImplementedError, "Model.__feasrelax");
-}
-
-RV_MEMBER(model_feasRelaxS, "Model.feasRelaxS", "(self, relaxobjtype, minrelax, vrelax, crelax)", kDoc_feasRelaxS) {
-  raise(PyExc_NotImplementedError, "Model.feasRelaxS");
-}
-
-RV_MEMBER(model_feasRelax, "Model.feasRelax", "(self, relaxobjtype, minrelax, vars, lbpen, ubpen, constrs, rhspen)", kDoc_feasRelax) {
-  raise(PyExc_NotImplementedError, "Model.feasRelax");
-}
-
-RV_MEMBER(model_printAttr, "Model.printAttr", "(self, attrname, filter='*')", kDoc_printAttr) {
-  raise(PyExc_NotImplementedError, "Model.printAttr");
-}
-
-RV_MEMBER(model_internal_getConstrName, "Model._getConstrName", "(self, index)", nullptr) {
-  raise(PyExc_NotImplementedError, "Model._getConstrName");
-}
-
-RV_MEMBER(model_printQuality, "Model.printQuality", "(self)", kDoc_printQuality) {
-  raise(PyExc_NotImplementedError, "Model.printQuality");
-}
-
-RV_MEMBER(model_printStats, "Model.printStats", "(self)", kDoc_printStats) {
-  raise(PyExc_NotImplementedError, "Model.printStats");
 }
 
 }  // namespace
