@@ -1,0 +1,138 @@
+"""Model.write and Model.read: pending changes applied before a model or
+attribute file is written, wildcard names read as their first match in
+sorted order, and the confirmations some reads log."""
+import pytest
+
+
+@pytest.fixture
+def m(pm, tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    model = pm.Model("files")
+    x = model.addVar(ub=5.0, vtype="I", name="x")
+    y = model.addVar(name="y")
+    model.addConstr(x + 2 * y <= 8, name="c")
+    model.setObjective(x + y, -1)
+    model.update()
+    yield model
+    model.dispose()
+
+
+@pytest.fixture
+def log(m, tmp_path):
+    """The lines the model has logged since the fixture was made."""
+    path = tmp_path / "model.log"
+    m.setParam("LogFile", str(path))
+    return lambda: path.read_text().splitlines() if path.exists() else []
+
+
+@pytest.mark.parametrize("name", ["model.lp", "model.mps", "model.rlp.gz", b"model.rew"])
+def test_model_file_reflects_pending_changes(pm, m, tmp_path, name):
+    m.addVar(name="late")   # pending until an update
+    m.getVars()[0].UB = 4.0
+    assert m.write(name) is None
+    assert m.NumVars == 3  # the write updated the model
+    copy = pm.read(str(tmp_path / (name.decode() if isinstance(name, bytes) else name)))
+    assert copy.NumVars == 3 and copy.getVars()[0].UB == 4.0 and copy.ModelSense == -1
+    copy.dispose()
+
+
+def test_attribute_file_applies_pending_changes(m, tmp_path):
+    x = m.getVars()[0]
+    x.Start = 3.0
+    m.write("start.mst")  # the start value is pending until the update that write runs
+    assert (tmp_path / "start.mst").read_text().splitlines()[-1] == "x 3"
+
+
+def test_other_files_leave_changes_pending(m, tmp_path):
+    m.addVar(name="late")
+    m.setParam("TimeLimit", 9)
+    m.write("settings.prm")  # neither a model nor an attribute file
+    assert m.NumVars == 2
+    assert "TimeLimit 9" in (tmp_path / "settings.prm").read_text().splitlines()
+
+
+@pytest.mark.parametrize("name, line", [
+    ("start.mst", "Read MIP start from file start.mst"),
+    ("run.mst.gz", "Read MIP start from file run.mst.gz"),       # the text anywhere in the name
+    ("tuned.prm", "Read parameters from file tuned.prm"),
+    ("old.bas.prm", "Read parameters from file old.bas.prm"),    # .prm comes before .bas
+    ("prio.ord", "Read branching order from file prio.ord"),
+    ("hints.hnt", None),
+])
+def test_read_confirmations(m, log, name, line):
+    x = m.getVars()[0]
+    x.Start, x.BranchPriority, x.VarHintVal = 2.0, 3, 1.0
+    m.setParam("NodeLimit", 40)
+    m.write(name)
+    m.reset(1)
+    m.resetParams()
+    m.setParam("LogFile", "model.log")
+    before = log()
+    assert m.read(name) is None
+    assert log()[len(before):] == ([line] if line else [])
+    m.update()
+    if ".mst" in name:
+        assert x.Start == 2.0
+    if ".prm" in name:
+        assert m.Params.NodeLimit == 40.0
+    if ".ord" in name:
+        assert x.BranchPriority == 3
+
+
+def test_wildcards_read_the_first_match_in_order(m, log, tmp_path):
+    x = m.getVars()[0]
+    for value, name in ((2.0, "start2.mst"), (1.0, "start1.mst"), (3.0, "start10.mst")):
+        x.Start = value
+        m.write(name)
+    m.read("start?.mst")
+    m.update()
+    assert x.Start == 1.0
+    m.read("start*.mst")  # start1, start10, start2 in sorted order
+    assert log()[-2:] == ["Read MIP start from file start1.mst", "Read MIP start from file start1.mst"]
+    assert m.read(str(tmp_path / "none*.mst")) is None
+    assert log()[-1] == "No file matching '%s' found" % (tmp_path / "none*.mst")
+
+
+@pytest.mark.parametrize("name, code, text", [
+    ("missing.mst", 10012, "Unable to open file 'missing.mst' for reading"),
+    ("model.lp", 10003, None),  # a model file is read into a new model only
+])
+def test_read_failures(pm, m, log, name, code, text):
+    m.write("model.lp")
+    before = log()
+    with pytest.raises(pm.PelmoraError) as info:
+        m.read(name)
+    assert info.value.errno == code
+    if text:
+        assert str(info.value) == text
+    assert log() == before  # no confirmation
+
+
+def test_bad_start_file_changes_nothing(pm, m, tmp_path):
+    (tmp_path / "bad.mst").write_text("x 1\ny notanumber\n")
+    with pytest.raises(pm.PelmoraError) as info:
+        m.read("bad.mst")
+    assert info.value.errno == 10012 and "bad.mst" in str(info.value) and "line 2" in str(info.value)
+    m.update()
+    assert m.getVars()[0].Start == pm.PMR.UNDEFINED
+
+
+def test_write_failure(pm, m):
+    with pytest.raises(pm.PelmoraError) as info:
+        m.write("no/such/dir/model.lp")
+    assert info.value.errno == 10013
+
+
+def test_name_types(pm, m):
+    with pytest.raises(TypeError):
+        m.read(b"start.mst")  # a read name is searched for wildcards first
+    with pytest.raises(AttributeError):
+        m.write(5)
+
+
+def test_disposed_model(pm, m):
+    m.dispose()
+    for call in (lambda: m.write("model.lp"), lambda: m.write("x.prm"), lambda: m.read("x.mst")):
+        with pytest.raises(pm.PelmoraError) as info:
+            call()
+        assert (info.value.errno, str(info.value)) == (0, "Model has already been freed")
