@@ -86,7 +86,9 @@ def test_interactive_default_env_logs_to_a_file(tmp_path):
         print(repr(other._getParamInfo("LogFile")[2]))
         """)
     assert r.returncode == 0, r.stderr
-    assert r.stdout.splitlines() == ["''", "pelmora.log", "pelmora.log", "''"]
+    # The library's notices reach standard output too, through the log stream.
+    printed = [line for line in r.stdout.splitlines() if not line.startswith(("Freeing", "Reset"))]
+    assert printed == ["''", "pelmora.log", "pelmora.log", "''"]
     assert "Reset all parameters to their default values" in (tmp_path / "pelmora.log").read_text()
 
 

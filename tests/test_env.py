@@ -96,7 +96,8 @@ def test_message_of_started_env_goes_to_the_library_log(pm, capsys, log_env):
     env, read_log = log_env
     env._message("to the log")
     assert "to the log\n" in read_log()
-    assert "to the log" not in capsys.readouterr().out
+    # Echoed once on standard output by the log stream, not printed besides.
+    assert capsys.readouterr().out == "to the log\n"
 
 
 def test_text_form_lists_changes_in_library_order(pm):

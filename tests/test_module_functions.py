@@ -203,7 +203,8 @@ def test_parameter_functions_use_the_default_env(pm, capsys, no_default_env):
     assert pm.fixTuneParam("TimeLimit") is None
     assert pm.resetParams() is None
     assert env._getParamInfo("TimeLimit")[2] == math.inf
-    assert capsys.readouterr().out == ""  # notices go to the library's log
+    # Notices go to the library's log, which echoes them on standard output.
+    assert capsys.readouterr().out.endswith("Reset all parameters to their default values\n")
 
 
 @pytest.mark.parametrize("call", [

@@ -1,5 +1,6 @@
 // CallbackClass: the callback where and what codes (PMR.Callback), and the
 // wrapper a solve puts around a user's callback function.
+#include "model/callback_state.h"
 #include "module/api.h"
 #include "module/registry.h"
 
@@ -180,12 +181,68 @@ RV_MEMBER(callbackclass_dunder_init, "CallbackClass.__init__", "(self, model, fu
 }
 
 RV_MEMBER(callbackclass_internal_solnow, "CallbackClass._solnow", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "CallbackClass._solnow");
+  return submit_pending_solution(a.raw(0), nullptr);
 }
+
+// Sets the context fields of one callback call, in the order they are read.
+void set_context(PyObject* self, PyObject* cbdata, PyObject* where) {
+  check(PyObject_SetAttr(self, RV_STR("_cbdata"), cbdata));
+  check(PyObject_SetAttr(self, RV_STR("_where"), where));
+  for (PyObject* name : {RV_STR("_sol"), RV_STR("_noderel"), RV_STR("_setsol")})
+    check(PyObject_SetAttr(self, name, Py_None));
+}
+
+// A field of the callback object before a callback call set it; null when
+// it had none.
+py::object previous_field(PyObject* self, PyObject* name) {
+  PyObject* value = PyObject_GetAttr(self, name);
+  if (!value) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw PythonError{};
+    PyErr_Clear();
+  }
+  return py::reinterpret_steal<py::object>(value);
+}
+
+// Drops the callback data when the user's function is done with it, also
+// when it raised (its exception stays the one reported). A call nested in
+// another one (the library calling back while the user's function runs)
+// gives the outer call its data and where code back.
+class ContextClearing {
+ public:
+  explicit ContextClearing(PyObject* self)
+      : self_(self),
+        cbdata_(previous_field(self, RV_STR("_cbdata"))),
+        where_(previous_field(self, RV_STR("_where"))) {}
+  ~ContextClearing() {
+    PyObject *type, *value, *tb;
+    PyErr_Fetch(&type, &value, &tb);
+    bool nested = cbdata_ && !cbdata_.is_none();
+    if (PyObject_SetAttr(self_, RV_STR("_cbdata"), nested ? cbdata_.ptr() : Py_None) < 0 ||
+        (nested && where_ && PyObject_SetAttr(self_, RV_STR("_where"), where_.ptr()) < 0))
+      PyErr_WriteUnraisable(self_);
+    PyErr_Restore(type, value, tb);
+  }
+  ContextClearing(const ContextClearing&) = delete;
+  ContextClearing& operator=(const ContextClearing&) = delete;
+
+ private:
+  PyObject* self_;
+  py::object cbdata_, where_;
+};
 
 RV_MEMBER(callbackclass_callback, "CallbackClass.callback", "(self, model, cbdata, where)",
           nullptr) {
-  raise(PyExc_NotImplementedError, "CallbackClass.callback");
+  PyObject* self = a.raw(0);
+  PyObject* model = a.raw(1);
+  ContextClearing clearing(self);
+  set_context(self, a.raw(2), a.raw(3));
+  py::object function = checked(PyObject_GetAttr(self, RV_STR("_CallbackClass__cbfunc")));
+  PyObject* args[] = {model, a.raw(3)};
+  checked(PyObject_Vectorcall(function.ptr(), args, 2, nullptr));
+  for (PyObject* name : {RV_STR("_sol"), RV_STR("_noderel")})
+    check(PyObject_SetAttr(self, name, Py_None));
+  submit_pending_solution(self, model);
+  return py::none();
 }
 
 }  // namespace

@@ -1,11 +1,130 @@
 #include "model/trampolines.h"
 
+#include "core/extern.h"
+#include "core/handles.h"
+#include "module/api.h"
+
+#include <atomic>
+#include <cstdint>
+
 namespace rv {
 
-// The library calls these during a solve and for each log line; they are
-// entered in the module's export table at start-up.
-int callbackstub(void* /*model*/, void* /*cbdata*/, int /*where*/, void* /*usrdata*/) { return 0; }
+namespace {
 
-int logcallbackstub(char* /*msg*/, void* /*usrdata*/) { return 0; }
+std::atomic<bool> interpreter_exiting{false};
+
+PyObject* note_exit(PyObject*, PyObject*) {
+  interpreter_exiting = true;
+  Py_RETURN_NONE;
+}
+
+PyMethodDef exit_hook_def = {"_trampolines_exit", note_exit, METH_NOARGS, nullptr};
+
+bool may_enter_interpreter() { return !interpreter_exiting.load() && Py_IsInitialized(); }
+
+// The interpreter lock for the time of one call, with a thread state of its
+// own when the calling thread has none.
+class InterpreterLock {
+ public:
+  InterpreterLock() : state_(PyGILState_Ensure()) {}
+  ~InterpreterLock() { PyGILState_Release(state_); }
+  InterpreterLock(const InterpreterLock&) = delete;
+  InterpreterLock& operator=(const InterpreterLock&) = delete;
+
+ private:
+  PyGILState_STATE state_;
+};
+
+// Hands the exception of the current C++ catch block to sys.unraisablehook,
+// which prints it with its traceback, naming the trampoline.
+void report_unraisable(const char* trampoline) {
+  set_error_from_current_exception();
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  PyObject* name = PyUnicode_FromString(trampoline);
+  if (!name) PyErr_Clear();
+  PyErr_Restore(type, value, tb);
+  PyErr_WriteUnraisable(name);
+  Py_XDECREF(name);
+}
+
+// The callback map entry of a model pointer: null when the map has no key
+// for it (nothing is called then).
+py::object mapped_model(void* model) {
+  py::object map = global("__modelmap");
+  py::object key = checked(PyLong_FromLongLong(static_cast<long long>(reinterpret_cast<intptr_t>(model))));
+  if (PyDict_CheckExact(map.ptr())) {
+    PyObject* entry = PyDict_GetItemWithError(map.ptr(), key.ptr());  // borrowed
+    if (!entry && PyErr_Occurred()) throw PythonError{};
+    return py::reinterpret_borrow<py::object>(entry);
+  }
+  int known = PySequence_Contains(map.ptr(), key.ptr());
+  check(known);
+  if (!known) return py::object();
+  return checked(PyObject_GetItem(map.ptr(), key.ptr()));
+}
+
+void run_callback(void* model, void* cbdata, int where) {
+  py::object solved = mapped_model(model);
+  if (!solved) return;
+  py::object data = wrap_handle(cbdata);
+  py::object code = checked(PyLong_FromLong(where));
+  py::object wrapper = checked(PyObject_GetAttr(solved.ptr(), RV_STR("_callback")));
+  PyObject* args[] = {wrapper.ptr(), solved.ptr(), data.ptr(), code.ptr()};
+  checked(PyObject_VectorcallMethod(RV_STR("callback"), args, 4 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+}
+
+// Each line goes to sys.stdout as it came and to the module's logger at
+// INFO, without its final newline.
+void relay_log_line(const char* msg) {
+  py::object bytes = checked(PyBytes_FromString(msg));
+  py::object text = bytes_to_string(bytes.ptr());
+  PyObject* stdout_now = PySys_GetObject("stdout");  // borrowed
+  if (!stdout_now) raise(PyExc_RuntimeError, "lost sys.stdout");
+  // No stream at all (as under pythonw): printing is skipped, as print() does.
+  if (stdout_now != Py_None) {
+    py::object out = py::reinterpret_borrow<py::object>(stdout_now);
+    checked(PyObject_CallMethodOneArg(out.ptr(), RV_STR("write"), text.ptr()));
+    checked(PyObject_CallMethodNoArgs(out.ptr(), RV_STR("flush")));
+  }
+  Py_ssize_t length = PyUnicode_GET_LENGTH(text.ptr());
+  if (length > 0 && PyUnicode_READ_CHAR(text.ptr(), length - 1) == '\n')
+    text = checked(PyUnicode_Substring(text.ptr(), 0, length - 1));
+  py::object logging = checked(PyImport_ImportModule("logging"));
+  py::object name = global("__name__");
+  py::object logger = checked(PyObject_CallMethodOneArg(logging.ptr(), RV_STR("getLogger"), name.ptr()));
+  checked(PyObject_CallMethodOneArg(logger.ptr(), RV_STR("info"), text.ptr()));
+}
+
+}  // namespace
+
+int callbackstub(void* model, void* cbdata, int where, void* /*usrdata*/) {
+  if (!may_enter_interpreter()) return 0;
+  InterpreterLock lock;
+  try {
+    run_callback(model, cbdata, where);
+  } catch (...) {
+    report_unraisable("rivovivir.callbackstub");
+  }
+  return 0;
+}
+
+int logcallbackstub(char* msg, void* /*usrdata*/) {
+  if (!may_enter_interpreter()) return 0;
+  InterpreterLock lock;
+  try {
+    relay_log_line(msg ? msg : "");
+  } catch (...) {
+    report_unraisable("rivovivir.logcallbackstub");
+  }
+  return 0;
+}
+
+void guard_trampolines_at_exit() {
+  interpreter_exiting = false;
+  py::object atexit = checked(PyImport_ImportModule("atexit"));
+  py::object hook = checked(PyCFunction_New(&exit_hook_def, nullptr));
+  checked(PyObject_CallMethodOneArg(atexit.ptr(), RV_STR("register"), hook.ptr()));
+}
 
 }  // namespace rv

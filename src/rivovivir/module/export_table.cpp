@@ -32,6 +32,7 @@ void fill_export_table(PyObject* module) {
     py::object capsule = checked(PyCapsule_New(e.function, e.signature, nullptr));
     check(PyDict_SetItemString(table, e.key, capsule.ptr()));
   }
+  guard_trampolines_at_exit();
 }
 
 }  // namespace rv
