@@ -92,3 +92,12 @@ def test_disposed_model(pm, m):
         with pytest.raises(pm.PelmoraError) as info:
             call()
         assert (info.value.errno, str(info.value)) == (0, "Model has already been freed")
+
+
+def test_lines_reach_stdout_and_the_logger(m, capsys, caplog):
+    caplog.set_level("INFO", logger="rivovivir")
+    m.message("first line")
+    m._splitlongmessage("w " * 60)
+    assert capsys.readouterr().out.splitlines() == ["first line", ("w " * 45).strip(), " w" * 15 + " "]
+    assert [r.getMessage() for r in caplog.records if r.name == "rivovivir"] == \
+        ["first line", ("w " * 45).strip(), " w" * 15 + " "]

@@ -241,3 +241,65 @@ def test_large_objective_in_one_call(pm):
     obj = m.getObjective()
     assert obj.size() == n and obj.getConstant() == 7.0
     m.dispose()
+
+
+@pytest.fixture
+def two_objectives(pm):
+    """max x + y, then x - y (or both blended), over x + y <= 10, x <= 6, y <= 10."""
+    def make(priorities, weights=(1.0, 1.0), abstol=1e-06):
+        m = pm.Model("multi")
+        x = m.addVar(ub=6.0, name="x")
+        y = m.addVar(ub=10.0, name="y")
+        m.addConstr(x + y <= 10)
+        m.ModelSense = pm.PMR.MAXIMIZE
+        m.update()
+        m.setObjectiveN(x + y, 0, priority=priorities[0], weight=weights[0], abstol=abstol, name="total")
+        m.setObjectiveN(x - y, 1, priority=priorities[1], weight=weights[1], name="gap")
+        m.optimize()
+        return m
+    return make
+
+
+def objective_values(m):
+    values = []
+    for k in range(m.NumObj):
+        m.setParam("ObjNumber", k)
+        values.append(m.ObjNVal)
+    return values
+
+
+@pytest.mark.parametrize("abstol, solution, values", [
+    (1e-06, [6.0, 4.0], [10.0, 2.0]),  # x + y = 10 first, then the best x - y
+    (2.0, [6.0, 2.0], [8.0, 4.0]),     # x + y may give up 2 for x - y
+])
+def test_hierarchical_objectives_solved(pm, two_objectives, abstol, solution, values):
+    m = two_objectives((2, 1), abstol=abstol)
+    assert m.Status == pm.PMR.OPTIMAL
+    assert m.getAttr("X") == pytest.approx(solution, abs=1e-5)
+    assert objective_values(m) == pytest.approx(values, abs=1e-5)
+    assert m.ObjVal == pytest.approx(values[0], abs=1e-5)
+    assert terms(m.getObjective(1)) == ([("x", 1.0), ("y", -1.0)], 0.0)
+    m.dispose()
+
+
+@pytest.mark.parametrize("weights, solution", [
+    ((1.0, 2.0), [6.0, 0.0]),    # max (x + y) + 2 (x - y) = 3x - y
+    ((1.0, -1.0), [0.0, 10.0]),  # max 2y
+])
+def test_blended_objectives_solved(pm, two_objectives, weights, solution):
+    m = two_objectives((1, 1), weights)
+    assert m.Status == pm.PMR.OPTIMAL
+    assert m.getAttr("X") == pytest.approx(solution, abs=1e-5)
+    x, y = solution
+    assert objective_values(m) == pytest.approx([x + y, x - y], abs=1e-5)
+    m.dispose()
+
+
+def test_single_objective_solved(pm, m):
+    x, y = m.getVars()
+    m.addConstr(x + y <= 6)
+    m.setObjective(3 * x + 2 * y + 1, pm.PMR.MAXIMIZE)
+    m.optimize()
+    assert m.Status == pm.PMR.OPTIMAL
+    assert m.ObjVal == pytest.approx(3 * 3 + 2 * 3 + 1)
+    assert m.getAttr("X", [x, y]) == pytest.approx([3.0, 3.0])
