@@ -16,10 +16,13 @@ infinity-norm distances. Prints both times and their ratio (target: within
 3). Parts the module does not provide yet (setObjective, optimize) are left
 out of both sides, and the line says so.
 
+It also times addVars of 1e5 and 1e6 named variables and addConstrs of 1e4
+and 1e5 rows of 10 terms, and prints the growth from the smaller to the
+larger size (linear: about 10).
+
     PYTHONPATH=$(tools/devbuild build-dev) python benchmarks/bench_building.py [--small]
 """
 import ctypes
-import math
 import os
 import sys
 import time
@@ -244,6 +247,33 @@ def array_time(lib, env, arr, with_objective, solve):
     return elapsed
 
 
+def scaling(env):
+    """Seconds of addVars with generated names, and of addConstrs of rows of
+    10 terms, at two sizes."""
+    def add_vars(n):
+        m = pm.Model(env=env)
+        start = time.perf_counter()
+        m.addVars(n, name="x")
+        elapsed = time.perf_counter() - start
+        m.dispose()
+        return elapsed
+
+    def add_rows(n):
+        m = pm.Model(env=env)
+        x = m.addVars(n + 10)
+        start = time.perf_counter()
+        m.addConstrs(pm.quicksum(x[i + k] for k in range(10)) <= 1 for i in range(n))
+        elapsed = time.perf_counter() - start
+        m.dispose()
+        return elapsed
+
+    for title, run, sizes in (("addVars, named", add_vars, (10**5, 10**6)),
+                              ("addConstrs, 10 terms", add_rows, (10**4, 10**5))):
+        small, large = (min(run(n) for _ in range(2)) for n in sizes)
+        print(f"{title:22s} {sizes[0]:.0e}: {small:6.3f} s  {sizes[1]:.0e}: {large:6.3f} s  "
+              f"growth {large / small:5.2f} (linear: 10)")
+
+
 def main():
     small = "--small" in sys.argv
     lib = load_library()
@@ -275,6 +305,7 @@ def main():
         worst = max(worst, ratio)
         print(f"{title:18s} {size:5d}: scalar API {ours:7.2f} s  arrays {base:7.2f} s  "
               f"ratio {ratio:5.2f} (target 3){note}")
+    scaling(env)
     env.dispose()
     lib.PMRfreeenv(cenv)
     sys.exit(0 if worst <= 3 else 1)

@@ -139,3 +139,16 @@ def test_disposed_model(model):
     model.dispose()
     with pytest.raises(pm.PelmoraError, match="Model has already been freed"):
         model.addVar()
+
+
+def test_update_mode_is_read_once_per_update(model):
+    assert model._Model__updatemode == -1
+    model.addVar()
+    assert model._Model__updatemode == 1
+    model.Params.UpdateMode = 0  # not seen before the next update
+    assert model.addVar()._colno == 1
+    assert model._Model__getupdatemode() == 1
+    model.update()
+    assert model._Model__updatemode == -1
+    assert model.addVar()._colno == -1
+    assert model._Model__getupdatemode() == 0
