@@ -1,0 +1,77 @@
+"""Small models with known optima for the solving, callback, log and tuning
+tests, and the environments they are made on."""
+import sys
+
+import pytest
+
+import rivovivir as pm
+
+
+def new_env(output):
+    e = pm.Env(empty=True)
+    e.setParam("OutputFlag", output)
+    e.start()
+    return e
+
+
+@pytest.fixture
+def make():
+    """make(build) gives a new model on a silent environment built by
+    build(model); make(build, output=1) one that logs. Disposed after the
+    test."""
+    made = []
+
+    def factory(build=None, output=0, **args):
+        env = new_env(output)
+        m = pm.Model(env=env)
+        made.append((m, env))
+        return build(m, **args) if build else m
+
+    yield factory
+    for m, env in made:
+        m.dispose()
+        env.dispose()
+
+
+@pytest.fixture
+def unraisable(monkeypatch):
+    """The reports that reach sys.unraisablehook during the test."""
+    reports = []
+    monkeypatch.setattr(sys, "unraisablehook", reports.append)
+    return reports
+
+
+def lp(m):
+    """max x + 2y  s.t.  x + y <= 4, x + 3y <= 6: x = 3, y = 1, value 5."""
+    x, y = m.addVar(name="x"), m.addVar(name="y")
+    m.addConstr(x + y <= 4, name="c0")
+    m.addConstr(x + 3 * y <= 6, name="c1")
+    m.setObjective(x + 2 * y, pm.PMR.MAXIMIZE)
+    return m
+
+
+def knapsack(m):
+    """max 5a + 4b + 3c  s.t.  2a + 3b + c <= 5, binary: a = b = 1, value 9.
+    Its root relaxation is a = c = 1, b = 2/3, value 32/3."""
+    a, b, c = (m.addVar(vtype=pm.PMR.BINARY, name=n) for n in "abc")
+    m.addConstr(2 * a + 3 * b + c <= 5, name="weight")
+    m.setObjective(5 * a + 4 * b + 3 * c, pm.PMR.MAXIMIZE)
+    return m
+
+
+def qp(m):
+    """min x^2 + y^2  s.t.  x + y >= 2: x = y = 1, value 2."""
+    x, y = m.addVar(name="x"), m.addVar(name="y")
+    m.addConstr(x + y >= 2)
+    m.setObjective(x * x + y * y)
+    return m
+
+
+def hard_mip(m, n=60, k=30):
+    """A 0-1 multi-knapsack that takes many seconds to prove optimal."""
+    x = [m.addVar(vtype=pm.PMR.BINARY, obj=float((j * 37) % 41 + 10)) for j in range(n)]
+    for i in range(k):
+        w = [float((i * 17 + j * 23) % 31 + 5) for j in range(n)]
+        m.addConstr(pm.quicksum(w[j] * x[j] for j in range(n)) <= sum(w) / 2)
+    m.ModelSense = pm.PMR.MAXIMIZE
+    return m

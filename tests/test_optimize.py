@@ -1,0 +1,182 @@
+"""Model.optimize: LP, MIP and QP solved by the library, the callback map
+and the model's _callback around a solve, the interpreter lock released
+during the solve, terminate from another thread and Ctrl-C."""
+import functools
+import os
+import signal
+import threading
+import time
+
+import pytest
+
+import rivovivir as pm
+from rivovivir import PMR
+from solve_helpers import hard_mip, knapsack, lp, make, qp, unraisable  # noqa: F401
+
+INTERRUPTED = 11
+
+
+def modelmap():
+    return vars(pm)["__modelmap"]
+
+
+@pytest.mark.parametrize("build, objective, x", [
+    (lp, 5.0, [3.0, 1.0]),
+    (knapsack, 9.0, [1.0, 1.0, 0.0]),
+    (qp, 2.0, [1.0, 1.0]),
+])
+def test_solved_models(make, build, objective, x):
+    m = make(build)
+    assert m.optimize() is None
+    assert m.Status == PMR.OPTIMAL
+    assert m.ObjVal == pytest.approx(objective, abs=1e-6)
+    assert [v.X for v in m.getVars()] == pytest.approx(x, abs=1e-6)
+
+
+def test_pending_changes_are_applied_first(make):
+    m = make(lp)
+    m.update()
+    x = m.getVars()[0]
+    x.UB = 1.0
+    m.addConstr(x >= 1.0)
+    m.optimize()
+    # x = 1 leaves y = 5/3 on the second row: 1 + 10/3.
+    assert m.ObjVal == pytest.approx(1 + 10 / 3) and m.NumConstrs == 3
+
+
+def test_callback_map_and_wrapper_around_solves(make):
+    first, second = make(lp), make(knapsack)
+    seen = []
+
+    def callback(model, where):
+        seen.append((model, [k for k, v in modelmap().items() if v is model]))
+
+    first.optimize(callback)
+    second.optimize(lambda model, where: callback(model, where))
+    keys = {m: ks for m, ks in seen}
+    # While a model is solved, one key of the map holds it; each has its own.
+    assert set(keys) == {first, second} and all(len(ks) == 1 for ks in keys.values())
+    assert keys[first] != keys[second]
+    # Entries stay, mapped to None, once their solve has ended.
+    assert all(modelmap()[ks[0]] is None for ks in keys.values())
+    wrapper = first._callback
+    assert isinstance(wrapper, pm.CallbackClass) and wrapper._CallbackClass__cbfunc is callback
+    assert wrapper._n == 2
+    # The next solve without a callback drops the wrapper and installs nothing.
+    before = dict(modelmap())
+    first.optimize()
+    assert first._callback is None and modelmap() == before
+    assert first.Status == PMR.OPTIMAL
+
+
+class Callable:
+    def __call__(self, model, where):
+        pass
+
+    def method(self, model, where):
+        pass
+
+
+@pytest.mark.parametrize("callback", [
+    Callable().method, Callable(), print, functools.partial(lambda m, w, extra: None, extra=1), 3,
+])
+def test_callback_must_be_a_plain_function(make, callback):
+    m = make(lp)
+    m.optimize(lambda model, where: None)
+    kept = m._callback
+    m.addVar()
+    with pytest.raises(pm.PelmoraError) as info:
+        m.optimize(callback)
+    assert (info.value.errno, info.value.message) == (-1, "Callback argument must be a function")
+    # Refused after the update, with nothing changed.
+    assert m._callback is kept and m.NumVars == 3
+
+
+@pytest.mark.parametrize("callback", [None, lambda model, where: None, 3])
+def test_disposed_model_is_refused_first(make, callback):
+    m = make(lp)
+    m.dispose()
+    with pytest.raises(pm.PelmoraError) as info:
+        m.optimize(callback)
+    assert (info.value.errno, info.value.message) == (0, "Model has already been freed")
+
+
+@pytest.mark.parametrize("with_callback", [False, True])
+def test_failed_solve_carries_the_library_message(make, with_callback):
+    m = make()
+    x, y = m.addVar(), m.addVar()
+    m.addConstr(x * x + y * y <= 1)
+    with pytest.raises(pm.PelmoraError) as info:
+        m.optimize((lambda model, where: None) if with_callback else None)
+    assert info.value.errno == PMR.ERROR_NOT_SUPPORTED
+    assert info.value.message == "Optimizing models with quadratic constraints is not supported"
+    assert not any(v is m for v in modelmap().values())
+
+
+def test_callback_that_raises_leaves_the_solve_alone(make, unraisable):
+    m = make(knapsack)
+    calls = []
+
+    def callback(model, where):
+        calls.append(where)
+        raise ValueError("boom")
+
+    assert m.optimize(callback) is None
+    assert m.Status == PMR.OPTIMAL and m.ObjVal == pytest.approx(9.0)
+    assert len(unraisable) == len(calls) > 0
+    report = unraisable[0]
+    assert report.object == "rivovivir.callbackstub"
+    assert report.exc_type is ValueError and str(report.exc_value) == "boom"
+    assert report.exc_traceback is not None
+
+
+def test_the_lock_is_released_and_terminate_stops_the_solve(make):
+    m = make(hard_mip)
+    ticks = []
+    stop = threading.Event()
+
+    def other():
+        while not stop.is_set():
+            ticks.append(time.perf_counter())
+            if len(ticks) == 20:
+                m.terminate()
+            time.sleep(0.02)
+
+    t = threading.Thread(target=other)
+    start = time.perf_counter()
+    t.start()
+    try:
+        m.optimize()
+    finally:
+        stop.set()
+        t.join()
+    # The other thread ran during the solve and stopped it.
+    assert sum(1 for tick in ticks if tick > start) >= 20
+    assert m.Status == INTERRUPTED and time.perf_counter() - start < 30
+
+
+def test_terminate_outside_a_solve_and_on_a_disposed_model(make):
+    m = make(lp)
+    m.terminate()
+    m.optimize()  # a request from before the solve is forgotten
+    assert m.Status == PMR.OPTIMAL
+    m.dispose()
+    assert m.terminate() is None
+
+
+def test_ctrl_c_interrupts_the_solve_and_the_program_goes_on(make):
+    m = make(hard_mip)
+    sent = []
+
+    def callback(model, where):
+        if where == PMR.Callback.MIPSOL and not sent:
+            sent.append(where)
+            os.kill(os.getpid(), signal.SIGINT)
+
+    start = time.perf_counter()
+    m.optimize(callback)
+    assert sent and m.Status == INTERRUPTED and time.perf_counter() - start < 30
+    # The interpreter's own handler is back afterwards.
+    with pytest.raises(KeyboardInterrupt):
+        os.kill(os.getpid(), signal.SIGINT)
+        time.sleep(5)
