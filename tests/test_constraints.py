@@ -245,6 +245,21 @@ class RecordingModel(pm.Model):
         RecordingModel.calls.append(("indicator", binvar, binval, lhs, name))
         return "indicator-handle"
 
+    def _addNDConstr(self, ndle, sense, name):
+        RecordingModel.calls.append(("matrix", ndle, sense, name))
+        return "mconstr"
+
+    def _addNDQConstr(self, ndqe, sense, name):
+        RecordingModel.calls.append(("matrix quadratic", ndqe, sense, name))
+        return "mqconstr"
+
+
+def temp_constr(lhs, sense, rhs):
+    """A TempConstr with the given fields, as a matrix comparison leaves them."""
+    t = object.__new__(pm.TempConstr)
+    t.__dict__.update(_lhs=lhs, _sense=sense, _rhs=rhs)
+    return t
+
 
 @pytest.fixture
 def recording():
@@ -252,6 +267,28 @@ def recording():
     m = RecordingModel()
     yield m, [m.addVar(name=n) for n in "xyzb"]
     m.dispose()
+
+
+def test_addconstr_matrix_constraints_take_no_positional_name(recording):
+    m, _ = recording
+    mle = object.__new__(pm.MLinExpr)
+    mqe = object.__new__(pm.MQuadExpr)
+    assert m.addConstr(temp_constr(mle, "<", 0.0), "ignored") == "mconstr"
+    assert m.addConstr(temp_constr(mqe, "=", 0.0), name="q") == "mqconstr"
+    assert [c[1:] for c in RecordingModel.calls] == [(mle, "<", ""), (mqe, "=", "q")]
+
+
+def test_addconstr_indicator_on_a_one_cell_matrix_condition(recording):
+    m, (x, _, _, b) = recording
+
+    class OneCell(pm.MLinExpr):
+        def item(self):
+            return b - 1  # the matrix condition holds b - 1 == 0
+
+    consequence = x <= 1
+    assert m.addConstr(temp_constr(temp_constr(object.__new__(OneCell), "=", 0.0), "I", consequence)) == (
+        "indicator-handle")
+    assert RecordingModel.calls[0][1:] == (b, 1, consequence, "")
 
 
 def test_addconstr_general_expression(recording):
