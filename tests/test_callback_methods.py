@@ -363,6 +363,32 @@ def test_proceed_ends_the_root_rounds(make):
     assert solve(m, body) == [] and nodes == [CB.MIPNODE]
 
 
+def multi_objective(m):
+    """max x (first), then max y: x = 4 leaves y = 1."""
+    x, y = m.addVar(ub=4, name="x"), m.addVar(ub=4, name="y")
+    m.addConstr(x + y <= 5)
+    m.ModelSense = PMR.MAXIMIZE
+    m.setObjectiveN(x, 0, priority=2)
+    m.setObjectiveN(y, 1, priority=1)
+    return m
+
+
+def test_multi_objective_solution_and_stop(make):
+    m = make(multi_objective)
+    m.update()
+    x = m.getVars()
+    seen = []
+
+    def body(model, where):
+        if where == CB.MULTIOBJ:
+            seen.append((model.cbGet(CB.MULTIOBJ_OBJCNT), model.cbGetSolution(x), model.cbStopOneMultiObj(1)))
+
+    assert solve(m, body) == []
+    # Between the objectives: the first one's solution; the second is stopped.
+    assert seen == [(1, [4.0, 0.0], None)]
+    assert [v.X for v in x] == pytest.approx([4.0, 0.0])
+
+
 def test_stopping_an_objective_that_does_not_exist(make):
     m = make(knapsack)
     errors = solve(m, lambda model, where: model.cbStopOneMultiObj(5) if where == CB.MIPSOL else None)

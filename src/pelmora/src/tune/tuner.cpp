@@ -95,8 +95,9 @@ class Tuner {
   bool done() {
     if (stopped() || interrupted_) return true;
     if (elapsed() >= budget_) return true;
-    const Measured& best = ranked().front();
-    return best.finished && best.seconds < p_.get_dbl(P_TuneTargetTime);
+    std::vector<Measured> order = ranked();
+    if (order.empty()) return true;
+    return order.front().finished && order.front().seconds < p_.get_dbl(P_TuneTargetTime);
   }
 
   std::vector<Measured> ranked() const {
