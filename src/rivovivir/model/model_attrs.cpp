@@ -177,15 +177,8 @@ std::vector<int> handle_indices(PyObject* model, PyObject* seq, int kind) {
     // Held: a subclass's members may run user code that changes `seq`.
     py::object handle = borrowed(seq_items(seq)[i]);
     if (!same_model(handle.ptr(), cmodel.ptr())) raise_not_in_model(not_in_model_text(kind));
-    long index;
-    if (int k = exact_handle_kind(handle.ptr())) {
-      index = decode_index(read_position(handle.ptr(), static_cast<ElementKind>(k)));
-    } else {
-      py::object v = checked(PyObject_CallMethodNoArgs(handle.ptr(), RV_STR("__cindex__")));
-      index = PyLong_AsLong(v.ptr());
-      if (index == -1 && PyErr_Occurred()) throw PythonError{};
-    }
-    if (index < INT_MIN || index > INT_MAX) raise(PyExc_OverflowError, "signed integer is greater than maximum");
+    long index = element_index(handle.ptr(), static_cast<ElementKind>(kind));
+    if (index < INT_MIN || index > INT_MAX) raise(PyExc_OverflowError, "element index out of range");
     indices.push_back(static_cast<int>(index));
   }
   return indices;
