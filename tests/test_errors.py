@@ -102,3 +102,4 @@ def test_a_handle_that_is_not_one_is_reported_and_refused(pm, monkeypatch, handl
     assert (info.value.errno, info.value.message) == (-1, "Invalid Environment")
     assert seen and seen[0].object == "rivovivir.__ptr"
     assert repr(env) == "<rivovivir.Env, invalid or closed state>"
+    env._cenv = None  # leave nothing for a later collection to report
