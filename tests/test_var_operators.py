@@ -7,7 +7,7 @@ import pytest
 import rivovivir as pm
 from expr_helpers import plain_var, qterms, terms
 
-x, y = plain_var(0), plain_var(1)
+x, y = plain_var(0, cmodel=None), plain_var(1, cmodel=None)
 
 
 def linear(e):
