@@ -228,3 +228,22 @@ def test_many_handles_in_one_call(pm):
     assert len(lb) == n and set(lb.values()) == {1.0}
     assert m.getAttr("Obj")[:6] == [0.0, 1.0, 2.0, 3.0, 4.0, 0.0]
     m.dispose()
+
+
+def test_reads_in_index_order_around_pending_changes(pm, m):
+    x, y, z = m.getVars()
+    m.remove(y)  # removal pending: y still reads its old index
+    assert m.getAttr("LB", m.getVars()) == [1.0, 0.0, 0.0]
+    assert m.getAttr("UB", [x, y, z]) == [4.0, 2.0, INF]
+    m.setParam("UpdateMode", 1)
+    w = m.addVar(lb=7.0)  # added, not yet committed
+    with pytest.raises(pm.PelmoraError, match="^Index 3 out of range for variables$"):
+        m.getAttr("LB", [x, y, z, w])  # reads see the committed model
+    m.update()
+    assert m.getAttr("LB", m.getVars()) == [1.0, 0.0, 7.0]
+    other = pm.Model()
+    other.addVars(3)
+    other.update()  # the same length and indices, another model
+    with pytest.raises(pm.PelmoraError, match="^Variable not in model$"):
+        m.getAttr("LB", other.getVars())
+    other.dispose()

@@ -161,8 +161,9 @@ py::object attr_get_list(PyObject* obj, PyObject* attrname, int type, const std:
       break;
     }
     case PMR_TYPE_DOUBLE: {
-      std::vector<double> values(static_cast<size_t>(n));
-      failed(PMRgetdblattrlist(model, name.c_str(), len, ind.data(), values.data()));
+      // Filled by the library: no need to zero it first.
+      std::unique_ptr<double[]> values(new double[static_cast<size_t>(n)]);
+      failed(PMRgetdblattrlist(model, name.c_str(), len, ind.data(), values.get()));
       DoubleReader reader;
       for (Py_ssize_t i = 0; i < n; ++i)
         PyList_SET_ITEM(list, i, checked(PyFloat_FromDouble(reader.map(values[i]))).release().ptr());

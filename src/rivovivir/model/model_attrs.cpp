@@ -148,6 +148,18 @@ PyObject* first_of_wrong_kind(PyObject* seq, int kind) {
   return nullptr;
 }
 
+// Whether `objs` is a list or tuple of handles of exactly the module's own
+// class for `kind`.
+bool all_exact_handles(PyObject* objs, int kind) {
+  if (!PyList_CheckExact(objs) && !PyTuple_CheckExact(objs)) return false;
+  PyObject* exact = handle_class(static_cast<ElementKind>(kind));
+  PyObject** items = seq_items(objs);
+  for (Py_ssize_t i = 0, n = seq_size(objs); i < n; ++i) {
+    if (reinterpret_cast<PyObject*>(Py_TYPE(items[i])) != exact) return false;
+  }
+  return true;
+}
+
 // The failure of a single write of the attribute on `handle`, which is of
 // another kind than the attribute, without writing anything: a pending or
 // removed handle says so, any other one has no such attribute.
@@ -165,6 +177,15 @@ PyObject* first_of_wrong_kind(PyObject* seq, int kind) {
   raise_no_attribute(type_name.ptr(), attrname);
 }
 
+// The number of elements of `kind` in the committed model.
+Py_ssize_t committed_count(PyObject* model, int kind) {
+  static const char* const counts[6] = {nullptr,  "NumVars",     "NumConstrs",
+                                        "NumSOS", "NumQConstrs", "NumGenConstrs"};
+  int value = 0;
+  if (PMRgetintattr(live_model(model), counts[kind], &value)) return -1;
+  return value;
+}
+
 // The library indices of the handles of `seq`, in order. A handle of
 // another model (a disposed model's included) is refused with the
 // not-in-model error of its kind: its index means another element here.
@@ -173,11 +194,41 @@ std::vector<int> handle_indices(PyObject* model, PyObject* seq, int kind) {
   Py_ssize_t n = seq_size(seq);
   std::vector<int> indices;
   indices.reserve(static_cast<size_t>(n));
+  ElementKind k = static_cast<ElementKind>(kind);
+  PyObject* exact = handle_class(k);
+  // The model's own handle list, when built: a handle found there at its
+  // own index belongs to this model without reading its model field.
+  py::object own = get_field(model, list_field(k));
+  PyObject* own_list = PyList_CheckExact(own.ptr()) ? own.ptr() : nullptr;
+  // While the list holds exactly the committed elements (nothing added
+  // since the last update), the handle at position p has index p: pending
+  // removals still read their old index.
+  Py_ssize_t settled = own_list && PyList_GET_SIZE(own_list) == committed_count(model, kind)
+                           ? PyList_GET_SIZE(own_list)
+                           : 0;
   for (Py_ssize_t i = 0; i < n; ++i) {
+    if (i < settled && seq_items(seq)[i] == PyList_GET_ITEM(own_list, i)) {
+      indices.push_back(static_cast<int>(i));
+      continue;
+    }
     // Held: a subclass's members may run user code that changes `seq`.
     py::object handle = borrowed(seq_items(seq)[i]);
-    if (!same_model(handle.ptr(), cmodel.ptr())) raise_not_in_model(not_in_model_text(kind));
-    long index = element_index(handle.ptr(), static_cast<ElementKind>(kind));
+    long index;
+    if (reinterpret_cast<PyObject*>(Py_TYPE(handle.ptr())) == exact) {
+      // The module's own handle class: its fields are plain instance
+      // attributes, read without going through attribute sugar.
+      index = decode_index(read_position(handle.ptr(), k));
+      bool listed = own_list && index >= 0 && index < PyList_GET_SIZE(own_list) &&
+                    PyList_GET_ITEM(own_list, index) == handle.ptr();
+      if (!listed) {
+        py::object theirs = own_cmodel(handle.ptr());
+        if (theirs.ptr() != cmodel.ptr() && !same_model(handle.ptr(), cmodel.ptr()))
+          raise_not_in_model(not_in_model_text(kind));
+      }
+    } else {
+      if (!same_model(handle.ptr(), cmodel.ptr())) raise_not_in_model(not_in_model_text(kind));
+      index = element_index(handle.ptr(), static_cast<ElementKind>(kind));
+    }
     if (index < INT_MIN || index > INT_MAX) raise(PyExc_OverflowError, "element index out of range");
     indices.push_back(static_cast<int>(index));
   }
@@ -228,7 +279,9 @@ py::object get_attr(PyObject* self, PyObject* attrname, PyObject* objs_arg) {
   }
   objs = reusable(objs.ptr());
   if (!is_iterable(objs.ptr())) throw PelmoraException(-1, "Unrecognized argument to getAttr");
-  py::object seq = as_sequence(objs.ptr());
+  // A list of the module's own handles is read in place: reading them runs
+  // no user code that could change it. Anything else is copied first.
+  py::object seq = all_exact_handles(objs.ptr(), info.owner) ? objs : as_sequence(objs.ptr());
   return read_for_handles(self, attrname, info, seq.ptr());
 }
 

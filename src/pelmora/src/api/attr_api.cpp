@@ -33,13 +33,20 @@ void check_element(const Model& m, int attr, int i) {
 }
 
 // Reads attribute `name` for len elements: out[k] = read(model, attr, ind[k]).
+// The checks of a list read: a count that is not negative, arrays given,
+// every index in range.
+template <class T>
+void check_list_args(const Model& m, int attr, int len, const int* ind, const T* out) {
+  if (len < 0) fail(PMR_ERROR_INVALID_ARGUMENT, "Negative number of elements ", len);
+  if (len > 0 && (!ind || !out)) fail(PMR_ERROR_NULL_ARGUMENT, "NULL index or value array");
+  for (int k = 0; k < len; ++k) check_element(m, attr, ind[k]);
+}
+
 template <class T, class Read>
 int read_list(PMRmodel* handle, const char* name, int type, int len, const int* ind, T* out, Read read) {
   return on_model(handle, [&](Model& m) {
     int attr = element_attr(m, name, type);
-    if (len < 0) fail(PMR_ERROR_INVALID_ARGUMENT, "Negative number of elements ", len);
-    if (len > 0 && (!ind || !out)) fail(PMR_ERROR_NULL_ARGUMENT, "NULL index or value array");
-    for (int k = 0; k < len; ++k) check_element(m, attr, ind[k]);
+    check_list_args(m, attr, len, ind, out);
     for (int k = 0; k < len; ++k) out[k] = read(m, attr, ind[k]);
   });
 }
@@ -205,8 +212,11 @@ int PMRsetintattrlist(PMRmodel* model, const char* attrname, int len, const int*
 }
 
 int PMRgetdblattrlist(PMRmodel* model, const char* attrname, int len, const int* ind, double* values) {
-  return read_list(model, attrname, PMR_TYPE_DOUBLE, len, ind, values,
-                   [](Model& m, int a, int i) { return m.element_dbl(a, i); });
+  return on_model(model, [&](Model& m) {
+    int attr = element_attr(m, attrname, PMR_TYPE_DOUBLE);
+    check_list_args(m, attr, len, ind, values);
+    m.element_dbl_list(attr, len, ind, values);
+  });
 }
 
 int PMRsetdblattrlist(PMRmodel* model, const char* attrname, int len, const int* ind, const double* values) {

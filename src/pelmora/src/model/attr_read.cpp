@@ -179,6 +179,49 @@ double Model::element_dbl(int attr, int i) const {
   not_available(attr);
 }
 
+namespace {
+
+// Attributes that element_dbl answers from the model data, before any
+// solution values.
+bool element_dbl_has_case(int attr) {
+  switch (attr) {
+    case A_LB: case A_UB: case A_Obj: case A_RHS: case A_QCRHS: case A_VarHintVal:
+    case A_PStart: case A_DStart: case A_FuncPieceError: case A_FuncPieceLength:
+    case A_FuncPieceRatio: case A_Start: case A_ObjN: case A_ScenNLB: case A_ScenNUB:
+    case A_ScenNObj: case A_ScenNRHS:
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Model::element_dbl_list(int attr, int len, const int* ind, double* out) const {
+  // Attributes held as one plain array are copied straight from it; an
+  // index past its end takes the single-element path, which reports it.
+  const std::vector<double>* plain = nullptr;
+  switch (attr) {
+    case A_LB: plain = &data_.vars.lb; break;
+    case A_UB: plain = &data_.vars.ub; break;
+    case A_Obj: plain = &data_.vars.obj; break;
+    case A_Xn: break;
+    default:
+      if (solution_ && !element_dbl_has_case(attr)) {
+        auto it = solution_->element_number.find(attr);
+        if (it != solution_->element_number.end()) plain = &it->second;
+      }
+  }
+  if (!plain) {
+    for (int k = 0; k < len; ++k) out[k] = element_dbl(attr, ind[k]);
+    return;
+  }
+  const size_t size = plain->size();
+  for (int k = 0; k < len; ++k) {
+    size_t i = static_cast<size_t>(ind[k]);
+    out[k] = i < size ? (*plain)[i] : element_dbl(attr, ind[k]);
+  }
+}
+
 std::string Model::element_str(int attr, int i) const {
   const ModelData& d = data_;
   switch (attr) {

@@ -107,6 +107,8 @@ class Model {
   char element_char(int attr, int i) const;
   int element_int(int attr, int i) const;
   double element_dbl(int attr, int i) const;
+  // element_dbl for a list of elements, with one dispatch for the whole list.
+  void element_dbl_list(int attr, int len, const int* ind, double* out) const;
   std::string element_str(int attr, int i) const;
   bool available(int attr) const;
   // Queues writes to n elements (ind) or, with ind null and n == 1, to the model.
