@@ -4,15 +4,42 @@
 // never changed; the in-place forms rebind the name to the new expression.
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
+#include "expr/linexpr_fast.h"
 
 namespace rv {
 namespace {
 
-// LinExpr(x): the single term (1.0, x).
-py::object as_expr(PyObject* x) { return lin::make(x); }
+// LinExpr(x): the single term (1.0, x). The Var test is read once per
+// operator and handed to the fast paths.
+py::object as_expr(PyObject* x, const VarTest& is_var) {
+  if (py::object e = lin::fast::of_var(x, is_var)) return e;
+  return lin::make(x);
+}
+
+py::object as_expr(PyObject* x) { return as_expr(x, VarTest()); }
 
 py::object compare(Args a, PyObject* sense_name) {
   return lin::temp_constr(as_expr(a.raw(0)).ptr(), sense_name, a.raw(1));
+}
+
+// LinExpr(x).__iadd__(b) and LinExpr(x).__isub__(b).
+py::object plus(PyObject* x, PyObject* b) {
+  VarTest is_var;
+  if (py::object e = lin::fast::var_plus(x, b, is_var)) return e;
+  return lin::iadd(as_expr(x, is_var).ptr(), b);
+}
+
+py::object minus(PyObject* x, PyObject* b) {
+  VarTest is_var;
+  if (py::object e = lin::fast::var_minus(x, b, is_var)) return e;
+  return lin::isub(as_expr(x, is_var).ptr(), b);
+}
+
+// LinExpr(x).__imul__(m) for a float m.
+py::object scaled(PyObject* x, PyObject* m) {
+  VarTest is_var;
+  if (py::object e = lin::fast::var_scaled(x, PyFloat_AS_DOUBLE(m), is_var)) return e;
+  return lin::imul(as_expr(x, is_var).ptr(), m);
 }
 
 // x * a: LinExpr(float(a), x) when a converts, else LinExpr(x).__imul__(a).
@@ -21,6 +48,8 @@ py::object times(PyObject* x, PyObject* factor) {
   if (try_double(factor, &d)) {
     try {
       py::object coeff = PyFloat_CheckExact(factor) ? borrowed(factor) : new_float(d);
+      VarTest is_var;
+      if (is_var(x)) return lin::term(coeff.ptr(), x);
       return lin::make(coeff.ptr(), x);
     } catch (...) {
       PyErr_Clear();
@@ -48,19 +77,19 @@ RV_MEMBER(var_dunder_ne, "Var.__ne__", "(self, rhs)", nullptr) {
 }
 
 RV_MEMBER(var_dunder_add, "Var.__add__", "(self, expr)", nullptr) {
-  return lin::iadd(as_expr(a.raw(0)).ptr(), a.raw(1));
+  return plus(a.raw(0), a.raw(1));
 }
 
 RV_MEMBER(var_dunder_radd, "Var.__radd__", "(self, expr)", nullptr) {
-  return lin::iadd(as_expr(a.raw(0)).ptr(), a.raw(1));
+  return plus(a.raw(0), a.raw(1));
 }
 
 RV_MEMBER(var_dunder_iadd, "Var.__iadd__", "(self, expr)", nullptr) {
-  return lin::iadd(as_expr(a.raw(0)).ptr(), a.raw(1));
+  return plus(a.raw(0), a.raw(1));
 }
 
 RV_MEMBER(var_dunder_sub, "Var.__sub__", "(self, expr)", nullptr) {
-  return lin::isub(as_expr(a.raw(0)).ptr(), a.raw(1));
+  return minus(a.raw(0), a.raw(1));
 }
 
 RV_MEMBER(var_dunder_rsub, "Var.__rsub__", "(self, expr)", nullptr) {
@@ -69,7 +98,7 @@ RV_MEMBER(var_dunder_rsub, "Var.__rsub__", "(self, expr)", nullptr) {
 }
 
 RV_MEMBER(var_dunder_isub, "Var.__isub__", "(self, expr)", nullptr) {
-  return lin::isub(as_expr(a.raw(0)).ptr(), a.raw(1));
+  return minus(a.raw(0), a.raw(1));
 }
 
 RV_MEMBER(var_dunder_mul, "Var.__mul__", "(self, expr)", nullptr) {
@@ -95,7 +124,7 @@ py::object divided(PyObject* x, PyObject* divisor) {
   }
   if (d == 0.0) raise_invalid_argument("Divisor must be a constant");
   py::object reciprocal = new_float(1.0 / d);
-  return lin::imul(as_expr(x).ptr(), reciprocal.ptr());
+  return scaled(x, reciprocal.ptr());
 }
 
 RV_MEMBER(var_dunder_div, "Var.__div__", "(self, constant)", nullptr) {
@@ -106,9 +135,9 @@ RV_MEMBER(var_dunder_truediv, "Var.__truediv__", "(self, constant)", nullptr) {
   return divided(a.raw(0), a.raw(1));
 }
 
+// LinExpr(x).__imul__(-1) converts -1 to the float -1.0 first.
 RV_MEMBER(var_dunder_neg, "Var.__neg__", "(self)", nullptr) {
-  py::object minus_one = checked(PyLong_FromLong(-1));
-  return lin::imul(as_expr(a.raw(0)).ptr(), minus_one.ptr());
+  return scaled(a.raw(0), minus_one_float());
 }
 
 RV_MEMBER(var_dunder_pow, "Var.__pow__", "(self, exponent)", nullptr) {

@@ -1,12 +1,12 @@
 #include "expr/expr_support.h"
 
+#include "elements/handle_kinds.h"
+
 namespace rv {
 
-namespace {
-
-// True when float(o) must fail for every object of this type: no float or
-// index conversion, not a float, not a text, bytes or buffer. Saves raising
-// and clearing a TypeError for variables and expressions on hot paths.
+// No float or index conversion, not a float, not a text, bytes or buffer.
+// Saves raising and clearing a TypeError for variables and expressions on
+// hot paths.
 bool never_converts(PyTypeObject* t) {
   PyNumberMethods* nb = t->tp_as_number;
   if (nb && (nb->nb_float || nb->nb_index)) return false;
@@ -16,8 +16,6 @@ bool never_converts(PyTypeObject* t) {
   if (t->tp_as_buffer && t->tp_as_buffer->bf_getbuffer) return false;
   return true;
 }
-
-}  // namespace
 
 bool try_double(PyObject* o, double* out) {
   if (PyFloat_CheckExact(o)) {
@@ -106,6 +104,16 @@ bool equals_two(PyObject* a) {
 
 py::object new_float(double d) { return checked(PyFloat_FromDouble(d)); }
 
+PyObject* unit_float() {
+  static PyObject* one = PyFloat_FromDouble(1.0);
+  return one;
+}
+
+PyObject* minus_one_float() {
+  static PyObject* value = PyFloat_FromDouble(-1.0);
+  return value;
+}
+
 void raise_invalid_argument(const char* text) {
   py::object code = pmr_constant(RV_STR("ERROR_INVALID_ARGUMENT"));
   long c = PyLong_AsLong(code.ptr());
@@ -124,9 +132,21 @@ std::string type_text(PyObject* o) {
   return text;
 }
 
-ClassTest::ClassTest(PyObject* name) : cls_(global(name)) {}
+ClassTest::ClassTest(PyObject* name)
+    : cls_(global(name)), plain_(Py_IS_TYPE(cls_.ptr(), &PyType_Type)) {}
 
-VarTest::VarTest() : ClassTest(RV_STR("Var")) {}
+bool ClassTest::instance_check(PyObject* o) const {
+  int r = PyObject_IsInstance(o, cls_.ptr());
+  if (r < 0) throw PythonError{};
+  return r != 0;
+}
+
+// The class the module made is a heap type; a built-in class bound to the
+// name Var by its user never counts as the module's own.
+VarTest::VarTest()
+    : ClassTest(RV_STR("Var")),
+      own_(plain() && cls() == handle_class(ElementKind::Var) &&
+           PyType_HasFeature(reinterpret_cast<PyTypeObject*>(cls()), Py_TPFLAGS_HEAPTYPE)) {}
 
 bool is_iterable(PyObject* o) {
   if (PyList_CheckExact(o) || PyTuple_CheckExact(o)) return true;

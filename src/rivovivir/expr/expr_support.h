@@ -3,6 +3,7 @@
 // class test, and small list utilities with rollback.
 #pragma once
 
+#include "expr/expr_types.h"
 #include "module/api.h"
 
 #include <cmath>
@@ -48,6 +49,11 @@ bool differs_from_zero(PyObject* a);
 // New float object.
 py::object new_float(double d);
 
+// The floats 1.0 and -1.0 that the expressions store as the coefficients
+// of single terms (borrowed, kept for the life of the process).
+PyObject* unit_float();
+PyObject* minus_one_float();
+
 // --- errors ----------------------------------------------------------------
 
 // PelmoraError(PMR.ERROR_INVALID_ARGUMENT, text), the code read from PMR now.
@@ -61,26 +67,57 @@ std::string type_text(PyObject* o);
 
 // --- module names ----------------------------------------------------------
 
+// True for the built-in types whose instances no isinstance() hook can
+// reach: their class is fixed and they have no __class__ of their own, so
+// for a class made by `type` the interpreter's test is the subtype test.
+inline bool is_sealed_type(PyTypeObject* t) {
+  return t == &PyFloat_Type || t == &PyLong_Type || t == &LinExprType || t == &QuadExprType ||
+         t == Py_TYPE(Py_None) || t == &PyBool_Type || t == &PyTuple_Type || t == &PyList_Type ||
+         t == &PyUnicode_Type;
+}
+
 // isinstance(o, cls) for a class read from the module once per operation.
 class ClassTest {
  public:
   explicit ClassTest(PyObject* name);
   bool operator()(PyObject* o) const {
-    if (reinterpret_cast<PyObject*>(Py_TYPE(o)) == cls_.ptr()) return true;
-    int r = PyObject_IsInstance(o, cls_.ptr());
-    if (r < 0) throw PythonError{};
-    return r != 0;
+    PyTypeObject* t = Py_TYPE(o);
+    if (reinterpret_cast<PyObject*>(t) == cls_.ptr()) return true;
+    if (plain_ && is_sealed_type(t))
+      return PyType_IsSubtype(t, reinterpret_cast<PyTypeObject*>(cls_.ptr()));
+    return instance_check(o);
   }
   PyObject* cls() const { return cls_.ptr(); }
 
+ protected:
+  // The class is made by `type` itself: no metaclass hook takes part.
+  bool plain() const { return plain_; }
+
  private:
+  bool instance_check(PyObject* o) const;
   py::object cls_;
+  bool plain_;
 };
 
 // The module's Var class, read when the operation starts.
 struct VarTest : ClassTest {
   VarTest();
+  // o is a Var of the class the module made, while the name Var still
+  // holds that class: known without running any user code.
+  bool exact(PyObject* o) const {
+    return own_ && reinterpret_cast<PyObject*>(Py_TYPE(o)) == cls();
+  }
+  // The name Var holds the class the module made: a number or an
+  // expression is then never a Var.
+  bool own() const { return own_; }
+
+ private:
+  bool own_;
 };
+
+// The test that float(o) must fail: no user code can convert o. Objects of
+// such a type are never numbers to the expressions.
+bool never_converts(PyTypeObject* t);
 
 // isinstance(o, Iterable), with list and tuple answered directly.
 bool is_iterable(PyObject* o);
@@ -89,6 +126,9 @@ bool is_iterable(PyObject* o);
 py::object pmr_constant(PyObject* name);
 
 // --- objects ---------------------------------------------------------------
+
+// TempConstr(lhs, sense, rhs), the class read from the module now.
+py::object make_temp_constr(PyObject* lhs, PyObject* sense, PyObject* rhs);
 
 // o.name(args...) by attribute lookup.
 py::object call_method(PyObject* o, PyObject* name);

@@ -1,5 +1,6 @@
 // The LinExpr type object: allocation, release, garbage collection, and
 // the slots and methods assembled from the units that implement them.
+#include "expr/expr_support.h"
 #include "expr/expr_types.h"
 #include "expr/linexpr_api.h"
 #include "expr/linexpr_methods.h"
@@ -56,6 +57,36 @@ void linexpr_dealloc(PyObject* self) {
   Py_TRASHCAN_END
 }
 
+// LinExpr(...) without the argument tuple of the generic type call. Calls
+// with keywords or too many arguments take the generic route (new, then
+// __init__), which gives the constructor's own errors. The field is never
+// inherited, so subclasses are always made by the generic call.
+PyObject* linexpr_vectorcall(PyObject* type, PyObject* const* args, size_t nargsf,
+                             PyObject* kwnames) {
+  Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+  PyTypeObject* t = reinterpret_cast<PyTypeObject*>(type);
+  if (!kwnames && nargs <= 2) {
+    return guarded([&] {
+      if (nargs == 0) return lin::empty();  // the zero form of the default 0.0
+      py::object self = checked(linexpr_new(t, nullptr, nullptr));
+      lin::own::construct(self.ptr(), args[0], nargs == 2 ? args[1] : Py_None);
+      return self;
+    });
+  }
+  Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+  py::object tuple = py::reinterpret_steal<py::object>(PyTuple_New(nargs));
+  py::object kwds = py::reinterpret_steal<py::object>(nkw ? PyDict_New() : Py_NewRef(Py_None));
+  if (!tuple || !kwds) return nullptr;
+  for (Py_ssize_t i = 0; i < nargs; ++i) PyTuple_SET_ITEM(tuple.ptr(), i, Py_NewRef(args[i]));
+  for (Py_ssize_t i = 0; i < nkw; ++i)
+    if (PyDict_SetItem(kwds.ptr(), PyTuple_GET_ITEM(kwnames, i), args[nargs + i]) < 0)
+      return nullptr;
+  PyObject* kw = nkw ? kwds.ptr() : nullptr;
+  PyObject* self = t->tp_new(t, tuple.ptr(), kw);
+  if (self && t->tp_init(self, tuple.ptr(), kw) < 0) Py_CLEAR(self);
+  return self;
+}
+
 }  // namespace
 
 PyTypeObject LinExprType = {PyVarObject_HEAD_INIT(nullptr, 0)};
@@ -80,6 +111,7 @@ void init_linexpr_type() {
   t.tp_traverse = linexpr_traverse;
   t.tp_clear = linexpr_clear;
   t.tp_init = init;
+  t.tp_vectorcall = linexpr_vectorcall;
   t.tp_str = str;
   t.tp_repr = repr;
   t.tp_as_number = number_methods();

@@ -24,6 +24,14 @@ py::object make(PyObject* arg1);
 py::object make(PyObject* arg1, PyObject* arg2);
 // LinExpr(c, var) for a known Var: one term, no checks.
 py::object term(double coeff, PyObject* var);
+py::object term(PyObject* coeff, PyObject* var);  // coeff an exact float
+// A new plain LinExpr holding the given lists (references taken over).
+py::object from_lists(double constant, py::object coeffs, py::object vars);
+
+// A sum whose head holds this many own terms becomes the tail of a new,
+// empty head: the result of two-operand addition for such a sum.
+constexpr Py_ssize_t kHeadLimit = 200;
+py::object headed(py::object sum);
 
 void flatten(PyObject* self);
 void clear(PyObject* self);

@@ -13,16 +13,8 @@ namespace {
 
 LinExprObject* fields(PyObject* o) { return as_linexpr(o); }
 
-// A plain LinExpr made from its term lists (references taken over).
 py::object assemble(py::object coeffs, py::object vars) {
-  LinExprObject* e = PyObject_GC_New(LinExprObject, &LinExprType);
-  if (!e) throw PythonError{};
-  e->constant = 0.0;
-  e->coeffs = coeffs.release().ptr();
-  e->vars = vars.release().ptr();
-  e->cont = Py_NewRef(Py_None);
-  PyObject_GC_Track(e);
-  return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(e));
+  return from_lists(0.0, std::move(coeffs), std::move(vars));
 }
 
 // A plain LinExpr with its object fields still None, for the constructor.
@@ -169,11 +161,31 @@ void construct_from_sequences(PyObject* self, PyObject* arg1, PyObject* arg2,
 
 }  // namespace
 
+py::object from_lists(double constant, py::object coeffs, py::object vars) {
+  LinExprObject* e = PyObject_GC_New(LinExprObject, &LinExprType);
+  if (!e) throw PythonError{};
+  e->constant = constant;
+  e->coeffs = coeffs.release().ptr();
+  e->vars = vars.release().ptr();
+  e->cont = Py_NewRef(Py_None);
+  PyObject_GC_Track(e);
+  return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(e));
+}
+
 py::object empty() { return assemble(new_list(), new_list()); }
+
+py::object headed(py::object sum) {
+  if (PyList_GET_SIZE(field_list(as_linexpr(sum.ptr())->coeffs)) < kHeadLimit) return sum;
+  py::object head = empty();
+  set_field(as_linexpr(head.ptr())->cont, std::move(sum));
+  return head;
+}
 
 py::object term(double coeff, PyObject* var) {
   return assemble(single(new_float(coeff).ptr()), single(var));
 }
+
+py::object term(PyObject* coeff, PyObject* var) { return assemble(single(coeff), single(var)); }
 
 py::object make(PyObject* arg1) {
   py::object obj = allocate();

@@ -12,11 +12,6 @@ namespace {
 
 LinExprObject* fields(PyObject* o) { return as_linexpr(o); }
 
-PyObject* unit_float() {
-  static PyObject* one = PyFloat_FromDouble(1.0);  // kept for the life of the process
-  return one;
-}
-
 // The items of a list as held references, safe against user code that
 // changes the list while they are used.
 std::vector<py::object> snapshot(PyObject* list) {

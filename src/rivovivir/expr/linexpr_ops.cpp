@@ -3,6 +3,7 @@
 // explicit reflected methods and the comparisons that build TempConstr.
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
+#include "expr/linexpr_fast.h"
 #include "expr/linexpr_methods.h"
 #include "expr/quadexpr_api.h"
 
@@ -11,16 +12,8 @@ namespace lin {
 
 namespace {
 
-// A sum whose head holds this many own terms becomes the tail of a new head.
-constexpr Py_ssize_t kHeadLimit = 200;
-
 PyObject* minus_one() {
   static PyObject* value = PyLong_FromLong(-1);  // kept for the life of the process
-  return value;
-}
-
-PyObject* minus_one_float() {
-  static PyObject* value = PyFloat_FromDouble(-1.0);
   return value;
 }
 
@@ -52,17 +45,16 @@ py::object scaled(PyObject* source, PyObject* factor) {
 
 py::object sum(PyObject* a, PyObject* b) {
   VarTest is_var;
+  if (py::object result = fast::sum(a, b, is_var)) return result;
   if (!accepted(b, is_var) || !accepted(a, is_var)) return not_implemented_value();
   py::object result = make(a);
   own::add(result.ptr(), b, nullptr);
-  if (PyList_GET_SIZE(field_list(as_linexpr(result.ptr())->coeffs)) < kHeadLimit) return result;
-  py::object head = empty();
-  set_field(as_linexpr(head.ptr())->cont, std::move(result));
-  return head;
+  return headed(std::move(result));
 }
 
 py::object difference(PyObject* a, PyObject* b) {
   VarTest is_var;
+  if (py::object result = fast::difference(a, b, is_var)) return result;
   if (!accepted(b, is_var) || !accepted(a, is_var)) return not_implemented_value();
   py::object neg = negated(b, is_var);
   return plus(a, neg.ptr());
@@ -70,6 +62,7 @@ py::object difference(PyObject* a, PyObject* b) {
 
 py::object product(PyObject* a, PyObject* b) {
   VarTest is_var;
+  if (py::object result = fast::product(a, b, is_var)) return result;
   if (!accepted(b, is_var) || !accepted(a, is_var)) return not_implemented_value();
   if (is_scalar(a)) return scaled(b, a);
   if (is_linexpr(a) && size(a) == 0) return scaled(b, new_float(constant(a)).ptr());
@@ -84,10 +77,11 @@ py::object product(PyObject* a, PyObject* b) {
 
 py::object iadd(PyObject* self, PyObject* b) {
   if (is_exact_linexpr(b)) {
-    add(self, b);
+    if (!fast::add_expr(self, b)) add(self, b);
     return borrowed(self);
   }
   VarTest is_var;
+  if (fast::iadd(self, b, is_var)) return borrowed(self);
   if (is_var(b)) {
     own::append_var(self, b);
     return borrowed(self);
@@ -99,6 +93,7 @@ py::object iadd(PyObject* self, PyObject* b) {
 
 py::object isub(PyObject* self, PyObject* b) {
   VarTest is_var;
+  if (fast::isub(self, b, is_var)) return borrowed(self);
   if (!accepted(b, is_var)) return not_implemented_value();
   add(self, b, minus_one_float());
   return borrowed(self);
@@ -108,22 +103,30 @@ py::object imul(PyObject* self, PyObject* b) {
   VarTest is_var;
   if (!accepted(b, is_var)) return not_implemented_value();
   // Scaling in place by float(b) first; any failure (b a Var or LinExpr,
-  // or refused by _mul) is dropped and the product takes over.
-  try {
-    py::object factor = to_float_object(b);
-    mul(self, factor.ptr());
-    return borrowed(self);
-  } catch (...) {
-    PyErr_Clear();
+  // or refused by _mul) is dropped and the product takes over. A type
+  // that never converts skips the attempt instead of raising in it.
+  py::object factor;
+  if (PyFloat_CheckExact(b)) {
+    factor = borrowed(b);
+  } else if (!never_converts(Py_TYPE(b))) {
+    PyObject* f = PyNumber_Float(b);
+    if (f) factor = py::reinterpret_steal<py::object>(f);
+    else PyErr_Clear();
+  }
+  if (factor) {
+    try {
+      mul(self, factor.ptr());
+      return borrowed(self);
+    } catch (...) {
+      PyErr_Clear();
+    }
   }
   return product(self, b);
 }
 
 py::object temp_constr(PyObject* lhs, PyObject* sense_name, PyObject* rhs) {
   py::object sense = pmr_constant(sense_name);
-  py::object cls = global(RV_STR("TempConstr"));
-  PyObject* args[] = {lhs, sense.ptr(), rhs};
-  return checked(PyObject_Vectorcall(cls.ptr(), args, 3, nullptr));
+  return make_temp_constr(lhs, sense.ptr(), rhs);
 }
 
 PyObject* richcompare(PyObject* self, PyObject* other, int op) {
@@ -163,6 +166,8 @@ PyObject* nb_true_divide(PyObject* a, PyObject* b) {
     double d;
     if (!try_double(b, &d)) raise_invalid_argument("Divisor must be a constant");
     if (d == 0.0) raise(PyExc_ZeroDivisionError, "float division");
+    VarTest is_var;
+    if (py::object result = fast::scaled(a, 1.0 / d, is_var)) return result;
     return product(a, new_float(1.0 / d).ptr());
   });
 }

@@ -13,11 +13,6 @@ namespace {
 
 QuadExprObject* fields(PyObject* o) { return as_quadexpr(o); }
 
-PyObject* unit_float() {
-  static PyObject* one = PyFloat_FromDouble(1.0);  // kept for the life of the process
-  return one;
-}
-
 // The linear part, held.
 py::object linear_part(PyObject* self) {
   PyObject* l = fields(self)->linexpr;

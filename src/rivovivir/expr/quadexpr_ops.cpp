@@ -19,11 +19,6 @@ PyObject* minus_one() {
   return value;
 }
 
-PyObject* minus_one_float() {
-  static PyObject* value = PyFloat_FromDouble(-1.0);
-  return value;
-}
-
 bool accepted(PyObject* o, const VarTest& is_var) {
   return is_exact_quadexpr(o) || is_exact_linexpr(o) || is_var(o) || is_linexpr(o) ||
          is_quadexpr(o) || is_scalar(o);

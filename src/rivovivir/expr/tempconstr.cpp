@@ -3,6 +3,7 @@
 // comparison such as lb <= expr <= ub fails instead of losing half of it.
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
+#include "module/function.h"
 #include "module/registry.h"
 
 namespace rv {
@@ -37,8 +38,8 @@ bool is_matrix(PyObject* o, const ClassTest& mvar, const ClassTest& mlinexpr,
 
 RV_MEMBER(tempconstr_dunder_init, "TempConstr.__init__", "(self, lhs, sense, rhs)", nullptr) {
   py::object lhs = borrowed(a.raw(1)), rhs = borrowed(a.raw(3));
-  ClassTest mvar(RV_STR("MVar")), genexpr(RV_STR("GenExpr"));
-  if (mvar(lhs.ptr()) && genexpr(rhs.ptr())) {
+  ClassTest mvar(RV_STR("MVar"));
+  if (mvar(lhs.ptr()) && ClassTest(RV_STR("GenExpr"))(rhs.ptr())) {
     // mvar == max_(...) on a one-element matrix variable: its single Var.
     py::object var = call_method(lhs.ptr(), RV_STR("item"));
     lhs = lin::make(var.ptr());
@@ -56,6 +57,30 @@ RV_MEMBER(tempconstr_dunder_init, "TempConstr.__init__", "(self, lhs, sense, rhs
   check(PyObject_SetAttr(self, RV_STR("_rhs"), rhs.ptr()));
   return py::none();
 }
+
+}  // namespace
+
+// A class made by `type` whose objects come from object.__new__ and whose
+// __init__ is still the module's own: calling it is that __new__ and then
+// that __init__, which is done here without the generic type call.
+py::object make_temp_constr(PyObject* lhs, PyObject* sense, PyObject* rhs) {
+  py::object cls = global(RV_STR("TempConstr"));
+  PyTypeObject* t = reinterpret_cast<PyTypeObject*>(cls.ptr());
+  if (Py_IS_TYPE(cls.ptr(), &PyType_Type) && t->tp_new == PyBaseObject_Type.tp_new) {
+    py::object init = checked(PyObject_GetAttr(cls.ptr(), RV_STR("__init__")));
+    if (member_impl(init.ptr()) == &member_entry<tempconstr_dunder_init>) {
+      py::object no_args = checked(PyTuple_New(0));
+      py::object self = checked(t->tp_new(t, no_args.ptr(), nullptr));
+      PyObject* args[] = {self.ptr(), lhs, sense, rhs};
+      checked(PyObject_Vectorcall(init.ptr(), args, 4, nullptr));  // None
+      return self;
+    }
+  }
+  PyObject* args[] = {lhs, sense, rhs};
+  return checked(PyObject_Vectorcall(cls.ptr(), args, 3, nullptr));
+}
+
+namespace {
 
 bool sense_is(PyObject* sense, PyObject* constant_name) {
   py::object constant = pmr_constant(constant_name);
@@ -79,9 +104,7 @@ RV_MEMBER(tempconstr_dunder_repr, "TempConstr.__repr__", "(self)", nullptr) {
 }
 
 RV_MEMBER(tempconstr_dunder_rshift, "TempConstr.__rshift__", "(self, other)", nullptr) {
-  py::object cls = global(RV_STR("TempConstr"));
-  PyObject* args[] = {a.raw(0), RV_STR("I"), a.raw(1)};
-  return checked(PyObject_Vectorcall(cls.ptr(), args, 3, nullptr));
+  return make_temp_constr(a.raw(0), RV_STR("I"), a.raw(1));
 }
 
 RV_MEMBER(tempconstr_dunder_le, "TempConstr.__le__", "(self, rhs)", nullptr) {

@@ -282,6 +282,10 @@ py::object make_member_function(const MemberDef& def, const char* written_name, 
   return result;
 }
 
+MemberImpl member_impl(PyObject* func) {
+  return Py_IS_TYPE(func, &FunctionType) ? as_function(func)->def->impl : nullptr;
+}
+
 PyObject* defining_class(PyObject* func) {
   if (Py_TYPE(func) != &FunctionType) return nullptr;
   return as_function(func)->defclass;

@@ -19,6 +19,9 @@ bool ready_function_type();
 // never binds to an instance.
 py::object make_member_function(const MemberDef& def, const char* written_name, bool is_static);
 
+// The entry point of a member function object; null for any other object.
+MemberImpl member_impl(PyObject* func);
+
 // The class a member was defined in (for members that need it, like the
 // zero-argument super()). Borrowed; null until set.
 PyObject* defining_class(PyObject* func);
