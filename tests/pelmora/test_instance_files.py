@@ -1,4 +1,4 @@
-"""Real models: the netlib LPs and MIPLIB instances of the shared collection
+"""Real models: the netlib LPs and MIPLIB instances of the collection under tests/data
 read with the sizes their files state, come back identical through MPS and
 LP files, and solve to their published optima."""
 import ctypes
@@ -11,7 +11,7 @@ import pytest
 from conftest import Api
 from model_snapshot import fingerprint, snapshot
 
-INSTANCES = pathlib.Path(__file__).resolve().parents[3] / "shared" / "instances"
+INSTANCES = pathlib.Path(__file__).resolve().parents[1] / "data" / "instances"
 OPTIMA = dict(re.findall(r"\| (\S+\.mps\.gz) \| (\S+) \|", (INSTANCES / "README.md").read_text()))
 
 
