@@ -61,11 +61,8 @@ void Model::add_vars(int n, int nnz, const int* beg, const int* ind, const doubl
 
   Columns& v = pending_.vars;
   int first = var_space();
-  v.obj.reserve(v.obj.size() + n);
-  v.lb.reserve(v.lb.size() + n);
-  v.ub.reserve(v.ub.size() + n);
-  v.type.reserve(v.type.size() + n);
-  v.name.reserve(v.name.size() + n);
+  // push_back grows geometrically; an exact reserve per call would copy the
+  // pending columns on every single-variable add.
   for (int j = 0; j < n; ++j) {
     v.obj.push_back(obj ? obj[j] : 0.0);
     v.lb.push_back(lb ? lb[j] : 0.0);

@@ -15,7 +15,6 @@ void append_to(std::vector<T>& to, std::vector<T>&& from) {
 
 void append_offsets(Offsets& to, Offsets&& from) {
   size_t base = to.entries();
-  to.start.reserve(to.start.size() + from.lists());
   for (size_t k = 1; k < from.start.size(); ++k) to.start.push_back(base + from.start[k]);
   from.start.assign(1, 0);
 }
