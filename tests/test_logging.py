@@ -118,3 +118,29 @@ def test_a_solve_still_running_at_exit(tmp_path):
     r = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120, cwd=tmp_path)
     assert r.returncode == 0, r.stderr
     assert "leaving" in r.stdout and "Fatal" not in r.stderr
+
+
+def test_log_to_console_0_leaves_only_the_log_file(tmp_path):
+    # Nothing on stdout and nothing for the logger; the log file gets the log.
+    script = textwrap.dedent("""
+        import logging, sys
+        sys.path.insert(0, {tests!r})
+        import rivovivir as pm
+        from solve_helpers import knapsack
+        records = []
+        handler = logging.Handler()
+        handler.emit = records.append
+        logging.getLogger("rivovivir").addHandler(handler)
+        logging.getLogger("rivovivir").setLevel(logging.INFO)
+        env = pm.Env(params={{"LogToConsole": 0, "LogFile": "solve.log"}})
+        m = knapsack(pm.Model(env=env))
+        m.optimize()
+        m.dispose()
+        env.dispose()
+        sys.stderr.write("records %d\\n" % len(records))
+        """).format(tests=str(__import__("pathlib").Path(__file__).parent))
+    r = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120, cwd=tmp_path)
+    assert r.returncode == 0, r.stderr
+    assert (r.stdout, r.stderr) == ("", "records 0\n")
+    log = (tmp_path / "solve.log").read_text()
+    assert log.startswith("Running HiGHS") and "Solving report" in log

@@ -1,6 +1,7 @@
 """The log of a solve: HiGHS's lines and the library's own reach the log
 callback (on the thread that solves) and the log file; OutputFlag 0 silences
-them; the library prints to standard output only without a log callback."""
+them, LogToConsole 0 keeps them from the callback; the library prints to
+standard output only without a log callback."""
 import ctypes
 import threading
 
@@ -63,10 +64,18 @@ def test_console_output_without_a_callback(make, capfd, params, printed):
     assert ("Running HiGHS" in out) == printed and err == ""
 
 
-def test_output_flag_silences_callback_and_file(make, capfd, tmp_path):
-    m = multi_knapsack(make(), 30, 5)
-    m.param("LogFile", str(tmp_path / "quiet.log"))
+@pytest.mark.parametrize("params, to_file", [
+    ({"LogToConsole": 0}, True),  # the callback is the console: only the file is written
+    ({"OutputFlag": 0}, False),
+    ({"OutputFlag": 0, "LogToConsole": 0}, False),
+])
+def test_console_switch_and_output_flag(make, capfd, tmp_path, params, to_file):
+    m = multi_knapsack(make(quiet=False), 30, 5)
+    m.param("LogFile", str(tmp_path / "solve.log"))
+    for name, value in params.items():
+        m.param(name, value)
     lines = with_log_callback(m)
     m.solve()
     assert lines == [] and capfd.readouterr() == ("", "")
-    assert not (tmp_path / "quiet.log").exists() or (tmp_path / "quiet.log").read_text() == ""
+    written = (tmp_path / "solve.log").read_text() if (tmp_path / "solve.log").exists() else ""
+    assert written.startswith("Running HiGHS") == to_file and ("Solving report" in written) == to_file

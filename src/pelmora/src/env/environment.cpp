@@ -37,12 +37,14 @@ void Environment::reset_params() {
 
 void Environment::log(std::string_view text) {
   if (params.get_int(P_OutputFlag) == 0) return;
-  if (log_callback_) {
-    std::string line(text);
-    log_callback_(line.data(), log_usrdata_);
-  } else if (params.get_int(P_LogToConsole) != 0) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+  if (params.get_int(P_LogToConsole) != 0) {
+    if (log_callback_) {
+      std::string line(text);
+      log_callback_(line.data(), log_usrdata_);
+    } else {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fflush(stdout);
+    }
   }
   const std::string& name = params.get_str(P_LogFile);
   if (name.empty()) return;

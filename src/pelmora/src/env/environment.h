@@ -34,9 +34,9 @@ class Environment {
     log_callback_ = cb;
     log_usrdata_ = usrdata;
   }
-  // Writes one text (the caller supplies the newline) to the log callback, or to
-  // standard output when there is none, and to the log file; nothing when
-  // OutputFlag is 0.
+  // Writes one text (the caller supplies the newline) to the console, which is
+  // the log callback or, when there is none, standard output (not with
+  // LogToConsole 0), and to the log file; nothing when OutputFlag is 0.
   void log(std::string_view text);
 
  private:
