@@ -59,7 +59,6 @@ RunLimits set_run_options(const ParamValues& p, const CompiledModel& c, double s
   if (p.get_int(P_ScaleFlag) == 0) h.set_int("simplex_scale_strategy", 0);
   if (p.get_int(P_Symmetry) == 0) h.set_bool("mip_detect_symmetry", false);
   h.set_int("mip_max_nodes", clamp_int(p.get_dbl(P_NodeLimit)));
-  h.set_int("mip_max_improving_sols", p.get_int(P_SolutionLimit));
   h.set_int("simplex_iteration_limit", clamp_int(p.get_dbl(P_IterationLimit)));
   h.set_int("ipm_iteration_limit", p.get_int(P_BarIterLimit));
   RunLimits limits;

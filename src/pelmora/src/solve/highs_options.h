@@ -14,7 +14,7 @@ struct CompiledModel;
 // objective values are in the model's own sense; +-PMR_INFINITY means none.
 struct RunLimits {
   double node_limit = 1e100;
-  int solution_limit = 2000000000;
+  int solution_limit = 2000000000;  // counted by the solve itself, over HiGHS's solution callbacks
   double iteration_limit = 1e100;  // also enforced on MIPs, where HiGHS ignores it
   double best_bound_stop = 1e100;
   double best_objective_stop = -1e100;

@@ -5,6 +5,7 @@
 #include "callback/what_codes.h"
 #include "core/errors.h"
 #include "solve/compiled_model.h"
+#include "solve/evaluate.h"
 #include "solve/highs_c.h"
 #include "solve/highs_edits.h"
 
@@ -63,8 +64,10 @@ void root_rounds(Session& s, const CompiledModel& c, const RunLimits& limits, co
 
 // Starts of the MIP run: a solution a callback gave at the emulated root
 // first, then the model's MIP starts; the first goes to HiGHS before the run,
-// the others wait for its user-solution points.
-void give_starts(Session& s, const CompiledModel& c, bool model_starts) {
+// the others wait for its user-solution points. A complete first start that
+// keeps the model is the run's first solution (for the solution limit); with
+// several objectives HiGHS's objective is a level's, so it is left to HiGHS.
+void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool single_objective) {
   std::vector<std::vector<double>> starts;
   std::vector<double> x;
   if (s.submissions.next_solution(x)) starts.push_back(std::move(x));
@@ -75,12 +78,22 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts) {
         starts.push_back(std::move(start));
     }
   for (size_t k = 0; k < starts.size(); ++k) {
-    if (k == 0) set_start(s.highs, starts[k]);
-    else s.submissions.queue_solution(std::move(starts[k]));
+    if (k > 0) {
+      s.submissions.queue_solution(std::move(starts[k]));
+      continue;
+    }
+    set_start(s.highs, starts[0]);
+    const ParamValues& p = s.model.env().params;
+    const std::vector<double>& x = starts[0];
+    bool complete = std::all_of(x.begin(), x.end(), [](double v) { return v < PMR_UNDEFINED; });
+    if (single_objective && complete &&
+        is_feasible(s.data, x.data(), p.get_dbl(P_FeasibilityTol), p.get_dbl(P_IntFeasTol)))
+      s.count_start({x, objective_value(s.data, x.data(), 0)});
   }
 }
 
-// The best incumbent that keeps every lazy row, as the start of a re-solve.
+}  // namespace
+
 const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::vector<UserRow>& rows, int sense,
                               double tolerance) {
   const Incumbent* best = nullptr;
@@ -91,8 +104,6 @@ const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::ve
   }
   return best;
 }
-
-}  // namespace
 
 LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& p, const std::vector<int>& objectives,
                          double seconds_left, bool single_objective, bool model_starts) {
@@ -114,7 +125,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
     out.limits = options();
   }
-  if (c.is_mip()) give_starts(s, c, model_starts);
+  if (c.is_mip()) give_starts(s, c, model_starts, single_objective);
   double tolerance = p.get_dbl(P_FeasibilityTol);
   std::vector<double> x;
   for (;;) {

@@ -21,6 +21,10 @@ struct LevelOutcome {
   std::vector<Incumbent> incumbents;  // improving solutions of every run of the level
 };
 
+// The best of `found` that keeps every row of `rows` (lazy constraints), or null.
+const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::vector<callback::UserRow>& rows,
+                              int sense, double tolerance);
+
 // `objectives` are the objective numbers optimised (for stop requests);
 // `seconds_left` bounds the time of all runs together; `model_starts` gives
 // the model's MIP starts to HiGHS (the first level of a solve).

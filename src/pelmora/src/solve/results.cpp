@@ -53,12 +53,27 @@ void fill_pool(Solution& sol, Session& s, const LevelOutcome& last, const std::v
   std::stable_sort(pool.begin() + 1, pool.end(),
                    [&](const Incumbent& a, const Incumbent& b) { return better(a.objective, b.objective, d.sense); });
   size_t keep = static_cast<size_t>(std::max(1, s.model.env().params.get_int(P_PoolSolutions)));
+  if (sol.status == PMR_SOLUTION_LIMIT) keep = std::min(keep, static_cast<size_t>(last.limits.solution_limit));
   if (pool.size() > keep) pool.resize(keep);
   for (Incumbent& i : pool) {
     sol.pool_objective.push_back(i.objective);
     sol.pool_x.push_back(std::move(i.x));
   }
   sol.solution_count = static_cast<int>(sol.pool_x.size());
+}
+
+// At the solution limit HiGHS's last solution may be one found after the
+// limit: the best of the solutions that count is loaded instead, with its row
+// activities. False when none of them keeps the lazy constraints.
+bool load_best_counted(Session& s, const LevelOutcome& last, std::vector<double>& col_value,
+                       std::vector<double>& row_value) {
+  const ModelData& d = s.data;
+  const Incumbent* best = best_keeping(last.incumbents, s.submissions.lazy_rows(0), d.sense,
+                                       s.model.env().params.get_dbl(P_FeasibilityTol));
+  if (!best) return false;
+  std::copy(best->x.begin(), best->x.end(), col_value.begin());
+  for (int i = 0; i < d.rows.size(); ++i) row_value[i] = row_activity(d.rows, i, best->x.data());
+  return true;
 }
 
 void add_bound(Solution& sol, Session& s, const CompiledModel& c, bool has_x, double objective) {
@@ -101,6 +116,7 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
                       kHighsStatusError;
   if (c.num_col == 0 && last.highs_status == kHighsModelStatusModelEmpty) feasible = true;
   sol->status = optimisation_status(last, feasible);
+  if (sol->status == PMR_SOLUTION_LIMIT && load_best_counted(s, last, col_value, row_value)) feasible = true;
   // A solution worse than the cutoff does not count.
   if (feasible && !multi && RunLimits::active(last.limits.cutoff) &&
       RunLimits::worse(Highs_getObjectiveValue(h), last.limits.cutoff, d.sense))

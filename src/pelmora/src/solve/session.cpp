@@ -27,6 +27,13 @@ double finite_value(double v) {
   return v;
 }
 
+// Whether HiGHS's solution is the point x (up to HiGHS's postsolve noise).
+bool same_point(const double* solution, const std::vector<double>& x) {
+  for (size_t j = 0; j < x.size(); ++j)
+    if (std::fabs(solution[j] - x[j]) > 1e-6 * (1.0 + std::fabs(x[j]))) return false;
+  return true;
+}
+
 }  // namespace
 
 Session::Session(Model& m, std::chrono::steady_clock::time_point clock_start, bool signal_armed)
@@ -92,6 +99,12 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   {
     std::lock_guard<std::mutex> g(incumbent_lock_);
     incumbents_.clear();
+    counted_start_reported_ = !counted_start_pending_;
+    if (counted_start_pending_) {
+      incumbents_.push_back(counted_start_);
+      solutions_in_run_ = 1;
+      counted_start_pending_ = false;
+    }
   }
   if (stop_everything()) {
     stop_ = static_cast<int>(model.terminate_requested.load() ? StopReason::Terminate : StopReason::Signal);
@@ -120,6 +133,12 @@ void Session::prepare_call() {
 void Session::finish_call() {
   log_.flush(true);
   if (stop_reason() == StopReason::Failure) fail(failure_code_, failure_);
+}
+
+void Session::count_start(Incumbent start) {
+  std::lock_guard<std::mutex> g(incumbent_lock_);
+  counted_start_ = std::move(start);
+  counted_start_pending_ = true;
 }
 
 std::vector<Incumbent> Session::take_incumbents() {
@@ -200,8 +219,8 @@ bool Session::should_interrupt(int type, const void* data_out) {
       why = StopReason::BestObjective;
     else if (l.iteration_limit < 1e100 && static_cast<double>(out->mip_total_lp_iterations) >= l.iteration_limit)
       why = StopReason::IterationLimit;
-  } else if (type == kHighsCallbackMipImprovingSolution && solutions_in_run_.load() >= limits_.solution_limit) {
-    why = StopReason::SolutionLimit;  // HiGHS leaves some solutions out of its own count
+  } else if (solutions_in_run_.load() >= limits_.solution_limit) {
+    why = StopReason::SolutionLimit;
   }
   if (why == StopReason::None) return false;
   int none = static_cast<int>(StopReason::None);
@@ -229,7 +248,7 @@ void Session::periodic(int where, const void* data_out) {
       context.set(PMR_CB_MIP_OBJBST, finite_value(out->mip_primal_bound));
       context.set(PMR_CB_MIP_OBJBND, finite_value(out->mip_dual_bound));
       context.set(PMR_CB_MIP_NODCNT, static_cast<double>(out->mip_node_count));
-      context.set(PMR_CB_MIP_SOLCNT, solutions_in_run_.load());
+      context.set(PMR_CB_MIP_SOLCNT, solutions_in_run());
       context.set(PMR_CB_MIP_ITRCNT, static_cast<double>(out->mip_total_lp_iterations));
       context.set(PMR_CB_MIP_PHASE, callback::kMipPhaseSearch);
       break;
@@ -242,10 +261,17 @@ void Session::on_improving(const void* data_out) {
   int n = data.vars.size();
   if (!out || !out->mip_solution || out->mip_solution_size < n) return;
   Incumbent found{std::vector<double>(out->mip_solution, out->mip_solution + n), out->objective_function_value};
-  int count = ++solutions_in_run_;
+  int count = 0;
   {
     std::lock_guard<std::mutex> g(incumbent_lock_);
-    incumbents_.push_back(found);
+    // A start counted before the run is shown to the callback, not counted again.
+    bool counted = !counted_start_reported_ && same_point(out->mip_solution, counted_start_.x);
+    if (counted) counted_start_reported_ = true;
+    count = counted ? solutions_in_run_.load() : ++solutions_in_run_;
+    // Past the limit the run is being stopped: HiGHS reacts at its next
+    // interrupt check, and what it finds until then does not count.
+    if (count > limits_.solution_limit) return;
+    if (!counted) incumbents_.push_back(found);
   }
   if (!has_callback()) return;
   double best = found.objective;

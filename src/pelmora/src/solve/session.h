@@ -3,6 +3,7 @@
 // incumbents and counts gathered over the runs of HiGHS that the solve makes.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -67,9 +68,13 @@ class Session {
   }
   StopReason stop_reason() const { return static_cast<StopReason>(stop_.load()); }
   bool stop_everything() const;  // terminate or Ctrl-C
+  // A complete start that keeps the model counts as the next run's first
+  // solution, also when HiGHS finishes (in presolve) without reporting it.
+  void count_start(Incumbent start);
   // Improving solutions seen in the last run, and all runs' counts.
   std::vector<Incumbent> take_incumbents();
-  int solutions_in_run() const { return solutions_in_run_.load(); }
+  // Solutions of the last run that count: those found up to SolutionLimit.
+  int solutions_in_run() const { return std::min(solutions_in_run_.load(), limits_.solution_limit); }
   double nodes_in_run() const { return nodes_in_run_; }
   double iterations = 0, nodes = 0;
   int barrier_iterations = 0;
@@ -96,6 +101,9 @@ class Session {
   std::mutex log_lock_;
   std::mutex incumbent_lock_;
   std::vector<Incumbent> incumbents_;
+  Incumbent counted_start_;  // set by count_start
+  bool counted_start_pending_ = false;  // to be counted by the next run
+  bool counted_start_reported_ = true;  // HiGHS has reported the counted start (not counted twice)
   RunLimits limits_;
   std::vector<int> objectives_;
   bool mip_run_ = false;

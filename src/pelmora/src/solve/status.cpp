@@ -6,6 +6,9 @@
 namespace pelmora::solve {
 
 int optimisation_status(const LevelOutcome& o, bool has_solution) {
+  // The run was told to stop when the last solution that counts came; HiGHS
+  // may have gone on (even to the end) before it saw the request.
+  if (o.solutions_in_run >= o.limits.solution_limit) return PMR_SOLUTION_LIMIT;
   switch (o.highs_status) {
     case kHighsModelStatusOptimal:
     case kHighsModelStatusModelEmpty: return PMR_OPTIMAL;

@@ -1,0 +1,70 @@
+"""SolutionLimit: every solution the MIP search finds counts, the search stops
+at the limit, and the best of the counted solutions is the one loaded."""
+import pytest
+
+import rivovivir as pm
+from rivovivir import PMR
+from solve_helpers import hard_mip, knapsack, make  # noqa: F401
+
+
+def queens(m, n=8):
+    x = m.addVars(n, n, vtype=PMR.BINARY)
+    m.addConstrs(x.sum(i, "*") == 1 for i in range(n))
+    m.addConstrs(x.sum("*", j) == 1 for j in range(n))
+    for d in range(-n + 2, n - 1):
+        m.addConstr(pm.quicksum(x[i, i - d] for i in range(n) if 0 <= i - d < n) <= 1)
+    for s in range(1, 2 * n - 2):
+        m.addConstr(pm.quicksum(x[i, s - i] for i in range(n) if 0 <= s - i < n) <= 1)
+    m.setObjective(x.sum(), PMR.MAXIMIZE)
+    m._x = x
+    return m
+
+
+def solve_counting(m):
+    """Solves m and returns the objectives of the solutions its MIPSOL callbacks saw."""
+    seen = []
+
+    def callback(model, where):
+        if where == PMR.Callback.MIPSOL:
+            seen.append(model.cbGet(PMR.Callback.MIPSOL_OBJ))
+
+    m.optimize(callback)
+    return seen
+
+
+def test_queens_stop_at_their_first_solution(make):
+    m = make(queens)
+    m.Params.SolutionLimit = 1
+    seen = solve_counting(m)
+    assert (m.Status, m.SolCount, len(seen)) == (PMR.SOLUTION_LIMIT, 1, 1)
+    board = [[round(m._x[i, j].X) for j in range(8)] for i in range(8)]
+    queens_at = [(i, j) for i in range(8) for j in range(8) if board[i][j]]
+    assert len(queens_at) == 8
+    assert len({i for i, _ in queens_at}) == len({j for _, j in queens_at}) == 8
+    assert len({i - j for i, j in queens_at}) == len({i + j for i, j in queens_at}) == 8
+
+
+@pytest.mark.parametrize("limit", [1, 2, 3])
+def test_the_search_keeps_to_the_limit_and_loads_the_best(make, limit):
+    m = make(hard_mip)
+    m.Params.SolutionLimit = limit
+    seen = solve_counting(m)
+    assert (m.Status, m.SolCount, len(seen)) == (PMR.SOLUTION_LIMIT, limit, limit)
+    assert m.ObjVal == pytest.approx(max(seen))
+    pool = []
+    for k in range(limit):
+        m.Params.SolutionNumber = k
+        pool.append(m.PoolObjVal)
+    assert sorted(pool) == pytest.approx(sorted(seen))
+
+
+def test_a_feasible_start_is_the_first_solution(make):
+    # Presolve alone solves this knapsack; the start (value 3) still counts.
+    m = make(knapsack)
+    m.update()
+    for v, start in zip(m.getVars(), (0.0, 0.0, 1.0)):
+        v.Start = start
+    m.Params.SolutionLimit = 1
+    m.optimize()
+    assert (m.Status, m.SolCount, m.ObjVal) == (PMR.SOLUTION_LIMIT, 1, 3.0)
+    assert [v.X for v in m.getVars()] == [0.0, 0.0, 1.0]
