@@ -211,8 +211,11 @@ void Model::apply_attr_write(const Change& c) {
       case A_Partition:
       case A_PoolIgnore:
       case A_IISLBForce:
-      case A_IISUBForce:
-      case A_VBasis: sized(d.var_extra.integer[c.attr], nv, extra_default_integer(c.attr))[i] = e.b; break;
+      case A_IISUBForce: sized(d.var_extra.integer[c.attr], nv, extra_default_integer(c.attr))[i] = e.b; break;
+      case A_VBasis:
+        warm_start_.ensure_basis(nv, nr);
+        warm_start_.vbasis[i] = e.b;
+        break;
       case A_VTag: sized(d.var_extra.text[c.attr], nv, std::string())[i] = *text; break;
       // linear constraints
       case A_Sense: {
@@ -230,6 +233,9 @@ void Model::apply_attr_write(const Change& c) {
       case A_ScenNRHS: sized(scenario().rhs, nr, PMR_UNDEFINED)[i] = e.v; break;
       case A_DStart: sized(d.row_extra.number[c.attr], nr, extra_default_number(c.attr))[i] = e.v; break;
       case A_CBasis:
+        warm_start_.ensure_basis(nv, nr);
+        warm_start_.cbasis[i] = e.b;
+        break;
       case A_IISConstrForce:
       case A_Lazy: sized(d.row_extra.integer[c.attr], nr, extra_default_integer(c.attr))[i] = e.b; break;
       case A_CTag: sized(d.row_extra.text[c.attr], nr, std::string())[i] = *text; break;

@@ -26,6 +26,7 @@ Environment* Model::extra_env(std::vector<std::unique_ptr<Environment>>& envs, i
 void Model::reset(bool clear_all) {
   check_not_solving();
   solution_.reset();
+  warm_start_.clear();
   if (!clear_all) return;
   // Starts, hints, priorities, lazy flags and partitions go, in the model and
   // among the writes that wait for the next update.

@@ -17,6 +17,7 @@
 #include "model/solve_hooks.h"
 #include "model/store.h"
 #include "model/terms.h"
+#include "model/warm_start.h"
 #include "tune/tune_result.h"
 
 namespace pelmora {
@@ -137,6 +138,10 @@ class Model {
   std::string var_name(int j) const;
   std::string constr_name(int i) const;
 
+  // ---- what the next solve starts from (model/warm_start.h); solve/warm_start.cpp reads and fills it
+  WarmStart& warm_start() { return warm_start_; }
+  const WarmStart& warm_start() const { return warm_start_; }
+
   // ---- results
   const Solution* solution() const { return solution_.get(); }
   void set_solution(std::unique_ptr<Solution> s) { solution_ = std::move(s); }
@@ -177,6 +182,7 @@ class Model {
   ModelData data_;
   PendingChanges pending_;
   std::unique_ptr<Solution> solution_;
+  WarmStart warm_start_;
   std::vector<std::unique_ptr<Environment>> concurrent_envs_, multiobj_envs_;
   mutable TermMerger merger_;
   mutable std::unordered_map<std::string, int> var_index_, row_index_;  // built on first lookup

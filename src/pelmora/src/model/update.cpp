@@ -228,6 +228,7 @@ void Model::apply_deletions() {
   std::vector<char> keep_var = keep_mask(d.vars.size(), p.del_vars);
   std::vector<char> keep_row = keep_mask(d.rows.size(), p.del_rows);
   std::vector<int> var_map = renumbering(keep_var);
+  warm_start_.keep(keep_var, keep_row, d.rows);
   auto var_kept = [&](int j) { return j < 0 || keep_var[j]; };
   auto new_var = [&](int j) { return j < 0 ? j : var_map[j]; };
 
@@ -375,6 +376,7 @@ void Model::update() {
   if (pending_.empty()) return;
   std::vector<char> touched;
   append_pending(touched);
+  warm_start_.grow(data_.vars.size(), data_.rows.size());
   apply_coefficient_edits(touched);
   apply_changes();
   apply_deletions();

@@ -8,6 +8,7 @@
 #include "solve/evaluate.h"
 #include "solve/highs_c.h"
 #include "solve/highs_edits.h"
+#include "solve/warm_start.h"
 
 namespace pelmora::solve {
 namespace {
@@ -63,8 +64,9 @@ void root_rounds(Session& s, const CompiledModel& c, const RunLimits& limits, co
 }
 
 // Starts of the MIP run: a solution a callback gave at the emulated root
-// first, then the model's MIP starts; the first goes to HiGHS before the run,
-// the others wait for its user-solution points. A complete first start that
+// first, then the model's MIP starts, then the last solve's solution where it
+// is still feasible; the first goes to HiGHS before the run, the others wait
+// for its user-solution points. A complete first start that
 // keeps the model is the run's first solution (for the solution limit); with
 // several objectives HiGHS's objective is a level's, so it is left to HiGHS.
 void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool single_objective) {
@@ -77,6 +79,7 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
       if (std::any_of(start.begin(), start.end(), [](double v) { return v < PMR_UNDEFINED; }))
         starts.push_back(std::move(start));
     }
+  if (model_starts && kept_solution(s, c, x)) starts.push_back(std::move(x));
   for (size_t k = 0; k < starts.size(); ++k) {
     if (k > 0) {
       s.submissions.queue_solution(std::move(starts[k]));

@@ -1,5 +1,6 @@
 // The solve: checks, one compile into a fresh HiGHS instance, starts and warm
-// basis, the objective (or hierarchy of objectives) solved, results stored.
+// basis, the objective (or hierarchy of objectives) solved, results stored and
+// the warm start kept for the next solve.
 #include "solve/optimize.h"
 
 #include <algorithm>
@@ -13,39 +14,9 @@
 #include "solve/highs_edits.h"
 #include "solve/results.h"
 #include "solve/solve_scope.h"
+#include "solve/warm_start.h"
 
 namespace pelmora::solve {
-namespace {
-
-// A basis the user set through VBasis and CBasis warm-starts an LP.
-void give_basis(Session& s, const CompiledModel& c) {
-  const ModelData& d = s.data;
-  if (c.is_mip() || c.is_qp() || s.model.env().params.get_int(P_LPWarmStart) == 0) return;
-  auto vb = d.var_extra.integer.find(A_VBasis);
-  auto cb = d.row_extra.integer.find(A_CBasis);
-  if (vb == d.var_extra.integer.end() || cb == d.row_extra.integer.end()) return;
-  if (static_cast<int>(vb->second.size()) < c.num_col || static_cast<int>(cb->second.size()) < c.num_row) return;
-  auto nonbasic = [](double lower, double upper) {
-    return std::isfinite(lower) ? kHighsBasisStatusLower
-                                : std::isfinite(upper) ? kHighsBasisStatusUpper : kHighsBasisStatusZero;
-  };
-  auto status = [&](int value, double lower, double upper) {
-    switch (value) {
-      case PMR_BASIC: return kHighsBasisStatusBasic;
-      case PMR_NONBASIC_UPPER: return kHighsBasisStatusUpper;
-      case PMR_SUPERBASIC: return kHighsBasisStatusZero;
-      default: return nonbasic(lower, upper);
-    }
-  };
-  std::vector<int> cols(c.num_col), rows(c.num_row);
-  for (int j = 0; j < c.num_col; ++j) cols[j] = status(vb->second[j], c.col_lower[j], c.col_upper[j]);
-  for (int i = 0; i < c.num_row; ++i)
-    rows[i] = cb->second[i] == PMR_BASIC ? kHighsBasisStatusBasic : nonbasic(c.row_lower[i], c.row_upper[i]);
-  // An inconsistent basis is only a poor hint: HiGHS then starts from its own.
-  Highs_setBasis(s.highs.get(), cols.data(), rows.data());
-}
-
-}  // namespace
 
 void optimize(Model& m) {
   auto clock_start = std::chrono::steady_clock::now();
@@ -75,7 +46,9 @@ void optimize(Model& m) {
   give_basis(s, c);
   LevelOutcome last = multi ? solve_hierarchy(s, c, levels, std::move(hessian))
                             : solve_level(s, c, m.env().params, {0}, INFINITY, true, true);
-  scope.commit(collect_results(s, c, last, multi));
+  std::unique_ptr<Solution> results = collect_results(s, c, last, multi);
+  keep_warm_start(s, c, *results, multi);
+  scope.commit(std::move(results));
 }
 
 }  // namespace pelmora::solve

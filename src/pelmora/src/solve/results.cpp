@@ -9,19 +9,10 @@
 #include "solve/highs_c.h"
 #include "solve/quality.h"
 #include "solve/status.h"
+#include "solve/warm_start.h"
 
 namespace pelmora::solve {
 namespace {
-
-// HiGHS's basis statuses as VBasis/CBasis values.
-int basis_value(int highs_status) {
-  switch (highs_status) {
-    case kHighsBasisStatusBasic: return PMR_BASIC;
-    case kHighsBasisStatusUpper: return PMR_NONBASIC_UPPER;
-    case kHighsBasisStatusZero: return PMR_SUPERBASIC;
-    default: return PMR_NONBASIC_LOWER;
-  }
-}
 
 // An objective whose value is always integral: integer coefficients on
 // integer-valued columns only, an integral constant, no quadratic terms.
@@ -146,7 +137,7 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
       std::vector<int> col_status(col_value.size()), row_status(row_value.size());
       if (Highs_getBasis(h, col_status.data(), row_status.data()) != kHighsStatusError) {
         std::vector<int> vbasis(n), cbasis(m);
-        for (int j = 0; j < n; ++j) vbasis[j] = basis_value(col_status[j]);
+        for (int j = 0; j < n; ++j) vbasis[j] = basis_code(col_status[j]);
         for (int i = 0; i < m; ++i) cbasis[i] = row_status[i] == kHighsBasisStatusBasic ? PMR_BASIC : PMR_NONBASIC_LOWER;
         sol->element_integer[A_VBasis] = std::move(vbasis);
         sol->element_integer[A_CBasis] = std::move(cbasis);
