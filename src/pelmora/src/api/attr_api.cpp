@@ -39,7 +39,12 @@ template <class T>
 void check_list_args(const Model& m, int attr, int len, const int* ind, const T* out) {
   if (len < 0) fail(PMR_ERROR_INVALID_ARGUMENT, "Negative number of elements ", len);
   if (len > 0 && (!ind || !out)) fail(PMR_ERROR_NULL_ARGUMENT, "NULL index or value array");
-  for (int k = 0; k < len; ++k) check_element(m, attr, ind[k]);
+  // The count is looked up once; an index out of range is reported as a
+  // single-element read reports it.
+  int owner = attr_spec(attr).owner;
+  long long count = m.element_count(owner);
+  for (int k = 0; k < len; ++k)
+    if (ind[k] < 0 || ind[k] >= count) check_index(ind[k], count, owner_kind(owner));
 }
 
 template <class T, class Read>
