@@ -1,5 +1,6 @@
 // MConstr: an n-dimensional array of linear constraint handles.
-#include "module/api.h"
+#include "matrix/attr_arrays.h"
+#include "matrix/constr_array.h"
 #include "module/registry.h"
 
 namespace rv {
@@ -138,71 +139,76 @@ const char* const kDoc_ndim =
     "The number of dimensions of this matrix constraint";
 
 RV_MEMBER(mconstr_dunder_init, "MConstr.__init__", "(self, constrarr)", nullptr) {
-  raise(PyExc_NotImplementedError, "MConstr.__init__");
+  constr_array_init(a.raw(0), kMConstrArray, a.raw(1));
+  return py::none();
 }
 
 RV_MEMBER(mconstr_dunder_dir, "MConstr.__dir__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MConstr.__dir__");
+  return array_dir(a.raw(0), kMConstrKind);
 }
 
 RV_MEMBER(mconstr_dunder_repr, "MConstr.__repr__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MConstr.__repr__");
+  return constr_array_repr(a.raw(0), kMConstrArray);
 }
 
 RV_MEMBER(mconstr_dunder_getitem, "MConstr.__getitem__", "(self, obj)", nullptr) {
-  raise(PyExc_NotImplementedError, "MConstr.__getitem__");
+  return constr_array_getitem(a.raw(0), kMConstrArray, a.raw(1));
 }
 
 RV_MEMBER(mconstr_dunder_getattr, "MConstr.__getattr__", "(self, name)", nullptr) {
-  raise(PyExc_NotImplementedError, "MConstr.__getattr__");
+  return array_getattr(a.raw(0), kMConstrKind, a.raw(1));
 }
 
 RV_MEMBER(mconstr_dunder_setattr, "MConstr.__setattr__", "(self, name, value)", nullptr) {
-  raise(PyExc_NotImplementedError, "MConstr.__setattr__");
+  array_setattr(a.raw(0), a.raw(1), a.raw(2));
+  return py::none();
 }
 
 RV_MEMBER(mconstr_item, "MConstr.item", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MConstr.item");
+  return cell_array_call(a.raw(0), kMConstrArray, RV_STR("item"));
 }
 
 RV_MEMBER(mconstr_internal_idxarr, "MConstr._idxarr", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MConstr._idxarr");
+  py::object cells = cell_array(a.raw(0), kMConstrKind);
+  return position_array(cells.ptr(), kMConstrKind.element);
 }
 
 RV_MEMBER(mconstr_internal_numrows, "MConstr._numrows", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MConstr._numrows");
+  return constr_array_count(a.raw(0), kMConstrArray);
 }
 
 RV_MEMBER(mconstr_tolist, "MConstr.tolist", "(self)", kDoc_tolist) {
-  raise(PyExc_NotImplementedError, "MConstr.tolist");
+  return cell_array_call(a.raw(0), kMConstrArray, RV_STR("tolist"));
 }
 
 RV_MEMBER(mconstr_internal_fromlist, "MConstr._fromlist", "(cls, constrlist)", nullptr) {
-  raise(PyExc_NotImplementedError, "MConstr._fromlist");
+  return constr_array_fromlist(a.raw(0), kMConstrArray, a.raw(1));
 }
 
 RV_MEMBER(mconstr_getAttr, "MConstr.getAttr", "(self, attrname)", kDoc_getAttr) {
-  raise(PyExc_NotImplementedError, "MConstr.getAttr");
+  return array_get_attr(a.raw(0), kMConstrKind, a.raw(1));
 }
 
 RV_MEMBER(mconstr_setAttr, "MConstr.setAttr", "(self, attrname, value)", kDoc_setAttr) {
-  raise(PyExc_NotImplementedError, "MConstr.setAttr");
+  array_set_attr(a.raw(0), kMConstrKind, a.raw(1), a.raw(2));
+  return py::none();
 }
 
 RV_MEMBER(mconstr_prefetchAttr, "MConstr.prefetchAttr", "(self, attrname)", nullptr) {
-  raise(PyExc_NotImplementedError, "MConstr.prefetchAttr");
+  array_prefetch_attr(a.raw(0), a.raw(1));
+  return py::none();
 }
 
 RV_MEMBER(mconstr_shape, "MConstr.shape", "(self)", kDoc_shape) {
-  raise(PyExc_NotImplementedError, "MConstr.shape");
+  return cell_array_attr(a.raw(0), kMConstrArray, RV_STR("shape"));
 }
 
 RV_MEMBER(mconstr_size, "MConstr.size", "(self)", kDoc_size) {
-  raise(PyExc_NotImplementedError, "MConstr.size");
+  return cell_array_attr(a.raw(0), kMConstrArray, RV_STR("size"));
 }
 
 RV_MEMBER(mconstr_ndim, "MConstr.ndim", "(self)", kDoc_ndim) {
-  raise(PyExc_NotImplementedError, "MConstr.ndim");
+  return cell_array_attr(a.raw(0), kMConstrArray, RV_STR("ndim"));
 }
 
 RV_MEMBER(mconstr_internal_typename, "MConstr._typename", "(self)", nullptr) {

@@ -1,5 +1,6 @@
 // MQConstr: an n-dimensional array of quadratic constraint handles.
-#include "module/api.h"
+#include "matrix/attr_arrays.h"
+#include "matrix/constr_array.h"
 #include "module/registry.h"
 
 namespace rv {
@@ -135,71 +136,76 @@ const char* const kDoc_ndim =
     "The number of dimensions of this matrix quadratic constraint";
 
 RV_MEMBER(mqconstr_dunder_init, "MQConstr.__init__", "(self, qconstrarr)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQConstr.__init__");
+  constr_array_init(a.raw(0), kMQConstrArray, a.raw(1));
+  return py::none();
 }
 
 RV_MEMBER(mqconstr_dunder_dir, "MQConstr.__dir__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQConstr.__dir__");
+  return array_dir(a.raw(0), kMQConstrKind);
 }
 
 RV_MEMBER(mqconstr_dunder_repr, "MQConstr.__repr__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQConstr.__repr__");
+  return constr_array_repr(a.raw(0), kMQConstrArray);
 }
 
 RV_MEMBER(mqconstr_dunder_getitem, "MQConstr.__getitem__", "(self, obj)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQConstr.__getitem__");
+  return constr_array_getitem(a.raw(0), kMQConstrArray, a.raw(1));
 }
 
 RV_MEMBER(mqconstr_dunder_getattr, "MQConstr.__getattr__", "(self, name)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQConstr.__getattr__");
+  return array_getattr(a.raw(0), kMQConstrKind, a.raw(1));
 }
 
 RV_MEMBER(mqconstr_dunder_setattr, "MQConstr.__setattr__", "(self, name, value)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQConstr.__setattr__");
+  array_setattr(a.raw(0), a.raw(1), a.raw(2));
+  return py::none();
 }
 
 RV_MEMBER(mqconstr_item, "MQConstr.item", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQConstr.item");
+  return cell_array_call(a.raw(0), kMQConstrArray, RV_STR("item"));
 }
 
 RV_MEMBER(mqconstr_internal_idxarr, "MQConstr._idxarr", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQConstr._idxarr");
+  py::object cells = cell_array(a.raw(0), kMQConstrKind);
+  return position_array(cells.ptr(), kMQConstrKind.element);
 }
 
 RV_MEMBER(mqconstr_internal_numqconstrs, "MQConstr._numqconstrs", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQConstr._numqconstrs");
+  return constr_array_count(a.raw(0), kMQConstrArray);
 }
 
 RV_MEMBER(mqconstr_tolist, "MQConstr.tolist", "(self)", kDoc_tolist) {
-  raise(PyExc_NotImplementedError, "MQConstr.tolist");
+  return cell_array_call(a.raw(0), kMQConstrArray, RV_STR("tolist"));
 }
 
 RV_MEMBER(mqconstr_internal_fromlist, "MQConstr._fromlist", "(cls, qconstrlist)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQConstr._fromlist");
+  return constr_array_fromlist(a.raw(0), kMQConstrArray, a.raw(1));
 }
 
 RV_MEMBER(mqconstr_getAttr, "MQConstr.getAttr", "(self, attrname)", kDoc_getAttr) {
-  raise(PyExc_NotImplementedError, "MQConstr.getAttr");
+  return array_get_attr(a.raw(0), kMQConstrKind, a.raw(1));
 }
 
 RV_MEMBER(mqconstr_setAttr, "MQConstr.setAttr", "(self, attrname, value)", kDoc_setAttr) {
-  raise(PyExc_NotImplementedError, "MQConstr.setAttr");
+  array_set_attr(a.raw(0), kMQConstrKind, a.raw(1), a.raw(2));
+  return py::none();
 }
 
 RV_MEMBER(mqconstr_prefetchAttr, "MQConstr.prefetchAttr", "(self, attrname)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQConstr.prefetchAttr");
+  array_prefetch_attr(a.raw(0), a.raw(1));
+  return py::none();
 }
 
 RV_MEMBER(mqconstr_shape, "MQConstr.shape", "(self)", kDoc_shape) {
-  raise(PyExc_NotImplementedError, "MQConstr.shape");
+  return cell_array_attr(a.raw(0), kMQConstrArray, RV_STR("shape"));
 }
 
 RV_MEMBER(mqconstr_size, "MQConstr.size", "(self)", kDoc_size) {
-  raise(PyExc_NotImplementedError, "MQConstr.size");
+  return cell_array_attr(a.raw(0), kMQConstrArray, RV_STR("size"));
 }
 
 RV_MEMBER(mqconstr_ndim, "MQConstr.ndim", "(self)", kDoc_ndim) {
-  raise(PyExc_NotImplementedError, "MQConstr.ndim");
+  return cell_array_attr(a.raw(0), kMQConstrArray, RV_STR("ndim"));
 }
 
 RV_MEMBER(mqconstr_internal_typename, "MQConstr._typename", "(self)", nullptr) {

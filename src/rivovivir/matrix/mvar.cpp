@@ -1,5 +1,9 @@
 // MVar: an n-dimensional array of variable handles.
-#include "module/api.h"
+#include "matrix/mvar_support.h"
+
+#include "expr/expr_support.h"
+#include "matrix/handle_array.h"
+#include "matrix/ndarray.h"
 #include "module/registry.h"
 
 namespace rv {
@@ -155,76 +159,6 @@ const char* const kDoc_fromvar =
     "          x = pm.MVar.fromvar(v)\n"
     "        ";
 
-const char* const kDoc_transpose =
-    "\n"
-    "        ROUTINE:\n"
-    "          transpose()\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          Create a transposed copy of this MVar: the same variables with\n"
-    "          the order of the axes reversed.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          None.\n"
-    "\n"
-    "        RETURN VALUE:\n"
-    "          A new MVar holding the transposed variables.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          x = model.addMVar((2, 3))\n"
-    "          y = x.transpose()  # y.shape is (3, 2)\n"
-    "\n"
-    "        NOTES:\n"
-    "          A one-dimensional or 0-D MVar gives a copy of the same shape,\n"
-    "          as in NumPy.  The property T gives the same result.\n"
-    "        ";
-
-const char* const kDoc_T =
-    "\n"
-    "        PROPERTY:\n"
-    "          T\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          The transposed version of this MVar, the same as transpose().\n"
-    "\n"
-    "        RETURN VALUE:\n"
-    "          A new MVar holding the variables with the order of the axes\n"
-    "          reversed.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          x = model.addMVar((4, 1))\n"
-    "          print(x.T.shape)  # (1, 4)\n"
-    "        ";
-
-const char* const kDoc_reshape =
-    "\n"
-    "        ROUTINE:\n"
-    "          reshape(shape, order='C')\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          Create an MVar with the same variables arranged in a new shape.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          shape (int, or tuple of ints): The new shape; the extents may\n"
-    "            also be given as separate arguments.  One extent may be -1:\n"
-    "            it is then inferred from the size and the other extents.\n"
-    "          order (string, keyword only): 'C' (the default) reads and places\n"
-    "            the variables in row-major order, 'F' in column-major order.\n"
-    "\n"
-    "        RETURN VALUE:\n"
-    "          A new MVar of the requested shape.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          x = model.addMVar((2, 3))\n"
-    "          y = x.reshape(3, 2)\n"
-    "          z = x.reshape((6,))\n"
-    "          w = x.reshape(-1, order='F')\n"
-    "\n"
-    "        NOTES:\n"
-    "          The new shape must hold as many elements as this MVar; NumPy\n"
-    "          raises a ValueError otherwise.\n"
-    "        ";
-
 const char* const kDoc_item =
     "\n"
     "        ROUTINE:\n"
@@ -248,123 +182,6 @@ const char* const kDoc_item =
     "          Raises a ValueError for an MVar whose size is not 1.\n"
     "        ";
 
-const char* const kDoc_sum =
-    "\n"
-    "        ROUTINE:\n"
-    "          sum(axis=None)\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          Sum the variables of this MVar.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          axis (int, or tuple of ints, optional): The axis or axes to sum\n"
-    "            along.  None (the default) sums along all axes.\n"
-    "\n"
-    "        RETURN VALUE:\n"
-    "          An MLinExpr holding the sums; its shape is the shape of this\n"
-    "          MVar without the summed axes.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          x = model.addMVar((2, 3))\n"
-    "          s0 = x.sum(axis=0)  # shape (3,)\n"
-    "          s1 = x.sum(axis=1)  # shape (2,)\n"
-    "          total = x.sum()     # shape ()\n"
-    "\n"
-    "        NOTES:\n"
-    "          An axis beyond the dimensions of this MVar raises a\n"
-    "          PelmoraError.\n"
-    "        ";
-
-const char* const kDoc_diagonal =
-    "\n"
-    "        ROUTINE:\n"
-    "          diagonal(offset=0, axis1=0, axis2=1)\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          Take a diagonal of this MVar.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          offset (int, optional): Offset of the diagonal from the main\n"
-    "            diagonal: positive above it, negative below it (default 0).\n"
-    "          axis1 (int, optional): First axis of the two-dimensional\n"
-    "            sub-arrays whose diagonal is taken (default 0).\n"
-    "          axis2 (int, optional): Second axis of these sub-arrays\n"
-    "            (default 1).\n"
-    "\n"
-    "        RETURN VALUE:\n"
-    "          A new MVar holding the variables on the diagonal.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          x = model.addMVar((3, 3))\n"
-    "          d = x.diagonal()               # x[0, 0], x[1, 1], x[2, 2]\n"
-    "          u = x.diagonal(1)              # the diagonal above the main one\n"
-    "          a = x[:, ::-1].diagonal()      # the anti-diagonal\n"
-    "\n"
-    "        NOTES:\n"
-    "          The MVar needs at least two dimensions.  With more than two,\n"
-    "          the axes axis1 and axis2 are removed and the diagonal becomes\n"
-    "          the last axis, as in NumPy.\n"
-    "        ";
-
-const char* const kDoc_getAttr =
-    "\n"
-    "        ROUTINE:\n"
-    "          getAttr(attrname)\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          Query the value of a variable attribute for all variables of\n"
-    "          this MVar.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          attrname (string): Name of the attribute.\n"
-    "\n"
-    "        RETURN VALUE:\n"
-    "          A NumPy ndarray of the shape of this MVar holding the values.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          x = model.addMVar((2, 3))\n"
-    "          model.optimize()\n"
-    "          print(x.getAttr(\"X\"))\n"
-    "          print(x.X)\n"
-    "\n"
-    "        NOTES:\n"
-    "          Reading x.X is a shorter form of the same query.  Only\n"
-    "          attributes of variables can be queried; any other name raises\n"
-    "          an AttributeError.\n"
-    "        ";
-
-const char* const kDoc_setAttr =
-    "\n"
-    "        ROUTINE:\n"
-    "          setAttr(attrname, value)\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          Set the value of a variable attribute for all variables of\n"
-    "          this MVar.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          attrname (string): Name of the attribute.\n"
-    "          value (scalar, string, ndarray or list): The new value.  A\n"
-    "            scalar, a string, or an ndarray or list holding one element is\n"
-    "            set for every variable.  Otherwise an ndarray must have the\n"
-    "            shape of this object, and a list is accepted only for a\n"
-    "            one-dimensional object of the same length.\n"
-    "\n"
-    "        RETURN VALUE:\n"
-    "          None.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          x = model.addMVar((2, 3))\n"
-    "          x.setAttr(\"UB\", 10.0)\n"
-    "          x.setAttr(\"LB\", numpy.full((2, 3), -1.0))\n"
-    "          x.UB = 5.0\n"
-    "\n"
-    "        NOTES:\n"
-    "          Assigning x.UB is a shorter form of the same call.  A value of\n"
-    "          a wrong shape raises an AttributeError.  The change shows only\n"
-    "          after the next call of Model.update() or Model.optimize().\n"
-    "        ";
-
 const char* const kDoc_shape =
     "The shape of this MVar, as a tuple of ints";
 
@@ -374,52 +191,127 @@ const char* const kDoc_ndim =
 const char* const kDoc_size =
     "The number of variables in this MVar";
 
+// The cell order of the text form's flags and of every array derived from
+// an MVar is the row-major order of its cells, whatever the memory order.
+
+void warn_deprecated(const char* text) {
+  if (PyErr_WarnEx(PyExc_DeprecationWarning, text, 1) < 0) throw PythonError{};
+}
+
 RV_MEMBER(mvar_dunder_init, "MVar.__init__", "(self, arr)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__init__");
+  PyObject* arr = a.raw(1);
+  py::object source = py::reinterpret_borrow<py::object>(arr);
+  py::object np = numpy_module();
+  if (is_handle_instance(arr, ElementKind::Var)) {
+    warn_deprecated("The MVar constructor is deprecated, use MVar.fromvar instead");
+    source = checked(PyList_New(1));
+    Py_INCREF(arr);
+    PyList_SET_ITEM(source.ptr(), 0, arr);
+  } else if (!is_ndarray(arr)) {
+    warn_deprecated("The MVar constructor is deprecated, use MVar.fromlist instead");
+  }
+  py::object vararr = np.attr("array")(source, py::arg("copy") = true);
+  py::object cmodel = first_cell_model(vararr.ptr());
+  check(PyObject_SetAttr(a.raw(0), RV_STR("_vararr"), vararr.ptr()));
+  check(PyObject_SetAttr(a.raw(0), RV_STR("_cmodel"), cmodel.ptr()));
+  return py::none();
 }
 
 RV_MEMBER(mvar_dunder_dir, "MVar.__dir__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__dir__");
+  return array_dir(a.raw(0), kMVarKind);
 }
 
 RV_MEMBER(mvar_dunder_repr, "MVar.__repr__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__repr__");
+  py::object cells = mvar_cells(a.raw(0));
+  PositionMarks marks = position_marks(stored_positions(cells.ptr(), ElementKind::Var), -1);
+  py::object head = shape_text("MVar ", cells.ptr());
+  // numpy's text of the array without its dtype suffix: cut at the last
+  // comma and close the parenthesis again.
+  py::object text = checked(PyObject_Repr(cells.ptr()));
+  Py_ssize_t cut = PyUnicode_FindChar(text.ptr(), ',', 0, PyUnicode_GET_LENGTH(text.ptr()), -1);
+  if (cut == -2) throw PythonError{};
+  if (cut < 0) cut = PyUnicode_GET_LENGTH(text.ptr()) - 1;  // text[:-1], as str.rfind's -1 gives
+  py::object body = checked(PyUnicode_Substring(text.ptr(), 0, cut));
+  return checked(PyUnicode_FromFormat("<%U%s%s>\n%U)", head.ptr(),
+                                      marks.awaiting ? " *awaiting update*" : "",
+                                      marks.removed ? " (some removed)" : "", body.ptr()));
 }
 
 RV_MEMBER(mvar_copy, "MVar.copy", "(self)", kDoc_copy) {
-  raise(PyExc_NotImplementedError, "MVar.copy");
+  return new_mvar(mvar_cells(a.raw(0)), false);
 }
 
 RV_MEMBER(mvar_tolist, "MVar.tolist", "(self)", kDoc_tolist) {
-  raise(PyExc_NotImplementedError, "MVar.tolist");
+  py::object cells = mvar_cells(a.raw(0));
+  return checked(PyObject_CallMethodNoArgs(cells.ptr(), RV_STR("tolist")));
+}
+
+bool numpy_has_fromiter_objects(PyObject* np) {
+  // fromiter makes object arrays from numpy 1.23.0 on.
+  static int known = -1;
+  if (known < 0) {
+    py::object lib = checked(PyObject_GetAttr(np, RV_STR("lib")));
+    py::object version_class = checked(PyObject_GetAttr(lib.ptr(), RV_STR("NumpyVersion")));
+    py::object installed = checked(PyObject_GetAttr(np, RV_STR("__version__")));
+    py::object version = checked(PyObject_CallOneArg(version_class.ptr(), installed.ptr()));
+    py::object least = checked(PyUnicode_FromString("1.23.0"));
+    int r = PyObject_RichCompareBool(version.ptr(), least.ptr(), Py_GE);
+    check(r);
+    known = r;
+  }
+  return known == 1;
+}
+
+bool all_vars(PyObject* list) {
+  VarTest is_var;
+  // Length re-read at each step: isinstance may run code that changes it.
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) {
+    py::object item = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(list, i));
+    if (!is_var(item.ptr())) return false;
+  }
+  return true;
 }
 
 RV_MEMBER(mvar_fromlist, "MVar.fromlist", "(varlist)", kDoc_fromlist) {
-  raise(PyExc_NotImplementedError, "MVar.fromlist");
+  PyObject* varlist = a.raw(0);
+  py::object np = numpy_module();
+  py::object object_dtype = py::str("O");
+  if (numpy_has_fromiter_objects(np.ptr()) && PyList_Check(varlist) && all_vars(varlist)) {
+    py::object arr = np.attr("fromiter")(py::handle(varlist), py::arg("dtype") = object_dtype,
+                                         py::arg("count") = PyList_GET_SIZE(varlist));
+    return new_mvar(std::move(arr), true);
+  }
+  py::object arr = np.attr("array")(py::handle(varlist), py::arg("dtype") = object_dtype);
+  VarTest is_var;
+  ObjectCells cells(arr.ptr());
+  cells.for_each([&](PyObject* cell) {
+    if (is_var(cell)) return;
+    py::object text = checked(PyObject_Format(cell, nullptr));
+    raise_format(PyExc_ValueError, "MVar.fromlist expects a list of Vars, '%U' is not valid input",
+                 text.ptr());
+  });
+  return new_mvar(std::move(arr), true);
 }
 
 RV_MEMBER(mvar_fromvar, "MVar.fromvar", "(var)", kDoc_fromvar) {
-  raise(PyExc_NotImplementedError, "MVar.fromvar");
-}
-
-RV_MEMBER(mvar_transpose, "MVar.transpose", "(self)", kDoc_transpose) {
-  raise(PyExc_NotImplementedError, "MVar.transpose");
-}
-
-RV_MEMBER(mvar_T, "MVar.T", "(self)", kDoc_T) {
-  raise(PyExc_NotImplementedError, "MVar.T");
-}
-
-RV_MEMBER(mvar_reshape, "MVar.reshape", "(self, *shape, order='C')", kDoc_reshape) {
-  raise(PyExc_NotImplementedError, "MVar.reshape");
+  py::object np = numpy_module();
+  py::object arr = np.attr("array")(py::handle(a.raw(0)), py::arg("dtype") = py::str("O"));
+  return new_mvar(std::move(arr), true);
 }
 
 RV_MEMBER(mvar_dunder_getitem, "MVar.__getitem__", "(self, obj)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__getitem__");
+  py::object cells = mvar_cells(a.raw(0));
+  py::object sub = checked(PyObject_GetItem(cells.ptr(), a.raw(1)));
+  if (is_handle_instance(sub.ptr(), ElementKind::Var)) {
+    py::object np = numpy_module();
+    sub = np.attr("array")(sub);
+  }
+  return mvar_from_result(std::move(sub));
 }
 
 RV_MEMBER(mvar_item, "MVar.item", "(self)", kDoc_item) {
-  raise(PyExc_NotImplementedError, "MVar.item");
+  py::object cells = mvar_cells(a.raw(0));
+  return checked(PyObject_CallMethodNoArgs(cells.ptr(), RV_STR("item")));
 }
 
 RV_MEMBER(mvar_internal_typename, "MVar._typename", "(self)", nullptr) {
@@ -431,124 +323,70 @@ RV_MEMBER(mvar_internal_typeenum, "MVar._typeenum", "(self)", nullptr) {
 }
 
 RV_MEMBER(mvar_dunder_getattr, "MVar.__getattr__", "(self, name)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__getattr__");
+  return array_getattr(a.raw(0), kMVarKind, a.raw(1));
 }
 
 RV_MEMBER(mvar_dunder_setattr, "MVar.__setattr__", "(self, name, value)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__setattr__");
-}
-
-RV_MEMBER(mvar_dunder_mul, "MVar.__mul__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__mul__");
-}
-
-RV_MEMBER(mvar_dunder_pow, "MVar.__pow__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__pow__");
-}
-
-RV_MEMBER(mvar_dunder_matmul, "MVar.__matmul__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__matmul__");
-}
-
-RV_MEMBER(mvar_dunder_add, "MVar.__add__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__add__");
-}
-
-RV_MEMBER(mvar_dunder_radd, "MVar.__radd__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__radd__");
-}
-
-RV_MEMBER(mvar_dunder_sub, "MVar.__sub__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__sub__");
-}
-
-RV_MEMBER(mvar_dunder_rsub, "MVar.__rsub__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__rsub__");
-}
-
-RV_MEMBER(mvar_dunder_rmul, "MVar.__rmul__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__rmul__");
-}
-
-RV_MEMBER(mvar_dunder_rmatmul, "MVar.__rmatmul__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__rmatmul__");
-}
-
-RV_MEMBER(mvar_dunder_neg, "MVar.__neg__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__neg__");
+  array_setattr(a.raw(0), a.raw(1), a.raw(2));
+  return py::none();
 }
 
 RV_MEMBER(mvar_dunder_pos, "MVar.__pos__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__pos__");
-}
-
-RV_MEMBER(mvar_dunder_truediv, "MVar.__truediv__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__truediv__");
-}
-
-RV_MEMBER(mvar_internal_squeeze, "MVar._squeeze", "(self, axis=None)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar._squeeze");
-}
-
-RV_MEMBER(mvar_internal_toexpr, "MVar._toexpr", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar._toexpr");
+  return py::reinterpret_borrow<py::object>(a.raw(0));
 }
 
 RV_MEMBER(mvar_internal_idxarr, "MVar._idxarr", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar._idxarr");
+  py::object cells = mvar_cells(a.raw(0));
+  return position_array(cells.ptr(), ElementKind::Var);
 }
 
-RV_MEMBER(mvar_sum, "MVar.sum", "(self, axis=None)", kDoc_sum) {
-  raise(PyExc_NotImplementedError, "MVar.sum");
-}
-
-RV_MEMBER(mvar_diagonal, "MVar.diagonal", "(self, offset=0, axis1=0, axis2=1)", kDoc_diagonal) {
-  raise(PyExc_NotImplementedError, "MVar.diagonal");
-}
-
-RV_MEMBER(mvar_internal_indexed_data, "MVar._indexed_data", "(self, a, dtype)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar._indexed_data");
-}
-
-RV_MEMBER(mvar_getAttr, "MVar.getAttr", "(self, attrname)", kDoc_getAttr) {
-  raise(PyExc_NotImplementedError, "MVar.getAttr");
-}
-
-RV_MEMBER(mvar_setAttr, "MVar.setAttr", "(self, attrname, value)", kDoc_setAttr) {
-  raise(PyExc_NotImplementedError, "MVar.setAttr");
-}
-
-RV_MEMBER(mvar_prefetchAttr, "MVar.prefetchAttr", "(self, attrname)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.prefetchAttr");
+py::object cells_attr(PyObject* self, PyObject* name) {
+  py::object cells = mvar_cells(self);
+  return checked(PyObject_GetAttr(cells.ptr(), name));
 }
 
 RV_MEMBER(mvar_shape, "MVar.shape", "(self)", kDoc_shape) {
-  raise(PyExc_NotImplementedError, "MVar.shape");
+  return cells_attr(a.raw(0), RV_STR("shape"));
 }
 
 RV_MEMBER(mvar_ndim, "MVar.ndim", "(self)", kDoc_ndim) {
-  raise(PyExc_NotImplementedError, "MVar.ndim");
+  return cells_attr(a.raw(0), RV_STR("ndim"));
 }
 
 RV_MEMBER(mvar_size, "MVar.size", "(self)", kDoc_size) {
-  raise(PyExc_NotImplementedError, "MVar.size");
-}
-
-RV_MEMBER(mvar_dunder_le, "MVar.__le__", "(self, rhs)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__le__");
-}
-
-RV_MEMBER(mvar_dunder_ge, "MVar.__ge__", "(self, rhs)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__ge__");
-}
-
-RV_MEMBER(mvar_dunder_eq, "MVar.__eq__", "(self, rhs)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__eq__");
-}
-
-RV_MEMBER(mvar_dunder_ne, "MVar.__ne__", "(self, rhs)", nullptr) {
-  raise(PyExc_NotImplementedError, "MVar.__ne__");
+  return cells_attr(a.raw(0), RV_STR("size"));
 }
 
 }  // namespace
+
+py::object mvar_cells(PyObject* self) { return cell_array(self, kMVarKind); }
+
+bool is_mvar(PyObject* o) {
+  ClassTest test(RV_STR("MVar"));
+  return test(o);
+}
+
+py::object new_mvar(py::object arr, bool fresh) {
+  if (!fresh) {
+    py::object np = numpy_module();
+    arr = np.attr("array")(arr, py::arg("copy") = true);
+  }
+  py::object cmodel = first_cell_model(arr.ptr());
+  py::object cls = global("MVar");
+  if (!PyType_Check(cls.ptr())) raise(PyExc_TypeError, "MVar is not a class");
+  auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
+  py::object no_args = checked(PyTuple_New(0));
+  py::object self = checked(type->tp_new(type, no_args.ptr(), nullptr));
+  check(PyObject_SetAttr(self.ptr(), RV_STR("_vararr"), arr.ptr()));
+  check(PyObject_SetAttr(self.ptr(), RV_STR("_cmodel"), cmodel.ptr()));
+  return self;
+}
+
+py::object mvar_from_result(py::object arr) {
+  // A result that owns its memory was just made by numpy for this call;
+  // a view shares another array's cells and is copied.
+  py::object base = checked(PyObject_GetAttr(arr.ptr(), RV_STR("base")));
+  return new_mvar(std::move(arr), base.is_none());
+}
+
 }  // namespace rv
