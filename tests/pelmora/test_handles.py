@@ -87,7 +87,7 @@ def test_new_model_needs_a_started_environment(lib):
 
 
 @pytest.mark.parametrize("name, call", [
-    ("PMRrelaxmodel", lambda lib, m: lib.PMRrelaxmodel(m, ctypes.byref(ctypes.c_void_p()))),
+    ("PMRoptimizebatch", lambda lib, m: lib.PMRoptimizebatch(m, ctypes.create_string_buffer(512))),
 ])
 def test_later_features_report_not_supported(lib, model, name, call):
     assert call(lib, model) == NOT_SUPPORTED

@@ -24,7 +24,7 @@ int PMRreadmodel(PMRenv* env, const char* filename, PMRmodel** modelP) {
     const char* name = checked_name(filename);
     if (!modelP) fail(PMR_ERROR_NULL_ARGUMENT, "NULL model pointer");
     if (!e.started) fail(PMR_ERROR_INVALID_ARGUMENT, "The environment has not been started");
-    *modelP = register_model(files::read_model_file(e, name).release());
+    *modelP = register_model(files::read_model_file(e, name).release(), env);
   });
 }
 

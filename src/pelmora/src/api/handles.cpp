@@ -34,9 +34,9 @@ PMRenv* register_env(Environment* env, bool owned_by_model) {
   return h;
 }
 
-PMRmodel* register_model(Model* model) {
+PMRmodel* register_model(Model* model, PMRenv* creator) {
   PMRenv* env = register_env(&model->env(), true);
-  PMRmodel* h = new PMRmodel{model, env};
+  PMRmodel* h = new PMRmodel{model, env, creator};
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
   r.live.insert(h);

@@ -18,6 +18,9 @@ struct PMRenv {
 struct PMRmodel {
   pelmora::Model* impl;
   PMRenv* env;
+  // The environment the model was made on (or the one its source was made
+  // on, for copies and derived models); it may be freed before the model.
+  PMRenv* creator;
 };
 struct PMRbatch {
   pelmora::Environment* env;
@@ -26,7 +29,7 @@ struct PMRbatch {
 namespace pelmora::api {
 
 PMRenv* register_env(Environment* env, bool owned_by_model);
-PMRmodel* register_model(Model* model);
+PMRmodel* register_model(Model* model, PMRenv* creator);
 // The handle of an environment that a model keeps (its own or an extra one).
 PMRenv* handle_of(Environment* env);
 void retire(PMRenv* handle);

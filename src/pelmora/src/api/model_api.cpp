@@ -41,7 +41,7 @@ int PMRnewmodel(PMRenv* env, PMRmodel** modelP, const char* Pname, int numvars, 
       model->add_vars(numvars, 0, nullptr, nullptr, nullptr, obj, lb, ub, vtype, varnames);
       model->update();
     }
-    *modelP = register_model(model.release());
+    *modelP = register_model(model.release(), env);
   });
 }
 
@@ -66,7 +66,7 @@ PMRenv* PMRgetenv(PMRmodel* handle) {
 
 PMRmodel* PMRcopymodel(PMRmodel* handle) {
   PMRmodel* copy = nullptr;
-  on_model(handle, [&](Model& m) { copy = register_model(m.clone().release()); });
+  on_model(handle, [&](Model& m) { copy = register_model(m.clone().release(), handle->creator); });
   return copy;
 }
 

@@ -1,6 +1,5 @@
-// Entry points whose work arrives with later parts of the library (batches,
-// derived models, feasibility relaxation). Each checks its handles like
-// every other entry point and then fails with
+// Entry points whose work arrives with later parts of the library (batches).
+// Each checks its handles like every other entry point and then fails with
 // PMR_ERROR_NOT_SUPPORTED and "<function> is not supported yet".
 #include "api/handles.h"
 
@@ -27,28 +26,9 @@ int batch_not_yet(PMRbatch* batch, const char* function) {
   return is_live(batch) ? not_yet(thread_error(), function) : handle_failure(batch);
 }
 
-int derived_not_yet(PMRmodel* model, PMRmodel** derivedP, const char* function) {
-  if (derivedP) *derivedP = nullptr;
-  return model_not_yet(model, function);
-}
-
 }  // namespace
 
 extern "C" {
-
-int PMRfeasrelax(PMRmodel* model, int, int, const double*, const double*, const double*, double*) {
-  return model_not_yet(model, "PMRfeasrelax");
-}
-
-int PMRrelaxmodel(PMRmodel* model, PMRmodel** d) { return derived_not_yet(model, d, "PMRrelaxmodel"); }
-int PMRfixmodel(PMRmodel* model, PMRmodel** d) { return derived_not_yet(model, d, "PMRfixmodel"); }
-int PMRpresolvemodel(PMRmodel* model, PMRmodel** d) { return derived_not_yet(model, d, "PMRpresolvemodel"); }
-int PMRdualmodel(PMRmodel* model, PMRmodel** d) { return derived_not_yet(model, d, "PMRdualmodel"); }
-int PMRfeasibility(PMRmodel* model, PMRmodel** d) { return derived_not_yet(model, d, "PMRfeasibility"); }
-int PMRlinearizemodel(PMRmodel* model, PMRmodel** d) { return derived_not_yet(model, d, "PMRlinearizemodel"); }
-int PMRsinglescenariomodel(PMRmodel* model, PMRmodel** d) {
-  return derived_not_yet(model, d, "PMRsinglescenariomodel");
-}
 
 int PMRoptimizebatch(PMRmodel* model, char* batchid) {
   if (batchid) batchid[0] = '\0';

@@ -16,6 +16,22 @@ Model::Model(const Model& other)
 
 std::unique_ptr<Model> Model::clone() const { return std::unique_ptr<Model>(new Model(*this)); }
 
+std::unique_ptr<Model> Model::derive(ModelData data) const {
+  auto made = std::make_unique<Model>(*env_, nullptr);
+  made->data_ = std::move(data);
+  return made;
+}
+
+void Model::replace_data(ModelData data) {
+  check_not_solving();
+  data_ = std::move(data);
+  var_index_ready_ = row_index_ready_ = false;
+  var_index_.clear();
+  row_index_.clear();
+  column_view_.reset();
+  solution_.reset();
+}
+
 Environment* Model::extra_env(std::vector<std::unique_ptr<Environment>>& envs, int num) {
   if (num < 0) fail(PMR_ERROR_INVALID_ARGUMENT, "Environment number must be non-negative");
   if (num >= PMR_MAX_CONCURRENT) fail(PMR_ERROR_INVALID_ARGUMENT, "Environment number ", num, " is too large");

@@ -101,6 +101,14 @@ class Model {
   void update();
   bool has_pending() const { return !pending_.empty(); }
 
+  // ---- whole-model replacements (model/model.cpp)
+  // A new model whose committed model is `data`, on a copy of this model's
+  // environment, without pending changes or results (derived models).
+  std::unique_ptr<Model> derive(ModelData data) const;
+  // Replaces the committed model by `data` (the model has been updated);
+  // results and name lookups go with the old data.
+  void replace_data(ModelData data);
+
   // ---- attributes (model/attr_read.cpp, model/attr_write.cpp, model/model_stats.cpp)
   int model_int(int attr) const;
   double model_dbl(int attr) const;

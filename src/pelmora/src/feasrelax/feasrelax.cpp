@@ -1,0 +1,61 @@
+#include "feasrelax/feasrelax.h"
+
+#include "attrs/attr_table.h"
+#include "solve/optimize.h"
+
+namespace pelmora::feasrelax {
+namespace {
+
+bool is_mip(const ModelData& d) {
+  for (char t : d.vars.type)
+    if (t != 'C') return true;
+  return d.sos.size() > 0 || d.gen.size() > 0;
+}
+
+Measure checked_measure(int relaxobjtype, const ModelData& d) {
+  if (relaxobjtype < 0 || relaxobjtype > 2)
+    fail(PMR_ERROR_INVALID_ARGUMENT, "Invalid relaxobjtype ", relaxobjtype, " (0, 1 or 2)");
+  Measure measure = static_cast<Measure>(relaxobjtype);
+  if (measure == Measure::SumOfSquares && is_mip(d))
+    fail(PMR_ERROR_NOT_SUPPORTED,
+         "A feasibility relaxation by the sum of squared violations of a model with integer variables, SOS or "
+         "general constraints is not supported");
+  return measure;
+}
+
+// Solves the penalty problem on a model of its own; its optimal value.
+double least_penalty(const Model& m, ModelData penalty_problem) {
+  std::unique_ptr<Model> phase = m.derive(std::move(penalty_problem));
+  solve::optimize(*phase);
+  int status = phase->model_int(A_Status);
+  if (status == PMR_INFEASIBLE || status == PMR_INF_OR_UNBD || status == PMR_UNBOUNDED)
+    fail(PMR_ERROR_INVALID_ARGUMENT,
+         "The feasibility relaxation is infeasible: the bounds and constraints that may be violated cannot make "
+         "the model feasible");
+  if (status != PMR_OPTIMAL)
+    fail(PMR_ERROR_DATA_NOT_AVAILABLE, "The least penalty of the feasibility relaxation was not found (status ",
+         status, ")");
+  return phase->model_dbl(A_ObjVal);
+}
+
+}  // namespace
+
+double relax_for_feasibility(Model& m, int relaxobjtype, bool minrelax, const Penalties& p) {
+  m.update();
+  Measure measure = checked_measure(relaxobjtype, m.data());
+  ModelData elastic = m.data();
+  PenaltyExpression penalty = add_elastic(elastic, p, measure, m.env().params.get_dbl(P_FeasRelaxBigM));
+  double value = 0.0;
+  if (minrelax) {
+    ModelData penalty_problem = elastic;
+    minimize_penalty(penalty_problem, penalty);
+    value = least_penalty(m, std::move(penalty_problem));
+    limit_penalty(elastic, penalty, value);
+  } else {
+    minimize_penalty(elastic, penalty);
+  }
+  m.replace_data(std::move(elastic));
+  return value;
+}
+
+}  // namespace pelmora::feasrelax
