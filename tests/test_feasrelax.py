@@ -1,0 +1,156 @@
+"""feasRelax and feasRelaxS: the model turned in place into its feasibility
+relaxation, solved by the library."""
+import pytest
+
+import rivovivir as pm
+from rivovivir import PMR
+from solve_helpers import knapsack, make  # noqa: F401 (fixture)
+
+
+def infeasible(m):
+    """x, y in [0, 1] with x + y >= 3, min x + y: bounds or the row must give
+    way by 1 in total."""
+    x, y = m.addVar(ub=1, name="x"), m.addVar(ub=1, name="y")
+    m.addConstr(x + y >= 3, name="need")
+    m.setObjective(x + y)
+    m.update()
+    return m
+
+
+def objective(m):
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL
+    return m.ObjVal
+
+
+# (relaxobjtype, minrelax, returned value, optimum of the relaxed model)
+@pytest.mark.parametrize("kind, minrelax, value, optimum", [
+    (PMR.FEASRELAX_LINEAR, False, 0.0, 1.0),         # the least violation is the objective
+    (PMR.FEASRELAX_LINEAR, True, 1.0, 3.0),          # penalty kept at 1, x + y minimised
+    (PMR.FEASRELAX_QUADRATIC, False, 0.0, 0.5),      # 0.5^2 + 0.5^2
+    (PMR.FEASRELAX_CARDINALITY, False, 0.0, 1.0),    # one bound relaxed
+    (PMR.FEASRELAX_CARDINALITY, True, 1.0, 3.0),
+])
+def test_relaxation_by_each_measure(make, kind, minrelax, value, optimum):
+    m = infeasible(make())
+    result = m.feasRelaxS(kind, minrelax, True, False)
+    assert type(result) is float and result == pytest.approx(value)
+    assert objective(m) == pytest.approx(optimum)
+
+
+def test_least_sum_of_squares_bounds_the_penalty_by_a_quadratic_constraint(make):
+    m = infeasible(make())
+    assert m.feasRelaxS(PMR.FEASRELAX_QUADRATIC, True, True, False) == pytest.approx(0.5)
+    assert m.NumQConstrs == 1 and m.getQConstrs()[0].QCRHS == pytest.approx(0.5)
+    assert [v.Obj for v in m.getVars()[:2]] == [1, 1]  # the original objective is back
+
+
+def test_relaxed_rows_and_the_new_elements(make):
+    m = infeasible(make())
+    old = m.getVars()
+    assert m.feasRelaxS(PMR.FEASRELAX_LINEAR, True, False, True) == pytest.approx(1.0)
+    new = m.getVars()
+    assert len(new) == m.NumVars == 3 and all(a is not b for a, b in zip(old, new))
+    assert [v.VarName for v in new] == ["x", "y", "RHSUp_need"]
+    assert [c.ConstrName for c in m.getConstrs()] == ["need", "FeasRelaxPenalty"]
+    assert objective(m) == pytest.approx(2.0)  # x = y = 1, the row relaxed by 1
+
+
+@pytest.mark.parametrize("ubpen, rhspen, least", [
+    ([2.0], [1.0], 1.0),                 # the row is the cheaper to relax
+    ([0.5], [1.0], 0.5),                 # x's upper bound is
+    ([2.0], [PMR.INFINITY], 2.0),        # the row may not be relaxed
+])
+def test_penalties_of_the_listed_elements(make, ubpen, rhspen, least):
+    m = infeasible(make())
+    x = m.getVars()[0]
+    need = m.getConstrs()[0]
+    assert m.feasRelax(PMR.FEASRELAX_LINEAR, True, [x], None, ubpen, [need], rhspen) == pytest.approx(least)
+
+
+def test_relaxation_that_cannot_help_changes_nothing(make):
+    m = infeasible(make())
+    x = m.getVars()[0]
+    with pytest.raises(pm.PelmoraError) as e:
+        m.feasRelax(PMR.FEASRELAX_LINEAR, True, [x], [1.0], None, None, None)  # lower bounds only
+    assert e.value.errno == PMR.ERROR_INVALID_ARGUMENT
+    assert e.value.message.startswith("The feasibility relaxation is infeasible")
+    assert (m.NumVars, m.NumConstrs, len(m.getVars())) == (2, 1, 2)
+
+
+@pytest.mark.parametrize("call", [
+    lambda m: m.feasRelaxS(0, False, False, False),
+    lambda m: m.feasRelax(0, False, None, None, None, None, None),
+    lambda m: m.feasRelax(0, True, [], [], [], [], []),
+    lambda m: m.feasRelax(0, True, None, [], None, None, None),
+])
+def test_nothing_to_relax_returns_zero_after_the_update(make, call):
+    m = infeasible(make())
+    m.addVar(name="pending")
+    result = call(m)
+    assert type(result) is int and result == 0
+    assert len(m.getVars()) == 3 and m.NumConstrs == 1
+
+
+@pytest.mark.parametrize("call, text", [
+    (lambda m, x, c: m.feasRelaxS(3, False, True, True), "Invalid argument of relaxobjtype"),
+    (lambda m, x, c: m.feasRelaxS(-1, False, True, True), "Invalid argument of relaxobjtype"),
+    (lambda m, x, c: m.feasRelax(0, False, [x], [1.0, 2.0], None, None, None),
+     "Length of penalty list differs from length of variable list"),
+    (lambda m, x, c: m.feasRelax(0, False, [x], None, [], None, None),
+     "Length of penalty list differs from length of variable list"),
+    (lambda m, x, c: m.feasRelax(0, False, None, [1.0], None, None, None),
+     "Length of penalty list differs from length of variable list"),
+    (lambda m, x, c: m.feasRelax(0, False, None, None, None, [c], [1.0, 1.0]),
+     "Length of penalty list differs from length of constraint list"),
+])
+def test_argument_errors(make, call, text):
+    m = infeasible(make())
+    with pytest.raises(pm.PelmoraError) as e:
+        call(m, m.getVars()[0], m.getConstrs()[0])
+    assert (e.value.errno, e.value.message) == (0, text)
+
+
+def test_elements_not_in_the_model_are_refused_before_anything_is_sent(make):
+    m = infeasible(make())
+    other = infeasible(make())
+    x, y = m.getVars()
+    m.remove(y)
+    m.update()
+    for vars_, constrs, text in [
+        ([other.getVars()[0]], None, "Variable not in model"),
+        ([x, y], None, "Variable not in model"),              # removed by the update
+        (None, [x], "Constraint not in model"),               # another kind
+        (None, [other.getConstrs()[0]], "Constraint not in model"),
+    ]:
+        pens = None if vars_ is None else [1.0] * len(vars_)
+        cpens = None if constrs is None else [1.0]
+        with pytest.raises(pm.PelmoraError) as e:
+            m.feasRelax(0, False, vars_, pens, pens, constrs, cpens)
+        assert (e.value.errno, e.value.message) == (PMR.ERROR_NOT_IN_MODEL, text)
+    assert (m.NumVars, m.NumConstrs) == (1, 1)
+
+
+def test_library_refusals(make):
+    m = infeasible(make())
+    with pytest.raises(pm.PelmoraError) as e:
+        m.feasRelax(0, False, m.getVars(), [-1.0, 1.0], None, None, None)
+    assert e.value.errno == PMR.ERROR_INVALID_ARGUMENT
+    assert e.value.message == "Invalid lower bound penalty -1 at index 0 (penalties must be nonnegative)"
+    k = knapsack(make())
+    k.update()
+    with pytest.raises(pm.PelmoraError) as e:
+        k.feasRelaxS(PMR.FEASRELAX_QUADRATIC, False, True, True)
+    assert e.value.errno == PMR.ERROR_NOT_SUPPORTED
+
+
+@pytest.mark.parametrize("call", [
+    lambda m: m.feasRelaxS(0, False, True, True),
+    lambda m: m.feasRelax(0, False, None, None, None, None, None),
+])
+def test_disposed_model_is_refused(make, call):
+    m = infeasible(make())
+    m.dispose()
+    with pytest.raises(pm.PelmoraError) as e:
+        call(m)
+    assert (e.value.errno, e.value.message) == (0, "Model has already been freed")
