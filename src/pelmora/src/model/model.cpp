@@ -30,6 +30,7 @@ void Model::replace_data(ModelData data) {
   row_index_.clear();
   column_view_.reset();
   solution_.reset();
+  warm_start_.clear();
 }
 
 Environment* Model::extra_env(std::vector<std::unique_ptr<Environment>>& envs, int num) {

@@ -106,7 +106,7 @@ class Model {
   // environment, without pending changes or results (derived models).
   std::unique_ptr<Model> derive(ModelData data) const;
   // Replaces the committed model by `data` (the model has been updated);
-  // results and name lookups go with the old data.
+  // results, warm start and name lookups go with the old data.
   void replace_data(ModelData data);
 
   // ---- attributes (model/attr_read.cpp, model/attr_write.cpp, model/model_stats.cpp)
