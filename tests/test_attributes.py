@@ -157,11 +157,16 @@ def test_pending_and_removed_elements(pm, m):
     assert info.value.errno == 0
 
 
-def test_numbered_at_once_is_refused_by_the_library(m):
+def test_numbered_at_once_is_pending_in_the_library(m):
     z = m.addVar(name="z")  # UpdateMode 1: index 2, not yet in the library's count
-    assert z.index == 2
-    with pytest.raises(AttributeError, match="out of range"):
+    c = m.addConstr(z <= 1)
+    assert (z.index, c.index) == (2, 1)
+    with pytest.raises(AttributeError, match="^Variable 2 is pending until the model is updated$"):
         z.LB
+    with pytest.raises(AttributeError, match="^Constraint 1 is pending until the model is updated$"):
+        c.RHS
+    m.update()
+    assert (z.LB, c.RHS) == (0.0, 1.0)
 
 
 def test_disposed_model_handles(pm, m, routines):

@@ -237,7 +237,7 @@ def test_reads_in_index_order_around_pending_changes(pm, m):
     assert m.getAttr("UB", [x, y, z]) == [4.0, 2.0, INF]
     m.setParam("UpdateMode", 1)
     w = m.addVar(lb=7.0)  # added, not yet committed
-    with pytest.raises(pm.PelmoraError, match="^Index 3 out of range for variables$"):
+    with pytest.raises(pm.PelmoraError, match="^Variable 3 is pending until the model is updated$"):
         m.getAttr("LB", [x, y, z, w])  # reads see the committed model
     m.update()
     assert m.getAttr("LB", m.getVars()) == [1.0, 0.0, 7.0]

@@ -51,6 +51,28 @@ def test_other_files_leave_changes_pending(m, tmp_path):
     assert "TimeLimit 9" in (tmp_path / "settings.prm").read_text().splitlines()
 
 
+@pytest.mark.parametrize("mode", [0, 1])
+def test_files_read_right_after_building_find_pending_elements(m, tmp_path, mode):
+    m.Params.UpdateMode = mode
+    x = m.getVars()[0]
+    is_open = m.addVars(["F0", "F1"], vtype="B", name="open")
+    unnamed = m.addVar()  # found by its generated name, C4
+    cap = m.addConstr(x <= 3, name="cap")
+    files = {
+        "starts.mst": "open[F0] 1\nopen[F1] 0\n",
+        "best.sol": "x 2\nC4 0.5\n",
+        "hints.hnt": "open[F1] 1 7\n",
+        "more.attr": "Lazy cap 2\nVTag open[F0] site0\n",
+    }
+    for name, text in files.items():
+        (tmp_path / name).write_text(text)
+        m.read(name)
+    m.update()
+    assert [v.Start for v in (is_open["F0"], is_open["F1"], x, unnamed)] == [1.0, 0.0, 2.0, 0.5]
+    assert (is_open["F1"].VarHintVal, is_open["F1"].VarHintPri) == (1.0, 7)
+    assert (cap.Lazy, is_open["F0"].VTag) == (2, "site0")
+
+
 @pytest.mark.parametrize("name, line", [
     ("start.mst", "Read MIP start from file start.mst"),
     ("run.mst.gz", "Read MIP start from file run.mst.gz"),       # the text anywhere in the name

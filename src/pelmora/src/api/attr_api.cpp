@@ -29,7 +29,7 @@ int model_attr(Model& m, const char* name, int type) {
 
 void check_element(const Model& m, int attr, int i) {
   int owner = attr_spec(attr).owner;
-  check_index(i, m.element_count(owner), owner_kind(owner));
+  check_committed(i, m.element_count(owner), m.element_space(owner), owner_kind(owner));
 }
 
 // Reads attribute `name` for len elements: out[k] = read(model, attr, ind[k]).

@@ -35,5 +35,8 @@ const char* plural(Kind kind);
 
 // Throws PMR_ERROR_INDEX_OUT_OF_RANGE unless 0 <= index < count.
 void check_index(long long index, long long count, Kind kind);
+// The same for the committed elements, where an index from `committed` up to
+// `space` (additions that wait for the next update) is said to be pending.
+void check_committed(long long index, long long committed, long long space, Kind kind);
 
 }  // namespace pelmora

@@ -27,13 +27,6 @@ NameValue name_value(std::string_view line, const std::vector<std::string_view>&
   return nv;
 }
 
-// Variables by name, over the committed model.
-int variable(const Model& m, std::string_view name, const std::string& file, int line) {
-  int j = m.var_by_name(std::string(name).c_str());
-  if (j < 0) syntax_error(file, line, "unknown variable '", name, "'");
-  return j;
-}
-
 double number(std::string_view token, const std::string& file, int line) {
   double v;
   if (!parse_number(token, v)) syntax_error(file, line, "invalid number '", token, "'");
@@ -46,32 +39,60 @@ int integer(std::string_view token, const std::string& file, int line) {
   return v;
 }
 
-// Elements of any kind by name, for .attr files; tables built on first use.
+// Elements of any kind by name: committed ones first, then the additions that
+// wait for the next update (their indices follow the committed ones), so that
+// a file read right after building finds what was built. An element without a
+// name is found by its generated name. Tables are built on first use.
 class ElementNames {
  public:
   explicit ElementNames(const Model& m) : m_(m) {}
   int find(int owner, std::string_view name) {
-    if (owner == PMR_OWNER_VAR) return m_.var_by_name(std::string(name).c_str());
-    if (owner == PMR_OWNER_CONSTR) return m_.constr_by_name(std::string(name).c_str());
-    auto& table = tables_[owner];
-    if (table.empty()) {
-      int n = m_.element_count(owner);
-      for (int i = 0; i < n; ++i) table.emplace(name_of(owner, i), i);
-    }
-    auto it = table.find(std::string(name));
-    return it == table.end() ? -1 : it->second;
+    std::string text(name);
+    int i = owner == PMR_OWNER_VAR      ? m_.var_by_name(text.c_str())
+            : owner == PMR_OWNER_CONSTR ? m_.constr_by_name(text.c_str())
+                                        : look_up(committed_[owner], text, [&] { fill_committed(owner); });
+    return i >= 0 ? i : look_up(pending_[owner], text, [&] { fill_pending(owner); });
   }
 
  private:
-  std::string name_of(int owner, int i) const {
-    switch (owner) {
-      case PMR_OWNER_QCONSTR: return m_.element_str(A_QCName, i);
-      case PMR_OWNER_GENCONSTR: return m_.element_str(A_GenConstrName, i);
-      default: return generated_name(Kind::Sos, i);
+  using Table = std::unordered_map<std::string, int>;
+  template <class Fill>
+  static int look_up(std::pair<bool, Table>& table, const std::string& name, Fill fill) {
+    if (!table.first) {
+      fill();
+      table.first = true;
     }
+    auto it = table.second.find(name);
+    return it == table.second.end() ? -1 : it->second;
   }
+  void fill_committed(int owner) {
+    Table& table = committed_[owner].second;
+    int n = m_.element_count(owner);
+    for (int i = 0; i < n; ++i)
+      table.emplace(owner == PMR_OWNER_QCONSTR     ? m_.element_str(A_QCName, i)
+                    : owner == PMR_OWNER_GENCONSTR ? m_.element_str(A_GenConstrName, i)
+                                                   : generated_name(Kind::Sos, i),
+                    i);
+  }
+  void fill_pending(int owner) {
+    const PendingChanges& p = m_.pending();
+    static const std::vector<std::string> kNoNames;  // SOS constraints have generated names only
+    const std::vector<std::string>& names = owner == PMR_OWNER_VAR        ? p.vars.name
+                                            : owner == PMR_OWNER_CONSTR    ? p.rows.name
+                                            : owner == PMR_OWNER_QCONSTR   ? p.qconstrs.name
+                                            : owner == PMR_OWNER_GENCONSTR ? p.gen.name
+                                                                           : kNoNames;
+    int first = m_.element_count(owner), space = m_.element_space(owner);
+    auto name_of = [&](int i) { return static_cast<size_t>(i - first) < names.size() ? names[i - first] : ""; };
+    Table& table = pending_[owner].second;
+    for (int i = first; i < space; ++i)  // explicit names before generated ones
+      if (!name_of(i).empty()) table.emplace(name_of(i), i);
+    for (int i = first; i < space; ++i)
+      if (name_of(i).empty()) table.emplace(generated_name(owner_kind(owner), i), i);
+  }
+
   const Model& m_;
-  std::unordered_map<int, std::unordered_map<std::string, int>> tables_;
+  std::unordered_map<int, std::pair<bool, Table>> committed_, pending_;
 };
 
 // "Attr value" for a model attribute, "Attr element value" for an element
@@ -218,7 +239,8 @@ void read_attribute_file(Model& model, FileKind kind, std::string_view text, con
     if (kind == FileKind::Attributes) return attribute_line(line, tok, n, file, elements, writes);
     if (tok.size() < 2) syntax_error(file, n, "expected a variable name and a value");
     NameValue nv = name_value(line, tok, kind == FileKind::Hints);
-    int j = variable(model, nv.name, file, n);
+    int j = elements.find(PMR_OWNER_VAR, nv.name);
+    if (j < 0) syntax_error(file, n, "unknown variable '", nv.name, "'");
     switch (kind) {
       case FileKind::Solution:
       case FileKind::MipStart: writes.add(A_Start, j, number(nv.value, file, n), n); break;

@@ -79,6 +79,7 @@ class Model {
   int sos_space() const { return data_.sos.size() + pending_.sos.size(); }
   int gen_space() const { return data_.gen.size() + pending_.gen.size(); }
   const ModelData& data() const { return data_; }
+  const PendingChanges& pending() const { return pending_; }  // what the next update applies
 
   // ---- building (model/build.cpp, model/genconstr.cpp); all checks come before any change
   void add_vars(int n, int nnz, const int* beg, const int* ind, const double* val, const double* obj,

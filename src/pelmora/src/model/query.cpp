@@ -36,11 +36,12 @@ std::shared_ptr<const ColumnView> build_column_view(const Rows& r, int n) {
   return view;
 }
 
-void check_range(int start, int len, int count, Kind kind) {
+// Elements [start, start + len) must be committed (count of them, space with the pending ones).
+void check_range(int start, int len, int count, int space, Kind kind) {
   if (len < 0) fail(PMR_ERROR_INVALID_ARGUMENT, "Negative length ", len);
   if (len == 0) return;
-  check_index(start, count, kind);
-  check_index(static_cast<long long>(start) + len - 1, count, kind);
+  check_committed(start, count, space, kind);
+  check_committed(static_cast<long long>(start) + len - 1, count, space, kind);
 }
 
 // Writes lists [start, start + len) of a compressed store into the caller's arrays.
@@ -61,8 +62,8 @@ void copy_lists(const Offsets& off, const std::vector<int>& index, const std::ve
 }  // namespace
 
 double Model::coefficient(int row, int col) const {
-  check_index(row, num_rows(), Kind::Constr);
-  check_index(col, num_vars(), Kind::Var);
+  check_committed(row, num_rows(), row_space(), Kind::Constr);
+  check_committed(col, num_vars(), var_space(), Kind::Var);
   const Rows& r = data_.rows;
   for (size_t e = r.offsets.begin(row); e < r.offsets.end(row); ++e)
     if (r.col[e] == col) return r.val[e];
@@ -71,7 +72,7 @@ double Model::coefficient(int row, int col) const {
 
 template <class Count>
 void Model::rows_compressed(int start, int len, Count* nnz, Count* beg, int* ind, double* val) const {
-  check_range(start, len, num_rows(), Kind::Constr);
+  check_range(start, len, num_rows(), row_space(), Kind::Constr);
   const Rows& r = data_.rows;
   if (sizeof(Count) < sizeof(size_t) && len > 0 &&
       r.offsets.end(start + len - 1) - r.offsets.begin(start) > static_cast<size_t>(INT32_MAX))
@@ -81,7 +82,7 @@ void Model::rows_compressed(int start, int len, Count* nnz, Count* beg, int* ind
 
 template <class Count>
 void Model::cols_compressed(int start, int len, Count* nnz, Count* beg, int* ind, double* val) const {
-  check_range(start, len, num_vars(), Kind::Var);
+  check_range(start, len, num_vars(), var_space(), Kind::Var);
   if (!column_view_) column_view_ = build_column_view(data_.rows, num_vars());
   copy_lists(column_view_->offsets, column_view_->row, column_view_->val, start, len, nnz, beg, ind, val);
 }
@@ -100,7 +101,7 @@ void Model::quadratic_objective(int* nnz, int* row, int* col, double* val) const
 
 void Model::quadratic_constraint(int qc, int* lnz, int* lind, double* lval, int* qnz, int* qrow, int* qcol,
                                  double* qval) const {
-  check_index(qc, num_qconstrs(), Kind::QConstr);
+  check_committed(qc, num_qconstrs(), qconstr_space(), Kind::QConstr);
   const QuadRows& q = data_.qconstrs;
   int lin = 0, quad = 0;
   copy_lists(q.lin, q.lin_col, q.lin_val, qc, 1, &lin, static_cast<int*>(nullptr), lind, lval);
@@ -111,7 +112,7 @@ void Model::quadratic_constraint(int qc, int* lnz, int* lind, double* lval, int*
 }
 
 void Model::sos_members(int start, int len, int* nnz, int* type, int* beg, int* ind, double* weight) const {
-  check_range(start, len, num_sos(), Kind::Sos);
+  check_range(start, len, num_sos(), sos_space(), Kind::Sos);
   const SosSets& s = data_.sos;
   copy_lists(s.members, s.col, s.weight, start, len, nnz, beg, ind, weight);
   if (type)
@@ -119,7 +120,7 @@ void Model::sos_members(int start, int len, int* nnz, int* type, int* beg, int* 
 }
 
 void Model::piecewise_objective(int var, int* n, double* x, double* y) const {
-  check_index(var, num_vars(), Kind::Var);
+  check_committed(var, num_vars(), var_space(), Kind::Var);
   const PiecewiseObjectives& p = data_.pwl;
   const int* list = value_at(p.list_of_var, var);
   int count = list && *list >= 0 ? static_cast<int>(p.points.size(*list)) : 0;
