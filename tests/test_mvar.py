@@ -7,20 +7,13 @@ import warnings
 import numpy as np
 import pytest
 
-
-@pytest.fixture
-def m(pm):
-    model = pm.Model("mvar")
-    yield model
-    model.dispose()
+from matrix_helpers import m, named_vars, other  # noqa: F401
 
 
 @pytest.fixture
 def vs(m):
     """Six named variables a..f, in the model."""
-    added = [m.addVar(name=n) for n in "abcdef"]
-    m.update()
-    return added
+    return named_vars(m, "abcdef")
 
 
 @pytest.fixture
@@ -219,13 +212,6 @@ def test_indexed_data_gathers_by_column(pm, m, vs):
         x._indexed_data([1.0, 2.0], float)
     m.remove(vs[1])  # still column 1 until the update
     assert x._indexed_data(range(6), int).tolist() == [4, 1]
-
-
-@pytest.fixture
-def other(pm):
-    model = pm.Model("other")
-    yield model
-    model.dispose()
 
 
 @pytest.mark.parametrize("state", ["pending", "removed", "foreign"])
