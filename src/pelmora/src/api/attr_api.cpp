@@ -27,11 +27,6 @@ int model_attr(Model& m, const char* name, int type) {
   return attr;
 }
 
-void check_element(const Model& m, int attr, int i) {
-  int owner = attr_spec(attr).owner;
-  check_committed(i, m.element_count(owner), m.element_space(owner), owner_kind(owner));
-}
-
 // Reads attribute `name` for len elements: out[k] = read(model, attr, ind[k]).
 // The checks of a list read: a count that is not negative, arrays given,
 // every index in range.
@@ -40,11 +35,11 @@ void check_list_args(const Model& m, int attr, int len, const int* ind, const T*
   if (len < 0) fail(PMR_ERROR_INVALID_ARGUMENT, "Negative number of elements ", len);
   if (len > 0 && (!ind || !out)) fail(PMR_ERROR_NULL_ARGUMENT, "NULL index or value array");
   // The count is looked up once; an index out of range is reported as a
-  // single-element read reports it.
+  // single-element read reports it, an element that waits for the update as pending.
   int owner = attr_spec(attr).owner;
   long long count = m.element_count(owner);
   for (int k = 0; k < len; ++k)
-    if (ind[k] < 0 || ind[k] >= count) check_index(ind[k], count, owner_kind(owner));
+    if (ind[k] < 0 || ind[k] >= count) check_committed(ind[k], count, m.element_space(owner), owner_kind(owner));
 }
 
 template <class T, class Read>
