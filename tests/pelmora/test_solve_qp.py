@@ -77,21 +77,12 @@ def add_sos(m):
     m.ok(m.lib.PMRaddsos(m.m, 1, 2, ints([1]), ints([0]), ints([0, 1]), dbls([1.0, 2.0])))
 
 
-def add_general(m):
-    m.ok(m.lib.PMRaddgenconstrMax(m.m, b"g", 0, 1, ints([1]), 0.0))
-
-
-def add_pwl_objective(m):
-    m.ok(m.lib.PMRsetpwlobj(m.m, 0, 2, dbls([0.0, 1.0]), dbls([0.0, 1.0])))
-
-
 @pytest.mark.parametrize("setup, text", [
     (add_quadratic_constraint, "Optimizing models with quadratic constraints is not supported"),
     (lambda m: (m.set_objective({}, [(0, 0, 1.0)]), m.ok(m.lib.PMRsetcharattrelement(m.m, b"VType", 1, b"I"))),
      "Optimizing models with a quadratic objective and integer or semi-continuous variables is not supported"),
-    (add_sos, "Optimizing models with SOS constraints is not supported"),
-    (add_general, "Optimizing models with general constraints is not supported"),
-    (add_pwl_objective, "Optimizing models with piecewise-linear objectives is not supported"),
+    (lambda m: (m.set_objective({}, [(0, 0, 1.0)]), add_sos(m)),
+     "Optimizing models with a quadratic objective and SOS or general constraints is not supported"),
 ])
 def test_what_highs_cannot_solve_is_refused(make, setup, text):
     m = make()

@@ -3,6 +3,7 @@
 
 #include "model/attr_common.h"
 #include "model/model.h"
+#include "reformulate/piecewise_function.h"
 
 namespace pelmora {
 namespace {
@@ -31,21 +32,6 @@ std::string extra_text(const ElementExtras& x, int attr, int i) {
 double optional_number(const std::vector<double>& values, int i) {
   const double* v = value_at(values, i);
   return v ? *v : PMR_UNDEFINED;
-}
-
-// A convex piecewise-linear function has non-decreasing slopes.
-bool convex(const double* x, const double* y, size_t n) {
-  double last = -INFINITY;
-  for (size_t k = 1; k < n; ++k) {
-    if (x[k] == x[k - 1]) {
-      if (y[k] != y[k - 1]) return false;  // a jump
-      continue;
-    }
-    double slope = (y[k] - y[k - 1]) / (x[k] - x[k - 1]);
-    if (slope < last) return false;
-    last = slope;
-  }
-  return true;
 }
 
 }  // namespace
@@ -114,7 +100,7 @@ int Model::element_int(int attr, int i) const {
       const int* list = value_at(d.pwl.list_of_var, i);
       if (!list || *list < 0) return 0;
       size_t b = d.pwl.points.begin(*list);
-      return convex(d.pwl.x.data() + b, d.pwl.y.data() + b, d.pwl.points.size(*list)) ? 1 : 0;
+      return reformulate::PiecewiseFunction{d.pwl.x.data() + b, d.pwl.y.data() + b, d.pwl.points.size(*list)}.convex();
     }
   }
   // Basis statuses, IIS membership and presolve statuses come from the last solve.

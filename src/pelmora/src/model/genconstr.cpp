@@ -5,6 +5,7 @@
 
 #include "model/attr_common.h"
 #include "model/model.h"
+#include "reformulate/function_settings.h"
 
 namespace pelmora {
 namespace {
@@ -18,39 +19,6 @@ bool has_operands(int type) {
          type == PMR_GENCONSTR_OR || type == PMR_GENCONSTR_NORM;
 }
 
-// One "Name=value" option of a function constraint, applied to its attributes.
-struct FunctionOption {
-  int attr;
-  double value;
-};
-
-// Parses "FuncPieces=... FuncPieceError=..." (names ignore case; blank-separated).
-std::vector<FunctionOption> parse_options(const char* options) {
-  std::vector<FunctionOption> out;
-  if (!options) return out;
-  std::string_view text(options);
-  size_t p = 0;
-  while (p < text.size()) {
-    while (p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == ',')) ++p;
-    size_t q = p;
-    while (q < text.size() && text[q] != ' ' && text[q] != '\t' && text[q] != ',') ++q;
-    if (q == p) break;
-    std::string item(text.substr(p, q - p));
-    p = q;
-    size_t eq = item.find('=');
-    int attr = eq == std::string::npos ? -1 : find_attr(item.substr(0, eq));
-    if (attr != A_FuncPieces && attr != A_FuncPieceError && attr != A_FuncPieceLength && attr != A_FuncPieceRatio)
-      fail(PMR_ERROR_INVALID_ARGUMENT, "Unknown option '", item, "' for a function constraint");
-    std::string value = item.substr(eq + 1);
-    char* end = nullptr;
-    double v = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end != '\0' || !std::isfinite(v) || (attr == A_FuncPieces && v != std::floor(v)))
-      fail(PMR_ERROR_INVALID_ARGUMENT, "Invalid value in option '", item, "'");
-    out.push_back({attr, v});
-  }
-  return out;
-}
-
 }  // namespace
 
 void Model::add_general(const GeneralConstraintInput& in) {
@@ -62,7 +30,7 @@ void Model::add_general(const GeneralConstraintInput& in) {
     check_index(in.var2, nv, Kind::Var);
   if (in.n < 0) fail(PMR_ERROR_INVALID_ARGUMENT, "Negative length ", in.n);
   if (std::isnan(in.dval)) fail(PMR_ERROR_INVALID_ARGUMENT, "Invalid value nan");
-  std::vector<FunctionOption> options;
+  std::vector<reformulate::FunctionOption> options;
   switch (type) {
     case PMR_GENCONSTR_MAX:
     case PMR_GENCONSTR_MIN:
@@ -71,6 +39,9 @@ void Model::add_general(const GeneralConstraintInput& in) {
     case PMR_GENCONSTR_NORM:
       if (in.n > 0 && !in.cols) fail(PMR_ERROR_NULL_ARGUMENT, "NULL variable array");
       for (int k = 0; k < in.n; ++k) check_index(in.cols[k], nv, Kind::Var);
+      if (in.n == 0 && ((type == PMR_GENCONSTR_MAX && in.dval <= -PMR_INFINITY) ||
+                        (type == PMR_GENCONSTR_MIN && in.dval >= PMR_INFINITY)))
+        fail(PMR_ERROR_INVALID_ARGUMENT, "A ", kKindNames[type], " constraint needs an operand variable or a constant");
       if (type == PMR_GENCONSTR_NORM && in.dval != 0 && in.dval != 1 && in.dval != 2 && in.dval < PMR_INFINITY)
         fail(PMR_ERROR_INVALID_ARGUMENT, "Invalid norm ", in.dval, " (use 0, 1, 2 or infinity)");
       break;
@@ -103,7 +74,7 @@ void Model::add_general(const GeneralConstraintInput& in) {
       check_finite(in.dval, "exponent");
       break;
   }
-  if (type == PMR_GENCONSTR_POLY || is_function(type)) options = parse_options(in.options);
+  if (type == PMR_GENCONSTR_POLY || is_function(type)) options = reformulate::parse_function_options(in.options);
 
   GeneralConstraints& g = pending_.gen;
   int index = gen_space();
@@ -130,14 +101,19 @@ void Model::add_general(const GeneralConstraintInput& in) {
   }
   g.coef2.resize(g.col.size(), 0.0);
   g.entries.close_list(g.col.size());
-  // Options become the constraint's FuncPiece attributes, applied with the update.
-  if (!options.empty()) {
-    for (const FunctionOption& o : options) {
-      AttrValues values;
-      int ival = static_cast<int>(o.value);
-      if (o.attr == A_FuncPieces) values.ints = &ival; else values.numbers = &o.value;
-      write_attr(o.attr, 1, &index, values);
-    }
+  // Options become the constraint's FuncPiece attributes, applied with the
+  // update; FuncMaxVal is read from the stored text when the model is solved.
+  for (const reformulate::FunctionOption& o : options) {
+    int attr = o.param == P_FuncPieces        ? A_FuncPieces
+               : o.param == P_FuncPieceError  ? A_FuncPieceError
+               : o.param == P_FuncPieceLength ? A_FuncPieceLength
+               : o.param == P_FuncPieceRatio  ? A_FuncPieceRatio
+                                              : -1;
+    if (attr < 0) continue;
+    AttrValues values;
+    int ival = static_cast<int>(o.value);
+    if (attr == A_FuncPieces) values.ints = &ival; else values.numbers = &o.value;
+    write_attr(attr, 1, &index, values);
   }
 }
 

@@ -17,6 +17,10 @@ struct Solution {
   std::vector<std::vector<double>> pool_x;                 // Xn by SolutionNumber
   std::vector<double> pool_objective;                      // PoolObjVal by SolutionNumber
   std::vector<double> objective_values;                    // ObjNVal by ObjNumber
+  // Values of the columns a reformulation added (SOS, general constraints,
+  // piecewise-linear objectives), in the reformulation's order; never shown
+  // as attributes.
+  std::vector<double> auxiliary_x;
 };
 
 }  // namespace pelmora

@@ -24,26 +24,69 @@ void check_solvable(const ModelData& d, const char* action) {
   if (d.qconstrs.size() > 0) refuse(action, "quadratic constraints");
   if (!d.qobj_val.empty() && has_integer_columns(d.vars))
     refuse(action, "a quadratic objective and integer or semi-continuous variables");
-  if (d.sos.size() > 0) refuse(action, "SOS constraints");
-  if (d.gen.size() > 0) refuse(action, "general constraints");
-  if (d.pwl.count > 0) refuse(action, "piecewise-linear objectives");
   if (!d.scenarios.empty()) refuse(action, "multiple scenarios");
 }
 
-CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, double q_weight) {
+namespace {
+
+// The reformulation's changes to the user's columns, its columns and rows.
+void append_reformulation(CompiledModel& c, const ModelData& d, const reformulate::Reformulation& r, bool integer) {
+  for (int j : r.binary_columns) {
+    c.col_lower[j] = std::max(c.col_lower[j], 0.0);
+    c.col_upper[j] = std::min(c.col_upper[j], 1.0);
+    if (integer) c.integrality[j] = kHighsVarTypeInteger;
+  }
+  for (int j : r.replaced_objective) c.cost[j] = 0.0;
+  c.offset += r.objective_offset;
+  const reformulate::AuxiliaryColumns& ac = r.columns;
+  for (int k = 0; k < ac.size(); ++k) {
+    c.cost.push_back(ac.obj[k]);
+    c.col_lower.push_back(highs_value(ac.lb[k]));
+    c.col_upper.push_back(highs_value(ac.ub[k]));
+    if (integer) c.integrality.push_back(ac.type[k] == 'B' ? kHighsVarTypeInteger : kHighsVarTypeContinuous);
+  }
+  c.num_col += ac.size();
+  const reformulate::AuxiliaryRows& ar = r.rows;
+  if (ar.size() == 0) return;
+  const Rows& rows = d.rows;
+  c.row_start.pop_back();  // the reformulation's rows continue the list
+  c.own_index.assign(rows.col.begin(), rows.col.end());
+  c.own_value.assign(rows.val.begin(), rows.val.end());
+  for (int i = 0; i < ar.size(); ++i) {
+    c.row_start.push_back(static_cast<int>(c.own_index.size()));
+    c.own_index.insert(c.own_index.end(), ar.col.begin() + ar.terms.begin(i), ar.col.begin() + ar.terms.end(i));
+    c.own_value.insert(c.own_value.end(), ar.val.begin() + ar.terms.begin(i), ar.val.begin() + ar.terms.end(i));
+    char sense = ar.sense[i];
+    c.row_lower.push_back(sense == '<' ? -INFINITY : ar.rhs[i]);
+    c.row_upper.push_back(sense == '>' ? INFINITY : ar.rhs[i]);
+  }
+  if (c.own_index.size() > static_cast<size_t>(INT_MAX))
+    fail(PMR_ERROR_EXCEED_2B_NONZEROS, "The constraint matrix has more nonzeros than HiGHS can take");
+  c.num_row += ar.size();
+  c.row_start.push_back(static_cast<int>(c.own_index.size()));
+  c.num_nz = static_cast<int>(c.own_index.size());
+  c.row_index = c.own_index.data();
+  c.row_value = c.own_value.data();
+}
+
+}  // namespace
+
+CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, double q_weight,
+                      const reformulate::Reformulation* extra) {
   CompiledModel c;
   const Columns& v = d.vars;
   const Rows& r = d.rows;
   if (r.col.size() > static_cast<size_t>(INT_MAX))
     fail(PMR_ERROR_EXCEED_2B_NONZEROS, "The constraint matrix has more nonzeros than HiGHS can take");
-  c.num_col = v.size();
-  c.num_row = r.size();
+  c.num_col = c.model_col = v.size();
+  c.num_row = c.model_row = r.size();
   c.sense = d.sense;
   c.offset = d.obj_constant;
   c.cost = v.obj;
   c.col_lower.resize(c.num_col);
   c.col_upper.resize(c.num_col);
-  bool integer = !relax && has_integer_columns(v);
+  if (extra && extra->empty()) extra = nullptr;
+  bool integer = !relax && (has_integer_columns(v) || (extra && extra->adds_integers()));
   if (integer) c.integrality.assign(c.num_col, kHighsVarTypeContinuous);
   for (int j = 0; j < c.num_col; ++j) {
     double lo = highs_value(v.lb[j]), up = highs_value(v.ub[j]);
@@ -80,7 +123,11 @@ CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, doub
   c.num_nz = static_cast<int>(r.col.size());
   c.row_index = r.col.data();
   c.row_value = r.val.data();
+  if (extra) append_reformulation(c, d, *extra, integer);
   if (!d.qobj_val.empty() && q_weight != 0.0) {
+    if (c.is_mip() && extra && extra->adds_integers())
+      fail(PMR_ERROR_NOT_SUPPORTED,
+           "Optimizing models with a quadratic objective and SOS or general constraints is not supported");
     c.hessian = lower_hessian(c.num_col, d.qobj_row, d.qobj_col, d.qobj_val);
     for (double& q : c.hessian.value) q *= q_weight;
     if (!is_convex(c.hessian, c.num_col, c.sense, psd_tolerance))

@@ -1,13 +1,15 @@
 // The committed model in the form HiGHS takes it in one Highs_passModel call:
 // bounds with +-PMR_INFINITY mapped to HiGHS's infinity, rows in compressed
 // form straight from the store, the Hessian's lower triangle and the column
-// types. Its columns and first rows are the user's, in the user's order.
+// types. Its columns and first rows are the user's, in the user's order;
+// the columns and rows of a reformulation follow them.
 #pragma once
 
 #include <cmath>
 #include <vector>
 
 #include "model/store.h"
+#include "reformulate/reformulation.h"
 #include "solve/hessian.h"
 
 namespace pelmora::solve {
@@ -16,12 +18,15 @@ class HighsInstance;
 
 struct CompiledModel {
   int num_col = 0, num_row = 0;
+  int model_col = 0, model_row = 0;        // the user's columns and rows come first
   int sense = 1;
   double offset = 0.0;
   std::vector<double> cost, col_lower, col_upper, row_lower, row_upper;
   std::vector<int> row_start;              // num_row + 1 entries
-  const int* row_index = nullptr;          // the store's arrays, not copied
-  const double* row_value = nullptr;
+  const int* row_index = nullptr;          // the store's arrays, not copied, unless
+  const double* row_value = nullptr;       // a reformulation adds rows: then own_*
+  std::vector<int> own_index;
+  std::vector<double> own_value;
   int num_nz = 0;
   HessianLower hessian;                    // empty for a linear objective
   std::vector<int> integrality;            // HiGHS column types; empty for a continuous model
@@ -44,8 +49,11 @@ void check_solvable(const ModelData& d, const char* action);
 // Builds the HiGHS form. With `relax` the integrality goes and semi-continuous
 // columns widen to include 0. The quadratic objective enters times
 // `q_weight` (0 leaves it out); a non-convex one is refused
-// (PMR_ERROR_Q_NOT_PSD) with `psd_tolerance` as the curvature allowed.
-CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, double q_weight = 1.0);
+// (PMR_ERROR_Q_NOT_PSD) with `psd_tolerance` as the curvature allowed. The
+// columns and rows of `extra` (the reformulation of the model's SOS,
+// general constraints and piecewise-linear objectives) are appended.
+CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, double q_weight = 1.0,
+                      const reformulate::Reformulation* extra = nullptr);
 
 // Hands the compiled model to HiGHS in one call.
 void pass_model(const CompiledModel& c, HighsInstance& highs);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "reformulate/piecewise_function.h"
+
 namespace pelmora::solve {
 
 double objective_value(const ModelData& d, const double* x, int k) {
@@ -12,6 +14,15 @@ double objective_value(const ModelData& d, const double* x, int k) {
     sum = d.obj_constant;
     for (int j = 0; j < n; ++j) sum += d.vars.obj[j] * x[j];
     for (size_t t = 0; t < d.qobj_val.size(); ++t) sum += d.qobj_val[t] * x[d.qobj_row[t]] * x[d.qobj_col[t]];
+    // A piecewise-linear objective replaces its variable's linear one.
+    const PiecewiseObjectives& p = d.pwl;
+    for (size_t j = 0; p.count > 0 && j < p.list_of_var.size(); ++j) {
+      int list = p.list_of_var[j];
+      if (list < 0) continue;
+      reformulate::PiecewiseFunction f{p.x.data() + p.points.begin(list), p.y.data() + p.points.begin(list),
+                                       p.points.size(list)};
+      sum += f.value(x[j], d.sense) - d.vars.obj[j] * x[j];
+    }
     return sum;
   }
   sum = d.objectives[k].constant;

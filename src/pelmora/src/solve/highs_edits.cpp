@@ -67,7 +67,7 @@ void set_start(HighsInstance& highs, const std::vector<double>& x) {
   std::vector<double> value;
   defined_entries(x, index, value);
   if (index.empty()) return;
-  if (index.size() == x.size())
+  if (index.size() == x.size() && static_cast<int>(x.size()) == Highs_getNumCol(highs.get()))
     highs.check(Highs_setSolution(highs.get(), x.data(), nullptr, nullptr, nullptr), "Highs_setSolution");
   else
     highs.check(Highs_setSparseSolution(highs.get(), static_cast<int>(index.size()), index.data(), value.data()),

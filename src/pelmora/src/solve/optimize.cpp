@@ -36,13 +36,18 @@ void optimize(Model& m) {
            "supported");
     q_weight = d.objectives[0].weight;
   }
-  CompiledModel c = compile(d, false, m.env().params.get_dbl(P_PSDTol), q_weight);
+  // SOS, general constraints and piecewise-linear objectives become rows
+  // and binaries of the compiled model; the user's model stays as it is.
+  reformulate::Reformulation extra;
+  if (reformulate::needs_reformulation(d)) extra = reformulate::reformulate(d, m.env().params);
+  CompiledModel c = compile(d, false, m.env().params.get_dbl(P_PSDTol), q_weight, &extra);
 
   SolveScope scope(m);
   Session s(m, clock_start, signal_armed);
   HessianLower hessian;
   if (multi) std::swap(hessian, c.hessian);  // the quadratic part belongs to the last level only
   pass_model(c, s.highs);
+  s.compiled_columns = c.num_col;
   give_basis(s, c);
   LevelOutcome last = multi ? solve_hierarchy(s, c, levels, std::move(hessian))
                             : solve_level(s, c, m.env().params, {0}, INFINITY, true, true);

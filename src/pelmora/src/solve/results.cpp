@@ -17,7 +17,7 @@ namespace {
 // An objective whose value is always integral: integer coefficients on
 // integer-valued columns only, an integral constant, no quadratic terms.
 bool integral_objective(const ModelData& d) {
-  if (!d.qobj_val.empty() || d.obj_constant != std::nearbyint(d.obj_constant)) return false;
+  if (d.pwl.count > 0 || !d.qobj_val.empty() || d.obj_constant != std::nearbyint(d.obj_constant)) return false;
   for (int j = 0; j < d.vars.size(); ++j) {
     double c = d.vars.obj[j];
     if (c == 0.0) continue;
@@ -121,6 +121,7 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
   double objective = 0.0;
   if (has_x) {
     std::vector<double> x(col_value.begin(), col_value.begin() + n);
+    sol->auxiliary_x.assign(col_value.begin() + n, col_value.begin() + std::max(c.num_col, n));
     objective = objective_value(d, x.data(), 0);
     sol->model_number[A_ObjVal] = objective;
     std::vector<double> slack(m);

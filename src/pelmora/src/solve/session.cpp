@@ -290,6 +290,7 @@ void Session::on_improving(const void* data_out) {
 }
 
 void Session::hand_over_solution(void* data_in) {
+  int columns = compiled_columns;
   if (!submissions.has_solutions()) return;
   std::vector<double> x;
   if (!submissions.next_solution(x)) return;
@@ -298,7 +299,9 @@ void Session::hand_over_solution(void* data_in) {
   std::vector<double> value;
   defined_entries(x, index, value);
   int n = static_cast<int>(x.size());
-  if (static_cast<int>(index.size()) == n) {
+  // A solution of the user's columns alone leaves a reformulation's columns
+  // to HiGHS's repair search.
+  if (static_cast<int>(index.size()) == n && n == columns) {
     if (Highs_setCallbackSolution(in, n, x.data()) != kHighsStatusError) in->user_has_solution = 1;
   } else if (!index.empty()) {
     // HiGHS completes a partial solution by a repair search of its own.

@@ -80,6 +80,7 @@ class Session {
   int barrier_iterations = 0;
   bool proceed_ends_run = false;  // cbproceed ends the current run (multi-objective levels)
   size_t lazy_rows_in_model = 0;  // the first lazy rows collected that HiGHS's model holds
+  int compiled_columns = 0;       // columns of the model HiGHS holds (a reformulation's included)
 
   // Event handler for HiGHS (all of HiGHS's callback kinds come here).
   void on_event(int type, const char* message, const void* data_out, void* data_in);
