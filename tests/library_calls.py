@@ -89,3 +89,17 @@ def library_count(m, attrname):
     value = _INT()
     assert lib.PMRgetintattr(pointer(m._cmodel), attrname.encode(), ctypes.byref(value)) == 0
     return value.value
+
+
+def one_of_each_element(m):
+    """Two numbered variables x, y and one numbered element of every other
+    kind: (x, y, Constr, QConstr, SOS, GenConstr)."""
+    x = m.addVar(name="x", ub=2.0)
+    y = m.addVar(name="y")
+    m.update()
+    c = m.addConstr(x + y <= 3.0, name="c")
+    q = m.addQConstr(x * x <= 4.0, name="q")
+    s = add_sos(m, [x, y])
+    g = add_abs(m, y, x)
+    m.update()
+    return x, y, c, q, s, g

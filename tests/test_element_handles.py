@@ -16,15 +16,7 @@ def m(pm):
 @pytest.fixture
 def elements(m):
     """Two variables, one of each constraint kind, all numbered."""
-    x = m.addVar(name="x", ub=2.0)
-    y = m.addVar(name="y")
-    m.update()
-    c = m.addConstr(x + y <= 3.0, name="c")
-    q = m.addQConstr(x * x <= 4.0, name="q")
-    s = library_calls.add_sos(m, [x, y])
-    g = library_calls.add_abs(m, y, x)
-    m.update()
-    return x, y, c, q, s, g
+    return library_calls.one_of_each_element(m)
 
 
 HANDLES = [("Var", "colno"), ("Constr", "rowno"), ("SOS", "sosno"), ("QConstr", "qconstrno"),

@@ -283,6 +283,7 @@ void attr_prefetch(PyObject* obj, PyObject* attrname) {
 py::object error_message(PyObject* obj) {
   // Looked up without attribute sugar, so that this never asks the library
   // for an attribute.
+  if (PyObject* cmodel = slot_cmodel(obj)) return library_text(PMRgetmerrormsg(model_of_handle(cmodel)));
   if (PyObject* cmodel = PyObject_GenericGetAttr(obj, RV_STR("_cmodel"))) {
     py::object owned = py::reinterpret_steal<py::object>(cmodel);
     return library_text(PMRgetmerrormsg(model_of_handle(cmodel)));

@@ -1,5 +1,6 @@
 // Constr: the handle of one linear constraint of a model.
 #include "elements/attrutil.h"
+#include "elements/handle_layout.h"
 #include "elements/handle_members.h"
 #include "module/registry.h"
 
@@ -51,6 +52,8 @@ const ClassDef kConstrClass{
         {Binding::Property, "index"},
         {Binding::Method, "sameAs"},
     },
+    nullptr,
+    &kHandleSlots,
 };
 const ClassRegistration kRegistration(kConstrClass);
 

@@ -1,5 +1,6 @@
 // GenConstr: the handle of one general constraint of a model.
 #include "elements/attrutil.h"
+#include "elements/handle_layout.h"
 #include "elements/handle_members.h"
 #include "module/registry.h"
 
@@ -43,6 +44,8 @@ const ClassDef kGenConstrClass{
         {Binding::Method, "setAttr"},
         {Binding::Method, "prefetchAttr"},
     },
+    nullptr,
+    &kHandleSlots,
 };
 const ClassRegistration kRegistration(kGenConstrClass);
 

@@ -1,6 +1,7 @@
 #include "elements/handle_kinds.h"
 
 #include "core/handles.h"
+#include "elements/handle_layout.h"
 
 #include <climits>
 #include <vector>
@@ -90,20 +91,18 @@ bool is_handle_instance(PyObject* obj, ElementKind k) {
 }
 
 py::object new_handle(ElementKind k, PyObject* cmodel, long position) {
-  static PyObject* no_args = PyTuple_New(0);
-  if (!no_args) throw PythonError{};
-  auto* cls = reinterpret_cast<PyTypeObject*>(handle_class(k));
-  // The class's own allocation (object.__new__), so that the instance keeps
-  // its attributes in the class's shared-key layout.
-  py::object handle = checked(cls->tp_new(cls, no_args, nullptr));
-  check(PyObject_GenericSetAttr(handle.ptr(), RV_STR("_cmodel"), cmodel));
   py::object value = checked(position_number(position));
-  check(PyObject_GenericSetAttr(handle.ptr(), position_field(k), value.ptr()));
-  return handle;
+  return new_slot_handle(k, cmodel, value.ptr());
 }
 
 long read_position(PyObject* handle, ElementKind k) {
-  py::object value = checked(PyObject_GenericGetAttr(handle, position_field(k)));
+  PyObject *cmodel, *position;
+  py::object value;
+  if (slot_fields(handle, k, &cmodel, &position)) {
+    value = py::reinterpret_borrow<py::object>(position);
+  } else {
+    value = checked(PyObject_GenericGetAttr(handle, position_field(k)));
+  }
   long s = PyLong_AsLong(value.ptr());
   if (s == -1 && PyErr_Occurred()) throw PythonError{};
   return s;
@@ -111,11 +110,27 @@ long read_position(PyObject* handle, ElementKind k) {
 
 void write_position(PyObject* handle, ElementKind k, long value) {
   py::object v = checked(position_number(value));
+  if (store_slot_field(handle, k, position_field(k), v.ptr())) return;
   check(PyObject_GenericSetAttr(handle, position_field(k), v.ptr()));
 }
 
 py::object own_cmodel(PyObject* obj) {
+  if (PyObject* cmodel = slot_cmodel(obj)) return py::reinterpret_borrow<py::object>(cmodel);
   return checked(PyObject_GenericGetAttr(obj, RV_STR("_cmodel")));
+}
+
+PyObject* slot_cmodel(PyObject* obj) {
+  int k = exact_handle_kind(obj);
+  PyObject *cmodel, *position;
+  if (k && slot_fields(obj, static_cast<ElementKind>(k), &cmodel, &position)) return cmodel;
+  return nullptr;
+}
+
+void write_own_cmodel(PyObject* handle, PyObject* cmodel) {
+  int k = exact_handle_kind(handle);
+  if (k && store_slot_field(handle, static_cast<ElementKind>(k), RV_STR("_cmodel"), cmodel)) return;
+  materialise(handle);
+  check(PyObject_GenericSetAttr(handle, RV_STR("_cmodel"), cmodel));
 }
 
 PMRmodel* model_of_handle(PyObject* cmodel) {

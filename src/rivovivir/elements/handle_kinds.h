@@ -43,6 +43,10 @@ py::object new_handle(ElementKind k, PyObject* cmodel, long position);
 long read_position(PyObject* handle, ElementKind k);
 void write_position(PyObject* handle, ElementKind k, long value);
 
+// These helpers are the one way to a handle's fields from C++: a handle
+// made by its model keeps them in C slots and has no instance dictionary
+// until something asks for it (handle_layout.h).
+
 // Releases the shared position numbers that no handle holds any more, from
 // the top down (called when a model goes, so that a large model leaves
 // nothing behind).
@@ -54,6 +58,13 @@ inline long decode_index(long s) { return s >= -2 ? s : -s - 3; }
 // obj._cmodel as ordinary lookup finds it (instance dictionary or class),
 // never through attribute sugar; AttributeError when it has none.
 py::object own_cmodel(PyObject* obj);
+
+// Borrowed: the `_cmodel` of a handle that keeps its fields in slots, read
+// directly; null for every other object (use own_cmodel then).
+PyObject* slot_cmodel(PyObject* obj);
+
+// handle._cmodel = cmodel, without attribute sugar.
+void write_own_cmodel(PyObject* handle, PyObject* cmodel);
 
 // The library model behind a handle object (capsule or None); null for
 // None and for a model that was freed.

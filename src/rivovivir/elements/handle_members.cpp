@@ -1,13 +1,18 @@
 #include "elements/handle_members.h"
 
 #include "elements/attrutil.h"
+#include "elements/handle_layout.h"
 
 namespace rv {
 
 namespace {
 
-// The instance dictionary itself (made on first need). New reference.
-py::object instance_dict(PyObject* self) { return checked(PyObject_GenericGetDict(self, nullptr)); }
+// The instance dictionary itself (made on first need, holding the fields
+// of a handle that kept them in slots). New reference.
+py::object instance_dict(PyObject* self) {
+  materialise(self);
+  return checked(PyObject_GenericGetDict(self, nullptr));
+}
 
 bool is_exact(PyObject* self, ElementKind k) {
   return reinterpret_cast<PyObject*>(Py_TYPE(self)) == handle_class(k);
@@ -79,6 +84,7 @@ py::object handle_getattr(PyObject* self, ElementKind k, PyObject* name) {
 
 void handle_setattr(PyObject* self, ElementKind k, PyObject* name, PyObject* value) {
   if (name_starts_with_underscore(name)) {
+    if (store_slot_field(self, k, name, value)) return;
     // Straight into the instance dictionary, past any class property.
     py::object dict = instance_dict(self);
     check(PyDict_SetItem(dict.ptr(), name, value));
@@ -101,6 +107,15 @@ py::object handle_same_as(PyObject* self, ElementKind k, PyObject* other) {
   int r = PyObject_IsInstance(other, cls.ptr());
   check(r);
   if (!r) return py::bool_(false);
+  PyObject *my_model, *my_position, *their_model, *their_position;
+  if (slot_fields(self, k, &my_model, &my_position) &&
+      slot_fields(other, k, &their_model, &their_position)) {
+    // Two dictionaries of the same two fields: capsules compare by identity.
+    if (my_model != their_model) return py::bool_(false);
+    r = PyObject_RichCompareBool(my_position, their_position, Py_EQ);
+    check(r);
+    return py::bool_(r == 1);
+  }
   py::object mine = instance_dict(self);
   py::object theirs = instance_dict(other);
   r = PyObject_RichCompareBool(mine.ptr(), theirs.ptr(), Py_EQ);

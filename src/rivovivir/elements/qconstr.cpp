@@ -1,5 +1,6 @@
 // QConstr: the handle of one quadratic constraint of a model.
 #include "elements/attrutil.h"
+#include "elements/handle_layout.h"
 #include "elements/handle_members.h"
 #include "module/registry.h"
 
@@ -48,6 +49,8 @@ const ClassDef kQConstrClass{
         {Binding::Method, "setAttr"},
         {Binding::Method, "prefetchAttr"},
     },
+    nullptr,
+    &kHandleSlots,
 };
 const ClassRegistration kRegistration(kQConstrClass);
 

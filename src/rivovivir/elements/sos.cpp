@@ -1,5 +1,6 @@
 // SOS: the handle of one SOS constraint of a model.
 #include "elements/attrutil.h"
+#include "elements/handle_layout.h"
 #include "elements/handle_members.h"
 #include "module/registry.h"
 
@@ -33,6 +34,8 @@ const ClassDef kSOSClass{
         {Binding::Method, "setAttr"},
         {Binding::Method, "prefetchAttr"},
     },
+    nullptr,
+    &kHandleSlots,
 };
 const ClassRegistration kRegistration(kSOSClass);
 

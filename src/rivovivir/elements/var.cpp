@@ -1,5 +1,6 @@
 // Var: the handle of one variable of a model.
 #include "elements/attrutil.h"
+#include "elements/handle_layout.h"
 #include "elements/handle_members.h"
 #include "module/registry.h"
 
@@ -74,6 +75,8 @@ const ClassDef kVarClass{
         {Binding::Method, "__neg__"},
         {Binding::Method, "__pow__"},
     },
+    nullptr,
+    &kHandleSlots,
 };
 const ClassRegistration kRegistration(kVarClass);
 

@@ -92,7 +92,7 @@ void detach_handles(PyObject* self, ElementKind k) {
   py::object iter = checked(PyObject_GetIter(list.ptr()));
   while (PyObject* h = PyIter_Next(iter.ptr())) {
     py::object owned = py::reinterpret_steal<py::object>(h);
-    check(PyObject_GenericSetAttr(h, RV_STR("_cmodel"), Py_None));
+    write_own_cmodel(h, Py_None);
     write_position(h, k, -1);
   }
   if (PyErr_Occurred()) throw PythonError{};

@@ -5,6 +5,8 @@
 #include "module/function.h"
 #include "module/signature.h"
 
+#include <structmember.h>
+
 #include <cstring>
 #include <map>
 #include <string>
@@ -145,6 +147,27 @@ py::object member_function(const ClassDef& def, const std::string& qualname,
   return make_member_function(*m, e.name, is_static);
 }
 
+void declare_slots(PyObject* ns, const HiddenSlots& hidden) {
+  py::list names;
+  names.append(py::str("__dict__"));
+  names.append(py::str("__weakref__"));
+  for (const char* name : hidden.names) names.append(py::str(name));
+  py::object slots = checked(PyList_AsTuple(names.ptr()));
+  check(PyDict_SetItemString(ns, "__slots__", slots.ptr()));
+}
+
+void hide_slots(PyObject* cls, const HiddenSlots& hidden) {
+  std::vector<Py_ssize_t> offsets;
+  for (const char* name : hidden.names) {
+    py::object descr = checked(PyObject_GetAttrString(cls, name));
+    if (Py_TYPE(descr.ptr()) != &PyMemberDescr_Type) raise(PyExc_SystemError, "hidden slot without descriptor");
+    offsets.push_back(reinterpret_cast<PyMemberDescrObject*>(descr.ptr())->d_member->offset);
+    check(PyObject_DelAttrString(cls, name));
+  }
+  check(PyObject_DelAttrString(cls, "__slots__"));
+  hidden.finish(cls, offsets);
+}
+
 py::object make_class_from(const ClassDef& def, const std::string& qualname) {
   py::tuple bases(def.bases.size());
   for (size_t i = 0; i < def.bases.size(); ++i) bases[i] = base_object(def.bases[i]);
@@ -232,8 +255,10 @@ py::object make_class_from(const ClassDef& def, const std::string& qualname) {
     check(PyDict_SetItemString(nsp, key.c_str(), value.ptr()));
   }
 
+  if (def.hidden_slots) declare_slots(nsp, *def.hidden_slots);
   py::object cls = checked(PyObject_CallFunctionObjArgs(
       meta.ptr(), py::str(def.name).ptr(), bases.ptr(), nsp, nullptr));
+  if (def.hidden_slots) hide_slots(cls.ptr(), *def.hidden_slots);
   for (auto& f : need_class) set_defining_class(f.ptr(), cls.ptr());
   return cls;
 }

@@ -30,6 +30,18 @@ enum class Binding {
   AtexitHook,      // plain function registered with atexit.register, bound as returned
 };
 
+// Instance fields kept in C slots of the instances beside their dictionary.
+// The class statement declares them as slots (with "__dict__" and
+// "__weakref__", so instances keep both) and then takes "__slots__" and the
+// slot descriptors out of the class, which is then, seen from Python, the
+// plain class its body describes; the interpreter still releases and
+// traverses the slots. `finish` receives the class and the byte offsets of
+// the slots, in the order of `names`.
+struct HiddenSlots {
+  std::vector<const char*> names;  // without leading double underscores
+  void (*finish)(PyObject* cls, const std::vector<Py_ssize_t>& offsets);
+};
+
 struct ClassDef;
 struct BodyEntry {
   Binding kind;
@@ -48,6 +60,7 @@ struct ClassDef {
   const char* doc;  // null: no __doc__ entry (unless make_doc is set)
   std::vector<BodyEntry> body;
   std::string (*make_doc)() = nullptr;  // docstring composed when the body runs
+  const HiddenSlots* hidden_slots = nullptr;
 };
 
 // Registers a class body description (static-initialisation time).
