@@ -32,3 +32,20 @@ def row(m, c):
 def handle_counts(m):
     """Lengths of the model's variable and linear-constraint handle lists."""
     return len(m._Model__vars), len(m._Model__constrs), len(m._Model__qconstrs)
+
+
+def refused(errno, text):
+    """pytest.raises for a PelmoraError with this code and text."""
+
+    class Check:
+        def __enter__(self):
+            self.ctx = pytest.raises(pm.PelmoraError)
+            self.info = self.ctx.__enter__()
+            return self.info
+
+        def __exit__(self, *exc):
+            suppressed = self.ctx.__exit__(*exc)
+            assert (self.info.value.errno, str(self.info.value)) == (errno, text)
+            return suppressed
+
+    return Check()

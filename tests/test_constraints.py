@@ -6,27 +6,10 @@ import pytest
 
 import rivovivir as pm
 from expr_helpers import chained, state
-from model_helpers import handle_counts, model, row, xyz  # noqa: F401
+from model_helpers import handle_counts, model, refused, row, xyz  # noqa: F401
 from rivovivir import PMR
 
 INF = 1e100
-
-
-def refused(errno, text):
-    """pytest.raises for a PelmoraError with this code and text."""
-
-    class Check:
-        def __enter__(self):
-            self.ctx = pytest.raises(pm.PelmoraError)
-            self.info = self.ctx.__enter__()
-            return self.info
-
-        def __exit__(self, *exc):
-            suppressed = self.ctx.__exit__(*exc)
-            assert (self.info.value.errno, str(self.info.value)) == (errno, text)
-            return suppressed
-
-    return Check()
 
 
 # --- the row building core -------------------------------------------------

@@ -66,6 +66,9 @@ int constraint_arg(PyObject* model, PyObject* value, ElementKind k) {
 py::object handle_at(PyObject* model, ElementKind k, int index) {
   setup_lists(model);
   py::object list = get_field(model, list_field(k));
+  // A negative index from the library names no element: never one counted
+  // from the end of the list.
+  if (index < 0) raise(PyExc_IndexError, "list index out of range");
   return checked(PySequence_GetItem(list.ptr(), index));
 }
 

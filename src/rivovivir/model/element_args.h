@@ -26,7 +26,8 @@ int variable_arg(PyObject* model, PyObject* value);
 // refused as above with "Constraint not in model".
 int constraint_arg(PyObject* model, PyObject* value, ElementKind k);
 
-// The cached handle at a library index (Model.__getVar, __getConstr).
+// The cached handle at a library index (Model.__getVar, __getConstr);
+// IndexError for an index outside the list, a negative one included.
 py::object handle_at(PyObject* model, ElementKind k, int index);
 
 }  // namespace rv

@@ -88,46 +88,6 @@ const char* const kDoc_getObjective =
     "      obj1 = model.getObjective(1)\n"
     "    ";
 
-const char* const kDoc_setPWLObj =
-    "\n"
-    "    ROUTINE:\n"
-    "      setPWLObj(var, x, y)\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Set a piecewise-linear objective function for a variable: the\n"
-    "      function through the points (x[i], y[i]), in the order given.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      var (Var): The variable\n"
-    "      x (list of float): Values of the variable at the breakpoints\n"
-    "      y (list of float): Objective values at the breakpoints; as many as x\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      None.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      model.setPWLObj(v, [1, 2, 3], [1, 2, 4])\n"
-    "    ";
-
-const char* const kDoc_getPWLObj =
-    "\n"
-    "    ROUTINE:\n"
-    "      getPWLObj(var)\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Retrieve the piecewise-linear objective function of a variable.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      var (Var): The variable\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      A list of (x, y) tuples, the breakpoints of the function (an empty\n"
-    "      list when the variable has none).\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      points = model.getPWLObj(v)\n"
-    "    ";
-
 bool is_matrix_expression(PyObject* expr) {
   for (PyObject* name : {RV_STR("MVar"), RV_STR("MLinExpr"), RV_STR("MQuadExpr")}) {
     if (ClassTest(name)(expr)) return true;
@@ -350,14 +310,6 @@ RV_MEMBER(model_getObjective, "Model.getObjective", "(self, index=None)", kDoc_g
   if (n == -1 && PyErr_Occurred()) throw PythonError{};
   if (n <= 0) return linear;
   return quadratic_objective(self, linear.ptr(), n);
-}
-
-RV_MEMBER(model_setPWLObj, "Model.setPWLObj", "(self, var, x, y)", kDoc_setPWLObj) {
-  raise(PyExc_NotImplementedError, "Model.setPWLObj");
-}
-
-RV_MEMBER(model_getPWLObj, "Model.getPWLObj", "(self, var)", kDoc_getPWLObj) {
-  raise(PyExc_NotImplementedError, "Model.getPWLObj");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/attr_common.h"
+#include "reformulate/function_settings.h"
 
 namespace pelmora::files {
 namespace {
@@ -54,6 +55,8 @@ std::string function_options(const Model& model, int gc) {
     double v = model.element_dbl(attr, gc);
     if (v != extra_default_number(attr)) add(attr_spec(attr).name, format_number(v));
   }
+  double max_value = reformulate::stored_max_value(model.data(), gc);
+  if (max_value >= 0) add("FuncMaxVal", format_number(max_value));
   return out;
 }
 

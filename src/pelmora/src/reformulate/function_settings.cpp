@@ -32,6 +32,13 @@ T attribute_or(const std::map<int, std::vector<T>>& values, int attr, int gc, T 
 
 }  // namespace
 
+double stored_max_value(const ModelData& d, int gc) {
+  double value = -1.0;
+  for (const FunctionOption& o : parse_function_options(d.gen.options[gc].c_str()))
+    if (o.param == P_FuncMaxVal) value = o.value;
+  return value;
+}
+
 std::vector<FunctionOption> parse_function_options(const char* options) {
   std::vector<FunctionOption> out;
   if (!options) return out;
@@ -66,10 +73,18 @@ std::vector<FunctionOption> parse_function_options(const char* options) {
 FunctionSettings function_settings(const ModelData& d, const ParamValues& p, int gc) {
   FunctionSettings s{p.get_int(P_FuncPieces), p.get_dbl(P_FuncPieceError), p.get_dbl(P_FuncPieceLength),
                      p.get_dbl(P_FuncPieceRatio), p.get_dbl(P_FuncMaxVal)};
-  // Only FuncMaxVal lives in the options text alone; the other options
-  // became the constraint's attributes when it was added.
-  for (const FunctionOption& o : parse_function_options(d.gen.options[gc].c_str()))
-    if (o.param == P_FuncMaxVal) s.max_value = o.value;
+  // The options text first (FuncMaxVal lives there alone), then the
+  // attributes, which the other options set when the constraint was added
+  // and which may have been changed since.
+  for (const FunctionOption& o : parse_function_options(d.gen.options[gc].c_str())) {
+    switch (o.param) {
+      case P_FuncPieces: s.pieces = static_cast<int>(o.value); break;
+      case P_FuncPieceError: s.error = o.value; break;
+      case P_FuncPieceLength: s.length = o.value; break;
+      case P_FuncPieceRatio: s.ratio = o.value; break;
+      case P_FuncMaxVal: s.max_value = o.value; break;
+    }
+  }
   const ElementExtras& x = d.gen_extra;
   s.pieces = attribute_or(x.integer, A_FuncPieces, gc, s.pieces, extra_default_integer(A_FuncPieces));
   for (auto [attr, value] : {std::pair{A_FuncPieceError, &s.error}, std::pair{A_FuncPieceLength, &s.length},

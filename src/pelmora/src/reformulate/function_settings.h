@@ -25,6 +25,10 @@ struct FunctionOption {
 constexpr size_t kMaxOptionsLength = 1024;
 std::vector<FunctionOption> parse_function_options(const char* text);
 
+// The FuncMaxVal that constraint gc's options text gives, or -1 when it
+// gives none (the one setting that no attribute holds).
+double stored_max_value(const ModelData& d, int gc);
+
 struct FunctionSettings {
   int pieces;          // >= 2: that many pieces; 1: pieces of `length`;
                        // 0 or -1: absolute error within `error`; -2: relative error
