@@ -116,6 +116,15 @@ def test_indicator(make, binval, sense, rhs, bonus, expected):
     assert (x[2], x[0] + x[1]) == pytest.approx(expected)
 
 
+def test_indicator_on_its_own_variable(make):
+    # max x + 4b with b = 1 -> x + b <= 1.5: b = 1, x = 0.5 beats b = 0, x = 4
+    m = make()
+    m.add_vars([1.0, 4.0], ub=[4.0, 1.0], vtype="CB")
+    m.set_attr("ModelSense", -1)
+    m.ok(m.lib.PMRaddgenconstrIndicator(m.m, b"ind", 1, 1, 2, ints([0, 1]), dbls([1.0, 1.0]), b"<", 1.5))
+    assert solved_x(m) == pytest.approx([0.5, 1.0])
+
+
 @pytest.mark.parametrize("sostype, weights, objective, best", [
     (1, [1, 2, 3], [1.0, 2.0, 3.0], 3.0),
     (2, [1, 2, 3], [2.0, 1.0, 2.0], 3.0),    # x and z are not neighbours

@@ -1,5 +1,6 @@
 #include "reformulate/builder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/errors.h"
@@ -25,10 +26,17 @@ int Builder::add_column(const Owner& owner, const std::string& role, double lb, 
 
 void Builder::add_row(const Owner& owner, const std::string& role, const Terms& terms, char sense, double rhs) {
   AuxiliaryRows& r = out_.rows;
-  for (const Term& t : terms) {
-    if (t.val == 0.0) continue;
-    r.col.push_back(t.col);
-    r.val.push_back(t.val);
+  // A column may come twice (an indicator's own variable among its terms,
+  // a result among its operands): one entry each, zeros dropped.
+  Terms merged = terms;
+  std::sort(merged.begin(), merged.end(), [](const Term& a, const Term& b) { return a.col < b.col; });
+  for (size_t k = 0; k < merged.size();) {
+    double sum = 0.0;
+    int col = merged[k].col;
+    for (; k < merged.size() && merged[k].col == col; ++k) sum += merged[k].val;
+    if (sum == 0.0) continue;
+    r.col.push_back(col);
+    r.val.push_back(sum);
   }
   r.terms.close_list(r.col.size());
   r.sense.push_back(sense);
