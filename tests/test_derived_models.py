@@ -142,14 +142,15 @@ def test_presolve_reduces_and_keeps_the_optimum(make):
 
 def test_presolve_of_a_mip(make):
     m = make()
-    a = [m.addVar(vtype=PMR.INTEGER, ub=5, name="a%d" % i) for i in range(4)]
+    a = [m.addVar(vtype=PMR.INTEGER, ub=5, name="a%d" % i) for i in range(3)]
+    a.append(m.addVar(vtype=PMR.BINARY, ub=1, name="a3"))
     m.addConstr(3 * a[0] + 2 * a[1] + 4 * a[2] + a[3] <= 11)
     m.addConstr(a[0] + a[1] <= 3)
-    m.addConstr(a[3] == 1)
+    m.addConstr(a[2] + a[3] >= 1)
     m.setObjective(4 * a[0] + 3 * a[1] + 5 * a[2] + a[3], PMR.MAXIMIZE)
     p = m.presolve()
     try:
-        assert p.IsMIP == 1 and p.NumVars == 3
+        assert p.IsMIP == 1 and p.NumBinVars == 1
         assert solved(p) == pytest.approx(solved(m)) == pytest.approx(15)
     finally:
         p.dispose()
@@ -158,6 +159,7 @@ def test_presolve_of_a_mip(make):
 @pytest.mark.parametrize("build", [
     lambda m: (m.addVar(ub=1), m.update(), m.addConstr(m.getVars()[0] >= 2), m)[-1],   # infeasible
     lambda m: (m.addVar(name="x"), m.update(), m.setObjective(m.getVars()[0] * m.getVars()[0]), m)[-1],  # QP
+    lambda m: (m.addVar(lb=2, ub=6, vtype=PMR.SEMICONT), m.update(), m.addConstr(m.getVars()[0] <= 4), m)[-1],
 ])
 def test_presolve_gives_other_models_back_unchanged(make, build):
     m = build(make())

@@ -13,7 +13,10 @@
 namespace pelmora::derived {
 namespace {
 
+// LP and MIP without semi-continuous variables, which HiGHS presolve refuses.
 bool presolvable(const ModelData& d) {
+  for (char t : d.vars.type)
+    if (t == 'S' || t == 'N') return false;
   return d.qobj_val.empty() && d.qconstrs.size() == 0 && d.sos.size() == 0 && d.gen.size() == 0 &&
          d.pwl.count == 0 && d.objectives.size() == 1 && d.scenarios.empty();
 }
@@ -40,8 +43,6 @@ char column_type(int integrality) {
   switch (integrality) {
     case kHighsVarTypeInteger:
     case kHighsVarTypeImplicitInteger: return 'I';
-    case kHighsVarTypeSemiContinuous: return 'S';
-    case kHighsVarTypeSemiInteger: return 'N';
     default: return 'C';
   }
 }
@@ -87,7 +88,9 @@ ModelData read_presolved(const ModelData& source, solve::HighsInstance& highs, b
     v.obj.push_back(cost[j]);
     v.lb.push_back(stored(lower[j]));
     v.ub.push_back(stored(upper[j]));
-    v.type.push_back(mip ? column_type(integrality[j]) : 'C');
+    char type = mip ? column_type(integrality[j]) : 'C';
+    if (type == 'I' && lower[j] == 0.0 && upper[j] == 1.0) type = 'B';  // HiGHS knows no binaries
+    v.type.push_back(type);
     v.name.push_back(name_of(Highs_getPresolvedColName, j, "Highs_getPresolvedColName"));
   }
   Rows& r = d.rows;
