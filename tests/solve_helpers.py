@@ -1,5 +1,6 @@
 """Small models with known optima for the solving, callback, log and tuning
 tests, and the environments they are made on."""
+import random
 import sys
 
 import pytest
@@ -74,4 +75,22 @@ def hard_mip(m, n=60, k=30):
         w = [float((i * 17 + j * 23) % 31 + 5) for j in range(n)]
         m.addConstr(pm.quicksum(w[j] * x[j] for j in range(n)) <= sum(w) / 2)
     m.ModelSense = pm.PMR.MAXIMIZE
+    return m
+
+
+def long_mip(m, rows=4, seed=1):
+    """A market-split instance: 30 binaries whose weighted sums must hit four
+    targets. Branch and bound needs far more than a minute to settle it, so
+    it runs until it is stopped (or its 300 s time limit)."""
+    r = random.Random(seed)
+    n = 10 * (rows - 1)
+    x = [m.addVar(vtype=pm.PMR.BINARY) for _ in range(n)]
+    deviations = []
+    for _ in range(rows):
+        a = [r.randint(0, 99) for _ in range(n)]
+        over, under = m.addVar(), m.addVar()
+        m.addConstr(pm.quicksum(a[j] * x[j] for j in range(n)) - over + under == sum(a) // 2)
+        deviations += [over, under]
+    m.setObjective(pm.quicksum(deviations))
+    m.Params.TimeLimit = 300
     return m

@@ -5,7 +5,7 @@ import pytest
 
 from conftest import declarations
 
-NULL_ARGUMENT, INVALID_ARGUMENT, NOT_SUPPORTED = 10002, 10003, 10024
+NULL_ARGUMENT, INVALID_ARGUMENT = 10002, 10003
 
 
 def test_every_declared_function_is_exported(lib):
@@ -84,14 +84,6 @@ def test_new_model_needs_a_started_environment(lib):
     assert lib.PMRnewmodel(e, ctypes.byref(m), b"m", 0, None, None, None, None, None) == INVALID_ARGUMENT
     assert m.value is None
     lib.PMRfreeenv(e)
-
-
-@pytest.mark.parametrize("name, call", [
-    ("PMRoptimizebatch", lambda lib, m: lib.PMRoptimizebatch(m, ctypes.create_string_buffer(512))),
-])
-def test_later_features_report_not_supported(lib, model, name, call):
-    assert call(lib, model) == NOT_SUPPORTED
-    assert lib.PMRgetmerrormsg(model).decode() == f"{name} is not supported yet"
 
 
 def test_concurrent_environments_are_kept_until_discarded(lib, model):

@@ -183,6 +183,9 @@ typedef int (*PMRlogcallback)(char* msg, void* usrdata);
 #define PMR_OWNER_QCONSTR 4
 #define PMR_OWNER_GENCONSTR 5
 
+/* Batch attribute flag, as PMRgetbatchattrflags reports it beside the type. */
+#define PMR_BATCHATTR_READONLY 0x10
+
 /* Parameter flags, as PMRgetparamflags reports them. */
 #define PMR_PARAMFLAG_SILENT 0x10 /* never listed among changed parameters */
 #define PMR_PARAMFLAG_OPAQUE 0x20 /* a secret: its value is never logged or written */
@@ -593,23 +596,81 @@ PMR_API int PMRisattrfile(const char* filename);
 
 /* ============================================================= batches */
 
-/* Submit the model as a batch request; its ID goes into batchid (PMR_MAX_STRLEN bytes). */
+/*
+ * A batch request is a solve that runs apart from the caller and is followed
+ * by its ID: PMRoptimizebatch submits a model, PMRgetbatch makes a batch
+ * object for an ID, whose attributes (BatchStatus, BatchErrorCode,
+ * BatchErrorMessage, BatchID) are copies that PMRupdatebatch refreshes.
+ * Status moves from PMR_BATCH_SUBMITTED to PMR_BATCH_COMPLETED, or to
+ * PMR_BATCH_FAILED (with the solve's error code and text) or
+ * PMR_BATCH_ABORTED; PMRretrybatch submits a failed or aborted request again.
+ *
+ * The requests are kept by a batch service. An environment whose THManager
+ * parameter is empty uses the library's own: it runs the jobs on worker
+ * threads of this process, at most as many at once as the Threads parameter
+ * of the latest submission says (0: one per processor core), queues the
+ * rest, and keeps the requests only as long as this process lives. Its IDs
+ * are random and unguessable. An environment whose THManager is set uses
+ * the service registered with PMRsetbatchservice, and fails without one.
+ */
+
+/*
+ * A batch service registered from outside the library. Every function
+ * returns 0 or a PMR_ERROR_* code; on failure it writes a NUL-terminated
+ * text (at most PMR_MAX_STRLEN bytes with the NUL) into errmsg, which the
+ * library stores as the message of the failed call. `env` is the
+ * environment the call is made through, from which the service reads
+ * THManager and whatever other parameters it needs. The library calls the
+ * functions on the thread of the PMR call that needs them, holding no lock
+ * of its own, and never from threads of its own. A function left NULL makes
+ * its calls fail with PMR_ERROR_NOT_SUPPORTED.
+ */
+typedef struct PMRbatchservice {
+  void* usrdata; /* handed to every function */
+  /* A new request for the model (updated, with its parameters, starts and
+     hints); its ID goes into batchid (PMR_MAX_STRLEN bytes with the NUL). */
+  int (*submit)(void* usrdata, PMRmodel* model, char* batchid, char* errmsg);
+  /* Status (PMR_BATCH_*), error code and error text (errortext:
+     PMR_MAX_STRLEN bytes) of a request; an unknown ID is a failure. */
+  int (*query)(void* usrdata, PMRenv* env, const char* batchid, int* statusP, int* errorcodeP, char* errortext,
+               char* errmsg);
+  int (*abort)(void* usrdata, PMRenv* env, const char* batchid, char* errmsg);
+  int (*retry)(void* usrdata, PMRenv* env, const char* batchid, char* errmsg);
+  /* Drop the request's input and results; later queries of it fail with
+     PMR_ERROR_DATA_NOT_AVAILABLE. */
+  int (*discard)(void* usrdata, PMRenv* env, const char* batchid, char* errmsg);
+  /* The JSON solution of a completed request, allocated with malloc; the
+     library frees it. */
+  int (*solution)(void* usrdata, PMRenv* env, const char* batchid, char** jsonP, char* errmsg);
+} PMRbatchservice;
+
+/* Register the service for environments whose THManager is set (the table is
+   copied), or with NULL remove it. Batch objects made earlier keep the
+   service they were made through, so usrdata and the functions must stay
+   valid while any of them exists. */
+PMR_API int PMRsetbatchservice(const PMRbatchservice* service);
+/* Submit the model as a batch request (pending changes are applied first);
+   its ID goes into batchid (PMR_MAX_STRLEN bytes). */
 PMR_API int PMRoptimizebatch(PMRmodel* model, char* batchid);
-/* Get a batch request by its ID. */
+/* Get a batch object for the request with this ID; its environment is a
+   copy of env. Unknown IDs fail with PMR_ERROR_INVALID_ARGUMENT, discarded
+   ones with PMR_ERROR_DATA_NOT_AVAILABLE. */
 PMR_API int PMRgetbatch(PMRenv* env, const char* batchid, PMRbatch** batchP);
 /* The environment of a batch; NULL for an invalid batch. */
 PMR_API PMRenv* PMRgetbatchenv(PMRbatch* batch);
-/* Flags of a batch attribute; fails for an unknown name. */
+/* Flags of a batch attribute (its type PMR_TYPE_* in the low four bits,
+   PMR_BATCHATTR_READONLY); fails for an unknown name. Names ignore case. */
 PMR_API int PMRgetbatchattrflags(PMRbatch* batch, const char* attrname, int* flagsP);
-/* Int batch attribute. */
+/* Int batch attribute, as of the last update. */
 PMR_API int PMRgetbatchintattr(PMRbatch* batch, const char* attrname, int* valueP);
-/* String batch attribute. */
+/* String batch attribute, as of the last update. */
 PMR_API int PMRgetbatchstrattr(PMRbatch* batch, const char* attrname, const char** valueP);
 /* Number of batch attributes. */
 PMR_API int PMRgetnumbatchattributes(PMRenv* env);
 /* Name of batch attribute i. */
 PMR_API int PMRgetbatchattrname(PMRenv* env, int i, const char** attrnameP);
-/* Abort, retry, discard or refresh a batch request. */
+/* Abort, retry, discard or refresh a batch request. Abort and retry also
+   refresh the batch object's attributes. */
 PMR_API int PMRabortbatch(PMRbatch* batch);
 PMR_API int PMRretrybatch(PMRbatch* batch);
 PMR_API int PMRdiscardbatch(PMRbatch* batch);

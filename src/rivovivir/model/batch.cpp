@@ -1,5 +1,12 @@
-// Batch: a batch optimisation request followed by its ID.
-#include "module/api.h"
+// Batch: a local handle on one batch request, followed by its ID. The
+// class, its construction and disposal; the requests to the batch service
+// are in batch_requests.cpp, the attribute sugar in batch_attrs.cpp.
+#include "core/env.h"
+#include "core/extern.h"
+#include "core/handles.h"
+#include "core/pelmora.h"
+#include "model/batch_fields.h"
+#include "module/errors.h"
 #include "module/registry.h"
 
 namespace rv {
@@ -89,193 +96,69 @@ const char* const kDoc_close =
     "      batch.close()\n"
     "    ";
 
-const char* const kDoc_abort =
-    "\n"
-    "    ROUTINE:\n"
-    "      abort()\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Abort the execution of this batch request.  Its status becomes\n"
-    "      PMR.BATCH_ABORTED.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      None.\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      None.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      batch = pm.Batch(batchid)\n"
-    "      batch.abort()\n"
-    "    ";
-
-const char* const kDoc_retry =
-    "\n"
-    "    ROUTINE:\n"
-    "      retry()\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Retry a batch request that failed or was aborted.  Its status becomes\n"
-    "      PMR.BATCH_SUBMITTED again.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      None.\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      None.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      if batch.BatchStatus in (PMR.BATCH_FAILED, PMR.BATCH_ABORTED):\n"
-    "          batch.retry()\n"
-    "    ";
-
-const char* const kDoc_discard =
-    "\n"
-    "    ROUTINE:\n"
-    "      discard()\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Discard all information related to this batch request from the\n"
-    "      Fleetdesk: its input data and its results, the stored solution\n"
-    "      included.  Later queries of its solution fail with the error code\n"
-    "      PMR.ERROR_DATA_NOT_AVAILABLE.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      None.\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      None.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      batch.discard()\n"
-    "    ";
-
-const char* const kDoc_update =
-    "\n"
-    "    ROUTINE:\n"
-    "      update()\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Refresh the local copies of all batch attributes (BatchStatus and the\n"
-    "      others) from the Fleetdesk.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      None.\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      None.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      batch.update()\n"
-    "      print(batch.BatchStatus)\n"
-    "    ";
-
-const char* const kDoc_getJSONSolution =
-    "\n"
-    "    ROUTINE:\n"
-    "      getJSONSolution()\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Retrieve the solution of a completed batch request as a JSON string.\n"
-    "      The status of the request must be PMR.BATCH_COMPLETED.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      None.\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      The solution as a JSON string.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      batch.update()\n"
-    "      if batch.BatchStatus == PMR.BATCH_COMPLETED:\n"
-    "          print(batch.getJSONSolution())\n"
-    "    ";
-
-const char* const kDoc_writeJSONSolution =
-    "\n"
-    "    ROUTINE:\n"
-    "      writeJSONSolution(filename)\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Write the solution of a completed batch request, as a JSON string, to\n"
-    "      a file.  The status of the request must be PMR.BATCH_COMPLETED.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      filename (string): Name of the file to write\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      None.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      batch.writeJSONSolution(\"batch-solution.json\")\n"
-    "    ";
+// Drops the three fields: the request itself stays with the service.
+void clear_fields(PyObject* self) {
+  set_batch_field(self, RV_STR("_cenv"), Py_None);
+  set_batch_field(self, RV_STR("_uenv"), Py_None);
+  set_batch_field(self, RV_STR("_cbatch"), Py_None);
+}
 
 RV_MEMBER(batch_dunder_init, "Batch.__init__", "(self, batchID, env=None)", nullptr) {
-  raise(PyExc_NotImplementedError, "Batch.__init__");
-}
-
-RV_MEMBER(batch_dunder_getattr, "Batch.__getattr__", "(self, name)", nullptr) {
-  raise(PyExc_NotImplementedError, "Batch.__getattr__");
-}
-
-RV_MEMBER(batch_dunder_setattr, "Batch.__setattr__", "(self, name, value)", nullptr) {
-  raise(PyExc_NotImplementedError, "Batch.__setattr__");
+  PyObject* self = a.raw(0);
+  set_batch_field(self, RV_STR("_cbatch"), Py_None);
+  py::object id_text = checked(PyObject_Str(a.raw(1)));
+  LibraryText id(id_text.ptr());
+  py::object env = py::reinterpret_borrow<py::object>(a.raw(2));
+  if (env.is_none()) env = default_env(true);
+  PMRbatch* batch = nullptr;
+  if (int rc = PMRgetbatch(env_pointer(env.ptr()), id.c_str(), &batch)) throw PelmoraException(rc, env);
+  py::object cbatch = wrap_handle(batch);
+  py::object cenv = wrap_handle(PMRgetbatchenv(batch));
+  set_batch_field(self, RV_STR("_cbatch"), cbatch.ptr());
+  set_batch_field(self, RV_STR("_cenv"), cenv.ptr());
+  set_batch_field(self, RV_STR("_uenv"), env.ptr());
+  return py::none();
 }
 
 RV_MEMBER(batch_dunder_del, "Batch.__del__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "Batch.__del__");
+  // An object whose __init__ never ran holds nothing to free.
+  if (batch_field(a.raw(0), RV_STR("_cbatch")).is_none()) return py::none();
+  checked(PyObject_CallMethodNoArgs(a.raw(0), RV_STR("dispose")));
+  return py::none();
 }
 
 RV_MEMBER(batch_dispose, "Batch.dispose", "(self)", kDoc_dispose) {
-  raise(PyExc_NotImplementedError, "Batch.dispose");
+  PyObject* self = a.raw(0);
+  py::object cbatch = batch_field(self, RV_STR("_cbatch"));
+  auto* batch = static_cast<PMRbatch*>(handle_pointer(cbatch.ptr()));
+  int rc = batch ? PMRfreebatch(batch) : 0;
+  if (!rc) {
+    clear_fields(self);
+    return py::none();
+  }
+  // The error reads its message from the batch's environment, so it is made
+  // before the fields that lead there are dropped.
+  raise_pelmora_error(rc, self);
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  py::object held[] = {py::reinterpret_steal<py::object>(type), py::reinterpret_steal<py::object>(value),
+                       py::reinterpret_steal<py::object>(traceback)};
+  clear_fields(self);
+  PyErr_Restore(held[0].release().ptr(), held[1].release().ptr(), held[2].release().ptr());
+  throw PythonError{};
 }
 
 RV_MEMBER(batch_close, "Batch.close", "(self)", kDoc_close) {
-  raise(PyExc_NotImplementedError, "Batch.close");
+  return checked(PyObject_CallMethodNoArgs(a.raw(0), RV_STR("dispose")));
 }
 
 RV_MEMBER(batch_dunder_enter, "Batch.__enter__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "Batch.__enter__");
+  return py::reinterpret_borrow<py::object>(a.raw(0));
 }
 
 RV_MEMBER(batch_dunder_exit, "Batch.__exit__", "(self, exc_type, exc_value, traceback)", nullptr) {
-  raise(PyExc_NotImplementedError, "Batch.__exit__");
-}
-
-RV_MEMBER(batch_dunder_eq, "Batch.__eq__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "Batch.__eq__");
-}
-
-RV_MEMBER(batch_dunder_repr, "Batch.__repr__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "Batch.__repr__");
-}
-
-RV_MEMBER(batch_dunder_dir, "Batch.__dir__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "Batch.__dir__");
-}
-
-RV_MEMBER(batch_abort, "Batch.abort", "(self)", kDoc_abort) {
-  raise(PyExc_NotImplementedError, "Batch.abort");
-}
-
-RV_MEMBER(batch_retry, "Batch.retry", "(self)", kDoc_retry) {
-  raise(PyExc_NotImplementedError, "Batch.retry");
-}
-
-RV_MEMBER(batch_discard, "Batch.discard", "(self)", kDoc_discard) {
-  raise(PyExc_NotImplementedError, "Batch.discard");
-}
-
-RV_MEMBER(batch_update, "Batch.update", "(self)", kDoc_update) {
-  raise(PyExc_NotImplementedError, "Batch.update");
-}
-
-RV_MEMBER(batch_getJSONSolution, "Batch.getJSONSolution", "(self)", kDoc_getJSONSolution) {
-  raise(PyExc_NotImplementedError, "Batch.getJSONSolution");
-}
-
-RV_MEMBER(batch_writeJSONSolution, "Batch.writeJSONSolution", "(self, filename)", kDoc_writeJSONSolution) {
-  raise(PyExc_NotImplementedError, "Batch.writeJSONSolution");
+  checked(PyObject_CallMethodNoArgs(a.raw(0), RV_STR("close")));
+  return py::bool_(false);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ void PMRfreeenv(PMRenv* handle) {
   Environment* env = lookup(handle);
   if (!env) return;
   if (handle->owned_by_model) {
-    env->error = "This environment belongs to a model and is freed with it";
+    env->error = "This environment belongs to a model or a batch and is freed with it";
     return;
   }
   retire(handle);

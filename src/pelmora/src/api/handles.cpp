@@ -1,5 +1,7 @@
 #include "api/handles.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,6 +22,13 @@ Registry& registry() {
 
 }  // namespace
 
+char* caller_text(const std::string& text) {
+  char* out = static_cast<char*>(std::malloc(text.size() + 1));
+  if (!out) throw std::bad_alloc();
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return out;
+}
+
 std::string& thread_error() {
   thread_local std::string text;
   return text;
@@ -37,6 +46,15 @@ PMRenv* register_env(Environment* env, bool owned_by_model) {
 PMRmodel* register_model(Model* model, PMRenv* creator) {
   PMRenv* env = register_env(&model->env(), true);
   PMRmodel* h = new PMRmodel{model, env, creator};
+  Registry& r = registry();
+  std::lock_guard<std::mutex> g(r.lock);
+  r.live.insert(h);
+  return h;
+}
+
+PMRbatch* register_batch(batch::Request* request) {
+  request->env_handle = register_env(request->env.get(), true);
+  PMRbatch* h = new PMRbatch{request};
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
   r.live.insert(h);
@@ -68,6 +86,13 @@ void retire(PMRmodel* handle) {
   handle->impl = nullptr;
 }
 
+void retire(PMRbatch* handle) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> g(r.lock);
+  r.live.erase(handle);
+  handle->impl = nullptr;
+}
+
 // The registered object behind a handle, or null with the reason kept.
 template <class Handle>
 bool registered(Handle* handle, const char* what) {
@@ -84,6 +109,6 @@ bool registered(Handle* handle, const char* what) {
 
 Environment* lookup(PMRenv* handle) { return registered(handle, "environment") ? handle->impl : nullptr; }
 Model* lookup(PMRmodel* handle) { return registered(handle, "model") ? handle->impl : nullptr; }
-bool is_live(PMRbatch* handle) { return registered(handle, "batch"); }
+batch::Request* lookup(PMRbatch* handle) { return registered(handle, "batch") ? handle->impl : nullptr; }
 
 }  // namespace pelmora::api

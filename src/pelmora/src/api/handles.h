@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "batch/request.h"
 #include "core/errors.h"
 #include "env/environment.h"
 #include "model/model.h"
@@ -23,21 +24,27 @@ struct PMRmodel {
   PMRenv* creator;
 };
 struct PMRbatch {
-  pelmora::Environment* env;
+  pelmora::batch::Request* impl;
 };
 
 namespace pelmora::api {
 
 PMRenv* register_env(Environment* env, bool owned_by_model);
 PMRmodel* register_model(Model* model, PMRenv* creator);
+// Registers a batch object and its environment's handle.
+PMRbatch* register_batch(batch::Request* request);
 // The handle of an environment that a model keeps (its own or an extra one).
 PMRenv* handle_of(Environment* env);
 void retire(PMRenv* handle);
 void retire(PMRmodel* handle);
+void retire(PMRbatch* handle);
 // Live objects behind handles, or null (the reason goes to the thread's last error).
 Environment* lookup(PMRenv* handle);
 Model* lookup(PMRmodel* handle);
-bool is_live(PMRbatch* handle);
+batch::Request* lookup(PMRbatch* handle);
+
+// A malloc'ed copy of `text` for the caller, who releases it with PMRfree.
+char* caller_text(const std::string& text);
 
 // Last failure of a call that had no valid environment or model to keep it.
 std::string& thread_error();
@@ -92,6 +99,14 @@ int on_model(PMRmodel* handle, Body&& body) {
   if (!model) return handle_failure(handle);
   if (!model->solve_hooks.usable_here()) return busy_failure();
   return guarded(model->error, [&] { body(*model); });
+}
+
+// A call on a batch object: body(Request&); its failures go to the batch's environment.
+template <class Body>
+int on_batch(PMRbatch* handle, Body&& body) {
+  batch::Request* request = lookup(handle);
+  if (!request) return handle_failure(handle);
+  return guarded(request->env->error, [&] { body(*request); });
 }
 
 }  // namespace pelmora::api

@@ -92,11 +92,7 @@ int PMRgetjsonsolution(PMRmodel* model, char** jsonP) {
   if (jsonP) *jsonP = nullptr;
   return on_model(model, [&](Model& m) {
     if (!jsonP) fail(PMR_ERROR_NULL_ARGUMENT, "NULL text pointer");
-    std::string text = m.json_solution();
-    char* out = static_cast<char*>(std::malloc(text.size() + 1));
-    if (!out) throw std::bad_alloc();
-    std::memcpy(out, text.c_str(), text.size() + 1);
-    *jsonP = out;
+    *jsonP = caller_text(m.json_solution());
   });
 }
 

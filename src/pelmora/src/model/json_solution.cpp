@@ -72,9 +72,9 @@ class JsonWriter {
 
 }  // namespace
 
-std::string Model::json_solution() const {
+std::string Model::json_solution(bool info_without_values) const {
   const Solution* s = solution_.get();
-  if (!s || s->solution_count <= 0)
+  if (!s || (s->solution_count <= 0 && !info_without_values))
     fail(PMR_ERROR_DATA_NOT_AVAILABLE, "No solution available");
   bool all = env_->params.get_int(P_JSONSolDetail) != 0;
   JsonWriter w;

@@ -155,8 +155,13 @@ class Model {
   const Solution* solution() const { return solution_.get(); }
   void set_solution(std::unique_ptr<Solution> s) { solution_ = std::move(s); }
   void reset(bool clear_all);
-  std::string json_solution() const;  // model/json_solution.cpp
+  // The JSON text of the solution (model/json_solution.cpp). Without
+  // values, "data not available" unless `info_without_values`, which gives
+  // the solution information and no variables (a batch job that found none).
+  std::string json_solution(bool info_without_values = false) const;
   std::atomic<bool> terminate_requested{false};
+  // A running solve stops at its next chance: terminate or abandonment.
+  bool stop_requested() const { return terminate_requested.load() || solve_hooks.abandoned.load(); }
   std::vector<TuneResult> tune_results;  // of the last tune, best first (not copied)
 
   // ---- solving (solve/): the solver callback and the state of a running solve

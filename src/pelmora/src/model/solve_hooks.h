@@ -20,6 +20,9 @@ class SolveHooks {
  public:
   SolverCallback callback;
   std::atomic<bool> signal_armed{false};  // Ctrl-C stops the next solve
+  // Set by whoever gave the solve up (an aborted batch job): unlike a
+  // terminate request, a solve that begins never forgets it.
+  std::atomic<bool> abandoned{false};
   bool free_when_solved = false;          // freed from inside its own solve
 
   bool solving() const { return solver_.load() != std::thread::id(); }

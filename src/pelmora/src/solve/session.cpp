@@ -87,7 +87,7 @@ void Session::deliver_line(const std::string& line) {
 
 void Session::message(const std::string& line) { deliver_line(line); }
 
-bool Session::stop_everything() const { return model.terminate_requested.load() || signal.fired(); }
+bool Session::stop_everything() const { return model.stop_requested() || signal.fired(); }
 
 int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip) {
   limits_ = limits;
@@ -107,7 +107,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
     }
   }
   if (stop_everything()) {
-    stop_ = static_cast<int>(model.terminate_requested.load() ? StopReason::Terminate : StopReason::Signal);
+    stop_ = static_cast<int>(model.stop_requested() ? StopReason::Terminate : StopReason::Signal);
     return kHighsModelStatusInterrupt;
   }
   void* h = highs.get();
@@ -199,7 +199,7 @@ void Session::on_event(int type, const char* message, const void* data_out, void
 bool Session::should_interrupt(int type, const void* data_out) {
   if (stop_reason() != StopReason::None) return true;
   StopReason why = StopReason::None;
-  if (model.terminate_requested.load()) {
+  if (model.stop_requested()) {
     why = StopReason::Terminate;
   } else if (signal.fired()) {
     why = StopReason::Signal;

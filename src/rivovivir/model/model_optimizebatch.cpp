@@ -1,6 +1,10 @@
-// Model: submission of the model as a batch request.
-#include "module/api.h"
+// Model: submission of the model as a batch request, with the interpreter
+// lock released around the library's call.
+#include "core/extern.h"
+#include "model/model_fields.h"
 #include "module/registry.h"
+
+#include <pelmora_c.h>
 
 namespace rv {
 namespace {
@@ -28,7 +32,19 @@ const char* const kDoc_optimizeBatch =
     "    ";
 
 RV_MEMBER(model_optimizeBatch, "Model.optimizeBatch", "(self)", kDoc_optimizeBatch) {
-  raise(PyExc_NotImplementedError, "Model.optimizeBatch");
+  PyObject* self = a.raw(0);
+  checked(PyObject_CallMethodNoArgs(self, RV_STR("update")));
+  PMRmodel* model = live_model(self);
+  PMRsetsignal(model);
+  char batchid[PMR_MAX_STRLEN] = {};
+  int rc;
+  Py_BEGIN_ALLOW_THREADS
+  rc = PMRoptimizebatch(model, batchid);
+  Py_END_ALLOW_THREADS
+  check_model_call(rc, self);
+  batchid[PMR_MAX_STRLEN - 1] = '\0';
+  py::object bytes = checked(PyBytes_FromString(batchid));
+  return bytes_to_string(bytes.ptr());
 }
 
 }  // namespace

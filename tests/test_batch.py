@@ -1,0 +1,316 @@
+"""Batch requests on the embedded service: optimizeBatch, Batch objects
+followed by ID, their read-only attributes, abort, retry, discard, update and
+the JSON solution."""
+import gc
+import json
+import pathlib
+import subprocess
+import sys
+import time
+
+import pytest
+
+import rivovivir as pm
+from rivovivir import PMR
+from solve_helpers import knapsack, long_mip, make, new_env, unraisable  # noqa: F401
+
+INVALID_ARGUMENT, DATA_NOT_AVAILABLE, NOT_SUPPORTED = 10003, 10005, 10024
+
+
+def finished(batch, timeout=60.0):
+    """Refreshes the batch until it leaves SUBMITTED; returns its status."""
+    deadline = time.monotonic() + timeout
+    while True:
+        batch.update()
+        if batch.BatchStatus != PMR.BATCH_SUBMITTED or time.monotonic() > deadline:
+            return batch.BatchStatus
+        time.sleep(0.01)
+
+
+def solution_values(text):
+    """VarName -> X of a JSON solution (zeros are left out of it)."""
+    return {v["VarName"]: v["X"] for v in json.loads(text)["Vars"]}
+
+
+def model_values(m):
+    return {v.VarName: v.X for v in m.getVars() if v.X != 0.0}
+
+
+@pytest.fixture
+def batches():
+    """batches(model) submits it and gives the Batch; long jobs left running
+    are aborted and everything is freed after the test."""
+    made = []
+
+    def submit(m, env=None):
+        b = pm.Batch(m.optimizeBatch(), env or m._uenv)
+        made.append(b)
+        return b
+
+    yield submit
+    for b in made:
+        if b._cbatch is None:
+            continue
+        try:
+            b.abort()
+        except pm.PelmoraError:
+            pass  # finished or discarded
+        b.dispose()
+
+
+@pytest.fixture
+def done(make, batches):
+    """A completed batch of the knapsack model."""
+    b = batches(make(knapsack))
+    assert finished(b) == PMR.BATCH_COMPLETED
+    return b
+
+
+def production(m):
+    """A small integer production plan whose optimum moves with the capacity
+    row's right-hand side; for each right-hand side 20, 23, ..., 77 it is
+    unique and 0.1% ahead of the next best plan."""
+    value, weight = [7.1, 11.3, 13.7, 17.2, 19.9, 23.4], [3, 5, 7, 8, 9, 12]
+    x = [m.addVar(vtype=PMR.INTEGER, ub=10, name=f"x{j}") for j in range(6)]
+    m.addConstr(pm.quicksum(weight[j] * x[j] for j in range(6)) <= 20, name="capacity")
+    m.addConstr(x[0] + x[1] + x[2] <= 7, name="mix")
+    m.setObjective(pm.quicksum(value[j] * x[j] for j in range(6)), PMR.MAXIMIZE)
+    return m
+
+
+def test_twenty_concurrent_batches_match_optimize(make, batches):
+    m = production(make())
+    m.update()
+    capacity = m.getConstrByName("capacity")
+    submitted = []
+    for k in range(20):
+        capacity.RHS = 20 + 3 * k  # pending: each submission applies it first
+        submitted.append(batches(m))
+    ids = [b.BatchID for b in submitted]
+    assert all(isinstance(i, str) and len(i) == 32 and set(i) <= set("0123456789abcdef") for i in ids)
+    assert len(set(ids)) == 20
+    assert [finished(b) for b in submitted] == [PMR.BATCH_COMPLETED] * 20
+    for k, b in enumerate(submitted):
+        capacity.RHS = 20 + 3 * k
+        m.optimize()
+        solution = json.loads(b.getJSONSolution())
+        assert solution["SolutionInfo"]["Status"] == PMR.OPTIMAL
+        assert solution["SolutionInfo"]["ObjVal"] == pytest.approx(m.ObjVal)
+        assert solution_values(b.getJSONSolution()) == pytest.approx(model_values(m))
+
+
+def test_attributes_read_under_any_case(done):
+    assert done.BatchStatus == done.batchstatus == done.BATCHSTATUS == PMR.BATCH_COMPLETED
+    assert (done.BatchErrorCode, done.BatchErrorMessage) == (0, "")
+    assert repr(done) == f"<rivovivir.Batch, ID {done.BatchID}>"
+    names = dir(done)
+    assert names == sorted(set(names))
+    assert {"BatchErrorCode", "BatchErrorMessage", "BatchID", "BatchStatus", "abort", "_cbatch"} <= set(names)
+
+
+@pytest.mark.parametrize("name", ["BatchStatus", "batchID", "BatchErrorMessage"])
+def test_attributes_are_read_only(done, name):
+    with pytest.raises(AttributeError) as info:
+        setattr(done, name, 1)
+    assert str(info.value) == f"Attribute '{name}' cannot be set"
+
+
+def test_private_names_and_unknown_attributes(done):
+    done._note = "mine"
+    assert done._note == "mine" and vars(done)["_note"] == "mine"
+    with pytest.raises(AttributeError) as info:
+        done.NoSuchThing
+    assert str(info.value) == "Unknown batch attribute 'nosuchthing'"
+    with pytest.raises(AttributeError) as info:
+        done.NoSuchThing = 1
+    assert str(info.value) == "Unknown batch attribute 'nosuchthing'"
+
+
+def test_equality_by_id(make, batches, done):
+    again = pm.Batch(done.BatchID, done._uenv)
+    other = batches(make(knapsack))
+    assert done == again and not done != again
+    assert done != other and done != 3 and not (done == done.BatchID)
+    with pytest.raises(TypeError):
+        hash(done)
+    again.dispose()
+
+
+def test_json_solution_matches_x_and_is_written(make, batches, tmp_path):
+    m = make(knapsack)
+    b = batches(m)
+    assert finished(b) == PMR.BATCH_COMPLETED
+    m.optimize()
+    text = b.getJSONSolution()
+    assert solution_values(text) == pytest.approx(model_values(m)) == {"a": 1.0, "b": 1.0}
+    b.writeJSONSolution(str(tmp_path / "batch.json"))
+    assert json.loads((tmp_path / "batch.json").read_text()) == json.loads(text)
+
+
+def test_failed_job_keeps_its_error_and_can_be_retried(make, batches):
+    m = make()
+    x, y = m.addVar(), m.addVar()
+    m.addConstr(x * x + y * y <= 1)
+    b = batches(m)
+    assert finished(b) == PMR.BATCH_FAILED
+    assert b.BatchErrorCode == NOT_SUPPORTED
+    assert b.BatchErrorMessage == "Optimizing models with quadratic constraints is not supported"
+    with pytest.raises(pm.PelmoraError) as info:
+        b.getJSONSolution()
+    assert info.value.errno == DATA_NOT_AVAILABLE
+    assert info.value.message.endswith("has no solution: its status is FAILED")
+    b.retry()
+    assert (b.BatchStatus, b.BatchErrorCode, b.BatchErrorMessage) == (PMR.BATCH_SUBMITTED, 0, "")
+    assert finished(b) == PMR.BATCH_FAILED and b.BatchErrorCode == NOT_SUPPORTED
+
+
+@pytest.mark.parametrize("action, text", [
+    ("abort", "cannot be aborted: its status is COMPLETED"),
+    ("retry", "cannot be retried: its status is COMPLETED, and only failed or aborted requests can be"),
+])
+def test_finished_request_refuses_abort_and_retry(done, action, text):
+    with pytest.raises(pm.PelmoraError) as info:
+        getattr(done, action)()
+    assert info.value.errno == INVALID_ARGUMENT
+    assert info.value.message == f"Batch request '{done.BatchID}' {text}"
+
+
+def test_bounded_pool_abort_and_retry(batches):
+    env = new_env(0)
+    env.setParam("Threads", 2)  # at most two jobs run at once
+    first = batches(long_mip(pm.Model(env=env)))
+    time.sleep(0.2)  # a worker has taken the long job: a small one gets a worker of its own
+    assert finished(batches(knapsack(pm.Model(env=env))), timeout=10.0) == PMR.BATCH_COMPLETED
+    second = batches(long_mip(pm.Model(env=env)))
+    small = batches(knapsack(pm.Model(env=env)))
+    time.sleep(0.5)
+    small.update()
+    assert small.BatchStatus == PMR.BATCH_SUBMITTED  # waits behind the two long jobs
+    with pytest.raises(pm.PelmoraError) as info:
+        first.getJSONSolution()
+    assert info.value.errno == DATA_NOT_AVAILABLE
+    assert info.value.message == f"Batch request '{first.BatchID}' has no solution: its status is SUBMITTED"
+    first.abort()
+    assert first.BatchStatus == PMR.BATCH_ABORTED
+    first.abort()  # already aborted: nothing more to do
+    # The aborted solve stops and frees its worker at once, while the other
+    # long job goes on: the waiting job runs to its end.
+    assert finished(small, timeout=10.0) == PMR.BATCH_COMPLETED
+    second.update()
+    assert second.BatchStatus == PMR.BATCH_SUBMITTED
+    first.retry()
+    assert first.BatchStatus == PMR.BATCH_SUBMITTED
+    first.abort()
+    second.abort()
+    assert finished(first) == finished(second) == PMR.BATCH_ABORTED
+
+
+def test_discard_drops_the_request(done):
+    batch_id, env = done.BatchID, done._uenv
+    done.discard()
+    for query in (done.update, done.getJSONSolution, lambda: pm.Batch(batch_id, env)):
+        with pytest.raises(pm.PelmoraError) as info:
+            query()
+        assert info.value.errno == DATA_NOT_AVAILABLE
+        assert info.value.message == f"The data of batch request '{batch_id}' was discarded"
+    # The local copies stay readable until the object goes.
+    assert done.BatchStatus == PMR.BATCH_COMPLETED
+
+
+def test_batch_without_env_takes_the_default_one(no_default_env):
+    with pytest.raises(pm.PelmoraError) as info:
+        pm.Batch(12345)  # any object: its str is the ID
+    assert (info.value.errno, info.value.message) == (INVALID_ARGUMENT, "Unknown batch ID '12345'")
+    assert info.value.args[1] is pm.pelmora._getdefaultenv(create=False)
+
+
+def test_manager_without_a_registered_service():
+    env = new_env(0)
+    env.setParam("THManager", "tcp://127.0.0.1:8786")
+    m = knapsack(pm.Model(env=env))
+    for request in (m.optimizeBatch, lambda: pm.Batch("0" * 32, env)):
+        with pytest.raises(pm.PelmoraError) as info:
+            request()
+        assert info.value.errno == NOT_SUPPORTED
+        assert info.value.message == ("No batch service is registered to reach the batch manager "
+                                      "'tcp://127.0.0.1:8786'")
+
+
+def test_disposed_model_cannot_submit(make):
+    m = make(knapsack)
+    m.dispose()
+    with pytest.raises(pm.PelmoraError) as info:
+        m.optimizeBatch()
+    assert (info.value.errno, info.value.message) == (0, "Model has already been freed")
+
+
+def test_dispose_close_and_with(done, unraisable):
+    batch_id, env = done.BatchID, done._uenv
+    with pm.Batch(batch_id, env) as b:
+        assert b.BatchID == batch_id
+    assert repr(b) == "<rivovivir.Batch, invalid or closed state>"
+    assert (b._cbatch, b._cenv, b._uenv) == (None, None, None)
+    for read in (lambda: b.BatchStatus, b.abort, b.retry, b.discard, b.update, b.getJSONSolution,
+                 lambda: b.writeJSONSolution("x.json"), lambda: setattr(b, "BatchStatus", 1)):
+        with pytest.raises(pm.PelmoraError) as info:
+            read()
+        assert (info.value.errno, info.value.message) == (0, "Batch has already been freed")
+    assert b.close() is None and b.dispose() is None
+    # Special names stay plain AttributeErrors, also once freed (copy, pickle).
+    assert not hasattr(b, "__deepcopy__")
+    # A construction that failed, and one that never ran, leave nothing to free.
+    with pytest.raises(pm.PelmoraError):
+        pm.Batch("unknown", env)
+    pm.Batch.__new__(pm.Batch)
+    gc.collect()
+    assert unraisable == []
+    # The request itself lives on.
+    assert pm.Batch(batch_id, env).BatchStatus == PMR.BATCH_COMPLETED
+
+
+def test_jobs_write_no_log(make, batches, capfd, caplog):
+    m = make(knapsack, output=1)
+    capfd.readouterr()
+    caplog.clear()
+    b = batches(m)
+    assert finished(b) == PMR.BATCH_COMPLETED
+    assert capfd.readouterr().out == "" and caplog.records == []
+
+
+FORKED = """
+import os, sys, time
+sys.path.insert(0, {tests!r})
+import rivovivir as pm
+from rivovivir import PMR
+from solve_helpers import knapsack, long_mip, new_env
+
+env = new_env(0)
+env.setParam("Threads", 1)
+running = pm.Batch(long_mip(pm.Model(env=env)).optimizeBatch(), env)
+time.sleep(0.3)  # the one worker is inside the long solve
+pid = os.fork()
+if pid == 0:
+    try:
+        pm.Batch(running.BatchID, env)
+    except pm.PelmoraError as e:
+        print("parent's request:", e.errno)
+    small = pm.Batch(knapsack(pm.Model(env=env)).optimizeBatch(), env)
+    deadline = time.monotonic() + 20
+    while small.BatchStatus == PMR.BATCH_SUBMITTED and time.monotonic() < deadline:
+        time.sleep(0.01)
+        small.update()
+    print("child's request:", small.BatchStatus, flush=True)
+    os._exit(0)
+os.waitpid(pid, 0)
+running.update()
+print("parent still runs:", running.BatchStatus == PMR.BATCH_SUBMITTED)
+running.abort()
+"""
+
+
+def test_forked_child_starts_with_a_service_of_its_own():
+    tests = str(pathlib.Path(__file__).parent)
+    done = subprocess.run([sys.executable, "-c", FORKED.format(tests=tests)], capture_output=True, text=True,
+                          timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == ["parent's request: 10003", "child's request: 5", "parent still runs: True"]
