@@ -192,3 +192,12 @@ def snapshot(lib, m):
 
 def fingerprint(lib, m):
     return _int(lib, m, b"Fingerprint")
+
+
+NAME_ATTRS = (b"VarName", b"ConstrName", b"QCName", b"GenConstrName")
+
+
+def without_names(snap):
+    """A snapshot without the element names."""
+    return {key: ({a: v for a, v in value.items() if a not in NAME_ATTRS} if isinstance(value, dict) else value)
+            for key, value in snap.items()}

@@ -26,11 +26,19 @@ def read_failure(lib, env, path):
     ("bad.mps", GOOD_MPS.replace(" L c1", " L c1\n X c2"), 5, "unknown row type 'X'"),
     ("bad.mps", GOOD_MPS.replace(" L c1", " L c1\n G c1"), 5, "row 'c1' is defined twice"),
     ("bad.mps", GOOD_MPS.replace("ENDATA", "BOUNDS\n UP bnd y 3\nENDATA"), 10, "unknown column 'y'"),
-    ("bad.lp", "MINIMIZE\n + x\nSUBJECT TO\n c1: + x + y <= 4e\nEND\n", 4, "invalid number '4e'"),
-    ("bad.lp", "MINIMIZE\n + x\nSUBJECT TO\n c1: + x * y <= 4\nEND\n", 4,
+    ("bad.lp", "MINIMIZE\n + x\nSUBJECT TO\n c1: + x + y <= z\nEND\n", 4, "invalid number 'z'"),
+    ("bad.lp", "MINIMIZE\n + x\nSUBJECT TO\n c1: b = 1 -> x * y <= 4\nEND\n", 4,
      "a quadratic term where only linear terms are allowed"),
     ("bad.lp", "MINIMIZE\n + x\nSUBJECT TO\n c1: + x + y\n c2: + y <= 1\nEND\n", 5,
-     "expected <=, >= or =, found 'c2:'"),
+     "expected <=, >= or =, found 'c2'"),
+    ("bad.lp", "MINIMIZE\n x + [ x ] / 2\nEND\n", 2, "only products of variables may stand in [ ]"),
+    ("bad.lp", "MINIMIZE\n x + [ x * y\nEND\n", 2, "expected ']' at the end of the statement"),
+    ("bad.lp", "MINIMIZE\n x ^ 3\nEND\n", 2, "only the square (^ 2) of a variable is allowed"),
+    ("bad.lp", "MINIMIZE\n x\nSUBJECT TO\n\\ Range: r\n c: x + r <= 4\nEND\n", 5,
+     "a range variable stands in an equation with the coefficient -1"),
+    ("bad.lp", "MINIMIZE\n x\nSUBJECT TO\n\\ Range: r\n c: x - r = 0\nBOUNDS\n 1 <= r <= 2\nGENERALS\n r\nEND\n",
+     9, "the range variable 'r' stands outside its constraint and bounds"),
+    ("bad.lp", "MINIMIZE\n x\nSUBJECT TO\n c: b = 2 -> x >= 1\nEND\n", 4, "an indicator value is 0 or 1"),
     ("bad.lp", "MINIMIZE\n + x\nGENERAL CONSTRAINTS\n g: y = FLOOR ( x )\nEND\n", 4,
      "unknown general-constraint kind 'FLOOR'"),
     ("bad.lp", "MINIMIZE\n + x\nBOUNDS\n x <= 1\n\n y >= one\nEND\n", 6, "invalid number 'one'"),
@@ -80,44 +88,6 @@ def test_unwritable_file(lib, named, tmp_path):
     path = tmp_path / "no" / "such" / "dir" / "m.lp"
     assert lib.PMRwrite(named.m, str(path).encode()) == FILE_WRITE
     assert named.error() == f"Unable to open file '{path}' for writing"
-
-
-@pytest.mark.parametrize("names, problem", [
-    (["a b", "y"], "the name 'a b' of variable 0 holds a blank"),
-    (["x", "x"], "the name 'x' of variable 1 is also the name of variable 0"),
-    (["x", "C0"], None),  # unnamed variables are C0, C1, ...: no clash here
-    (["x", "c:"], "the name 'c:' of variable 1 ends with a colon"),
-    (["<=", "y"], "the name '<=' of variable 0 is an operator"),
-])
-def test_names_that_cannot_be_read_back_are_refused(lib, named, tmp_path, names, problem):
-    for j, name in enumerate(names):
-        named.ok(lib.PMRsetstrattrelement(named.m, b"VarName", j, name.encode()))
-    named.update()
-    path = tmp_path / "m.lp"
-    rc = lib.PMRwrite(named.m, str(path).encode())
-    if problem is None:
-        assert rc == 0
-        return
-    assert rc == FILE_WRITE
-    assert named.error() == (f"Unable to write file '{path}': {problem}; "
-                             "a file with generic names (.rlp or .rew) can be written instead")
-    assert not path.exists()
-    named.ok(lib.PMRwrite(named.m, str(tmp_path / "m.rlp").encode()))
-
-
-def test_an_unnamed_variable_clashing_with_a_name(lib, api, tmp_path):
-    api.add_vars(2, names=[None, "C0"])
-    api.update()
-    assert lib.PMRwrite(api.m, str(tmp_path / "m.mps").encode()) == FILE_WRITE
-    assert "the name 'C0' of variable 1 is also the name of variable 0" in api.error()
-
-
-def test_rows_share_the_mps_name_space(lib, named, tmp_path):
-    named.ok(lib.PMRaddqconstr(named.m, 1, ints([0]), dbls([1.0]), 0, None, None, None, b"<", 1.0, b"c"))
-    named.update()
-    assert lib.PMRwrite(named.m, str(tmp_path / "m.mps").encode()) == FILE_WRITE
-    assert "the name 'c' of quadratic constraint 0 is also the name of constraint 0" in named.error()
-    named.ok(lib.PMRwrite(named.m, str(tmp_path / "m.lp").encode()))  # LP rows need no unique names
 
 
 def test_model_files_are_not_read_into_a_model(lib, named, tmp_path):

@@ -9,7 +9,7 @@ import re
 import pytest
 
 from conftest import Api
-from model_snapshot import fingerprint, snapshot
+from model_snapshot import fingerprint, snapshot, without_names
 
 INSTANCES = pathlib.Path(__file__).resolve().parents[1] / "data" / "instances"
 OPTIMA = dict(re.findall(r"\| (\S+\.mps\.gz) \| (\S+) \|", (INSTANCES / "README.md").read_text()))
@@ -78,8 +78,16 @@ def test_instance_reads_and_round_trips(lib, read, tmp_path, name):
         path = tmp_path / ("copy" + suffix)
         api.ok(lib.PMRwrite(m, str(path).encode()))
         copy = read(path)
-        assert snapshot(lib, copy) == original
         assert fingerprint(lib, copy) == fingerprint(lib, m)
+        if suffix == ".mps":
+            assert snapshot(lib, copy) == original
+            continue
+        # LP cannot hold every name of these files (netlib numbers its columns): those come back generated.
+        assert without_names(snapshot(lib, copy)) == without_names(original)
+        for attr, prefix in (("VarName", "C"), ("ConstrName", "R")):
+            count = api.int_attr("NumVars" if attr == "VarName" else "NumConstrs")
+            names = zip(Api(lib, copy).str_list(attr, list(range(count))), api.str_list(attr, list(range(count))))
+            assert all(new == old or new == f"{prefix}{i}" for i, (new, old) in enumerate(names))
 
 
 @pytest.mark.parametrize("name", sorted(OPTIMA))

@@ -8,11 +8,10 @@ import gzip
 import pytest
 
 from conftest import Api, dbls, ints
-from model_snapshot import fingerprint, snapshot
+from model_snapshot import fingerprint, snapshot, without_names
 
 INVALID_ARGUMENT, FILE_READ, FILE_WRITE = 10003, 10012, 10013
 INF = 1e100
-NAME_ATTRS = (b"VarName", b"ConstrName", b"QCName", b"GenConstrName")
 
 
 def set_param(lib, m, name, value):
@@ -24,7 +23,7 @@ def build_linear(lib, api):
     api.add_vars(9, lb=[0, -5, -INF, 2, 0, 0, 0, 1.5, -3],
                  ub=[10, 5, INF, 2, 1, INF, 7, 9, INF],
                  obj=[1, -2, 0, 3.25, 0, 1e-7, 0.1, 0, 1],
-                 vtype="CCCCBINSI", names=["x", "y", "free", "fixed", "b", None, "semi", "17", "inf"])
+                 vtype="CCCCBINSI", names=["x", "y", "unbounded", "fixed", "b", None, "sc", "x.17", "e1"])
     api.ok(api.add_constr([0, 1], [1.0, 2.0], b"<", 10.0, "le"))
     api.ok(api.add_constr([1, 2, 5], [3.0, -1.0, 0.5], b">", -4.0, "ge"))
     api.ok(api.add_constr([0, 3, 8], [1.0, 1.0, 1.0], b"=", 2.5, "eq"))
@@ -43,7 +42,7 @@ def build_linear(lib, api):
 def build_quadratic(lib, api):
     api.add_vars(3, lb=[-1, -1, -1], obj=[1, 0, 2], names=["x", "y", "z"])
     api.ok(lib.PMRsetobjective(api.m, 1, -1.5, 1, ints([0]), dbls([1.0]),
-                               3, ints([0, 1, 2]), ints([1, 0, 2]), dbls([3.0, 1.0, 4.0])))
+                               3, ints([1, 0, 2]), ints([0, 2, 2]), dbls([3.0, 1.0, 4.0])))
     api.ok(lib.PMRaddqconstr(api.m, 1, ints([0]), dbls([1.0]), 2, ints([0, 1]), ints([0, 2]), dbls([1.0, -2.0]),
                              b"<", 9.0, b"qc"))
     api.ok(lib.PMRaddqconstr(api.m, 1, ints([1]), dbls([2.0]), 0, None, None, None, b">", -1.0, b"linear only"[:6]))
@@ -57,12 +56,12 @@ def build_sos(lib, api):
 
 
 def build_general(lib, api):
-    api.add_vars(12, lb=[-10] * 12, ub=[10] * 12, vtype="CCCCBBBCCCCC",
+    api.add_vars(12, lb=[-10] * 4 + [0] * 3 + [-10] * 5, ub=[10] * 4 + [1] * 3 + [10] * 5, vtype="CCCCBBBCCCCC",
                  names=["r", "s", "t", "u", "b1", "b2", "b3", "x", "y", "p", "q", "w"])
     m, ok = api.m, api.ok
-    ok(lib.PMRaddgenconstrMax(m, b"max", 0, 2, ints([1, 2]), 4.0))
+    ok(lib.PMRaddgenconstrMax(m, b"top", 0, 2, ints([1, 2]), 4.0))
     ok(lib.PMRaddgenconstrMax(m, b"max_plain", 0, 2, ints([1, 2]), -INF))
-    ok(lib.PMRaddgenconstrMin(m, b"min", 1, 3, ints([0, 2, 3]), 2.5))
+    ok(lib.PMRaddgenconstrMin(m, b"bottom", 1, 3, ints([0, 2, 3]), 2.5))
     ok(lib.PMRaddgenconstrAbs(m, b"abs", 3, 2))
     ok(lib.PMRaddgenconstrAnd(m, b"and", 4, 2, ints([5, 6])))
     ok(lib.PMRaddgenconstrOr(m, None, 5, 2, ints([4, 6])))
@@ -80,6 +79,15 @@ def build_general(lib, api):
     ok(lib.PMRaddgenconstrPow(m, b"pow", 7, 11, 2.5, None))
     api.update()
     ok(lib.PMRsetdblattrelement(m, b"FuncPieceLength", 17, 0.25))
+
+
+def build_indicators(lib, api):
+    """Indicators ahead of the other kinds: the common sections of both formats hold them."""
+    api.add_vars(3, ub=[1, 5, 5], vtype="BCC", names=["on", "x", "y"])
+    m, ok = api.m, api.ok
+    ok(lib.PMRaddgenconstrIndicator(m, b"when_on", 0, 1, 2, ints([1, 2]), dbls([1.0, -2.5]), b">", 1.5))
+    ok(lib.PMRaddgenconstrIndicator(m, b"when_off", 0, 0, 1, ints([2]), dbls([3.0]), b"=", 0.0))
+    ok(lib.PMRaddgenconstrMin(m, b"least", 1, 1, ints([2]), 4.0))
 
 
 def build_multiobjective(lib, api):
@@ -111,7 +119,7 @@ def build_scenarios(lib, api):
     set_param(lib, api.m, b"ScenarioNumber", 0)
 
 
-BUILDERS = [build_linear, build_quadratic, build_sos, build_general, build_multiobjective,
+BUILDERS = [build_linear, build_quadratic, build_sos, build_general, build_indicators, build_multiobjective,
             build_piecewise_objective, build_scenarios]
 
 
@@ -127,11 +135,6 @@ def test_every_element_kind_round_trips(lib, new_model, read_model, tmp_path, bu
     copy = read_model(path)
     assert snapshot(lib, copy) == snapshot(lib, m)
     assert fingerprint(lib, copy) == fingerprint(lib, m)
-
-
-def without_names(snap):
-    return {key: ({a: v for a, v in value.items() if a not in NAME_ATTRS} if isinstance(value, dict) else value)
-            for key, value in snap.items()}
 
 
 @pytest.mark.parametrize("suffix", [".rlp", ".rew"])
@@ -160,9 +163,10 @@ def test_compressed_files(lib, new_model, read_model, tmp_path, suffix, decompre
     api = Api(lib, m)
     build_linear(lib, api)
     api.update()
-    path = tmp_path / ("model" + suffix)
+    path, plain = tmp_path / ("model" + suffix), tmp_path / ("plain" + suffix.rsplit(".", 1)[0])
     api.ok(lib.PMRwrite(m, str(path).encode()))
-    assert decompress(path.read_bytes()).startswith(b"NAME")
+    api.ok(lib.PMRwrite(m, str(plain).encode()))
+    assert decompress(path.read_bytes()) == plain.read_bytes()
     assert without_names(snapshot(lib, read_model(path))) == without_names(snapshot(lib, m))
 
 
@@ -268,7 +272,7 @@ def test_hand_written_fixed_mps(lib, read_model, tmp_path):
     out = tmp_path / "out.rlp"
     api.ok(lib.PMRwrite(m, str(out).encode()))
     text = out.read_text()
-    for row in ("R0: 1.5 <=", "R1: 1 <=", "R2: 2 <=", "R3: -1 <="):
+    for row in ("1.5 <= RgR0 <= 4", "1 <= RgR1 <= 2.5", "2 <= RgR2 <= 6", "-1 <= RgR3 <= 3"):
         assert row in text
 
 

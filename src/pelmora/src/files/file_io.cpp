@@ -49,12 +49,14 @@ void read_into_model(Model& model, const std::string& path) {
   else read_attribute_file(model, type.kind, text, path);
 }
 
-void write_from_model(const Model& model, const std::string& path) {
+void write_from_model(Model& model, const std::string& path) {
   FileType type = file_type(path);
   if (is_model_file(type.kind)) {
     bool generic = type.kind == FileKind::MpsGeneric || type.kind == FileKind::LpGeneric;
     bool mps = type.kind == FileKind::Mps || type.kind == FileKind::MpsGeneric;
     WrittenNames names = written_names(model, generic, mps ? NameSyntax::Mps : NameSyntax::Lp, path);
+    std::string notice = replaced_names_notice(names, path);
+    if (!notice.empty()) model.env().log(notice);
     OutputFile out(path, type.compression);
     if (mps) write_mps(model, names, out);
     else write_lp(model, names, out);

@@ -12,7 +12,7 @@ namespace pelmora::files {
 
 std::unique_ptr<Model> read_model_file(const Environment& env, const std::string& path);
 void read_into_model(Model& model, const std::string& path);
-void write_from_model(const Model& model, const std::string& path);
+void write_from_model(Model& model, const std::string& path);
 void read_params(Environment& env, const std::string& path);
 void write_params(const Environment& env, const std::string& path);
 

@@ -1,6 +1,9 @@
-// The LP sections of one statement a line: SOS, general constraints (with
-// indicators), piecewise-linear objectives, the objectives of a
-// multi-objective model and scenarios.
+// The LP sections of one statement a line: general constraints (indicators
+// among them), piecewise-linear objectives, the objectives of a
+// multi-objective model and scenarios. Their tokens are separated by blanks,
+// except in indicators and the terms of objectives, which read like
+// constraints.
+#include "files/lp_lexer.h"
 #include "files/lp_reader.h"
 #include "files/section_syntax.h"
 
@@ -14,6 +17,7 @@ void Reader::finish_objective() {
   expr_.clear();
   parse_expression(t, expr_, false);
   if (!t.done()) t.error("unexpected '", t.peek().text, "'");
+  if (expr_.range >= 0) t.error("a range variable in an objective");
   if (d_.objn_coef.size() < static_cast<size_t>(objective_k_)) d_.objn_coef.resize(objective_k_);
   std::vector<double>& coef = d_.objn_coef[objective_k_ - 1];
   for (size_t k = 0; k < expr_.col.size(); ++k) {
@@ -23,23 +27,18 @@ void Reader::finish_objective() {
   d_.objectives[objective_k_].constant += expr_.constant;
 }
 
-void Reader::general_constraint(TokenCursor& t) {
-  std::string name = label(t);
-  if (!(t.peek(1).text == "=" && is_number(t.peek(2).text))) {
-    parse_general_constraint(t, std::move(name), [&](const Token& tk) { return var(tk); }, d_.gen);
-    return;
-  }
-  // An indicator: "b = 1 -> expr sense rhs".
-  GeneralConstraints& g = d_.gen;
+// "b = 1 -> expr sense rhs" after its label.
+void Reader::indicator(TokenCursor& t, std::string name, GeneralConstraints& g) {
   int binvar = var(t.next());
   t.expect("=");
   int value = t.integer();
+  if (value != 0 && value != 1) t.error("an indicator value is 0 or 1");
   t.expect("->");
   expr_.clear();
   parse_expression(t, expr_, false);
+  if (expr_.range >= 0) t.error("a range variable in an indicator constraint");
   char s = sense(t);
   double rhs = signed_number(t) - expr_.constant;
-  if (!t.done()) t.error("unexpected '", t.peek().text, "'");
   g.col.insert(g.col.end(), expr_.col.begin(), expr_.col.end());
   g.coef.insert(g.coef.end(), expr_.val.begin(), expr_.val.end());
   g.coef2.resize(g.col.size(), 0.0);
@@ -54,32 +53,39 @@ void Reader::general_constraint(TokenCursor& t) {
   g.options.emplace_back();
 }
 
-// "[name:] S1 :: x:1 y:2"
-void Reader::sos(TokenCursor& t) {
-  label(t);
-  std::string_view type = t.word("S1 or S2");
-  if (!equal_ignoring_case(type, "S1") && !equal_ignoring_case(type, "S2"))
-    syntax_error(file_, t.line(), "expected S1 or S2, found '", type, "'");
-  t.expect("::");
-  SosSets& s = d_.sos;
-  while (!t.done()) {
-    const Token& member = t.next();
-    size_t colon = member.text.rfind(':');
-    double weight = 0;
-    if (colon == std::string_view::npos || !parse_number(member.text.substr(colon + 1), weight))
-      syntax_error(file_, member.line, "expected variable:weight, found '", member.text, "'");
-    s.col.push_back(var({member.text.substr(0, colon), member.line}));
-    s.weight.push_back(weight);
+void Reader::general_constraint(std::string_view line, int number) {
+  std::vector<Token> lexed;
+  lex_line(line, number, lexed);
+  TokenCursor indicator_tokens(lexed, file_);
+  std::string name = label(indicator_tokens);
+  if (is_name(indicator_tokens.peek()) && indicator_tokens.peek(1).text == "=" &&
+      is_numeric(indicator_tokens.peek(2).text) && indicator_tokens.peek(3).text == "->") {
+    indicator(indicator_tokens, std::move(name), d_.gen);
+    if (!indicator_tokens.done()) indicator_tokens.error("unexpected '", indicator_tokens.peek().text, "'");
+    return;
   }
-  s.members.close_list(s.col.size());
-  s.type.push_back(type[1] - '0');
+  // Other kinds: "[name:] r = MAX ( x , y , 3 )" and the like, blank-separated.
+  TokenCursor t(line_tokens_, file_);
+  name.clear();
+  std::string_view first = t.peek().text;
+  if (first.size() > 1 && first.back() == ':') {
+    name = std::string(first.substr(0, first.size() - 1));
+    t.next();
+  } else if (t.peek(1).text == ":") {
+    name = std::string(first);
+    t.next(), t.next();
+  }
+  parse_general_constraint(t, std::move(name), [&](const Token& tk) { return var(tk); }, d_.gen, true);
 }
 
-void Reader::line_statement(std::string_view line) {
+void Reader::line_statement(std::string_view line, int number) {
+  std::vector<std::string_view> tokens;
+  split_tokens(line, tokens);
+  line_tokens_.clear();
+  for (std::string_view t : tokens) line_tokens_.push_back({t, number});
   TokenCursor t(line_tokens_, file_);
   switch (section_) {
-    case Section::Sos: sos(t); break;
-    case Section::GeneralConstraints: general_constraint(t); break;
+    case Section::GeneralConstraints: general_constraint(line, number); break;
     case Section::PwlObjectives: parse_pwl_objective(t, [&](const Token& tk) { return var(tk); }, d_); break;
     case Section::Scenarios:
       parse_scenario_line(line, line_tokens_, file_, [&](const Token& tk) { return var(tk); },
@@ -98,7 +104,7 @@ void Reader::line_statement(std::string_view line) {
         objective_k_ = parse_objective_header(line, line_tokens_, file_, d_, objective_given_);
       } else {
         if (objective_k_ < 0) t.error("terms before the first OBJECTIVE line");
-        stream_.insert(stream_.end(), line_tokens_.begin(), line_tokens_.end());
+        lex_line(line, number, stream_);
       }
       break;
     default: break;

@@ -1,11 +1,14 @@
-// The LP reader (docs/file-formats.md). Section keywords stand alone on a line
-// that begins in column 1. Statements of the objective, constraint and bound
-// sections may run over several lines; every other section has one statement
-// a line. Variables come into being where they first appear.
+// The LP reader (docs/file-formats.md). A section keyword begins its line
+// (letter case ignored, any indentation) and may be followed by the first
+// statement. Statements of the objective, constraint, bound, type and SOS
+// sections may run over several lines and need no blanks between tokens;
+// every other section has one statement a line. Variables come into being
+// where they first appear.
 #include "files/lp_reader.h"
 
 #include <cmath>
 
+#include "files/lp_lexer.h"
 #include "files/model_files.h"
 #include "files/section_syntax.h"
 
@@ -18,45 +21,56 @@ struct Keyword {
   Section section;
   int sense;
 };
+// "GENERAL CONSTRAINTS" before "GENERAL", which would match its first word.
 const Keyword kKeywords[] = {
-    {"MINIMIZE", Section::Objective, 1},     {"MINIMISE", Section::Objective, 1},
-    {"MINIMUM", Section::Objective, 1},      {"MIN", Section::Objective, 1},
-    {"MAXIMIZE", Section::Objective, -1},    {"MAXIMISE", Section::Objective, -1},
-    {"MAXIMUM", Section::Objective, -1},     {"MAX", Section::Objective, -1},
-    {"SUBJECT TO", Section::Constraints, 0}, {"SUCH THAT", Section::Constraints, 0},
-    {"ST", Section::Constraints, 0},         {"S.T.", Section::Constraints, 0},
-    {"QUADRATIC CONSTRAINTS", Section::QuadraticConstraints, 0},
-    {"BOUNDS", Section::Bounds, 0},          {"BOUND", Section::Bounds, 0},
-    {"BINARIES", Section::Binaries, 0},      {"BINARY", Section::Binaries, 0},
-    {"GENERALS", Section::Generals, 0},      {"GENERAL", Section::Generals, 0},
-    {"INTEGERS", Section::Generals, 0},      {"SEMI-CONTINUOUS", Section::SemiContinuous, 0},
-    {"SEMI-INTEGERS", Section::SemiIntegers, 0},
-    {"SOS", Section::Sos, 0},                {"GENERAL CONSTRAINTS", Section::GeneralConstraints, 0},
+    {"MINIMIZE", Section::Objective, 1},          {"MINIMISE", Section::Objective, 1},
+    {"MINIMUM", Section::Objective, 1},           {"MIN", Section::Objective, 1},
+    {"MAXIMIZE", Section::Objective, -1},         {"MAXIMISE", Section::Objective, -1},
+    {"MAXIMUM", Section::Objective, -1},          {"MAX", Section::Objective, -1},
+    {"SUBJECT TO", Section::Constraints, 0},      {"SUCH THAT", Section::Constraints, 0},
+    {"ST", Section::Constraints, 0},              {"S.T.", Section::Constraints, 0},
+    {"ST.", Section::Constraints, 0},             {"BOUNDS", Section::Bounds, 0},
+    {"BOUND", Section::Bounds, 0},                {"BINARIES", Section::Binaries, 0},
+    {"BINARY", Section::Binaries, 0},             {"BIN", Section::Binaries, 0},
+    {"GENERAL CONSTRAINTS", Section::GeneralConstraints, 0},
+    {"GENERALS", Section::Generals, 0},           {"GENERAL", Section::Generals, 0},
+    {"GEN", Section::Generals, 0},                {"INTEGERS", Section::Generals, 0},
+    {"SEMI-CONTINUOUS", Section::SemiContinuous, 0}, {"SEMIS", Section::SemiContinuous, 0},
+    {"SEMI", Section::SemiContinuous, 0},         {"SOS", Section::Sos, 0},
     {"PIECEWISE OBJECTIVES", Section::PwlObjectives, 0},
-    {"OBJECTIVES", Section::Objectives, 0},  {"SCENARIOS", Section::Scenarios, 0},
-    {"VARIABLES", Section::Variables, 0},    {"END", Section::End, 0},
+    {"OBJECTIVES", Section::Objectives, 0},       {"SCENARIOS", Section::Scenarios, 0},
+    {"END", Section::End, 0},
 };
 
-// The keyword that a line's tokens spell, or null.
-const Keyword* keyword_of(const std::vector<std::string_view>& tokens) {
-  std::string words;
-  for (std::string_view t : tokens) {
-    if (!words.empty()) words += ' ';
-    words += t;
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The length of `words` at the start of text (a blank in words matches one or
+// more blanks), when a blank or the end of the text follows; else 0.
+size_t match_words(std::string_view text, const char* words) {
+  size_t i = 0;
+  for (const char* w = words; *w; ++w) {
+    if (*w == ' ') {
+      if (i >= text.size() || !is_blank(text[i])) return 0;
+      while (i < text.size() && is_blank(text[i])) ++i;
+    } else {
+      if (i >= text.size() || upper(text[i]) != *w) return 0;
+      ++i;
+    }
   }
+  return i == text.size() || is_blank(text[i]) ? i : 0;
+}
+
+const Keyword* keyword_at(std::string_view text, size_t& length) {
   for (const Keyword& k : kKeywords)
-    if (equal_ignoring_case(words, k.words)) return &k;
+    if ((length = match_words(text, k.words)) > 0) return &k;
   return nullptr;
 }
 
-// A token that can name a variable: anything but an operator or a label.
-// Where a number could stand as well, a name that reads as a number only
-// counts after a coefficient ("+ 1 17" is 1 times the variable 17).
-bool can_name(std::string_view t) {
-  return !t.empty() && t != "+" && t != "-" && t != "*" && t != "^" && t != "::" && !sense_of(t) && !is_label(t) &&
-         !is_reserved_token(t);
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
 }
-bool is_name(std::string_view t) { return can_name(t) && !is_number(t); }
 
 }  // namespace
 
@@ -67,13 +81,23 @@ char sense_of(std::string_view t) {
   return 0;
 }
 
-bool is_label(std::string_view t) { return t.size() > 1 && t.back() == ':'; }
+bool Reader::is_name(const Token& t) const {
+  return !t.text.empty() && !is_operator(t.text) && !is_numeric(t.text) && !is_reserved_token(t.text);
+}
+
+int Reader::range_variable(std::string_view name) const {
+  if (range_index_.empty()) return -1;
+  auto it = range_index_.find(name);
+  return it == range_index_.end() ? -1 : it->second;
+}
 
 int Reader::var(const Token& t) {
-  if (!can_name(t.text)) {
+  if (!is_name(t)) {
     if (t.text.empty()) syntax_error(file_, t.line, "expected a variable at the end of the statement");
     syntax_error(file_, t.line, "expected a variable, found '", t.text, "'");
   }
+  if (range_variable(t.text) >= 0)
+    syntax_error(file_, t.line, "the range variable '", t.text, "' stands outside its constraint and bounds");
   auto [it, fresh] = var_index_.emplace(t.text, d_.vars.size());
   if (fresh) {
     Columns& c = d_.vars;
@@ -87,48 +111,125 @@ int Reader::var(const Token& t) {
   return it->second;
 }
 
+// "\ Model: name" names the model; "\ Range: v" announces a range variable.
+void Reader::comment(std::string_view line) {
+  std::string_view text = trim(line.substr(1));
+  if (starts_with(text, "Model:")) {
+    d_.name = std::string(trim(text.substr(6)));
+  } else if (starts_with(text, "Range:")) {
+    std::string_view name = trim(text.substr(6));
+    if (!name.empty() && !var_index_.count(name) && range_index_.emplace(name, ranges_.size()).second)
+      ranges_.emplace_back();
+  }
+}
+
 // Terms until a token that cannot continue the expression: each term after
 // the first begins with + or -; a term is a number, a variable with an
-// optional coefficient, or a product "x * y" or square "x ^ 2" likewise. A
-// number right after a coefficient names a variable.
+// optional coefficient, a product "x * y" or a square "x ^ 2" likewise, or a
+// bracket of such products, "[ ... ]", perhaps divided: "[ ... ] / 2".
 void Reader::parse_expression(TokenCursor& t, Expression& e, bool quadratic) {
   for (bool first = true; !t.done(); first = false) {
-    std::string_view head = t.peek().text;
     double sign = 1.0;
-    if (head == "+" || head == "-") {
-      sign = head == "-" ? -1.0 : 1.0;
-      t.next();
-    } else if (!first || (!is_name(head) && !is_number(head))) {
-      return;
+    bool has_sign = false;
+    while (t.peek().text == "+" || t.peek().text == "-") {
+      if (t.next().text == "-") sign = -sign;
+      has_sign = true;
     }
-    double coef = 1.0;
-    bool has_coef = is_number(t.peek().text);
-    if (has_coef) coef = t.number();
-    if (!(has_coef ? can_name(t.peek().text) : is_name(t.peek().text))) {
-      if (!has_coef) t.error("expected a term, found '", t.peek().text, "'");
-      e.constant += sign * coef;
-      continue;
-    }
-    int a = var(t.next());
-    if (t.peek().text == "*" || t.peek().text == "^") {
+    std::string_view head = t.peek().text;
+    if (!has_sign && (!first || !(head == "[" || is_numeric(head) || is_name(t.peek())))) return;
+    if (head == "[") {
       if (!quadratic) t.error("a quadratic term where only linear terms are allowed");
-      int b = a;
-      std::string_view op = t.next().text;
-      if (op == "*") b = var(t.next());
-      else if (t.next().text != "2") t.error("only the square (^ 2) of a variable is allowed");
-      e.qrow.push_back(a);
-      e.qcol.push_back(b);
-      e.qval.push_back(sign * coef);
+      parse_bracket(t, e, sign);
     } else {
-      e.col.push_back(a);
-      e.val.push_back(sign * coef);
+      parse_term(t, e, sign, quadratic);
     }
   }
 }
 
+void Reader::parse_term(TokenCursor& t, Expression& e, double sign, bool quadratic) {
+  double coef = 1.0;
+  bool has_coef = is_numeric(t.peek().text);
+  if (has_coef) coef = t.number();
+  if (!is_name(t.peek())) {
+    if (!has_coef) {
+      if (t.done()) t.error("expected a term at the end of the statement");
+      t.error("expected a term, found '", t.peek().text, "'");
+    }
+    e.constant += sign * coef;
+    return;
+  }
+  const Token& name = t.next();
+  int range = range_variable(name.text);
+  if (range >= 0) {
+    if (e.range >= 0 && e.range != range) t.error("two range variables in one constraint");
+    e.range = range;
+    e.range_coef += sign * coef;
+    return;
+  }
+  int a = var(name);
+  std::string_view op = t.peek().text;
+  if (op != "*" && op != "^") {
+    e.col.push_back(a);
+    e.val.push_back(sign * coef);
+    return;
+  }
+  if (!quadratic) t.error("a quadratic term where only linear terms are allowed");
+  t.next();
+  int b = a;
+  if (op == "*") {
+    b = var(t.next());
+  } else {
+    double power = 0;
+    if (!is_numeric(t.peek().text) || !parse_number(t.next().text, power) || power != 2.0)
+      t.error("only the square (^ 2) of a variable is allowed");
+  }
+  e.qrow.push_back(a);
+  e.qcol.push_back(b);
+  e.qval.push_back(sign * coef);
+}
+
+void Reader::parse_bracket(TokenCursor& t, Expression& e, double sign) {
+  t.next();  // "["
+  e.bracket = true;
+  size_t first_q = e.qval.size(), linear = e.col.size();
+  double constant = e.constant;
+  int range = e.range;
+  for (bool first = true; t.peek().text != "]"; first = false) {
+    if (t.done()) t.error("expected ']' at the end of the statement");
+    double term_sign = 1.0;
+    bool has_sign = false;
+    while (t.peek().text == "+" || t.peek().text == "-") {
+      if (t.next().text == "-") term_sign = -term_sign;
+      has_sign = true;
+    }
+    if (!first && !has_sign) t.error("expected + or -, found '", t.peek().text, "'");
+    parse_term(t, e, term_sign, true);
+  }
+  t.next();  // "]"
+  if (e.col.size() != linear || e.constant != constant || e.range != range)
+    t.error("only products of variables may stand in [ ]");
+  double factor = sign;
+  if (t.accept("/")) {
+    double divisor = t.number();
+    if (divisor == 0.0) t.error("division by zero");
+    factor /= divisor;
+  }
+  for (size_t k = first_q; k < e.qval.size(); ++k) e.qval[k] *= factor;
+}
+
+bool Reader::at_signed_number(const TokenCursor& t, size_t ahead) const {
+  std::string_view head = t.peek(ahead).text;
+  if (head == "+" || head == "-") head = t.peek(ahead + 1).text;
+  return is_numeric(head) || is_infinity_word(head);
+}
+
 double Reader::signed_number(TokenCursor& t) {
   double sign = 1.0;
-  if ((t.peek().text == "-" || t.peek().text == "+") && is_number(t.peek(1).text)) sign = t.next().text == "-" ? -1 : 1;
+  if ((t.peek().text == "-" || t.peek().text == "+") && at_signed_number(t, 1)) sign = t.next().text == "-" ? -1 : 1;
+  if (is_infinity_word(t.peek().text)) {
+    t.next();
+    return sign * PMR_INFINITY;
+  }
   return sign * t.number();
 }
 
@@ -143,9 +244,10 @@ char Reader::sense(TokenCursor& t) {
 }
 
 std::string Reader::label(TokenCursor& t) {
-  if (!is_label(t.peek().text)) return std::string();
-  std::string_view text = t.next().text;
-  return std::string(text.substr(0, text.size() - 1));
+  if (!is_name(t.peek()) || t.peek(1).text != ":") return std::string();
+  std::string name(t.next().text);
+  t.next();
+  return name;
 }
 
 void Reader::add_row(std::string name, const Expression& e, char sense, double lo, double hi) {
@@ -162,7 +264,8 @@ void Reader::add_row(std::string name, const Expression& e, char sense, double l
 }
 
 void Reader::objective(TokenCursor& t) {
-  label(t);  // an objective label is allowed and ignored
+  std::string name = label(t);
+  if (!name.empty()) d_.objectives[0].name = std::move(name);
   expr_.clear();
   parse_expression(t, expr_, true);
   if (!t.done()) t.error("unexpected '", t.peek().text, "'");
@@ -173,14 +276,21 @@ void Reader::objective(TokenCursor& t) {
   d_.obj_constant = expr_.constant;
 }
 
-// "[name:] expr sense rhs", "[name:] lo <= expr <= hi" or "[name:] value sense expr".
+// "[name:] expr sense rhs", "[name:] lo <= expr <= hi", "[name:] value sense expr",
+// "[name:] b = 1 -> expr sense rhs" (an indicator) and "[name:] expr + [ ... ] sense rhs"
+// (a quadratic constraint).
 void Reader::constraint(TokenCursor& t) {
   std::string name = label(t);
+  if (is_name(t.peek()) && t.peek(1).text == "=" && is_numeric(t.peek(2).text) && t.peek(3).text == "->") {
+    indicator(t, std::move(name), d_.gen);
+    return;
+  }
   expr_.clear();
-  if (is_number(t.peek().text) && sense_of(t.peek(1).text)) {
-    double bound = t.number();
+  if (at_signed_number(t) && sense_of(t.peek(t.peek().text == "-" || t.peek().text == "+" ? 2 : 1).text)) {
+    double bound = signed_number(t);
     char first = sense(t);
     parse_expression(t, expr_, false);
+    if (expr_.range >= 0) t.error("a range variable in a constraint with two sides");
     if (!sense_of(t.peek().text)) {
       // "bound <= expr" is "expr >= bound".
       char s = first == '<' ? '>' : first == '>' ? '<' : '=';
@@ -194,82 +304,115 @@ void Reader::constraint(TokenCursor& t) {
     add_row(std::move(name), expr_, lo == hi ? '=' : '<', lo, hi);
     return;
   }
-  parse_expression(t, expr_, false);
+  parse_expression(t, expr_, true);
   char s = sense(t);
   double rhs = signed_number(t);
+  if (expr_.bracket || !expr_.qval.empty()) {
+    if (expr_.range >= 0) t.error("a range variable in a quadratic constraint");
+    quadratic_constraint(std::move(name), expr_, s, rhs);
+    return;
+  }
+  if (expr_.range >= 0) {
+    RangeVariable& r = ranges_[expr_.range];
+    if (s != '=' || expr_.range_coef != -1.0)
+      t.error("a range variable stands in an equation with the coefficient -1");
+    if (r.row >= 0) t.error("a range variable in two constraints");
+    r.row = d_.rows.size();  // its bounds make the row's range at the end
+  }
   add_row(std::move(name), expr_, s, s == '<' ? -INFINITY : rhs, s == '>' ? INFINITY : rhs);
 }
 
-void Reader::quadratic_constraint(TokenCursor& t) {
+void Reader::quadratic_constraint(std::string name, const Expression& e, char sense, double rhs) {
   QuadRows& q = d_.qconstrs;
-  std::string name = label(t);
-  expr_.clear();
-  parse_expression(t, expr_, true);
-  char s = sense(t);
-  q.rhs.push_back(signed_number(t) - expr_.constant);
-  q.sense.push_back(s);
+  q.rhs.push_back(rhs - e.constant);
+  q.sense.push_back(sense);
   q.name.push_back(std::move(name));
-  q.lin_col.insert(q.lin_col.end(), expr_.col.begin(), expr_.col.end());
-  q.lin_val.insert(q.lin_val.end(), expr_.val.begin(), expr_.val.end());
+  q.lin_col.insert(q.lin_col.end(), e.col.begin(), e.col.end());
+  q.lin_val.insert(q.lin_val.end(), e.val.begin(), e.val.end());
   q.lin.close_list(q.lin_col.size());
-  q.qrow.insert(q.qrow.end(), expr_.qrow.begin(), expr_.qrow.end());
-  q.qcol.insert(q.qcol.end(), expr_.qcol.begin(), expr_.qcol.end());
-  q.qval.insert(q.qval.end(), expr_.qval.begin(), expr_.qval.end());
+  q.qrow.insert(q.qrow.end(), e.qrow.begin(), e.qrow.end());
+  q.qcol.insert(q.qcol.end(), e.qcol.begin(), e.qcol.end());
+  q.qval.insert(q.qval.end(), e.qval.begin(), e.qval.end());
   q.quad.close_list(q.qrow.size());
 }
 
 // "x free", "x <= v", "x >= v", "x = v", "lo <= x <= hi", "v <= x", ...
 void Reader::bound(TokenCursor& t) {
   Columns& c = d_.vars;
-  auto apply = [&](int j, char s, double v) {
-    if (s != '>') c.ub[j] = v;
-    if (s != '<') c.lb[j] = v;
-    bounds_given_[j] = 1;
+  auto apply = [&](const Token& name, char s, double v) {
+    int r = range_variable(name.text);
+    double* lb = nullptr;
+    double* ub = nullptr;
+    if (r >= 0) {
+      lb = &ranges_[r].lb, ub = &ranges_[r].ub;
+    } else {
+      int j = var(name);
+      lb = &c.lb[j], ub = &c.ub[j];
+      bounds_given_[j] = 1;
+    }
+    if (s != '>') *ub = v;
+    if (s != '<') *lb = v;
   };
-  if (is_number(t.peek().text) || ((t.peek().text == "-" || t.peek().text == "+") && is_number(t.peek(1).text))) {
+  if (at_signed_number(t)) {
     double v = signed_number(t);
     char s = sense(t);
-    int j = var(t.next());
-    apply(j, s == '<' ? '>' : s == '>' ? '<' : '=', v);  // "v <= x" bounds x from below
+    const Token& name = t.next();
+    apply(name, s == '<' ? '>' : s == '>' ? '<' : '=', v);  // "v <= x" bounds x from below
     if (sense_of(t.peek().text)) {
       char s2 = sense(t);
-      apply(j, s2, signed_number(t));
+      apply(name, s2, signed_number(t));
     }
     return;
   }
-  int j = var(t.next());
+  const Token& name = t.next();
   if (t.accept("free")) {
-    c.lb[j] = -PMR_INFINITY;
-    c.ub[j] = PMR_INFINITY;
-    bounds_given_[j] = 1;
+    apply(name, '>', -PMR_INFINITY);
+    apply(name, '<', PMR_INFINITY);
     return;
   }
   char s = sense(t);
-  apply(j, s, signed_number(t));
+  apply(name, s, signed_number(t));
 }
 
+// A variable of a Binaries, Generals or Semi-continuous list. A variable in
+// both Generals and Semi-continuous is semi-integer.
 void Reader::type_list(TokenCursor& t) {
-  const Token& name = t.peek();
-  if (section_ == Section::Variables && var_index_.count(name.text))
-    syntax_error(file_, name.line, "variable '", name.text, "' is declared twice or after its first use");
   int j = var(t.next());
   Columns& c = d_.vars;
+  char& type = c.type[j];
   switch (section_) {
     case Section::Binaries:
-      c.type[j] = 'B';
+      type = 'B';
       if (!bounds_given_[j]) c.ub[j] = 1.0;  // binaries default to [0, 1]
       break;
-    case Section::Generals: c.type[j] = 'I'; break;
-    case Section::SemiContinuous: c.type[j] = 'S'; break;
-    case Section::SemiIntegers: c.type[j] = 'N'; break;
+    case Section::Generals: type = type == 'S' ? 'N' : type == 'C' ? 'I' : type; break;
+    case Section::SemiContinuous: type = type == 'I' ? 'N' : type == 'C' ? 'S' : type; break;
     default: break;
   }
+}
+
+// "[name:] S1 :: x:1 y:2 ..." (sets have no names of their own).
+void Reader::sos(TokenCursor& t) {
+  label(t);
+  std::string_view type = t.word("S1 or S2");
+  if (!equal_ignoring_case(type, "S1") && !equal_ignoring_case(type, "S2"))
+    syntax_error(file_, t.line(), "expected S1 or S2, found '", type, "'");
+  t.expect("::");
+  SosSets& s = d_.sos;
+  while (is_name(t.peek()) && t.peek(1).text == ":" && at_signed_number(t, 2)) {
+    s.col.push_back(var(t.next()));
+    t.next();
+    s.weight.push_back(signed_number(t));
+  }
+  s.members.close_list(s.col.size());
+  s.type.push_back(type[1] - '0');
 }
 
 void Reader::statements() {
   TokenCursor t(stream_, file_);
   if (section_ == Section::Objective) {
     objective(t);
+    if (expr_.range >= 0) t.error("a range variable in the objective");
   } else if (section_ == Section::Objectives) {
     finish_objective();
   } else {
@@ -277,8 +420,8 @@ void Reader::statements() {
       size_t before = t.position();
       switch (section_) {
         case Section::Constraints: constraint(t); break;
-        case Section::QuadraticConstraints: quadratic_constraint(t); break;
         case Section::Bounds: bound(t); break;
+        case Section::Sos: sos(t); break;
         default: type_list(t); break;
       }
       if (t.position() == before) t.error("unexpected '", t.peek().text, "'");
@@ -287,46 +430,59 @@ void Reader::statements() {
   stream_.clear();
 }
 
+// A range row  terms - v = rhs  holds  lb(v) + rhs <= terms <= ub(v) + rhs.
+void Reader::finish_ranges() {
+  Rows& rows = d_.rows;
+  for (const RangeVariable& r : ranges_) {
+    if (r.row < 0) continue;
+    double rhs = rows.lo[r.row];
+    double lo = r.lb <= -PMR_INFINITY ? -PMR_INFINITY : r.lb + rhs;
+    double hi = r.ub >= PMR_INFINITY ? PMR_INFINITY : r.ub + rhs;
+    rows.sense[r.row] = lo == hi ? '=' : '<';
+    rows.lo[r.row] = lo;
+    rows.hi[r.row] = hi;
+  }
+}
+
 ModelData Reader::read() {
   LineReader lines(text_);
   std::string_view line;
-  std::vector<std::string_view> tokens;
   bool ended = false;
   while (!ended && lines.next(line)) {
-    split_tokens(line, tokens);
-    if (tokens.empty() || tokens[0][0] == '\\') continue;
     int number = lines.number();
-    if (line[0] != ' ' && line[0] != '\t') {
-      const Keyword* k = keyword_of(tokens);
-      if (k || equal_ignoring_case(tokens[0], "NAME")) {
-        statements();
-        if (!k) {
-          d_.name = std::string(rest_of_line(line, tokens[0]));
-          section_ = Section::None;
-          continue;
-        }
-        section_ = k->section;
-        if (k->section == Section::Objective) d_.sense = k->sense;
-        objective_k_ = -1;
-        ended = section_ == Section::End;
-        continue;
-      }
+    std::string_view body = trim(line);
+    if (body.empty()) continue;
+    if (body[0] == '\\') {
+      comment(body);
+      continue;
     }
-    line_tokens_.clear();
-    for (std::string_view t : tokens) line_tokens_.push_back({t, number});
+    size_t length = 0;
+    if (const Keyword* k = keyword_at(body, length)) {
+      statements();
+      section_ = k->section;
+      if (k->section == Section::Objective) d_.sense = k->sense;
+      objective_k_ = -1;
+      ended = section_ == Section::End;
+      body = trim(body.substr(length));
+      if (body.empty() || ended) continue;
+    }
     switch (section_) {
-      case Section::None: syntax_error(file_, number, "text outside a section: '", tokens[0], "'");
-      case Section::Sos:
+      case Section::None: {
+        std::vector<std::string_view> tokens;
+        split_tokens(body, tokens);
+        syntax_error(file_, number, "text outside a section: '", tokens[0], "'");
+      }
       case Section::GeneralConstraints:
       case Section::PwlObjectives:
       case Section::Scenarios:
-      case Section::Objectives: line_statement(line); break;
-      default: stream_.insert(stream_.end(), line_tokens_.begin(), line_tokens_.end()); break;
+      case Section::Objectives: line_statement(body, number); break;
+      default: lex_line(body, number, stream_); break;
     }
   }
   // A file cut short at the end of a line would otherwise read as a smaller model.
   if (!ended) syntax_error(file_, lines.number(), "the file ends before END");
   statements();
+  finish_ranges();
   return std::move(d_);
 }
 

@@ -1,6 +1,9 @@
-// The state of the LP reader, shared by the file that reads the sections
-// of statements (lp_reader.cpp) and the one that reads the sections of one
-// statement a line (lp_line_statements.cpp).
+// The state of the LP reader, shared by the file that reads the sections of
+// statements (lp_reader.cpp: objective, constraints, bounds, type lists and
+// SOS, whose statements may run over several lines and need no blanks
+// between their tokens) and the one that reads the sections of one statement
+// a line (lp_line_statements.cpp: general constraints, piecewise-linear
+// objectives, the objectives of a multi-objective model and scenarios).
 #pragma once
 
 #include <string>
@@ -14,13 +17,12 @@
 namespace pelmora::files::lp {
 
 enum class Section {
-  None, Variables, Objective, Constraints, QuadraticConstraints, Bounds, Binaries, Generals, SemiContinuous,
-  SemiIntegers, Sos, GeneralConstraints, PwlObjectives, Objectives, Scenarios, End
+  None, Objective, Constraints, Bounds, Binaries, Generals, SemiContinuous, Sos, GeneralConstraints,
+  PwlObjectives, Objectives, Scenarios, End
 };
 
 // '<', '>' or '=' for a comparison token, else 0.
 char sense_of(std::string_view t);
-bool is_label(std::string_view t);
 
 struct Expression {
   std::vector<int> col;
@@ -28,10 +30,23 @@ struct Expression {
   std::vector<int> qrow, qcol;
   std::vector<double> qval;
   double constant = 0.0;
+  bool bracket = false;  // a quadratic part in brackets was given (perhaps empty)
+  int range = -1;        // the range variable in the expression, or -1
+  double range_coef = 0.0;
   void clear() {
     col.clear(), val.clear(), qrow.clear(), qcol.clear(), qval.clear();
     constant = 0.0;
+    bracket = false;
+    range = -1;
+    range_coef = 0.0;
   }
+};
+
+// A variable that carries the range of one row: "\ Range: v" announces it,
+// the row says  terms - v = rhs  and the bounds of v are the range.
+struct RangeVariable {
+  int row = -1;
+  double lb = 0.0, ub = PMR_INFINITY;
 };
 
 class Reader {
@@ -41,22 +56,30 @@ class Reader {
 
  private:
   int var(const Token& t);
+  int range_variable(std::string_view name) const;
+  bool is_name(const Token& t) const;
   void parse_expression(TokenCursor& t, Expression& e, bool quadratic);
+  void parse_term(TokenCursor& t, Expression& e, double sign, bool quadratic);
+  void parse_bracket(TokenCursor& t, Expression& e, double sign);
   double signed_number(TokenCursor& t);
+  bool at_signed_number(const TokenCursor& t, size_t ahead = 0) const;
   char sense(TokenCursor& t);
   std::string label(TokenCursor& t);
   void add_row(std::string name, const Expression& e, char sense, double lo, double hi);
 
-  void statements();   // the statement section just ended
+  void comment(std::string_view line);
+  void statements();  // the statement section just ended
   void objective(TokenCursor& t);
   void constraint(TokenCursor& t);
-  void quadratic_constraint(TokenCursor& t);
+  void quadratic_constraint(std::string name, const Expression& e, char sense, double rhs);
+  void indicator(TokenCursor& t, std::string name, GeneralConstraints& g);
   void bound(TokenCursor& t);
   void type_list(TokenCursor& t);
-  void line_statement(std::string_view line);  // one line of a line section
-  void general_constraint(TokenCursor& t);
   void sos(TokenCursor& t);
+  void line_statement(std::string_view line, int number);  // one line of a line section
+  void general_constraint(std::string_view line, int number);
   void finish_objective();
+  void finish_ranges();
 
   std::string_view text_;
   const std::string& file_;
@@ -67,6 +90,8 @@ class Reader {
   Expression expr_;
   std::unordered_map<std::string_view, int> var_index_;  // views into the text
   std::unordered_map<std::string, int> row_index_;
+  std::unordered_map<std::string_view, int> range_index_;
+  std::vector<RangeVariable> ranges_;
   std::vector<char> bounds_given_;
   std::vector<char> objective_given_;
   int objective_k_ = -1;

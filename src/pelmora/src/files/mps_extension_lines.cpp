@@ -12,7 +12,10 @@ void Reader::quadratic_line(double diagonal_factor, double factor) {
   int a = column(tok_[0]), b = column(tok_[1]);
   double v = number(tok_[2]) * (a == b ? diagonal_factor : factor);
   if (section_ == Section::QcMatrix) {
-    qc_terms_[qc_of_row_[qc_row_]].push_back({{a, b}, v});
+    QuadraticTerms& terms = qc_terms_[qc_of_row_[qc_row_]];
+    terms.row.push_back(a);
+    terms.col.push_back(b);
+    terms.val.push_back(v);
     return;
   }
   d_.qobj_row.push_back(a);
@@ -39,7 +42,8 @@ void Reader::general_constraints_line() {
     start = 1;
   }
   TokenCursor t(tokens_, file_, start);
-  parse_general_constraint(t, std::move(name), [&](const Token& tk) { return column(tk.text); }, plain_gen_);
+  parse_general_constraint(t, std::move(name), [&](const Token& tk) { return column(tk.text); }, plain_gen_,
+                           false);
   gen_order_.push_back({-1, -1, 0, plain_gen_.size() - 1});
 }
 

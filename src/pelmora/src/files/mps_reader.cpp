@@ -232,6 +232,10 @@ void Reader::bounds_line(std::string_view line) {
   double v = value.empty() ? 0.0 : number(value);
   Columns& c = d_.vars;
   std::string_view w = type->word;
+  if (lower_given_.size() < static_cast<size_t>(c.size())) lower_given_.resize(c.size(), 0);
+  if (w == "LO" || w == "LI" || w == "MI" || w == "FX" || w == "FR" || w == "BV") lower_given_[j] = 1;
+  // A negative upper bound on a column whose lower bound is not given frees the lower bound.
+  if ((w == "UP" || w == "UI") && v < 0.0 && !lower_given_[j] && c.lb[j] == 0.0) c.lb[j] = -PMR_INFINITY;
   if (w == "UP") c.ub[j] = v;
   else if (w == "LO") c.lb[j] = v;
   else if (w == "FX") c.lb[j] = c.ub[j] = v;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/quadratic_terms.h"
 #include "files/text_format.h"
 #include "model/store.h"
 
@@ -106,11 +107,12 @@ class Reader {
   std::string_view objective_name_;
   std::vector<int> entry_row_, entry_col_;
   std::vector<double> entry_val_;
+  std::vector<char> lower_given_;  // per column: a bound line set its lower bound
   bool integer_block_ = false;
   int last_column_ = -1;
   std::string_view last_column_name_, rhs_set_, range_set_, bound_set_;
   int qc_row_ = -1;  // row of the QCMATRIX section being read
-  std::vector<std::vector<std::pair<std::pair<int, int>, double>>> qc_terms_;  // per quadratic row
+  std::vector<QuadraticTerms> qc_terms_;  // per quadratic row, as listed
   std::vector<int> qc_of_row_;
   // General constraints in file order: an indicator (its row) or one of plain_gen_.
   struct GeneralEntry {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "files/mps_reader.h"
+#include "files/quadratic_terms.h"
 
 namespace pelmora::files::mps {
 namespace {
@@ -39,6 +40,7 @@ void Reader::finish_rows() {
   std::vector<int>().swap(entry_row_);
   Rows& rows = d_.rows;
   QuadRows& q = d_.qconstrs;
+  QuadraticTerms joined;
   for (int i = 0; i < m; ++i) {
     const RowInfo& r = rows_[i];
     if (r.kind == RowKind::Free) continue;
@@ -49,11 +51,12 @@ void Reader::finish_rows() {
       q.lin_col.insert(q.lin_col.end(), col.begin() + start[i], col.begin() + start[i + 1]);
       q.lin_val.insert(q.lin_val.end(), val.begin() + start[i], val.begin() + start[i + 1]);
       q.lin.close_list(q.lin_col.size());
-      for (const auto& [pair, v] : qc_terms_[qc_of_row_[i]]) {
-        q.qrow.push_back(pair.first);
-        q.qcol.push_back(pair.second);
-        q.qval.push_back(v);
-      }
+      // A symmetric listing gives each product in two halves.
+      const QuadraticTerms& terms = qc_terms_[qc_of_row_[i]];
+      join_mirrors(terms.row.data(), terms.col.data(), terms.val.data(), terms.val.size(), joined);
+      q.qrow.insert(q.qrow.end(), joined.row.begin(), joined.row.end());
+      q.qcol.insert(q.qcol.end(), joined.col.begin(), joined.col.end());
+      q.qval.insert(q.qval.end(), joined.val.begin(), joined.val.end());
       q.quad.close_list(q.qrow.size());
       q.sense.push_back(sense);
       q.rhs.push_back(r.rhs);
@@ -128,6 +131,11 @@ void Reader::finish() {
     s.rhs = std::move(rhs);
   }
   finish_rows();
+  QuadraticTerms joined;
+  join_mirrors(d_.qobj_row.data(), d_.qobj_col.data(), d_.qobj_val.data(), d_.qobj_val.size(), joined);
+  d_.qobj_row = std::move(joined.row);
+  d_.qobj_col = std::move(joined.col);
+  d_.qobj_val = std::move(joined.val);
 }
 
 }  // namespace pelmora::files::mps

@@ -1,9 +1,11 @@
 // The MPS writer: free MPS with our sections for what standard MPS cannot say
 // (docs/file-formats.md). Every number is written so that it reads back as
 // the same double, ranges included.
+#include <algorithm>
 #include <cmath>
 
 #include "files/model_files.h"
+#include "files/quadratic_terms.h"
 #include "files/section_syntax.h"
 #include "files/text_format.h"
 
@@ -56,7 +58,7 @@ bool is_integral(char type) { return type == 'I' || type == 'B' || type == 'N'; 
 class MpsWriter {
  public:
   MpsWriter(const Model& m, const WrittenNames& names, OutputFile& out)
-      : m_(m), d_(m.data()), names_(names), out_(out), objective_(objective_row_name(names)) {}
+      : m_(m), d_(m.data()), names_(names), out_(out), objective_(names.objective_row) {}
   void write();
 
  private:
@@ -205,47 +207,62 @@ void MpsWriter::bounds_section() {
     double lb = v.lb[j], ub = v.ub[j];
     char type = v.type[j];
     if (type == 'B') {
-      bound("BV", j);
-      if (lb != 0.0) bound("LO", j, &lb);
-      if (ub != 1.0) bound("UP", j, &ub);
-      continue;
+      lb = std::max(lb, 0.0), ub = std::min(ub, 1.0);  // a binary's bounds lie within [0, 1]
+      if (lb == 0.0 && ub == 1.0) {
+        bound("BV", j);
+        continue;
+      }
+      type = 'I';  // BV stands for [0, 1]: other bounds go with an integer column
     }
     if (type == 'S' || type == 'N') {
+      if (lb <= -PMR_INFINITY) bound("MI", j);
+      else if (lb != 0.0) bound("LO", j, &lb);
       bound("SC", j, &ub);
-    } else if (lb == ub) {
+      continue;
+    }
+    if (lb == ub) {
       bound("FX", j, &lb);
       continue;
-    } else if (lb <= -PMR_INFINITY && ub >= PMR_INFINITY) {
+    }
+    if (lb <= -PMR_INFINITY && ub >= PMR_INFINITY) {
       bound("FR", j);
       continue;
-    } else if (ub < PMR_INFINITY) {
-      bound("UP", j, &ub);
     }
+    if (ub < PMR_INFINITY) bound("UP", j, &ub);
+    else if (type == 'I') bound("PL", j);  // some readers give integer columns without bounds [0, 1]
+    // The lower bound after a negative upper bound, which some readers take to free it.
     if (lb <= -PMR_INFINITY) bound("MI", j);
-    else if (lb != 0.0) bound("LO", j, &lb);
+    else if (lb != 0.0 || ub < 0.0) bound("LO", j, &lb);
   }
   flush_text();
 }
 
 void MpsWriter::quadratic_sections() {
-  auto terms = [&](const int* row, const int* col, const double* val, size_t n, bool objective) {
-    for (size_t k = 0; k < n; ++k) {
-      // QUADOBJ halves diagonal entries (1/2 x'Qx); a term a*x*x is written as 2a.
-      double v = objective && row[k] == col[k] ? 2.0 * val[k] : val[k];
-      line({names_.vars[row[k]], names_.vars[col[k]]}, v);
-    }
-  };
+  QuadraticTerms q;
   if (!d_.qobj_val.empty()) {
+    // One triangle of Q in 1/2 x'Qx: a term a*x*x is the entry 2a, a*x*y the entry a.
+    join_mirrors(d_.qobj_row.data(), d_.qobj_col.data(), d_.qobj_val.data(), d_.qobj_val.size(), q);
     text_ += "QUADOBJ\n";
-    terms(d_.qobj_row.data(), d_.qobj_col.data(), d_.qobj_val.data(), d_.qobj_val.size(), true);
+    for (size_t k = 0; k < q.size(); ++k)
+      line({names_.vars[q.row[k]], names_.vars[q.col[k]]}, q.row[k] == q.col[k] ? 2.0 * q.val[k] : q.val[k]);
   }
-  const QuadRows& q = d_.qconstrs;
-  for (int k = 0; k < q.size(); ++k) {
+  const QuadRows& qc = d_.qconstrs;
+  for (int k = 0; k < qc.size(); ++k) {
+    // All of Q in x'Qx: a term a*x*y is the two entries a/2.
     text_ += "QCMATRIX   ";
     text_ += names_.qconstrs[k];
     text_ += '\n';
-    size_t b = q.quad.begin(k);
-    terms(q.qrow.data() + b, q.qcol.data() + b, q.qval.data() + b, q.quad.size(k), false);
+    size_t b = qc.quad.begin(k);
+    join_mirrors(qc.qrow.data() + b, qc.qcol.data() + b, qc.qval.data() + b, qc.quad.size(k), q);
+    for (size_t e = 0; e < q.size(); ++e) {
+      const std::string &x = names_.vars[q.row[e]], &y = names_.vars[q.col[e]];
+      if (q.row[e] == q.col[e]) {
+        line({x, x}, q.val[e]);
+      } else {
+        line({x, y}, q.val[e] / 2);
+        line({y, x}, q.val[e] / 2);
+      }
+    }
   }
   flush_text();
 }
@@ -275,17 +292,24 @@ void MpsWriter::extension_sections() {
   if (s.size() > 0) {
     text_ += "SOS\n";
     for (int k = 0; k < s.size(); ++k) {
-      text_ += s.type[k] == 1 ? " S1 SOS" : " S2 SOS";
+      text_ += s.type[k] == 1 ? " S1 SOS s" : " S2 SOS s";
       text_ += std::to_string(k);
       text_ += '\n';
       for (size_t e = s.members.begin(k); e < s.members.end(k); ++e) line({names_.vars[s.col[e]]}, s.weight[e]);
     }
   }
+  // Indicators in the INDICATORS section, the other kinds in ours; all in
+  // ours when an indicator follows another kind, to keep their order.
   const GeneralConstraints& g = d_.gen;
-  if (g.size() > 0) {
-    text_ += "GENCONS\n";
+  bool separate = indicators_come_first(g);
+  for (int pass = separate ? 0 : 1; pass < 2; ++pass) {
+    bool any = false;
     for (int k = 0; k < g.size(); ++k) {
-      if (g.type[k] == PMR_GENCONSTR_INDICATOR) {
+      bool indicator = g.type[k] == PMR_GENCONSTR_INDICATOR;
+      if (separate && indicator != (pass == 0)) continue;
+      if (!any) text_ += pass == 0 ? "INDICATORS\n" : "GENCONS\n";
+      any = true;
+      if (indicator) {
         text_ += " IF ";
         text_ += names_.gens[k];
         text_ += ' ';
@@ -296,7 +320,7 @@ void MpsWriter::extension_sections() {
       text_ += ' ';
       text_ += names_.gens[k];
       text_ += ": ";
-      append_general_constraint(text_, m_, k, names_);
+      append_general_constraint(text_, m_, k, names_, false);
       text_ += '\n';
     }
   }

@@ -1,5 +1,6 @@
 #include "files/section_syntax.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/attr_common.h"
@@ -93,7 +94,8 @@ void append_points(std::string& out, const double* x, const double* y, size_t n)
   }
 }
 
-void parse_general_constraint(TokenCursor& t, std::string name, const VarLookup& var, GeneralConstraints& g) {
+void parse_general_constraint(TokenCursor& t, std::string name, const VarLookup& var, GeneralConstraints& g,
+                              bool constants_in_list) {
   if (t.done()) t.error("expected a general constraint");
   int result = var(t.next());
   t.expect("=");
@@ -105,17 +107,22 @@ void parse_general_constraint(TokenCursor& t, std::string name, const VarLookup&
   std::string options;
   t.expect("(");
   if (has_operands(type)) {
+    bool max = type == PMR_GENCONSTR_MAX, min = type == PMR_GENCONSTR_MIN;
+    if (max || min) dval = max ? -PMR_INFINITY : PMR_INFINITY;
     if (!t.accept(")")) {
       do {
-        g.col.push_back(var(t.next()));
+        double constant = 0;
+        if ((max || min) && constants_in_list && parse_number(t.peek().text, constant)) {
+          t.next();
+          dval = max ? std::max(dval, constant) : std::min(dval, constant);
+        } else {
+          g.col.push_back(var(t.next()));
+        }
       } while (t.accept(","));
       t.expect(")");
     }
     g.coef.resize(g.col.size(), 0.0);
-    if (type == PMR_GENCONSTR_MAX || type == PMR_GENCONSTR_MIN) {
-      dval = type == PMR_GENCONSTR_MAX ? -PMR_INFINITY : PMR_INFINITY;
-      if (t.accept("CONSTANT")) dval = t.number();
-    }
+    if ((max || min) && t.accept("CONSTANT")) dval = t.number();
   } else if (type == PMR_GENCONSTR_ABS) {
     var2 = var(t.next());
     t.expect(")");
@@ -157,7 +164,8 @@ void parse_general_constraint(TokenCursor& t, std::string name, const VarLookup&
   g.options.push_back(std::move(options));
 }
 
-void append_general_constraint(std::string& out, const Model& model, int gc, const WrittenNames& names) {
+void append_general_constraint(std::string& out, const Model& model, int gc, const WrittenNames& names,
+                               bool constants_in_list) {
   const GeneralConstraints& g = model.data().gen;
   int type = g.type[gc];
   size_t b = g.entries.begin(gc), n = g.entries.size(gc);
@@ -172,8 +180,14 @@ void append_general_constraint(std::string& out, const Model& model, int gc, con
       if (k > 0) out += " ,";
       append_word(out, names.vars[g.col[b + k]]);
     }
+    bool constant =
+        (type == PMR_GENCONSTR_MAX && dval > -PMR_INFINITY) || (type == PMR_GENCONSTR_MIN && dval < PMR_INFINITY);
+    if (constant && constants_in_list) {
+      if (n > 0) out += " ,";
+      append_value(out, dval);
+    }
     out += " )";
-    if ((type == PMR_GENCONSTR_MAX && dval > -PMR_INFINITY) || (type == PMR_GENCONSTR_MIN && dval < PMR_INFINITY)) {
+    if (constant && !constants_in_list) {
       out += " CONSTANT";
       append_value(out, dval);
     }

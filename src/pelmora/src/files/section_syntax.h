@@ -1,6 +1,7 @@
 // Statements that the LP and MPS formats write alike (docs/file-formats.md):
 //   general constraints other than indicators, e.g.
-//     r = MAX ( x1 , x2 ) CONSTANT 3      y = PWL ( x ) POINTS ( 0 , 0 ) ( 1 , 2 )
+//     r = MAX ( x1 , x2 ) CONSTANT 3  (LP: r = MAX ( x1 , x2 , 3 ))
+//     y = PWL ( x ) POINTS ( 0 , 0 ) ( 1 , 2 )
 //     y = POW ( x ) EXPONENT 2.5 OPTIONS FuncPieces=4
 //   a piecewise-linear objective:   x POINTS ( 0 , 0 ) ( 1 , 2 )
 //   the header of one objective:    OBJECTIVE 1 PRIORITY 2 WEIGHT 1 ABSTOL 1e-06 RELTOL 0 CONSTANT 0 NAME text
@@ -22,10 +23,14 @@ namespace pelmora::files {
 using VarLookup = std::function<int(const Token&)>;
 
 // ---- general constraints (all kinds but indicators)
-// Parses the statement after its label; `t` must end with it.
-void parse_general_constraint(TokenCursor& t, std::string name, const VarLookup& var, GeneralConstraints& out);
+// Parses the statement after its label; `t` must end with it. With
+// `constants_in_list`, numbers among the operands of MAX and MIN are its
+// constant (LP: "r = MAX ( x , y , 3 )"); the form "... ) CONSTANT 3" reads too.
+void parse_general_constraint(TokenCursor& t, std::string name, const VarLookup& var, GeneralConstraints& out,
+                              bool constants_in_list);
 // The statement of general constraint gc, without its label.
-void append_general_constraint(std::string& out, const Model& model, int gc, const WrittenNames& names);
+void append_general_constraint(std::string& out, const Model& model, int gc, const WrittenNames& names,
+                               bool constants_in_list);
 
 // ---- piecewise-linear objectives and PWL constraints: "POINTS ( x , y ) ..."
 void parse_points(TokenCursor& t, std::vector<double>& x, std::vector<double>& y);
