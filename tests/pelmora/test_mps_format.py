@@ -101,7 +101,7 @@ BOUNDS
  LO BND sclo 1
  SC BND sclo inf
  LO BND si 2
- SC BND si 6
+ SI BND si 6
  UP BND w 7
 QUADOBJ
     sc w 1.5

@@ -191,7 +191,8 @@ void Reader::bounds_line(std::string_view line) {
   };
   static const BoundType kTypes[] = {{"UP", Value},          {"LO", Value},         {"FX", Value}, {"LI", Value},
                                      {"UI", Value},          {"FR", NoValue},       {"MI", NoValue},
-                                     {"PL", NoValue},        {"BV", OptionalValue}, {"SC", OptionalValue}};
+                                     {"PL", NoValue},        {"BV", OptionalValue}, {"SC", OptionalValue},
+                                     {"SI", OptionalValue}};
   auto type_of = [&](std::string_view word) -> const BoundType* {
     for (const BoundType& t : kTypes)
       if (equal_ignoring_case(word, t.word)) return &t;
@@ -243,8 +244,8 @@ void Reader::bounds_line(std::string_view line) {
   else if (w == "MI") c.lb[j] = -PMR_INFINITY;
   else if (w == "PL") c.ub[j] = PMR_INFINITY;
   else if (w == "BV") c.type[j] = 'B', c.lb[j] = 0.0, c.ub[j] = 1.0;
-  else if (w == "SC") {
-    c.type[j] = c.type[j] == 'I' ? 'N' : 'S';
+  else if (w == "SC" || w == "SI") {  // SI: semi-integer wherever the column stands
+    c.type[j] = w == "SI" || c.type[j] == 'I' ? 'N' : 'S';
     c.ub[j] = value.empty() ? PMR_INFINITY : v;
   } else {  // LI, UI: integer bounds
     if (c.type[j] == 'C') c.type[j] = 'I';

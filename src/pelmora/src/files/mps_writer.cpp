@@ -217,7 +217,7 @@ void MpsWriter::bounds_section() {
     if (type == 'S' || type == 'N') {
       if (lb <= -PMR_INFINITY) bound("MI", j);
       else if (lb != 0.0) bound("LO", j, &lb);
-      bound("SC", j, &ub);
+      bound(type == 'N' ? "SI" : "SC", j, &ub);
       continue;
     }
     if (lb == ub) {
