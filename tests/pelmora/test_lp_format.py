@@ -79,7 +79,7 @@ def test_a_file_of_another_tool(lib, read_model, tmp_path):
     ("minimise", "S.T.", "bounds", "GENERAL", "binaries", "semi-continuous"),
 ])
 def test_keyword_spellings(lib, read_model, tmp_path, objective, constraints, bounds, integers, binaries, semis):
-    text = (f"{objective}\n x + 2 y\n  {constraints} c: x + y >= 1\n{bounds}\n y <= 4\n s <= 3\n"
+    text = (f"{objective}\n x + 2 y\n  {constraints} c: x + y >= 1\n{bounds}\n y <= 4\n s <= 3\n x <= +inf\n"
             f"{integers}\n y\n{binaries}\n b\n{semis}\n s\nend\n")
     path = tmp_path / "k.lp"
     path.write_text(text)

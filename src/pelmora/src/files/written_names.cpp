@@ -1,6 +1,7 @@
 #include "files/written_names.h"
 
 #include <cstring>
+#include <deque>
 #include <unordered_set>
 
 #include "files/lp_layout.h"
@@ -64,7 +65,7 @@ class NameSpace {
   std::string fresh(const std::string& base) {
     std::string name = base;
     for (int k = 1; taken_.count(name); ++k) name = cat(base, "_", k);
-    taken_.insert(name);
+    taken_.insert(generated_.emplace_back(name));
     return name;
   }
 
@@ -76,7 +77,8 @@ class NameSpace {
   bool unique_, generic_;
   NameSyntax syntax_;
   WrittenNames& report_;
-  std::unordered_set<std::string> taken_;
+  std::unordered_set<std::string_view> taken_;  // views of the model's names and of generated_
+  std::deque<std::string> generated_;
 };
 
 bool scenarios_change_rows(const ModelData& d) {
