@@ -63,6 +63,50 @@ def test_fixed_model_of_a_mip_is_an_lp_with_duals(make):
         f.dispose()
 
 
+def switched(m):
+    """min 10 b  s.t.  x >= 3, b = 0 -> x <= 1, x in [0, 10]: b = 1, value 10.
+    The big-M form x <= 1 + 9 b relaxes to b = 2/9."""
+    x, b = m.addVar(ub=10, name="x"), m.addVar(vtype=PMR.BINARY, name="b")
+    m.addConstr(x >= 3, name="need")
+    m.addGenConstrIndicator(b, 0, x <= 1, name="off")
+    m.setObjective(10 * b)
+    return built(m)
+
+
+def test_general_constraints_in_derived_models(make):
+    m = switched(make())
+    assert solved(m) == pytest.approx(10)
+    relaxed, fixed, linear = m.relax(), m.fixed(), m.linearize()
+    try:
+        for d in (relaxed, fixed, linear):
+            assert (d.NumGenConstrs, d.NumVars, d.NumConstrs) == (0, 2, 2)
+        assert (relaxed.IsMIP, fixed.IsMIP, linear.IsMIP) == (0, 0, 1)
+        assert solved(relaxed) == pytest.approx(20 / 9)
+        assert [(v.LB, v.UB) for v in fixed.getVars()] == [(0, 10), (1, 1)]
+        assert solved(fixed) == pytest.approx(10) and solved(linear) == pytest.approx(10)
+    finally:
+        for d in (relaxed, fixed, linear):
+            d.dispose()
+
+
+def test_sos_and_piecewise_objectives_are_made_explicit(make):
+    m = make()
+    x = [m.addVar(ub=u, name="x%d" % i) for i, u in enumerate([3, 2, 4])]
+    m.addSOS(PMR.SOS_TYPE1, x, [1, 2, 3])
+    z = m.addVar(ub=4, name="z")
+    m.setPWLObj(z, [0, 1, 2, 4], [0, -2, -1, -3])  # not convex for minimisation
+    m.addConstr(x[0] + x[1] + x[2] + z >= 1)
+    m.setObjective(x[0] + 2 * x[1] + x[2])
+    built(m)
+    optimum = solved(m)
+    for method in ("linearize", "fixed"):
+        d = getattr(m, method)()
+        assert (d.NumSOS, d.NumPWLObjVars) == (0, 0) and d.NumVars > m.NumVars
+        assert solved(d) == pytest.approx(optimum)
+        assert [v.VarName for v in d.getVars()][:4] == ["x0", "x1", "x2", "z"]
+        d.dispose()
+
+
 def test_fixed_model_needs_a_solution(make):
     m = knapsack(make())
     with pytest.raises(pm.PelmoraError) as e:

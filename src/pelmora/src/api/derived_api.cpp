@@ -42,7 +42,7 @@ int derive(PMRmodel* handle, PMRmodel** derivedP, Make make) {
 extern "C" {
 
 int PMRrelaxmodel(PMRmodel* model, PMRmodel** derivedP) {
-  return derive(model, derivedP, [](const Model& m) { return derived::relaxed(m.data()); });
+  return derive(model, derivedP, [](const Model& m) { return derived::relaxed(m); });
 }
 
 int PMRfixmodel(PMRmodel* model, PMRmodel** derivedP) {
@@ -62,7 +62,7 @@ int PMRfeasibility(PMRmodel* model, PMRmodel** derivedP) {
 }
 
 int PMRlinearizemodel(PMRmodel* model, PMRmodel** derivedP) {
-  return derive(model, derivedP, [](const Model& m) { return derived::linearized(m.data()); });
+  return derive(model, derivedP, [](const Model& m) { return derived::linearized(m); });
 }
 
 int PMRsinglescenariomodel(PMRmodel* model, PMRmodel** derivedP) {

@@ -1,5 +1,6 @@
-// The continuous relaxation and the fixed model: both keep every element and
-// change the variables' types and bounds only.
+// The continuous relaxation and the fixed model: both keep every variable
+// and row, state SOS and general constraints by their reformulation, and
+// change the types and bounds of the integer variables.
 #include <cmath>
 
 #include "attrs/attr_table.h"
@@ -11,21 +12,25 @@ namespace {
 // Below this a semi-continuous value counts as switched off.
 constexpr double kOffTolerance = 1e-6;
 
-// The solution values X of the model's last solve, or a failure when it has none.
-const std::vector<double>& solution_values(const Model& m) {
+// The values of the model's columns and then of its reformulation's
+// columns at the last solution, or a failure when there is none.
+std::vector<double> solution_values(const Model& m, size_t columns) {
   const Solution* s = m.solution();
   if (s && s->solution_count > 0) {
     auto it = s->element_number.find(A_X);
-    if (it != s->element_number.end() && static_cast<int>(it->second.size()) == m.num_vars()) return it->second;
+    if (it != s->element_number.end() && it->second.size() + s->auxiliary_x.size() == columns) {
+      std::vector<double> x = it->second;
+      x.insert(x.end(), s->auxiliary_x.begin(), s->auxiliary_x.end());
+      return x;
+    }
   }
   fail(PMR_ERROR_DATA_NOT_AVAILABLE, "The model has no solution to fix its integer variables at");
 }
 
 }  // namespace
 
-ModelData relaxed(const ModelData& source) {
-  refuse_special_constraints(source, "Relaxing");
-  ModelData d = source;
+ModelData relaxed(const Model& m) {
+  ModelData d = reformulated(m, nullptr);
   Columns& v = d.vars;
   for (int j = 0; j < v.size(); ++j) {
     switch (v.type[j]) {
@@ -45,10 +50,9 @@ ModelData relaxed(const ModelData& source) {
 }
 
 ModelData fixed(const Model& m) {
-  refuse_special_constraints(m.data(), "Fixing");
-  const std::vector<double>& x = solution_values(m);
-  ModelData d = m.data();
+  ModelData d = reformulated(m, nullptr);
   Columns& v = d.vars;
+  const std::vector<double> x = solution_values(m, static_cast<size_t>(v.size()));
   for (int j = 0; j < v.size(); ++j) {
     switch (v.type[j]) {
       case 'B':
