@@ -24,3 +24,15 @@ def named_vars(model, names, **options):
     added = [model.addVar(name=n, **options) for n in names]
     model.update()
     return added
+
+
+def cell_terms(le):
+    """A LinExpr as (constant, [(coefficient, variable name), ...])."""
+    return (le.getConstant(), [(le.getCoeff(i), le.getVar(i).VarName) for i in range(le.size())])
+
+
+def expr_terms(e):
+    """The cells of an MLinExpr, either layout, in row-major order, as
+    cell_terms gives them; the expression keeps its layout."""
+    full = e._to_full() if e._is_compact else e
+    return [cell_terms(le) for le in full._learr.flat]

@@ -242,3 +242,10 @@ def test_comparisons_make_constraints(stand_ins, x, y):
     assert (info.value.errno, str(info.value)) == (-1, "Inequality constraints not supported")
     with pytest.raises(pm.PelmoraError):
         x in [y]
+
+
+def test_sum_makes_a_full_matrix_expression(grid):
+    total = grid.sum(axis=0)
+    assert type(total) is pm.MLinExpr and not total._is_compact and total.shape == (3,)
+    assert sum_terms(total) == [("a", "d"), ("b", "e"), ("c", "f")]
+    assert total.getConstant().tolist() == [0.0] * 3

@@ -4,22 +4,12 @@
 #include "matrix/mvar_support.h"
 
 #include "expr/expr_support.h"
+#include "matrix/mlinexpr_support.h"
 #include "matrix/ndarray.h"
 #include "matrix/shapes.h"
 
 namespace rv {
 namespace {
-
-// scipy.sparse.issparse(o). No sparse matrix exists before scipy.sparse is
-// loaded, so the module is not imported for the test alone.
-bool is_sparse(PyObject* o) {
-  py::object sparse = loaded_module(RV_STR("scipy.sparse"));
-  if (!sparse) return false;
-  py::object answer = checked(PyObject_CallMethodOneArg(sparse.ptr(), RV_STR("issparse"), o));
-  int r = PyObject_IsTrue(answer.ptr());
-  check(r);
-  return r == 1;
-}
 
 py::object product(PyObject* a, PyObject* b) { return checked(PyNumber_Multiply(a, b)); }
 

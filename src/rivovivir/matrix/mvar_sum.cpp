@@ -4,10 +4,9 @@
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
 #include "matrix/ndarray.h"
+#include "matrix/reduction.h"
 #include "matrix/shapes.h"
 
-#include <algorithm>
-#include <numeric>
 #include <vector>
 
 namespace rv {
@@ -59,41 +58,6 @@ void append_term(PyObject* cell, PyObject* var) {
   check(PyList_Append(vars, var));
 }
 
-// The iteration of numpy's reducing iterator: the variables in the memory
-// order of their array (axes by decreasing stride), each summed into the
-// output cell that the kept axes select.
-void reduce_into(const ObjectCells& vars, const ObjectCells& out, const std::vector<long>& axes) {
-  const size_t nd = axes.size();
-  std::vector<Py_ssize_t> in_strides = vars.strides(), out_strides(nd, 0);
-  for (size_t d = 0; d < nd; ++d)
-    if (axes[d] >= 0) out_strides[d] = out.strides()[static_cast<size_t>(axes[d])];
-  std::vector<size_t> order(nd);
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](size_t p, size_t q) {
-    return std::llabs(in_strides[p]) > std::llabs(in_strides[q]);
-  });
-  std::vector<Py_ssize_t> shape(nd), s_in(nd), s_out(nd), index(nd, 0);
-  for (size_t k = 0; k < nd; ++k) {
-    shape[k] = vars.shape()[order[k]];
-    s_in[k] = in_strides[order[k]];
-    s_out[k] = out_strides[order[k]];
-  }
-  Py_ssize_t in = 0, at = 0;
-  for (Py_ssize_t n = 0; n < vars.size(); ++n) {
-    append_term(out.at(at), vars.at(in));
-    for (size_t d = nd; d-- > 0;) {
-      if (++index[d] < shape[d]) {
-        in += s_in[d];
-        at += s_out[d];
-        break;
-      }
-      in -= s_in[d] * (shape[d] - 1);
-      at -= s_out[d] * (shape[d] - 1);
-      index[d] = 0;
-    }
-  }
-}
-
 // numpy's own refusal of zero-sized operands, as its iterator gives it.
 [[noreturn]] void refuse_empty(PyObject* vars, PyObject* out, PyObject* axes) {
   py::object np = numpy_module();
@@ -111,35 +75,15 @@ void reduce_into(const ObjectCells& vars, const ObjectCells& out, const std::vec
 }
 
 RV_MEMBER(mvar_sum, "MVar.sum", "(self, axis=None)", kDoc_sum) {
-  PyObject* axis = a.raw(1);
   py::object cells = mvar_cells(a.raw(0));
-  py::object ndim = checked(PyObject_GetAttr(cells.ptr(), RV_STR("ndim")));
-  py::object axes;
-  try {
-    axes = axes_list(axis, ndim.ptr());
-  } catch (const PythonError&) {
-    if (!PyErr_ExceptionMatches(PyExc_IndexError)) throw;
-    PyErr_Clear();
-    py::object text = checked(PyObject_Str(axis));
-    throw PelmoraException(-1, checked(PyUnicode_FromFormat("Invalid axis specifications: %U", text.ptr())));
-  }
-  std::vector<long> axis_map;
-  std::vector<Py_ssize_t> extents = shape_of(cells.ptr());
-  py::object kept = checked(PyList_New(0));
-  for (size_t d = 0; d < extents.size(); ++d) {
-    long entry = PyLong_AsLong(PyList_GET_ITEM(axes.ptr(), static_cast<Py_ssize_t>(d)));
-    if (entry == -1 && PyErr_Occurred()) throw PythonError{};
-    axis_map.push_back(entry);
-    if (entry != -1) check(PyList_Append(kept.ptr(), py::int_(extents[d]).ptr()));
-  }
-  py::object result_shape = checked(PyList_AsTuple(kept.ptr()));
+  SumAxes axes = sum_axes(a.raw(1), cells.ptr());
   py::object cls = global("MLinExpr");
-  py::object out = checked(PyObject_CallMethodOneArg(cls.ptr(), RV_STR("_zeros_full"), result_shape.ptr()));
+  py::object out = checked(PyObject_CallMethodOneArg(cls.ptr(), RV_STR("_zeros_full"), axes.result_shape.ptr()));
   py::object learr = checked(PyObject_GetAttr(out.ptr(), RV_STR("_learr")));
   ObjectCells vars(cells.ptr());
-  if (vars.size() == 0) refuse_empty(cells.ptr(), learr.ptr(), axes.ptr());
+  if (vars.size() == 0) refuse_empty(cells.ptr(), learr.ptr(), axes.list.ptr());
   ObjectCells targets(learr.ptr());
-  reduce_into(vars, targets, axis_map);
+  reduce_cells(vars, targets, axes.map, [](PyObject* cell, PyObject* var) { append_term(cell, var); });
   return out;
 }
 

@@ -46,6 +46,8 @@ bool is_ndarray(PyObject* o) {
   return r == 1;
 }
 
+std::vector<Py_ssize_t> extents_of(PyObject* shape) { return extents(shape); }
+
 std::vector<Py_ssize_t> shape_of(PyObject* arr) {
   py::object shape = checked(PyObject_GetAttr(arr, RV_STR("shape")));
   return extents(shape.ptr());

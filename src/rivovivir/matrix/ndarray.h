@@ -22,6 +22,8 @@ bool is_ndarray(PyObject* o);
 
 // The shape of an array as a vector of extents.
 std::vector<Py_ssize_t> shape_of(PyObject* arr);
+// The extents of a shape given as a sequence of ints.
+std::vector<Py_ssize_t> extents_of(PyObject* shape);
 
 // Calls fn(offset) with the byte offset of every cell of an array of the
 // given extents and strides, in row-major order of the cells whatever the

@@ -1,0 +1,154 @@
+// MLinExpr shape queries, item, text form and indexing.
+#include "matrix/mlinexpr_support.h"
+
+#include "expr/expr_support.h"
+#include "expr/linexpr_api.h"
+#include "matrix/invariant.h"
+#include "matrix/ndarray.h"
+
+namespace rv {
+namespace {
+
+const char* const kDoc_ndim = "The number of dimensions of this expression";
+
+const char* const kDoc_shape = "The shape of the expression, as a tuple of ints";
+
+const char* const kDoc_size = "The number of elements in this expression";
+
+const char* const kDoc_item =
+    "\n"
+    "        ROUTINE:\n"
+    "          item()\n"
+    "\n"
+    "        PURPOSE:\n"
+    "          For an MLinExpr of size 1, return a copy of its only element\n"
+    "          as a LinExpr object.\n"
+    "\n"
+    "        ARGUMENTS:\n"
+    "          None.\n"
+    "\n"
+    "        EXAMPLE:\n"
+    "          mle = 2 * model.addMVar((2, 2)) + 1\n"
+    "          mle[0, 1]         # a 0-D MLinExpr holding one LinExpr object\n"
+    "          mle[0, 1].item()  # a copy of that LinExpr object\n"
+    "\n"
+    "        NOTES:\n"
+    "          Works only for an MLinExpr of size 1; any other size raises a\n"
+    "          ValueError.\n"
+    "        ";
+
+// The array that answers the dimension queries: b in the compact layout,
+// the cells in the full one.
+py::object layout_array(PyObject* self) { return is_compact(self) ? expr_const(self) : expr_cells(self); }
+
+RV_MEMBER(mlinexpr_ndim, "MLinExpr.ndim", "(self)", kDoc_ndim) {
+  return checked(PyObject_GetAttr(layout_array(a.raw(0)).ptr(), RV_STR("ndim")));
+}
+
+RV_MEMBER(mlinexpr_shape, "MLinExpr.shape", "(self)", kDoc_shape) {
+  PyObject* self = a.raw(0);
+  if (is_compact(self)) {
+    py::object b = expr_const(self);
+    if (!assertions_disabled()) {
+      py::object np = numpy_module();
+      py::object matrix = checked(PyObject_GetAttr(np.ptr(), RV_STR("matrix")));
+      int r = PyObject_IsInstance(b.ptr(), matrix.ptr());
+      check(r);
+      check_invariant(r == 0);
+    }
+    return checked(PyObject_GetAttr(b.ptr(), RV_STR("shape")));
+  }
+  return checked(PyObject_GetAttr(expr_cells(self).ptr(), RV_STR("shape")));
+}
+
+RV_MEMBER(mlinexpr_size, "MLinExpr.size", "(self)", kDoc_size) {
+  return checked(PyObject_GetAttr(layout_array(a.raw(0)).ptr(), RV_STR("size")));
+}
+
+RV_MEMBER(mlinexpr_internal_leading_adim, "MLinExpr._leading_adim", "(self)", nullptr) {
+  return checked(PyObject_GetAttr(expr_const(a.raw(0)).ptr(), RV_STR("size")));
+}
+
+// The copy of the sole cell of a full expression.
+py::object sole_cell(PyObject* full) {
+  py::object cells = expr_cells(full);
+  py::object cell = checked(PyObject_CallMethodNoArgs(cells.ptr(), RV_STR("item")));
+  return copy_linexpr(linexpr_cell(cell.ptr(), "copy"));
+}
+
+RV_MEMBER(mlinexpr_item, "MLinExpr.item", "(self)", kDoc_item) {
+  PyObject* self = a.raw(0);
+  if (is_compact(self)) return sole_cell(to_full(self).ptr());
+  return sole_cell(self);
+}
+
+// " " + str(cell), numpy's formatter of the object cells.
+py::object cell_text(py::handle cell) {
+  py::object text = checked(PyObject_Str(cell.ptr()));
+  return checked(PyUnicode_FromFormat(" %U", text.ptr()));
+}
+
+RV_MEMBER(mlinexpr_dunder_repr, "MLinExpr.__repr__", "(self)", nullptr) {
+  PyObject* self = a.raw(0);
+  const char* mark = "";
+  py::object target = borrowed(self);
+  if (is_compact(self)) {
+    py::object parts = expr_parts(self);
+    Py_ssize_t n = PyObject_Length(parts.ptr());
+    if (n < 0) throw PythonError{};
+    mark = n == 0 ? " " : n == 1 ? "  " : "   ";
+    target = to_full(self);
+  }
+  py::object np = numpy_module();
+  py::dict formatter;
+  formatter["object"] = py::cpp_function(&cell_text);
+  py::object options = np.attr("printoptions")(py::arg("formatter") = formatter);
+  py::object text;
+  {
+    py::object entered = options.attr("__enter__")();
+    try {
+      text = checked(PyObject_Repr(expr_cells(target.ptr()).ptr()));
+    } catch (...) {
+      PyObject *type, *value, *tb;
+      PyErr_Fetch(&type, &value, &tb);
+      py::object none = py::none();
+      PyObject* r = PyObject_CallMethodObjArgs(options.ptr(), RV_STR("__exit__"), none.ptr(),
+                                               none.ptr(), none.ptr(), nullptr);
+      Py_XDECREF(r);
+      PyErr_Restore(type, value, tb);
+      throw;
+    }
+    options.attr("__exit__")(py::none(), py::none(), py::none());
+  }
+  // numpy's text without its data-type note: cut at the last comma and close
+  // the parenthesis again.
+  Py_ssize_t cut = PyUnicode_FindChar(text.ptr(), ',', 0, PyUnicode_GET_LENGTH(text.ptr()), -1);
+  if (cut == -2) throw PythonError{};
+  if (cut < 0) cut = PyUnicode_GET_LENGTH(text.ptr()) - 1;
+  py::object body = checked(PyUnicode_Substring(text.ptr(), 0, cut));
+  py::object shape = expr_shape(target.ptr());
+  return checked(PyUnicode_FromFormat("<MLinExpr %S%s>\n%U)", shape.ptr(), mark, body.ptr()));
+}
+
+RV_MEMBER(mlinexpr_dunder_getitem, "MLinExpr.__getitem__", "(self, obj)", nullptr) {
+  PyObject* self = a.raw(0);
+  convert_to_full(self);
+  py::object cells = expr_cells(self);
+  py::object sub = checked(PyObject_GetItem(cells.ptr(), a.raw(1)));
+  py::object cls = mlinexpr_class();
+  if (is_linexpr(sub.ptr())) return make_full(cls.ptr(), zero_d_cell(sub.ptr()));
+  py::object result = make_full(cls.ptr(), sub);
+  // An array that owns its cells is a copy numpy made (advanced indexing):
+  // the result gets cells of its own; a view shares the cells of self.
+  PyObject* base = PyObject_GetAttr(sub.ptr(), RV_STR("base"));
+  if (!base) {
+    PyErr_Clear();
+    return result;
+  }
+  bool owns = base == Py_None;
+  Py_DECREF(base);
+  return owns ? copy_of(result.ptr()) : result;
+}
+
+}  // namespace
+}  // namespace rv
