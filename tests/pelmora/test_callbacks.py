@@ -233,28 +233,55 @@ def test_model_is_readable_but_not_changeable_in_a_callback(lib, make):
     assert m.int("NumVars") == 3 and m.int("Status") == OPTIMAL
 
 
-def test_other_threads_wait_for_the_solve(lib, make):
-    m = knapsack(make())
-    inside, release, seen = threading.Event(), threading.Event(), []
+def solve_while(m, probe):
+    """Solves m; during its first MIPSOL callback, another thread runs probe()."""
+    inside, release = threading.Event(), threading.Event()
 
     def callback(model, cbdata, where):
         if where == MIPSOL and not inside.is_set():
             inside.set()
             release.wait(10)
 
-    def probe():
+    def other():
         inside.wait(10)
-        seen.append(lib.PMRgetintattr(m.m, b"NumVars", ctypes.byref(ctypes.c_int())))
-        seen.append(lib.PMRgetmerrormsg(m.m).decode())
-        seen.append(lib.PMRfreemodel(m.m))
+        probe()
         release.set()
 
-    other = threading.Thread(target=probe)
-    other.start()
-    solve_with(m, callback)
-    other.join()
+    thread = threading.Thread(target=other)
+    thread.start()
+    errors = m.set_callback(callback)
+    rc = m.optimize()
+    thread.join()
+    assert not errors
+    return rc
+
+
+def test_other_threads_wait_for_the_solve(lib, make):
+    m = knapsack(make())
+    seen = []
+
+    def probe():
+        seen.append(lib.PMRgetintattr(m.m, b"NumVars", ctypes.byref(ctypes.c_int())))
+        seen.append(lib.PMRgetmerrormsg(m.m).decode())
+        seen.append(lib.PMRupdatemodel(m.m))
+
+    assert solve_while(m, probe) == 0
     assert seen == [IN_PROGRESS, "Must stop optimization to query results: the model is being solved", IN_PROGRESS]
     assert m.int("Status") == OPTIMAL
+
+
+def test_a_free_from_another_thread_stops_the_solve_and_frees_after_it(lib, make):
+    m = make()
+    multi_knapsack(m, 60, 8)
+    seen = []
+
+    def probe():
+        seen.append(lib.PMRfreemodel(m.m))
+        seen.append(lib.PMRupdatemodel(m.m))  # the handle is gone at once
+
+    assert solve_while(m, probe) == 0
+    assert seen == [0, INVALID_ARGUMENT]
+    assert lib.PMRfreemodel(m.m) == INVALID_ARGUMENT
 
 
 def test_a_callback_may_solve_another_model_and_free_its_own(lib, make):

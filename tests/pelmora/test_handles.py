@@ -93,3 +93,65 @@ def test_concurrent_environments_are_kept_until_discarded(lib, model):
     assert lib.PMRsetintparam(first, b"Method", 1) == 0
     lib.PMRdiscardconcurrentenvs(model)
     assert lib.PMRsetintparam(first, b"Method", 1) == INVALID_ARGUMENT
+
+
+def test_handles_of_the_wrong_kind_are_refused(lib, env, model):
+    own_env = lib.PMRgetenv(model)
+    n = ctypes.c_int()
+    assert lib.PMRgetintattr(own_env, b"NumVars", ctypes.byref(n)) == INVALID_ARGUMENT
+    assert lib.PMRgetmerrormsg(own_env) == b"Invalid model: the handle is of an environment"
+    assert lib.PMRsetintparam(model, b"Threads", 1) == INVALID_ARGUMENT
+    assert lib.PMRgeterrormsg(model) == b"Invalid environment: the handle is of a model"
+    assert lib.PMRgetenv(env) is None
+    lib.PMRfreeenv(model)  # nothing happens to the model
+    assert lib.PMRfreemodel(env) == INVALID_ARGUMENT
+    assert lib.PMRgetintattr(model, b"NumVars", ctypes.byref(n)) == 0
+    assert lib.PMRstartenv(env) == 0
+
+
+@pytest.mark.parametrize("pointer", [1, 0x7fff0000, 2**63 + 5, ctypes.addressof(ctypes.c_int(7))])
+def test_made_up_handles_are_refused(lib, pointer):
+    assert lib.PMRupdatemodel(pointer) == INVALID_ARGUMENT
+    assert lib.PMRstartenv(pointer) == INVALID_ARGUMENT
+    lib.PMRterminate(pointer)
+    lib.PMRfreeenv(pointer)
+
+
+def test_a_reused_slot_never_answers_a_stale_handle(lib, env):
+    made = []
+    for _ in range(3):
+        m = ctypes.c_void_p()
+        assert lib.PMRnewmodel(env, ctypes.byref(m), b"m", 0, None, None, None, None, None) == 0
+        made.append((m.value, lib.PMRgetenv(m)))
+        assert lib.PMRfreemodel(m) == 0
+    models, envs = zip(*made)
+    assert len(set(models)) == 3 and len(set(envs)) == 3
+    live = ctypes.c_void_p()
+    assert lib.PMRnewmodel(env, ctypes.byref(live), b"live", 0, None, None, None, None, None) == 0
+    for stale, stale_env in made:
+        assert lib.PMRupdatemodel(stale) == INVALID_ARGUMENT
+        assert lib.PMRgetmerrormsg(stale) == b"Invalid model: it was freed or never created"
+        assert lib.PMRsetintparam(stale_env, b"Threads", 1) == INVALID_ARGUMENT
+    assert lib.PMRupdatemodel(live) == 0
+    assert lib.PMRfreemodel(live) == 0
+
+
+def _resident_bytes():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * 4096
+
+
+def test_creating_and_freeing_keeps_no_memory(lib, env):
+    def cycles(n):
+        e, m = ctypes.c_void_p(), ctypes.c_void_p()
+        for _ in range(n):
+            assert lib.PMRemptyenvadvinternal(ctypes.byref(e), 0, 10, 0, 3, *([None] * 7)) == 0
+            lib.PMRfreeenv(e)
+            assert lib.PMRnewmodel(env, ctypes.byref(m), None, 0, None, None, None, None, None) == 0
+            lib.PMRfreemodel(m)
+
+    cycles(1000)
+    before = _resident_bytes()
+    cycles(100_000)
+    # A slot kept per cycle would be several megabytes.
+    assert _resident_bytes() - before < 1_000_000

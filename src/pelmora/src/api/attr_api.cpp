@@ -8,11 +8,14 @@ using namespace pelmora::api;
 
 namespace {
 
-// A metadata call answers without a model too; a model given must be live.
+// A metadata call answers without a model too; a model given must be live,
+// but may be being solved on another thread (the tables never change).
 template <class Body>
 int on_optional_model(PMRmodel* handle, Body&& body) {
   if (!handle) return guarded(thread_error(), body);
-  return on_model(handle, [&](Model&) { body(); });
+  Model* model = lookup(handle);
+  if (!model) return handle_failure(handle);
+  return guarded(model->solve_hooks.usable_here() ? model->error : thread_error(), body);
 }
 
 int element_attr(Model& m, const char* name, int type) {

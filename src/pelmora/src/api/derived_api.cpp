@@ -14,7 +14,7 @@ namespace {
 // Where a failure of a derivation is kept: the environment the model was
 // made on, or the thread's last error once that environment is gone.
 std::string& creator_slot(PMRmodel* handle) {
-  Environment* creator = lookup(handle->creator);
+  Environment* creator = lookup(creator_env_handle(handle));
   return creator ? creator->error : thread_error();
 }
 
@@ -31,7 +31,7 @@ int derive(PMRmodel* handle, PMRmodel** derivedP, Make make) {
   int rc = guarded(slot, [&] {
     if (!derivedP) fail(PMR_ERROR_NULL_ARGUMENT, "NULL model pointer");
     std::unique_ptr<Model> made = m->derive(make(*m));
-    *derivedP = register_model(made.release(), handle->creator);
+    *derivedP = register_model(made.release(), creator_env_handle(handle));
   });
   if (rc) m->error = slot;
   return rc;

@@ -36,7 +36,7 @@ int PMRstartenv(PMRenv* env) {
 void PMRfreeenv(PMRenv* handle) {
   Environment* env = lookup(handle);
   if (!env) return;
-  if (handle->owned_by_model) {
+  if (owned_by_model(handle)) {
     env->error = "This environment belongs to a model or a batch and is freed with it";
     return;
   }

@@ -1,7 +1,15 @@
 // Handles given out through the C interface and the registry of live ones.
-// A handle is a small slot that is never freed or reused, so a stale handle is
-// recognised (it is no longer registered) instead of reaching freed memory.
+//
+// A handle is not an address: it encodes a slot of the registry, the kind of
+// object (environment, model, batch) the slot was given to, and the slot's
+// generation at that time. A slot is reused once its object is gone, with its
+// generation raised, so a stale handle, a handle of another kind or any other
+// pointer is recognised (and refused with a code and a text) instead of
+// reaching freed or foreign memory, and creating and freeing objects keeps no
+// memory behind.
 #pragma once
+
+#include <cxxabi.h>
 
 #include <new>
 #include <string>
@@ -12,32 +20,34 @@
 #include "model/model.h"
 #include "pelmora_c.h"
 
-struct PMRenv {
-  pelmora::Environment* impl;
-  bool owned_by_model;  // a model's own or extra environment: freed with the model
-};
-struct PMRmodel {
-  pelmora::Model* impl;
-  PMRenv* env;
-  // The environment the model was made on (or the one its source was made
-  // on, for copies and derived models); it may be freed before the model.
-  PMRenv* creator;
-};
-struct PMRbatch {
-  pelmora::batch::Request* impl;
-};
-
 namespace pelmora::api {
 
+enum class HandleKind : unsigned { Env = 1, Model = 2, Batch = 3 };
+
+// The handle of a new environment; one a model keeps (its own or an extra
+// environment) is freed with the model only.
 PMRenv* register_env(Environment* env, bool owned_by_model);
+// The handle of a new model, with a handle for the model's own environment.
+// `creator`: the environment the model was made on (or the one its source
+// was made on, for copies and derived models); it may be freed before the
+// model.
 PMRmodel* register_model(Model* model, PMRenv* creator);
 // Registers a batch object and its environment's handle.
 PMRbatch* register_batch(batch::Request* request);
+
 // The handle of an environment that a model keeps (its own or an extra one).
 PMRenv* handle_of(Environment* env);
+// The handle of a model's own environment; null for a handle that is not live.
+PMRenv* own_env_handle(PMRmodel* handle);
+// The handle of the environment a model was made on (possibly freed since);
+// null for a handle that is not live.
+PMRenv* creator_env_handle(PMRmodel* handle);
+// Whether a live environment handle belongs to a model.
+bool owned_by_model(PMRenv* handle);
+
 void retire(PMRenv* handle);
-void retire(PMRmodel* handle);
 void retire(PMRbatch* handle);
+
 // Live objects behind handles, or null (the reason goes to the thread's last error).
 Environment* lookup(PMRenv* handle);
 Model* lookup(PMRmodel* handle);
@@ -49,8 +59,14 @@ char* caller_text(const std::string& text);
 // Last failure of a call that had no valid environment or model to keep it.
 std::string& thread_error();
 
-// Frees a model and the handles of its environments (the model handle may be retired already).
-void free_model(PMRmodel* handle, Model* model);
+// Frees a model with the handles of all its environments; a model being
+// solved (through run_solve) is only retired now and freed when its solve
+// returns, and a solve on another thread is asked to stop. Fails like a
+// lookup for a handle that is not live.
+int free_model(PMRmodel* handle);
+
+// Discards a model's extra environments with their handles.
+void discard_envs(std::vector<std::unique_ptr<Environment>>& envs);
 
 // A model being solved is left to the solving thread: others get this failure.
 inline constexpr const char* kModelBusy = "Must stop optimization to query results: the model is being solved";
@@ -60,11 +76,14 @@ inline int busy_failure() {
 }
 
 // Runs body, turning every exception into a code and a text kept in `slot`.
+// The forced unwinding of a thread that is being ended is let through.
 template <class Body>
 int guarded(std::string& slot, Body&& body) {
   try {
     body();
     return 0;
+  } catch (const abi::__forced_unwind&) {
+    throw;
   } catch (const Failure& f) {
     slot = f.message();
     return f.code();
@@ -108,5 +127,13 @@ int on_batch(PMRbatch* handle, Body&& body) {
   if (!request) return handle_failure(handle);
   return guarded(request->env->error, [&] { body(*request); });
 }
+
+// A solve, a tuning run or an IIS computation on a model: body(Model&). A
+// free of the model meanwhile (from its own callback or another thread)
+// takes effect when body returns.
+int run_solve(PMRmodel* handle, void (*body)(Model&));
+
+// Asks a live model's running solve to stop; nothing for any other handle.
+void request_stop(PMRmodel* handle);
 
 }  // namespace pelmora::api

@@ -7,27 +7,6 @@
 using namespace pelmora;
 using namespace pelmora::api;
 
-namespace {
-
-void retire_envs(std::vector<std::unique_ptr<Environment>>& envs) {
-  for (auto& env : envs) retire(handle_of(env.get()));
-  envs.clear();
-}
-
-}  // namespace
-
-namespace pelmora::api {
-
-void free_model(PMRmodel* handle, Model* model) {
-  retire_envs(model->concurrent_envs());
-  retire_envs(model->multiobj_envs());
-  retire(handle->env);
-  retire(handle);
-  delete model;
-}
-
-}  // namespace pelmora::api
-
 extern "C" {
 
 int PMRnewmodel(PMRenv* env, PMRmodel** modelP, const char* Pname, int numvars, const double* obj,
@@ -45,28 +24,13 @@ int PMRnewmodel(PMRenv* env, PMRmodel** modelP, const char* Pname, int numvars, 
   });
 }
 
-int PMRfreemodel(PMRmodel* handle) {
-  Model* model = lookup(handle);
-  if (!model) return handle_failure(handle);
-  if (model->solve_hooks.solving()) {
-    if (!model->solve_hooks.usable_here()) return busy_failure();
-    // Freed by its own callback (or a finaliser run there): the handle goes
-    // now, the model once the solve has returned.
-    model->solve_hooks.free_when_solved = true;
-    retire(handle);
-    return 0;
-  }
-  free_model(handle, model);
-  return 0;
-}
+int PMRfreemodel(PMRmodel* handle) { return free_model(handle); }
 
-PMRenv* PMRgetenv(PMRmodel* handle) {
-  return lookup(handle) ? handle->env : nullptr;
-}
+PMRenv* PMRgetenv(PMRmodel* handle) { return own_env_handle(handle); }
 
 PMRmodel* PMRcopymodel(PMRmodel* handle) {
   PMRmodel* copy = nullptr;
-  on_model(handle, [&](Model& m) { copy = register_model(m.clone().release(), handle->creator); });
+  on_model(handle, [&](Model& m) { copy = register_model(m.clone().release(), creator_env_handle(handle)); });
   return copy;
 }
 
@@ -119,7 +83,7 @@ PMRenv* PMRgetconcurrentenv(PMRmodel* model, int num) {
 }
 
 void PMRdiscardconcurrentenvs(PMRmodel* model) {
-  on_model(model, [](Model& m) { retire_envs(m.concurrent_envs()); });
+  on_model(model, [](Model& m) { discard_envs(m.concurrent_envs()); });
 }
 
 PMRenv* PMRgetmultiobjenv(PMRmodel* model, int num) {
@@ -129,7 +93,7 @@ PMRenv* PMRgetmultiobjenv(PMRmodel* model, int num) {
 }
 
 void PMRdiscardmultiobjenvs(PMRmodel* model) {
-  on_model(model, [](Model& m) { retire_envs(m.multiobj_envs()); });
+  on_model(model, [](Model& m) { discard_envs(m.multiobj_envs()); });
 }
 
 }  // extern "C"

@@ -23,7 +23,8 @@ class SolveHooks {
   // Set by whoever gave the solve up (an aborted batch job): unlike a
   // terminate request, a solve that begins never forgets it.
   std::atomic<bool> abandoned{false};
-  bool free_when_solved = false;          // freed from inside its own solve
+  bool free_when_solved = false;          // freed while being solved
+  int solves_running = 0;                 // solves through the C interface (registry lock)
 
   bool solving() const { return solver_.load() != std::thread::id(); }
   // True on the solving thread and on threads running one of its callbacks.

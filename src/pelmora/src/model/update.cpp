@@ -372,8 +372,10 @@ void Model::apply_deletions() {
 }
 
 void Model::update() {
-  check_not_solving();
+  // Nothing to apply is no change: allowed also while the model is solved
+  // (a callback's listing of a model first brings its handles up to date).
   if (pending_.empty()) return;
+  check_not_solving();
   std::vector<char> touched;
   append_pending(touched);
   warm_start_.grow(data_.vars.size(), data_.rows.size());
