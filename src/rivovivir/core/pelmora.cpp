@@ -5,6 +5,7 @@
 #include "core/extern.h"
 #include "core/env.h"
 #include "core/handles.h"
+#include "model/solve_shutdown.h"
 #include "module/registry.h"
 
 #include <pelmora_c.h>
@@ -81,6 +82,8 @@ RV_MEMBER(pelmora_internal_getmodels, "pelmora._getmodels", "(self)", nullptr) {
 }
 
 RV_MEMBER(pelmora_internal_cleanup, "pelmora._cleanup", "()", nullptr) {
+  // Solves still running on other threads stop before anything is freed.
+  stop_running_solves();
   py::object cls = global("pelmora");
   check(PyObject_SetAttrString(cls.ptr(), "_exiting", Py_True));
   return cls.attr("disposeDefaultEnv")();

@@ -3,6 +3,7 @@
 #include "elements/handle_layout.h"
 #include "elements/handle_members.h"
 #include "module/registry.h"
+#include <cxxabi.h>
 
 namespace rv {
 namespace {
@@ -231,6 +232,8 @@ py::object value_part(PyObject* self) {
     if (element_count(self, "SolCount") <= 0) return py::str("");
     py::object x = handle_attr(self, kKind, RV_STR("X"));
     return checked(PyUnicode_FromFormat(" (value %S)", x.ptr()));
+  } catch (const abi::__forced_unwind&) {
+    throw;
   } catch (...) {
     PyErr_Clear();
     return py::str("");

@@ -5,6 +5,7 @@
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
 #include "expr/linexpr_fast.h"
+#include <cxxabi.h>
 
 namespace rv {
 namespace {
@@ -51,6 +52,8 @@ py::object times(PyObject* x, PyObject* factor) {
       VarTest is_var;
       if (is_var(x)) return lin::term(coeff.ptr(), x);
       return lin::make(coeff.ptr(), x);
+    } catch (const abi::__forced_unwind&) {
+      throw;
     } catch (...) {
       PyErr_Clear();
     }

@@ -6,6 +6,7 @@
 #include "expr/linexpr_fast.h"
 #include "expr/linexpr_methods.h"
 #include "expr/quadexpr_api.h"
+#include <cxxabi.h>
 
 namespace rv {
 namespace lin {
@@ -117,6 +118,8 @@ py::object imul(PyObject* self, PyObject* b) {
     try {
       mul(self, factor.ptr());
       return borrowed(self);
+    } catch (const abi::__forced_unwind&) {
+      throw;
     } catch (...) {
       PyErr_Clear();
     }

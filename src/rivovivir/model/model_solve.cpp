@@ -3,7 +3,9 @@
 // lock for the library call; tune keeps it.
 #include "core/extern.h"
 #include "core/handles.h"
+#include "elements/handle_kinds.h"
 #include "model/model_fields.h"
+#include "model/solve_shutdown.h"
 #include "model/trampolines.h"
 #include "module/errors.h"
 #include "module/registry.h"
@@ -134,15 +136,6 @@ py::object map_entry(PyObject* map, PyObject* key) {
   return py::none();
 }
 
-// The solve call with the interpreter lock released around it alone.
-int call_unlocked(SolveCall solve, PMRmodel* model) {
-  int rc;
-  Py_BEGIN_ALLOW_THREADS
-  rc = solve(model);
-  Py_END_ALLOW_THREADS
-  return rc;
-}
-
 // Raises the failure to take the callback down, with the solve's own
 // failure (if any) as the exception it occurred after.
 [[noreturn]] void raise_takedown_failure(int solve_rc, PyObject* solve_message, int clear_rc, PyObject* self) {
@@ -196,7 +189,13 @@ py::object solve_with_callback(PyObject* self, PyObject* callback, SolveCall sol
     }
   }
   PMRsetsignal(model);
-  int rc = call_unlocked(solve, model);
+  int rc = solve_unlocked(solve, model);
+  // Disposed by another thread meanwhile: the solve was stopped and its
+  // library model freed when it returned.
+  if (model_of_handle(get_field(self, ModelField::cmodel).ptr()) != model) {
+    if (installed) check(PyObject_SetItem(map.ptr(), key.ptr(), Py_None));
+    raise_model_freed();
+  }
   if (!installed) {
     if (rc) throw PelmoraException(rc, py::reinterpret_borrow<py::object>(self));
     return py::none();

@@ -2,25 +2,24 @@
 
 #include "core/extern.h"
 #include "core/handles.h"
+#include "model/callback_state.h"
+#include "model/solve_shutdown.h"
 #include "module/api.h"
 
-#include <atomic>
 #include <cstdint>
 
 namespace rv {
 
 namespace {
 
-std::atomic<bool> interpreter_exiting{false};
-
 PyObject* note_exit(PyObject*, PyObject*) {
-  interpreter_exiting = true;
+  mark_interpreter_exiting();
   Py_RETURN_NONE;
 }
 
 PyMethodDef exit_hook_def = {"_trampolines_exit", note_exit, METH_NOARGS, nullptr};
 
-bool may_enter_interpreter() { return !interpreter_exiting.load() && Py_IsInitialized(); }
+bool may_enter_interpreter() { return !interpreter_exiting() && Py_IsInitialized(); }
 
 // The interpreter lock for the time of one call, with a thread state of its
 // own when the calling thread has none.
@@ -67,6 +66,7 @@ py::object mapped_model(void* model) {
 void run_callback(void* model, void* cbdata, int where) {
   py::object solved = mapped_model(model);
   if (!solved) return;
+  LiveCallbackData live(cbdata);
   py::object data = wrap_handle(cbdata);
   py::object code = checked(PyLong_FromLong(where));
   py::object wrapper = checked(PyObject_GetAttr(solved.ptr(), RV_STR("_callback")));
@@ -121,7 +121,6 @@ int logcallbackstub(char* msg, void* /*usrdata*/) {
 }
 
 void guard_trampolines_at_exit() {
-  interpreter_exiting = false;
   py::object atexit = checked(PyImport_ImportModule("atexit"));
   py::object hook = checked(PyCFunction_New(&exit_hook_def, nullptr));
   checked(PyObject_CallMethodOneArg(atexit.ptr(), RV_STR("register"), hook.ptr()));

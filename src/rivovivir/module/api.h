@@ -27,7 +27,8 @@ using MemberImpl = PyObject* (*)(PyObject* const* args);
 using MemberBody = py::object (*)(Args);
 
 // Entry point shared by every member: runs the body and turns any C++
-// exception into the pending Python exception.
+// exception into the pending Python exception. The forced unwinding of a
+// thread that the interpreter ends is rethrown, never turned or swallowed.
 void set_error_from_current_exception();
 
 template <MemberBody Body>

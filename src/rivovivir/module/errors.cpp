@@ -4,6 +4,7 @@
 #include "module/errors.h"
 
 #include <cstdarg>
+#include <cxxabi.h>
 #include <frameobject.h>
 
 namespace rv {
@@ -33,6 +34,9 @@ void raise_pelmora_error(long code, PyObject* argument) {
 
 void set_error_from_current_exception() {
   try {
+    throw;
+  } catch (const abi::__forced_unwind&) {
+    // The interpreter is ending this thread: the unwinding must go on.
     throw;
   } catch (const PythonError&) {
     if (!PyErr_Occurred())

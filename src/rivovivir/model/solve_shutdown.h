@@ -1,0 +1,31 @@
+// Solves that run with the interpreter lock released, and the shutdown of
+// the interpreter while some of them are still running on other threads.
+//
+// Once the exit hook has run, the interpreter may end any thread that asks
+// for its lock: the trampolines then no longer enter it, and solves keep
+// the lock for their whole length. Solves that were running already are
+// asked to stop, and the exit hook waits until every one of them is back
+// in the interpreter before it frees anything.
+#pragma once
+
+#include <pelmora_c.h>
+
+namespace rv {
+
+// True once the exit hook (or an explicit call of it) has run.
+bool interpreter_exiting();
+
+// Marks the interpreter as exiting (without waiting for anything).
+void mark_interpreter_exiting();
+
+// solve(model) with the interpreter lock released around it alone, counted
+// among the running solves until the lock is taken back; with the lock kept
+// once the interpreter is exiting.
+int solve_unlocked(int (*solve)(PMRmodel*), PMRmodel* model);
+
+// Marks the interpreter as exiting, asks every running solve to stop and
+// returns, with the lock released meanwhile, once all of them have
+// returned to the interpreter.
+void stop_running_solves();
+
+}  // namespace rv
