@@ -134,13 +134,18 @@ CALLBACK_TIME = [
 ]
 
 
+@pytest.mark.parametrize("kept", [False, True])
 @pytest.mark.parametrize("call", CALLBACK_TIME)
-def test_callback_time_methods_after_the_callback(make, call):
+def test_callback_time_methods_after_the_callback(make, call, kept):
     m = make(knapsack)
     m.update()
     x = m.getVars()
-    m.optimize(lambda model, where: None)
-    # The wrapper stays, but the library's data of its last call is gone.
+    data = []
+    m.optimize(lambda model, where: data.append(model._callback._cbdata))
+    # The wrapper stays, but the library's data of its last call is gone;
+    # data kept from a call and put back is refused the same way.
+    if kept:
+        m._callback._cbdata, m._callback._where = data[-1], CB.MIPSOL
     with pytest.raises(pm.PelmoraError) as info:
         call(m, x)
     assert refusal(info.value) == OUTSIDE
@@ -474,3 +479,30 @@ def test_trampoline_for_a_finished_solve_reports_once(map_entry, unraisable):
     assert callbackstub()(0x7779, 0x10, CB.MIP, None) == 0
     [report] = unraisable
     assert report.object == "rivovivir.callbackstub" and report.exc_type is AttributeError
+
+
+@pytest.mark.parametrize("adopt", [
+    lambda m, tmp_path: m.copy(),
+    lambda m, tmp_path: (m.write(str(tmp_path / "k.lp")), pm.read(str(tmp_path / "k.lp"), env=m._uenv))[1],
+])
+def test_listings_in_callbacks_of_adopted_models(make, tmp_path, unraisable, adopt):
+    # An adopted model builds its handle lists on first need, here inside the
+    # callback, while the solve runs.
+    original = make(knapsack)
+    original.update()
+    m = adopt(original, tmp_path)
+    seen = []
+
+    def callback(model, where):
+        if not seen:
+            seen.append([v.VarName for v in model.getVars()])
+            seen.append([c.ConstrName for c in model.getConstrs()])
+            seen.append((model.getSOSs(), model.getQConstrs(), model.getGenConstrs()))
+            seen.append(model.getVarByName("b").VarName)
+
+    try:
+        m.optimize(callback)
+    finally:
+        m.dispose()
+    assert unraisable == []
+    assert seen == [["a", "b", "c"], ["weight"], ([], [], []), "b"]

@@ -1,6 +1,7 @@
 """Model: creation and adoption, the fields it starts with, disposal and the
 context manager, text form and dir(), the handle lists and lookups, the
 concurrent and multi-objective environments, reset and copy."""
+import copy
 import gc
 
 import pytest
@@ -89,6 +90,7 @@ def test_dispose_detaches_handles_and_environments(pm, m):
         with pytest.raises(pm.PelmoraError) as info:
             call()
         assert (info.value.errno, str(info.value)) == (-1, "Invalid Environment")
+    assert repr(params) == "<rivovivir.ParamClass: invalid or closed state>"
 
 
 @pytest.mark.parametrize("call", [
@@ -96,6 +98,7 @@ def test_dispose_detaches_handles_and_environments(pm, m):
     lambda m: m._Model__getVar(0), lambda m: m.update(), lambda m: m.reset(),
     lambda m: m.copy(), lambda m: m.getJSONSolution(), lambda m: m.getConcurrentEnv(0),
     lambda m: m.discardMultiobjEnvs(), lambda m: m._Model__isAttrAvailable("X"),
+    lambda m: m.terminate(),
 ])
 def test_disposed_model_refuses(pm, call):
     m = pm.Model()
@@ -122,6 +125,40 @@ def test_finaliser_frees_the_model(pm):
     del m
     gc.collect()
     assert env._modcnt == 0
+
+
+@pytest.mark.parametrize("make", [
+    lambda pm: pm.Model("a", None, None, "extra"),
+    lambda pm: pm.Env(bogus=1),
+    lambda pm: pm.Batch(),
+])
+def test_half_made_objects_are_collected_quietly(pm, make, monkeypatch):
+    reports = []
+    monkeypatch.setattr("sys.unraisablehook", reports.append)
+    with pytest.raises(TypeError):
+        make(pm)
+    gc.collect()
+    assert reports == []
+
+
+@pytest.mark.parametrize("copier", [copy.copy, copy.deepcopy])
+def test_copies_never_share_what_the_original_owns(pm, copier):
+    env = pm.Env()
+    m = pm.Model("orig", env=env)
+    m.addVar(name="x")
+    m.update()
+    twin = copier(m)
+    assert isinstance(twin, pm.Model) and twin._cmodel is not m._cmodel and env._modcnt == 2
+    assert [v.VarName for v in twin.getVars()] == ["x"]
+    del twin
+    gc.collect()
+    assert m.NumVars == 1 and env._modcnt == 1
+    with pytest.raises(TypeError, match="^Env objects cannot be copied$"):
+        copier(env)
+    assert pm.Model(env=env).NumVars == 0
+    m.dispose()
+    with pytest.raises(pm.PelmoraError, match="^Model has already been freed$"):
+        copier(m)
 
 
 def test_private_assignment_and_dir(pm, m):

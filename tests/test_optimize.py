@@ -155,13 +155,63 @@ def test_the_lock_is_released_and_terminate_stops_the_solve(make):
     assert m.Status == INTERRUPTED and time.perf_counter() - start < 30
 
 
+BUSY = "Must stop optimization to query results: the model is being solved"
+
+
+def busy(m):
+    try:
+        m.NumVars
+    except AttributeError as e:
+        assert str(e) == BUSY
+        return True
+    return False
+
+
+def solve_with_other_thread(m, action, callback=None):
+    """Solves m on another thread and, once the solve runs, calls action()
+    here. Returns what optimize raised (or None)."""
+    raised = []
+
+    def solve():
+        try:
+            m.optimize(callback)
+            raised.append(None)
+        except pm.PelmoraError as e:
+            raised.append(e)
+
+    t = threading.Thread(target=solve)
+    t.start()
+    deadline = time.perf_counter() + 30
+    while not busy(m) and time.perf_counter() < deadline:
+        time.sleep(0.01)
+    action()
+    t.join(60)
+    return raised[0]
+
+
+def test_attribute_reads_during_a_solve_on_another_thread_say_it_is_busy(make):
+    m = make(hard_mip)
+    assert solve_with_other_thread(m, lambda: busy(m) and m.terminate()) is None
+    assert m.Status == INTERRUPTED
+
+
+@pytest.mark.parametrize("callback", [None, lambda model, where: None])
+def test_dispose_from_another_thread_stops_the_solve(make, callback):
+    m = make(hard_mip)
+    start = time.perf_counter()
+    raised = solve_with_other_thread(m, m.dispose, callback)
+    assert (raised.errno, str(raised)) == (0, "Model has already been freed")
+    assert time.perf_counter() - start < 30 and m._cmodel is None
+
+
 def test_terminate_outside_a_solve_and_on_a_disposed_model(make):
     m = make(lp)
     m.terminate()
     m.optimize()  # a request from before the solve is forgotten
     assert m.Status == PMR.OPTIMAL
     m.dispose()
-    assert m.terminate() is None
+    with pytest.raises(pm.PelmoraError, match="^Model has already been freed$"):
+        m.terminate()
 
 
 def test_ctrl_c_interrupts_the_solve_and_the_program_goes_on(make):

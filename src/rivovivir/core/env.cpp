@@ -48,6 +48,8 @@ const ClassDef kEnvClass{
         {Binding::Method, "start"},
         {Binding::Method, "dispose"},
         {Binding::Method, "close"},
+        {Binding::Method, "__copy__"},
+        {Binding::Method, "__deepcopy__"},
     },
 };
 const ClassRegistration kRegistration(kEnvClass);
@@ -212,8 +214,7 @@ RV_MEMBER(env_dunder_del, "Env.__del__", "(self)", nullptr) {
 }
 
 RV_MEMBER(env_dunder_repr, "Env.__repr__", "(self)", nullptr) {
-  py::object cenv = checked(PyObject_GetAttr(a.raw(0), RV_STR("_cenv")));
-  if (cenv.is_none() || !handle_pointer(cenv.ptr()))
+  if (!env_is_open(a.raw(0)))
     return py::str("<rivovivir.Env, invalid or closed state>");
   py::object changes = param_change_list(a.raw(0));
   return checked(PyUnicode_FromFormat("<rivovivir.Env, %U>", changes.ptr()));
@@ -281,6 +282,15 @@ RV_MEMBER(env_close, "Env.close", "(self)", kDoc_close) {
   return py::none();
 }
 
+// A copy would share the library environment and free it when collected.
+RV_MEMBER(env_dunder_copy, "Env.__copy__", "(self)", nullptr) {
+  raise(PyExc_TypeError, "Env objects cannot be copied");
+}
+
+RV_MEMBER(env_dunder_deepcopy, "Env.__deepcopy__", "(self, memo)", nullptr) {
+  raise(PyExc_TypeError, "Env objects cannot be copied");
+}
+
 }  // namespace
 
 PMRenv* env_pointer(PyObject* env) {
@@ -288,6 +298,11 @@ PMRenv* env_pointer(PyObject* env) {
   void* ptr = handle_pointer(cenv.ptr());
   if (!ptr) throw PelmoraException(-1, "Invalid Environment");
   return static_cast<PMRenv*>(ptr);
+}
+
+bool env_is_open(PyObject* env) {
+  py::object cenv = checked(PyObject_GetAttr(env, RV_STR("_cenv")));
+  return handle_pointer(cenv.ptr()) != nullptr;
 }
 
 void env_message(PyObject* env, PyObject* text) {

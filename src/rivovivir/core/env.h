@@ -13,6 +13,10 @@ namespace rv {
 // freed environment never reaches the library.
 PMRenv* env_pointer(PyObject* env);
 
+// Whether an Env still has its library environment (env_pointer would
+// succeed).
+bool env_is_open(PyObject* env);
+
 // The parameter-information tuple (name as given, int/float/str, current,
 // minimum, maximum, default, flags), or None for a name the library does
 // not know.

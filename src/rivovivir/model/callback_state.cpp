@@ -34,7 +34,30 @@ py::object solving_model_of(PyObject* cb) {
   return py::none();
 }
 
+// The callback data of the trampoline calls running now, innermost last.
+std::vector<void*>& live_data() {
+  static auto* data = new std::vector<void*>();
+  return *data;
+}
+
+bool is_live(void* cbdata) {
+  for (void* d : live_data())
+    if (d == cbdata) return true;
+  return false;
+}
+
 }  // namespace
+
+LiveCallbackData::LiveCallbackData(void* cbdata) : cbdata_(cbdata) { live_data().push_back(cbdata_); }
+
+LiveCallbackData::~LiveCallbackData() {
+  auto& data = live_data();
+  for (size_t i = data.size(); i-- > 0;)
+    if (data[i] == cbdata_) {
+      data.erase(data.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+}
 
 void* live_cbdata(PyObject* cb) {
   PyObject* data = PyObject_GetAttr(cb, RV_STR("_cbdata"));
@@ -45,7 +68,7 @@ void* live_cbdata(PyObject* cb) {
   }
   py::object held = py::reinterpret_steal<py::object>(data);
   void* ptr = data ? handle_pointer(data) : nullptr;
-  if (!ptr) raise_pmr_error("ERROR_CALLBACK", "This method can only be called from inside a running callback");
+  if (!ptr || !is_live(ptr)) raise_pmr_error("ERROR_CALLBACK", "This method can only be called from inside a running callback");
   return ptr;
 }
 

@@ -14,9 +14,23 @@ namespace rv {
 // object `cb` (a CallbackClass). The data is dropped when the user's
 // function returns, so a call made outside a running callback raises
 // PelmoraError(PMR.ERROR_CALLBACK, ...) instead of handing the library
-// stale data. A `cb` of None raises the interpreter's AttributeError for
-// `_cbdata`.
+// stale data; so does data that no running callback call was given (kept
+// from an earlier call, or made up). A `cb` of None raises the
+// interpreter's AttributeError for `_cbdata`.
 void* live_cbdata(PyObject* cb);
+
+// Marks the library's callback data of one trampoline call as live while
+// alive. Interpreter lock held.
+class LiveCallbackData {
+ public:
+  explicit LiveCallbackData(void* cbdata);
+  ~LiveCallbackData();
+  LiveCallbackData(const LiveCallbackData&) = delete;
+  LiveCallbackData& operator=(const LiveCallbackData&) = delete;
+
+ private:
+  void* cbdata_;
+};
 
 // model._callback (no attribute sugar).
 py::object model_callback(PyObject* model);

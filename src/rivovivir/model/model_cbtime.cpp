@@ -90,9 +90,7 @@ const char* const kDoc_cbStopOneMultiObj =
     "    ";
 
 RV_MEMBER(model_terminate, "Model.terminate", "(self)", kDoc_terminate) {
-  // A disposed model has nothing running to stop.
-  py::object cmodel = get_field(a.raw(0), ModelField::cmodel);
-  if (PMRmodel* model = model_of_handle(cmodel.ptr())) PMRterminate(model);
+  PMRterminate(live_model(a.raw(0)));
   return py::none();
 }
 

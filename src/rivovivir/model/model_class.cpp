@@ -99,6 +99,8 @@ const ClassDef kModelClass{
         {Binding::Method, "reset"},
         {Binding::Method, "update"},
         {Binding::Method, "copy"},
+        {Binding::Method, "__copy__"},
+        {Binding::Method, "__deepcopy__"},
         {Binding::Method, "write"},
         {Binding::Method, "getParamInfo"},
         {Binding::Method, "setObjective"},

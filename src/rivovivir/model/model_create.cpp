@@ -212,5 +212,15 @@ RV_MEMBER(model_copy, "Model.copy", "(self)", kDoc_copy) {
   return call_with_keywords("Model", kwargs);
 }
 
+// copy.copy and copy.deepcopy make a real copy: a shallow one would share
+// the library model and free it when collected.
+RV_MEMBER(model_dunder_copy, "Model.__copy__", "(self)", nullptr) {
+  return checked(PyObject_CallMethodNoArgs(a.raw(0), RV_STR("copy")));
+}
+
+RV_MEMBER(model_dunder_deepcopy, "Model.__deepcopy__", "(self, memo)", nullptr) {
+  return checked(PyObject_CallMethodNoArgs(a.raw(0), RV_STR("copy")));
+}
+
 }  // namespace
 }  // namespace rv
