@@ -27,7 +27,7 @@ UNDOCUMENTED = {
         "_nd_indexed_names", "getQ", "_v811_setMObjective", "cbGet",
         "_map_coldata_to_vars", "cbGetNodeRel", "cbGetSolution",
         "cbSetSolution", "cbUseSolution", "cbCut", "cbLazy",
-        "_Model__cbCutOrLazy", "_Model__getupdatemode",
+        "_Model__cbCutOrLazy", "_Model__getupdatemode", "__copy__", "__deepcopy__",
     },
     "Batch": {
         "__init__", "__getattr__", "__setattr__", "__del__", "__enter__",
