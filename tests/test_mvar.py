@@ -230,3 +230,49 @@ def test_indexed_data_refuses_variables_without_a_column(pm, m, vs, other, state
     with pytest.raises(pm.PelmoraError) as info:
         x._indexed_data(range(10), float)
     assert (info.value.errno, info.value.message) == (pm.PMR.ERROR_NOT_IN_MODEL, "Variable not in model")
+
+
+@pytest.fixture
+def large(pm, m):
+    """An MVar of 5000 variables: large enough that its positions are remembered."""
+    added = m.addVars(5000)
+    m.update()
+    return pm.MVar.fromlist(added.values())
+
+
+def swap_cells(pm, m, x):
+    x._vararr[[0, 1]] = x._vararr[[1, 0]]
+    return [1, 0, 2]
+
+
+def replace_cell(pm, m, x):
+    extra = m.addVar()
+    m.update()
+    x._vararr[0] = extra
+    return [5000, 1, 2]
+
+
+def remove_first(pm, m, x):
+    m.remove(x[0].item())
+    m.update()
+    return [-2, 0, 1]
+
+
+def assign_position(pm, m, x):
+    x[2].item()._colno = 7
+    return [0, 1, 7]
+
+
+def dispose_model(pm, m, x):
+    m.dispose()
+    return [-1, -1, -1]
+
+
+@pytest.mark.parametrize("change", [swap_cells, replace_cell, remove_first, assign_position, dispose_model])
+def test_remembered_positions_follow_every_change(pm, m, large, change):
+    assert large._idxarr()[:3].tolist() == [0, 1, 2]
+    assert large.LB[:3].tolist() == [0.0, 0.0, 0.0]  # read twice: the second from memory
+    expected = change(pm, m, large)
+    assert large._idxarr()[:3].tolist() == expected
+    assert repr(large).splitlines()[0] == "<MVar (5000,)%s>" % (
+        " *awaiting update*" if -1 in expected else " (some removed)" if -2 in expected else "")

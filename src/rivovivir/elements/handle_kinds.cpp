@@ -108,7 +108,16 @@ long read_position(PyObject* handle, ElementKind k) {
   return s;
 }
 
+namespace {
+unsigned long long g_position_epoch = 0;
+}  // namespace
+
+unsigned long long position_epoch() { return g_position_epoch; }
+
+void note_position_change() { ++g_position_epoch; }
+
 void write_position(PyObject* handle, ElementKind k, long value) {
+  note_position_change();
   py::object v = checked(position_number(value));
   if (store_slot_field(handle, k, position_field(k), v.ptr())) return;
   check(PyObject_GenericSetAttr(handle, position_field(k), v.ptr()));

@@ -47,6 +47,14 @@ void write_position(PyObject* handle, ElementKind k, long value);
 // made by its model keeps them in C slots and has no instance dictionary
 // until something asks for it (handle_layout.h).
 
+// A count that grows whenever the module stores a position field or any
+// other private field of an existing handle. Whatever remembers positions
+// read from handles (the index lists of the array handles) is valid while
+// the count stays the same: every change of a stored position must go
+// through write_position or the handles' own attribute assignment.
+unsigned long long position_epoch();
+void note_position_change();
+
 // Releases the shared position numbers that no handle holds any more, from
 // the top down (called when a model goes, so that a large model leaves
 // nothing behind).

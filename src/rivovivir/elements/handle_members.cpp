@@ -84,6 +84,7 @@ py::object handle_getattr(PyObject* self, ElementKind k, PyObject* name) {
 
 void handle_setattr(PyObject* self, ElementKind k, PyObject* name, PyObject* value) {
   if (name_starts_with_underscore(name)) {
+    note_position_change();
     if (store_slot_field(self, k, name, value)) return;
     // Straight into the instance dictionary, past any class property.
     py::object dict = instance_dict(self);

@@ -8,6 +8,7 @@
 #include "matrix/shapes.h"
 
 #include <climits>
+#include <cmath>
 #include <vector>
 
 namespace rv {
@@ -40,6 +41,19 @@ int list_length(const std::vector<int>& positions) {
   return static_cast<int>(positions.size());
 }
 
+// The read mapping of DoubleReader over values read in place. Values at or
+// beyond the infinity are rare: a read-only scan finds the first one, and
+// only from there is each value mapped.
+void map_read_doubles(double* values, int len) {
+  DoubleReader reader;
+  const double infinity = reader.infinity;
+  int i = 0;
+  while (i + 4 <= len && std::fabs(values[i]) < infinity && std::fabs(values[i + 1]) < infinity &&
+         std::fabs(values[i + 2]) < infinity && std::fabs(values[i + 3]) < infinity)
+    i += 4;
+  for (; i < len; ++i) values[i] = reader.map(values[i]);
+}
+
 // Numbers straight into the memory of a new C-ordered array: doubles with
 // the read mapping of infinities, ints as they come.
 py::object read_numbers(PyObject* self, PyObject* shape, PyObject* attrname, int type,
@@ -55,11 +69,7 @@ py::object read_numbers(PyObject* self, PyObject* shape, PyObject* attrname, int
                    : PMRgetintattrlist(model, name.c_str(), len, positions.data(),
                                        reinterpret_cast<int*>(buffer.data()));
   if (rc) throw PelmoraException(rc, py::reinterpret_borrow<py::object>(self));
-  if (doubles) {
-    DoubleReader reader;
-    double* values = reinterpret_cast<double*>(buffer.data());
-    for (int i = 0; i < len; ++i) values[i] = reader.map(values[i]);
-  }
+  if (doubles) map_read_doubles(reinterpret_cast<double*>(buffer.data()), len);
   return result;
 }
 
@@ -124,10 +134,10 @@ py::object array_get_attr(PyObject* self, const ArrayKind& kind, PyObject* attrn
     return reshaped(std::move(empty), shape.ptr());
   }
   AttrInfo info = element_attribute(self, kind, attrname);
-  std::vector<int> positions = stored_positions(cells.ptr(), kind.element);
+  Positions positions = stored_positions(cells.ptr(), kind.element);
   if (info.type == PMR_TYPE_DOUBLE || info.type == PMR_TYPE_INT)
-    return read_numbers(self, shape.ptr(), attrname, info.type, positions);
-  py::object values = attr_get_list(self, attrname, info.type, positions);
+    return read_numbers(self, shape.ptr(), attrname, info.type, *positions);
+  py::object values = attr_get_list(self, attrname, info.type, *positions);
   const char* dtype = info.type == PMR_TYPE_CHAR ? "U1" : "object";
   py::object arr = np.attr("array")(values, py::arg("dtype") = dtype);
   return reshaped(std::move(arr), shape.ptr());
@@ -162,22 +172,22 @@ void array_set_attr(PyObject* self, const ArrayKind& kind, PyObject* attrname, P
       check(differ);
       if (differ) shape_mismatch();
       std::vector<double> numbers;
-      std::vector<int> positions = stored_positions(cells.ptr(), kind.element);
+      Positions positions = stored_positions(cells.ptr(), kind.element);
       if (doubles && numeric_values(value, numbers)) {
-        write_doubles(self, attrname, positions, numbers);
+        write_doubles(self, attrname, *positions, numbers);
         return;
       }
       py::object items = checked(PyObject_GetAttr(value, RV_STR("flat")));
       flat = checked(PySequence_List(items.ptr()));
-      attr_set_list(self, attrname, info.type, positions, flat.ptr());
+      attr_set_list(self, attrname, info.type, *positions, flat.ptr());
       return;
     }
   } else if (is_matrix_scalar(value)) {
     py::object number = float_of(value);
     if (doubles) {
-      std::vector<int> positions = stored_positions(cells.ptr(), kind.element);
-      std::vector<double> numbers(positions.size(), PyFloat_AS_DOUBLE(number.ptr()));
-      write_doubles(self, attrname, positions, numbers);
+      Positions positions = stored_positions(cells.ptr(), kind.element);
+      std::vector<double> numbers(positions->size(), PyFloat_AS_DOUBLE(number.ptr()));
+      write_doubles(self, attrname, *positions, numbers);
       return;
     }
     flat = repeated(number.ptr(), n);
@@ -196,8 +206,8 @@ void array_set_attr(PyObject* self, const ArrayKind& kind, PyObject* attrname, P
   } else {
     raise(PyExc_AttributeError, "Use scalar or ndarray to set attribute");
   }
-  std::vector<int> positions = stored_positions(cells.ptr(), kind.element);
-  attr_set_list(self, attrname, info.type, positions, flat.ptr());
+  Positions positions = stored_positions(cells.ptr(), kind.element);
+  attr_set_list(self, attrname, info.type, *positions, flat.ptr());
 }
 
 void array_prefetch_attr(PyObject* self, PyObject* attrname) {

@@ -35,7 +35,7 @@ py::object constr_array_repr(PyObject* self, const ConstrArrayKind& kind) {
   PositionMarks marks;
   if (!count.is_none()) {
     long n = PyLong_AsLong(count.ptr());
-    marks = position_marks(stored_positions(cells.ptr(), kind.array.element), n);
+    marks = position_marks(*stored_positions(cells.ptr(), kind.array.element), n);
   }
   return checked(PyUnicode_FromFormat("<%U%s%s>", head.ptr(),
                                       marks.awaiting ? " *awaiting model update*" : "",

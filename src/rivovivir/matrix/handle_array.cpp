@@ -4,7 +4,6 @@
 #include "elements/handle_members.h"
 #include "matrix/ndarray.h"
 
-#include <climits>
 
 namespace rv {
 
@@ -29,22 +28,8 @@ py::object first_cell_model(PyObject* arr) {
   return own_cmodel(first.ptr());
 }
 
-std::vector<int> stored_positions(PyObject* arr, ElementKind k) {
-  ObjectCells cells(arr);
-  std::vector<int> positions;
-  positions.reserve(static_cast<size_t>(cells.size()));
-  cells.for_each([&](PyObject* cell) {
-    long s = read_position(cell, k);
-    if (s < INT_MIN || s > INT_MAX)
-      raise_format(PyExc_OverflowError, "%s index %ld does not fit a 32-bit index",
-                   kind_name(k), s);
-    positions.push_back(static_cast<int>(s));
-  });
-  return positions;
-}
-
 py::object position_array(PyObject* arr, ElementKind k) {
-  std::vector<int> positions = stored_positions(arr, k);
+  Positions positions = stored_positions(arr, k);
   py::object np = numpy_module();
   py::object empty_like = checked(PyObject_GetAttr(np.ptr(), RV_STR("empty_like")));
   py::object int32 = checked(PyObject_GetAttr(np.ptr(), RV_STR("int32")));
@@ -56,7 +41,7 @@ py::object position_array(PyObject* arr, ElementKind k) {
   char* base = buffer.data();
   size_t i = 0;
   buffer.for_each([&](Py_ssize_t offset) {
-    *reinterpret_cast<int*>(base + offset) = positions[i++];
+    *reinterpret_cast<int*>(base + offset) = (*positions)[i++];
   });
   return idx;
 }

@@ -5,6 +5,7 @@
 
 #include "elements/handle_kinds.h"
 
+#include <memory>
 #include <vector>
 
 namespace rv {
@@ -33,8 +34,10 @@ py::object first_cell_model(PyObject* arr);
 
 // The stored position field of every cell, in row-major order. A value
 // that does not fit the library's 32-bit indices is refused
-// (OverflowError), never wrapped.
-std::vector<int> stored_positions(PyObject* arr, ElementKind k);
+// (OverflowError), never wrapped. Large arrays remember what they read
+// while no handle's position changes (position_cache.cpp).
+using Positions = std::shared_ptr<const std::vector<int>>;
+Positions stored_positions(PyObject* arr, ElementKind k);
 
 // A new int32 array of the cell array's shape and memory order holding the
 // stored position field of each cell.

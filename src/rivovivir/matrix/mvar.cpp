@@ -223,7 +223,7 @@ RV_MEMBER(mvar_dunder_dir, "MVar.__dir__", "(self)", nullptr) {
 
 RV_MEMBER(mvar_dunder_repr, "MVar.__repr__", "(self)", nullptr) {
   py::object cells = mvar_cells(a.raw(0));
-  PositionMarks marks = position_marks(stored_positions(cells.ptr(), ElementKind::Var), -1);
+  PositionMarks marks = position_marks(*stored_positions(cells.ptr(), ElementKind::Var), -1);
   py::object head = shape_text("MVar ", cells.ptr());
   // numpy's text of the array without its dtype suffix: cut at the last
   // comma and close the parenthesis again.

@@ -60,6 +60,7 @@ ObjectCells::ObjectCells(PyObject* arr) {
   int r = PyObject_RichCompareBool(typestr.ptr(), RV_STR("|O"), Py_EQ);
   check(r);
   if (!r) {
+    converted_ = true;
     py::object object_type = py::reinterpret_borrow<py::object>(
         reinterpret_cast<PyObject*>(&PyBaseObject_Type));
     arr_ = checked(PyObject_CallMethodOneArg(arr, RV_STR("astype"), object_type.ptr()));
@@ -72,9 +73,11 @@ ObjectCells::ObjectCells(PyObject* arr) {
   py::object shape = checked(PyObject_GetItem(iface.ptr(), RV_STR("shape")));
   shape_ = extents(shape.ptr());
   py::object strides = checked(PyObject_GetItem(iface.ptr(), RV_STR("strides")));
-  strides_ = strides.is_none() ? c_strides(shape_, sizeof(PyObject*)) : extents(strides.ptr());
+  std::vector<Py_ssize_t> dense = c_strides(shape_, sizeof(PyObject*));
+  strides_ = strides.is_none() ? dense : extents(strides.ptr());
   size_ = 1;
   for (Py_ssize_t d : shape_) size_ *= d;
+  contiguous_ = strides_ == dense;
 }
 
 py::object ObjectCells::first() const {

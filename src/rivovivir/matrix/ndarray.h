@@ -76,6 +76,12 @@ class ObjectCells {
   // (borrowed, as collect()).
   const std::vector<Py_ssize_t>& shape() const { return shape_; }
   const std::vector<Py_ssize_t>& strides() const { return strides_; }
+  // The cells lie in row-major order, one after the other, from data().
+  bool contiguous() const { return contiguous_; }
+  const char* data() const { return data_; }
+  // The array was not of dtype object: its cells are new objects made for
+  // this reading.
+  bool converted() const { return converted_; }
   PyObject* at(Py_ssize_t offset) const {
     PyObject* cell = *reinterpret_cast<PyObject* const*>(data_ + offset);
     return cell ? cell : Py_None;  // numpy reads an unset cell as None
@@ -86,6 +92,8 @@ class ObjectCells {
   const char* data_ = nullptr;
   std::vector<Py_ssize_t> shape_, strides_;
   Py_ssize_t size_ = 0;
+  bool contiguous_ = false;
+  bool converted_ = false;
 };
 
 // Writable memory of a numeric array (int32, float64) as the buffer

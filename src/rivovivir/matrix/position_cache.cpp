@@ -1,0 +1,128 @@
+// The stored positions of the cells of an array handle. Reading them visits
+// every handle object, scattered through memory, and costs far more than
+// the library's attribute call itself; so a large array remembers what it
+// read, with the handles it read it from, and the reading is reused while
+//  - no handle's position changed anywhere (position_epoch() unchanged), and
+//  - the array holds the very same objects in the same order (compared by
+//    address against the references kept, so no address can be reused).
+// The memory is released when the array goes (weak reference callback).
+#include "matrix/handle_array.h"
+
+#include "matrix/ndarray.h"
+
+#include <climits>
+#include <cstring>
+#include <unordered_map>
+
+namespace rv {
+
+namespace {
+
+// Smaller arrays are read afresh each time: cheap enough, nothing kept.
+constexpr Py_ssize_t kRememberedFrom = 4096;
+
+struct Remembered {
+  unsigned long long epoch = 0;
+  ElementKind kind = ElementKind::Var;
+  std::vector<Py_ssize_t> shape;
+  std::vector<PyObject*> cells;  // strong references, in row-major order
+  Positions positions;
+  py::object watch;              // weak reference to the array
+  Remembered() = default;
+  Remembered(const Remembered&) = delete;
+  Remembered& operator=(const Remembered&) = delete;
+  ~Remembered() {
+    for (PyObject* cell : cells) Py_DECREF(cell);
+  }
+};
+
+using Table = std::unordered_map<const PyObject*, std::shared_ptr<Remembered>>;
+
+// Never destroyed: entries hold references that must not be released after
+// the interpreter is gone.
+Table& table() {
+  static Table* t = new Table();
+  return *t;
+}
+
+PyObject* forget(PyObject* key, PyObject* /*weakref*/) {
+  auto* array = static_cast<const PyObject*>(PyLong_AsVoidPtr(key));
+  if (!array && PyErr_Occurred()) return nullptr;
+  auto it = table().find(array);
+  if (it != table().end()) {
+    std::shared_ptr<Remembered> gone = std::move(it->second);
+    table().erase(it);
+  }
+  Py_RETURN_NONE;
+}
+
+PyMethodDef g_forget_def = {"forget_positions", forget, METH_O, nullptr};
+
+std::vector<int> read_positions(const ObjectCells& cells, ElementKind k) {
+  std::vector<int> positions;
+  positions.reserve(static_cast<size_t>(cells.size()));
+  cells.for_each([&](PyObject* cell) {
+    long s = read_position(cell, k);
+    if (s < INT_MIN || s > INT_MAX)
+      raise_format(PyExc_OverflowError, "%s index %ld does not fit a 32-bit index", kind_name(k), s);
+    positions.push_back(static_cast<int>(s));
+  });
+  return positions;
+}
+
+bool same_cells(const Remembered& r, const ObjectCells& cells) {
+  if (r.shape != cells.shape()) return false;
+  if (cells.contiguous())
+    return std::memcmp(cells.data(), r.cells.data(), r.cells.size() * sizeof(PyObject*)) == 0;
+  size_t i = 0;
+  bool same = true;
+  for_each_offset(cells.shape(), cells.strides(), [&](Py_ssize_t offset) {
+    same = same && cells.at(offset) == r.cells[i];
+    ++i;
+  });
+  return same;
+}
+
+// Remembers a reading; nothing is remembered when the array takes no weak
+// reference.
+void remember(PyObject* arr, const ObjectCells& cells, ElementKind k, unsigned long long epoch,
+              Positions positions) {
+  auto entry = std::make_shared<Remembered>();
+  py::object key = checked(PyLong_FromVoidPtr(arr));
+  py::object callback = checked(PyCFunction_New(&g_forget_def, key.ptr()));
+  PyObject* watch = PyWeakref_NewRef(arr, callback.ptr());
+  if (!watch) {
+    PyErr_Clear();
+    return;
+  }
+  entry->watch = py::reinterpret_steal<py::object>(watch);
+  entry->epoch = epoch;
+  entry->kind = k;
+  entry->shape = cells.shape();
+  entry->cells = cells.collect();
+  for (PyObject* cell : entry->cells) Py_INCREF(cell);
+  entry->positions = std::move(positions);
+  table()[arr] = std::move(entry);
+}
+
+}  // namespace
+
+Positions stored_positions(PyObject* arr, ElementKind k) {
+  ObjectCells cells(arr);
+  bool large = !cells.converted() && cells.size() >= kRememberedFrom;
+  if (large) {
+    auto it = table().find(arr);
+    if (it != table().end()) {
+      std::shared_ptr<Remembered> r = it->second;
+      if (r->epoch == position_epoch() && r->kind == k && same_cells(*r, cells)) return r->positions;
+    }
+  }
+  // Reading may run code (a handle's own attribute lookup): the count is
+  // taken before, so that a change made meanwhile is not covered up.
+  unsigned long long epoch = position_epoch();
+  auto positions = std::make_shared<const std::vector<int>>(read_positions(cells, k));
+  if (large) remember(arr, cells, k, epoch, positions);
+  return positions;
+}
+
+}  // namespace rv
