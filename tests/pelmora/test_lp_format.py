@@ -162,3 +162,14 @@ def test_written_text(lib, new_model, read_model, tmp_path):
         for attr in (b"NumQNZs", b"MinQObjCoeff", b"MaxQObjCoeff"):
             snap[("objective", 0)].pop(attr)
     assert copy == original
+
+
+@pytest.mark.parametrize("priority, written", [(0, "Minimize\n goal: + x\n"), (3, "OBJECTIVE 0 PRIORITY 3")])
+def test_the_name_of_a_single_objective_is_its_label(lib, api, read_model, tmp_path, priority, written):
+    api.add_vars(1, names=["x"])
+    api.ok(lib.PMRsetobjectiven(api.m, 0, priority, 1.0, 1e-6, 0.0, b"goal", 0.0, 1, ints([0]), dbls([1.0])))
+    api.update()
+    path = tmp_path / "m.lp"
+    api.ok(lib.PMRwrite(api.m, str(path).encode()))
+    assert written in path.read_text()
+    assert snapshot(lib, read_model(path)) == snapshot(lib, api.m)
