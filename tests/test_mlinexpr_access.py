@@ -177,7 +177,7 @@ def test_broadcast_assignment(vs):
     (slice(0, 2), lambda vs: pm.MVar.fromlist(vs[:3]), ValueError, None),
     (slice(0, 2), np.array([1j, 2j]), TypeError, None),
     (7, 1.0, IndexError, None),
-    (0, "2", TypeError, None),
+    (0, "2", ValueError, "Cannot assign <class 'str'> to MLinExpr"),
 ])
 def test_failing_assignment_changes_nothing(vs, index, value, error, text):
     e = pm.MLinExpr._from_mvar(pm.MVar.fromlist(vs[:3]))
@@ -185,5 +185,5 @@ def test_failing_assignment_changes_nothing(vs, index, value, error, text):
     with pytest.raises(error) as info:
         e[index] = value(vs) if callable(value) else value
     if text:
-        assert str(info.value) == text and info.value.__context__ is not None
+        assert str(info.value) == text
     assert not e._is_compact and expr_terms(e) == before

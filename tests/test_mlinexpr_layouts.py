@@ -149,3 +149,24 @@ def test_to_full_keeps_every_stored_term(vs):
     cells = e._learr
     e._convert_to_full()
     assert e._learr is cells
+
+
+def test_broken_blocks_are_refused_not_read():
+    # Row pointers that run past the stored values, or a block with fewer
+    # rows than the expression has cells, are refused before any cell is
+    # read from them.
+    code = """
+import numpy as np, scipy.sparse as sp, rivovivir as pm
+m = pm.Model()
+x = pm.MVar.fromlist([m.addVar() for i in range(3)])
+A = sp.csr_matrix(np.ones((3, 3)))
+A.indptr[3] = 10 ** 6
+for part, b in (((A, x), np.zeros(3)), ((sp.csr_matrix(np.ones((2, 3))), x), np.zeros(3))):
+    for op in (lambda e: e._to_full(), lambda e: e.__imul__(np.ones(3))):
+        try:
+            op(pm.MLinExpr(matmulparts=[part], b=b))
+        except (ValueError, AssertionError) as e:
+            print(type(e).__name__)
+"""
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
+    assert out.stdout.split() == ["ValueError", "ValueError", "AssertionError", "AssertionError"]

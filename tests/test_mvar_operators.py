@@ -249,3 +249,25 @@ def test_sum_makes_a_full_matrix_expression(grid):
     assert type(total) is pm.MLinExpr and not total._is_compact and total.shape == (3,)
     assert sum_terms(total) == [("a", "d"), ("b", "e"), ("c", "f")]
     assert total.getConstant().tolist() == [0.0] * 3
+
+
+def test_operators_with_the_matrix_expressions(m):
+    values = np.array([1.0, 2.0, 3.0, -1.0, 0.5, 4.0])
+    fixed = [m.addVar(lb=v, ub=v) for v in values]
+    m.setParam("OutputFlag", 0)
+    m.optimize()
+    x, y = pm.MVar.fromlist(fixed[:3]), pm.MVar.fromlist(fixed[3:])
+    xv, yv = values[:3], values[3:]
+    M = np.arange(9.0).reshape(3, 3)
+    cases = [
+        (x + 1, xv + 1), (1 - x, 1 - xv), (2 * x - y / 4, 2 * xv - yv / 4), (-x, -xv),
+        (M @ x + y, M @ xv + yv), (x @ M, xv @ M), (sp.csr_matrix(M) @ x, M @ xv),
+        (x * C, xv * C), (x.reshape(3, 1) + y.reshape(1, 3), xv[:, None] + yv[None, :]),
+        (x.sum() + y.sum(axis=0), xv.sum() + yv.sum()),
+    ]
+    for expr, expected in cases:
+        assert type(expr) is pm.MLinExpr
+        assert np.allclose(expr.getValue(), expected)
+    assert (x + 1)._is_compact and (M @ x)._is_compact
+    tc = x <= y
+    assert tc._sense == "<" and np.allclose(tc._lhs.getValue(), xv - yv)

@@ -3,6 +3,8 @@
 // as wholes; the full ones visit the LinExpr cells.
 #include "matrix/mlinexpr_support.h"
 
+#include "model/collection_pause.h"
+
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
 #include "matrix/mvar_support.h"
@@ -134,6 +136,7 @@ RV_MEMBER(mlinexpr_internal_copy_compact, "MLinExpr._copy_compact", "(self)", nu
 RV_MEMBER(mlinexpr_internal_copy_full, "MLinExpr._copy_full", "(self)", nullptr) {
   PyObject* self = a.raw(0);
   convert_to_full(self);
+  CollectionPause pause;
   py::object cells = expr_cells(self);
   std::vector<py::object> all = linexpr_cells(cells.ptr(), "copy");
   py::object shape = expr_shape(self);

@@ -3,6 +3,8 @@
 // a nested sequence of scalar expressions.
 #include "matrix/mlinexpr_support.h"
 
+#include "model/collection_pause.h"
+
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
 #include "matrix/invariant.h"
@@ -58,6 +60,7 @@ RV_MEMBER(mlinexpr_internal_from_mvar_compact, "MLinExpr._from_mvar_compact", "(
 }
 
 RV_MEMBER(mlinexpr_internal_from_mvar_full, "MLinExpr._from_mvar_full", "(cls, fromobj)", nullptr) {
+  CollectionPause pause;
   py::object vars = mvar_cells(a.raw(1));
   py::object shape = checked(PyObject_GetAttr(vars.ptr(), RV_STR("shape")));
   py::object out = empty_array(shape.ptr(), "object");

@@ -214,7 +214,7 @@ py::object iadd(PyObject* self, PyObject* other) {
       add_to_constants(self, dense.ptr());
       return borrowed(self);
     }
-    if (is_matrix_scalar(other)) {
+    if (is_number_operand(other)) {
       add_to_constants(self, other);
       return borrowed(self);
     }
@@ -242,7 +242,7 @@ py::object iadd(PyObject* self, PyObject* other) {
     py::object dense = call_method(other, RV_STR("toarray"));
     return branch(RV_STR("_iadd_full_ndarray"), dense.ptr());
   }
-  if (is_matrix_scalar(other)) return branch(RV_STR("_iadd_full_scalar"), other);
+  if (is_number_operand(other)) return branch(RV_STR("_iadd_full_scalar"), other);
   return not_implemented_value();
 }
 

@@ -4,6 +4,8 @@
 // one LinExpr per cell built from the matrix's buffers.
 #include "matrix/mlinexpr_support.h"
 
+#include "model/collection_pause.h"
+
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
 #include "matrix/mvar_support.h"
@@ -176,6 +178,7 @@ RV_MEMBER(mlinexpr_internal_from_matmul_right_ndarray, "MLinExpr._from_matmul_ri
   py::object out = product_cells(A, x, false);
   CellSlots slots(out.ptr());
   VarLists var_lists;
+  CollectionPause pause;
   const Py_ssize_t K = coeffs.cols, n = vars.cols;
   for (Py_ssize_t i = 0; i < coeffs.rows; ++i) {
     std::vector<PyObject*> row(static_cast<size_t>(K));
@@ -197,6 +200,7 @@ RV_MEMBER(mlinexpr_internal_from_matmul_left_ndarray, "MLinExpr._from_matmul_lef
   py::object out = product_cells(A, x, true);
   CellSlots slots(out.ptr());
   VarLists var_lists;
+  CollectionPause pause;
   const Py_ssize_t K = coeffs.rows, n = coeffs.cols;
   // Column j is converted when its first cell is built.
   std::vector<std::optional<std::vector<py::object>>> columns(static_cast<size_t>(n));
@@ -248,6 +252,7 @@ RV_MEMBER(mlinexpr_internal_from_matmul_right_spmatrix, "MLinExpr._from_matmul_r
   py::object out = product_cells(matrix.ptr(), x, false);
   CellSlots slots(out.ptr());
   VarLists var_lists;
+  CollectionPause pause;
   const Py_ssize_t n = vars.cols;
   for (Py_ssize_t i = 0; i < M.rows; ++i) {
     long long begin = M.indptr[i], end = M.indptr[i + 1];
@@ -272,6 +277,7 @@ RV_MEMBER(mlinexpr_internal_from_matmul_left_spmatrix, "MLinExpr._from_matmul_le
   py::object out = product_cells(matrix.ptr(), x, true);
   CellSlots slots(out.ptr());
   VarLists var_lists;
+  CollectionPause pause;
   const Py_ssize_t n = M.rows;  // columns of A
   for (Py_ssize_t j = 0; j < n; ++j) {
     long long begin = M.indptr[j], end = M.indptr[j + 1];

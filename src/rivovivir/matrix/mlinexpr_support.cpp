@@ -1,5 +1,7 @@
 #include "matrix/mlinexpr_support.h"
 
+#include "model/collection_pause.h"
+
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
 #include "matrix/invariant.h"
@@ -68,6 +70,13 @@ bool allows_compact(PyObject* shape) {
 
 py::object expr_shape(PyObject* self) { return checked(PyObject_GetAttr(self, RV_STR("shape"))); }
 
+py::object broadcast_with(PyObject* self, PyObject* other) {
+  py::object left = expr_shape(self);
+  py::object right = checked(PyObject_GetAttr(other, RV_STR("shape")));
+  PyObject* shapes[] = {left.ptr(), right.ptr()};
+  return broadcast_shapes(shapes, 2);
+}
+
 Py_ssize_t expr_size(PyObject* self) {
   py::object size = checked(PyObject_GetAttr(self, RV_STR("size")));
   Py_ssize_t n = PyLong_AsSsize_t(size.ptr());
@@ -112,6 +121,7 @@ py::object make_compact(PyObject* cls, py::object parts, py::object b) {
 }
 
 py::object empty_cells(PyObject* shape) {
+  CollectionPause pause;
   py::object out = empty_array(shape, "object");
   CellSlots slots(out.ptr());
   for (Py_ssize_t i = 0; i < slots.size(); ++i) slots.set(i, lin::empty());
@@ -165,6 +175,7 @@ Block merged_block(PyObject* self) {
 }
 
 py::object to_full(PyObject* self) {
+  CollectionPause pause;
   py::object b = expr_const(self);
   py::object shape = checked(PyObject_GetAttr(b.ptr(), RV_STR("shape")));
   py::object out = empty_array(shape.ptr(), "object");
@@ -178,6 +189,7 @@ py::object to_full(PyObject* self) {
     return make_full(mlinexpr_class().ptr(), std::move(out));
   }
   CsrView A(block.A.ptr());
+  check_block_rows(A.rows, slots.size());
   // The variables of x, held while the cells are built.
   std::vector<py::object> vars;
   ObjectCells(mvar_cells(block.x.ptr()).ptr()).for_each([&](PyObject* v) { vars.push_back(borrowed(v)); });
@@ -215,7 +227,78 @@ void append_part(PyObject* self, py::object A, py::object x) {
   check(PyList_Append(parts.ptr(), part.ptr()));
 }
 
+// --- quadratic results ----------------------------------------------------------
+
+py::object mquadexpr_class() { return global(RV_STR("MQuadExpr")); }
+
+bool quad_allows_compact(PyObject* shape) {
+  py::object cls = mquadexpr_class();
+  py::object answer = checked(PyObject_CallMethodOneArg(cls.ptr(), RV_STR("_allows_compact"), shape));
+  int r = PyObject_IsTrue(answer.ptr());
+  check(r);
+  return r == 1;
+}
+
+py::object quad_zeros(PyObject* shape) {
+  py::object cls = mquadexpr_class();
+  return checked(PyObject_CallMethodOneArg(cls.ptr(), RV_STR("zeros"), shape));
+}
+
+namespace {
+py::object make_quad(PyObject* first_name, py::object first, py::object ndle) {
+  py::object kwargs = checked(PyDict_New());
+  check(PyDict_SetItem(kwargs.ptr(), first_name, first.ptr()));
+  check(PyDict_SetItem(kwargs.ptr(), RV_STR("ndle"), ndle.ptr()));
+  py::object no_args = checked(PyTuple_New(0));
+  return checked(PyObject_Call(mquadexpr_class().ptr(), no_args.ptr(), kwargs.ptr()));
+}
+}  // namespace
+
+py::object make_quad_full(py::object qearr, py::object ndle) {
+  return make_quad(RV_STR("qearr"), std::move(qearr), std::move(ndle));
+}
+
+py::object make_quad_compact(py::object quadparts, py::object ndle) {
+  return make_quad(RV_STR("quadparts"), std::move(quadparts), std::move(ndle));
+}
+
+py::object split_products(py::object products) {
+  py::object cls = mlinexpr_class();
+  py::object linear = checked(PyObject_CallMethodOneArg(cls.ptr(), RV_STR("_split_lin_quad"), products.ptr()));
+  return make_quad_full(std::move(products), make_full(cls.ptr(), std::move(linear)));
+}
+
 // --- numbers, arrays and sparse matrices --------------------------------------
+
+bool is_number_operand(PyObject* o) {
+  if (PyUnicode_Check(o) || PyBytes_Check(o)) return false;
+  return is_matrix_scalar(o);
+}
+
+py::object as_cell_array(py::object result) {
+  if (is_ndarray(result.ptr())) return result;
+  return zero_d_cell(result.ptr());
+}
+
+void warn_chained_products(PyObject* shape_left, PyObject* shape_right) {
+  Py_ssize_t largest = 0;
+  for (PyObject* shape : {shape_left, shape_right})
+    for (Py_ssize_t d : extents_of(shape)) largest = d > largest ? d : largest;
+  if (largest <= 25) return;
+  check(PyErr_WarnEx(PyExc_RuntimeWarning,
+                     "Chained matrix multiplications of MVars is inefficient, collect numeric "
+                     "terms first when building expressions",
+                     1));
+}
+
+py::object fresh_csr(PyObject* A) {
+  py::object sp = sparse_module();
+  py::object np = numpy_module();
+  py::object matrix = sp.attr("csr_matrix")(py::handle(A), py::arg("dtype") = np.attr("float64"),
+                                            py::arg("copy") = false);
+  refuse_nonfinite_coefficients(matrix.ptr());
+  return matrix;
+}
 
 py::object sparse_module() { return checked(PyImport_ImportModule("scipy.sparse")); }
 
@@ -281,7 +364,20 @@ CsrView::CsrView(PyObject* A)
     : indptr(attr_of(A, RV_STR("indptr")).ptr()),
       indices(attr_of(A, RV_STR("indices")).ptr()),
       data(contiguous_doubles(attr_of(A, RV_STR("data")).ptr()).ptr()),
-      rows(indptr.size() - 1) {}
+      rows(indptr.size() - 1) {
+  // The row pointers are read as bounds of the other two arrays.
+  bool sound = rows >= 0 && indptr[0] >= 0;
+  for (Py_ssize_t i = 0; sound && i < rows; ++i) sound = indptr[i] <= indptr[i + 1];
+  if (sound && rows >= 0)
+    sound = indptr[rows] <= indices.size() && indptr[rows] <= data.size();
+  if (!sound) raise(PyExc_ValueError, "the row pointers of a sparse block are out of order or range");
+}
+
+void check_block_rows(Py_ssize_t rows, Py_ssize_t cells) {
+  if (rows == cells) return;
+  check_invariant(false);
+  raise(PyExc_ValueError, "a sparse block has not one row per cell of the expression");
+}
 
 py::object contiguous_doubles(PyObject* arr) {
   py::object np = numpy_module();

@@ -36,6 +36,8 @@ bool compact_route(PyObject* self);
 bool allows_compact(PyObject* shape);
 
 py::object expr_shape(PyObject* self);
+// numpy's broadcast shape of self's shape and the operand's.
+py::object broadcast_with(PyObject* self, PyObject* other);
 Py_ssize_t expr_size(PyObject* self);
 
 // --- making expressions -------------------------------------------------------
@@ -72,7 +74,34 @@ py::object copy_of(PyObject* self);
 // expression without cells takes no part.
 void append_part(PyObject* self, py::object A, py::object x);
 
+// --- quadratic results ----------------------------------------------------------
+
+// The module's MQuadExpr class, read now.
+py::object mquadexpr_class();
+// MQuadExpr._allows_compact(shape), MQuadExpr.zeros(shape).
+bool quad_allows_compact(PyObject* shape);
+py::object quad_zeros(PyObject* shape);
+// MQuadExpr(qearr=qearr, ndle=ndle) and MQuadExpr(quadparts=parts, ndle=ndle).
+py::object make_quad_full(py::object qearr, py::object ndle);
+py::object make_quad_compact(py::object quadparts, py::object ndle);
+// The MQuadExpr of an object array of cell products (QuadExpr or LinExpr
+// cells): its quadratic terms and, as a full MLinExpr, its linear parts.
+py::object split_products(py::object products);
+
 // --- numbers, arrays and sparse matrices --------------------------------------
+
+// A number operand of the operators: a value that converts to a double,
+// text (str, bytes) excepted.
+bool is_number_operand(PyObject* o);
+// An array result, a bare cell (numpy's product of two vectors) wrapped
+// in a 0-d object array.
+py::object as_cell_array(py::object result);
+// The RuntimeWarning of the cell-by-cell matrix products when an extent of
+// either operand exceeds 25.
+void warn_chained_products(PyObject* shape_left, PyObject* shape_right);
+// A new float64 csr_matrix over a matrix made for the caller (no copy when
+// it is one already), its values refused when not finite.
+py::object fresh_csr(PyObject* A);
 
 // scipy.sparse, imported now.
 py::object sparse_module();
@@ -124,6 +153,10 @@ struct CsrView {
   DoubleArray data;
   Py_ssize_t rows;
 };
+
+// A block read cell by cell must have one row per cell: AssertionError
+// while assertions run, ValueError otherwise (never a read past its end).
+void check_block_rows(Py_ssize_t rows, Py_ssize_t cells);
 
 // numpy.ascontiguousarray(arr, dtype=float64).
 py::object contiguous_doubles(PyObject* arr);

@@ -87,21 +87,16 @@ RV_MEMBER(mvar_sum, "MVar.sum", "(self, axis=None)", kDoc_sum) {
   return out;
 }
 
-py::object comparison(Args a, PyObject* sense_name) {
-  py::object sense = pmr_constant(sense_name);
-  return make_temp_constr(a.raw(0), sense.ptr(), a.raw(1));
-}
-
 RV_MEMBER(mvar_dunder_le, "MVar.__le__", "(self, rhs)", nullptr) {
-  return comparison(a, RV_STR("LESS_EQUAL"));
+  return lin::temp_constr(a.raw(0), RV_STR("LESS_EQUAL"), a.raw(1));
 }
 
 RV_MEMBER(mvar_dunder_ge, "MVar.__ge__", "(self, rhs)", nullptr) {
-  return comparison(a, RV_STR("GREATER_EQUAL"));
+  return lin::temp_constr(a.raw(0), RV_STR("GREATER_EQUAL"), a.raw(1));
 }
 
 RV_MEMBER(mvar_dunder_eq, "MVar.__eq__", "(self, rhs)", nullptr) {
-  return comparison(a, RV_STR("EQUAL"));
+  return lin::temp_constr(a.raw(0), RV_STR("EQUAL"), a.raw(1));
 }
 
 RV_MEMBER(mvar_dunder_ne, "MVar.__ne__", "(self, rhs)", nullptr) {
