@@ -177,8 +177,10 @@ def test_in_place_operators_rebind(stand_ins, x):
 
 
 def sum_terms(result):
-    return np.vectorize(lambda e: tuple(e.getVar(i).VarName for i in range(e.size())),
-                        otypes=[object])(result._learr).tolist()
+    def names(e):
+        return tuple(e.getVar(i).VarName for i in range(e.size()))
+    cells = result._learr
+    return names(cells.item()) if cells.ndim == 0 else np.vectorize(names, otypes=[object])(cells).tolist()
 
 
 @pytest.fixture
