@@ -74,6 +74,16 @@ def test_difference_keeps_every_term():
     assert terms(e - x) == [(1.0, x), (2.0, y), (-1.0, x)]
 
 
+@pytest.mark.parametrize("sign", [1.0, -1.0])
+def test_number_on_the_left_of_a_sum(sign):
+    e = long_expr(250) + 0.5
+    s = 3 + e if sign > 0 else 3 - e
+    assert s._is_nested() and own_terms(s) == 0 and s.getConstant() == 3.0 + sign * 0.5
+    assert [c for c, _ in terms(s)] == [sign] * 250
+    with pytest.raises(pm.PelmoraError, match="Constant is Nan"):
+        float("nan") + e if sign > 0 else float("nan") - e
+
+
 # --- products, division, powers ---------------------------------------------
 
 def test_products():

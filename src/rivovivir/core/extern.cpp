@@ -8,9 +8,11 @@ namespace rv {
 
 namespace {
 
-// Bytes unchanged, anything else as its own encode("UTF-8") gives it.
+// Bytes unchanged, anything else as its own encode("UTF-8") gives it (an
+// exact str encoded directly, as its encode would).
 py::object encoded(PyObject* value) {
   if (PyBytes_Check(value)) return py::reinterpret_borrow<py::object>(value);
+  if (PyUnicode_CheckExact(value)) return checked(PyUnicode_AsUTF8String(value));
   py::object encode = checked(PyObject_GetAttr(value, RV_STR("encode")));
   return checked(PyObject_CallOneArg(encode.ptr(), RV_STR("UTF-8")));
 }

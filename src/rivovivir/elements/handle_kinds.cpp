@@ -135,6 +135,14 @@ PyObject* slot_cmodel(PyObject* obj) {
   return nullptr;
 }
 
+bool direct_fields(PyObject* handle, ElementKind k, PyObject** cmodel, long* position) {
+  PyObject* stored;
+  if (!slot_fields(handle, k, cmodel, &stored)) return false;
+  *position = PyLong_AsLong(stored);
+  if (*position == -1 && PyErr_Occurred()) throw PythonError{};
+  return true;
+}
+
 void write_own_cmodel(PyObject* handle, PyObject* cmodel) {
   int k = exact_handle_kind(handle);
   if (k && store_slot_field(handle, static_cast<ElementKind>(k), RV_STR("_cmodel"), cmodel)) return;

@@ -71,6 +71,11 @@ py::object own_cmodel(PyObject* obj);
 // directly; null for every other object (use own_cmodel then).
 PyObject* slot_cmodel(PyObject* obj);
 
+// The fields of a handle that keeps them in slots, read directly: its
+// model handle (borrowed) and its stored position. False for every other
+// handle: own_cmodel and read_position read those.
+bool direct_fields(PyObject* handle, ElementKind k, PyObject** cmodel, long* position);
+
 // handle._cmodel = cmodel, without attribute sugar.
 void write_own_cmodel(PyObject* handle, PyObject* cmodel);
 

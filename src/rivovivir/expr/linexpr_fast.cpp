@@ -229,10 +229,21 @@ bool append(PyObject* self, PyObject* b, double sign, const VarTest& is_var) {
   }
 }
 
+// number + sign * e: the constant made first, then e's terms and constant
+// added (sign -1.0 as the product -1 * e makes them).
+py::object number_and(double value, const Operand& r, double sign) {
+  if (r.kind != Operand::kExpr || std::isnan(value)) return {};
+  Terms out(r.size);
+  if (!r.unchanged() || !out.put_terms(r, sign)) return {};
+  double constant = sign == 1.0 ? r.expr->constant : r.expr->constant * sign;
+  return headed(out.finish(value + 1.0 * constant));
+}
+
 }  // namespace
 
 py::object sum(PyObject* a, PyObject* b, const VarTest& is_var) {
   Operand l = classify(a, is_var);
+  if (l.kind == Operand::kNumber) return number_and(l.value, classify(b, is_var), 1.0);
   if (l.kind != Operand::kExpr) return {};
   return expr_plus(l, b, classify(b, is_var));
 }
@@ -241,6 +252,7 @@ py::object sum(PyObject* a, PyObject* b, const VarTest& is_var) {
 // coefficient of a Var, or the number negated into the constant.
 py::object difference(PyObject* a, PyObject* b, const VarTest& is_var) {
   Operand l = classify(a, is_var);
+  if (l.kind == Operand::kNumber) return number_and(l.value, classify(b, is_var), -1.0);
   if (l.kind != Operand::kExpr) return {};
   Operand r = classify(b, is_var);
   switch (r.kind) {

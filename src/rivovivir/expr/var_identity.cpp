@@ -1,8 +1,20 @@
 #include "expr/var_identity.h"
 
+#include "elements/handle_kinds.h"
+
 namespace rv {
 
 VarKey VarKeys::key(PyObject* var) {
+  PyObject* direct_model;
+  long direct_index;
+  if (direct_fields(var, ElementKind::Var, &direct_model, &direct_index)) {
+    if (direct_index >= 0 && direct_model != Py_None) {
+      held_.push_back(py::reinterpret_borrow<py::object>(direct_model));
+      return {direct_model, direct_index};
+    }
+    held_.push_back(py::reinterpret_borrow<py::object>(var));
+    return {var, LONG_MIN};
+  }
   py::object colno = checked(PyObject_GetAttr(var, RV_STR("_colno")));
   if (PyLong_Check(colno.ptr())) {
     int overflow = 0;

@@ -13,6 +13,12 @@ RowVariables::RowVariables(PyObject* model)
     : cmodel_(get_field(model, ModelField::cmodel)), var_class_(handle_class(ElementKind::Var)) {}
 
 int RowVariables::position(PyObject* var) const {
+  PyObject* direct_owner;
+  long s;
+  if (direct_fields(var, ElementKind::Var, &direct_owner, &s) && direct_owner == cmodel_.ptr()) {
+    long decoded = decode_index(s);
+    if (decoded >= 0 && decoded <= INT_MAX) return static_cast<int>(decoded);
+  }
   long index;
   py::object owner;
   if (reinterpret_cast<PyObject*>(Py_TYPE(var)) == var_class_) {
