@@ -91,19 +91,25 @@ bool is_handle_instance(PyObject* obj, ElementKind k) {
 }
 
 py::object new_handle(ElementKind k, PyObject* cmodel, long position) {
+  if (py::object handle = new_slot_handle(k, cmodel, position)) return handle;
+  static PyObject* no_args = PyTuple_New(0);
+  if (!no_args) throw PythonError{};
+  auto* cls = reinterpret_cast<PyTypeObject*>(handle_class(k));
+  // The class's own allocation (object.__new__), so that the instance keeps
+  // its attributes in the class's shared-key layout.
+  py::object handle = checked(cls->tp_new(cls, no_args, nullptr));
+  check(PyObject_GenericSetAttr(handle.ptr(), RV_STR("_cmodel"), cmodel));
   py::object value = checked(position_number(position));
-  return new_slot_handle(k, cmodel, value.ptr());
+  check(PyObject_GenericSetAttr(handle.ptr(), position_field(k), value.ptr()));
+  return handle;
 }
 
 long read_position(PyObject* handle, ElementKind k) {
-  PyObject *cmodel, *position;
-  py::object value;
-  if (slot_fields(handle, k, &cmodel, &position)) {
-    value = py::reinterpret_borrow<py::object>(position);
-  } else {
-    value = checked(PyObject_GenericGetAttr(handle, position_field(k)));
-  }
-  long s = PyLong_AsLong(value.ptr());
+  PyObject* cmodel;
+  long s;
+  if (slot_fields(handle, k, &cmodel, &s)) return s;
+  py::object value = checked(PyObject_GenericGetAttr(handle, position_field(k)));
+  s = PyLong_AsLong(value.ptr());
   if (s == -1 && PyErr_Occurred()) throw PythonError{};
   return s;
 }
@@ -118,8 +124,8 @@ void note_position_change() { ++g_position_epoch; }
 
 void write_position(PyObject* handle, ElementKind k, long value) {
   note_position_change();
+  if (store_slot_position(handle, k, value)) return;
   py::object v = checked(position_number(value));
-  if (store_slot_field(handle, k, position_field(k), v.ptr())) return;
   check(PyObject_GenericSetAttr(handle, position_field(k), v.ptr()));
 }
 
@@ -130,17 +136,14 @@ py::object own_cmodel(PyObject* obj) {
 
 PyObject* slot_cmodel(PyObject* obj) {
   int k = exact_handle_kind(obj);
-  PyObject *cmodel, *position;
+  PyObject* cmodel;
+  long position;
   if (k && slot_fields(obj, static_cast<ElementKind>(k), &cmodel, &position)) return cmodel;
   return nullptr;
 }
 
 bool direct_fields(PyObject* handle, ElementKind k, PyObject** cmodel, long* position) {
-  PyObject* stored;
-  if (!slot_fields(handle, k, cmodel, &stored)) return false;
-  *position = PyLong_AsLong(stored);
-  if (*position == -1 && PyErr_Occurred()) throw PythonError{};
-  return true;
+  return slot_fields(handle, k, cmodel, position);
 }
 
 void write_own_cmodel(PyObject* handle, PyObject* cmodel) {

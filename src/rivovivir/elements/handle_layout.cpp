@@ -21,6 +21,11 @@ PyObject*& slot(PyObject* h, Py_ssize_t at) {
   return *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(h) + at);
 }
 
+// The position, kept as a plain number: no int object per handle.
+Py_ssize_t& raw(PyObject* h, Py_ssize_t at) {
+  return *reinterpret_cast<Py_ssize_t*>(reinterpret_cast<char*>(h) + at);
+}
+
 // The kind whose class is exactly h's type, or 0.
 int exact_kind(PyObject* h) {
   PyTypeObject* t = Py_TYPE(h);
@@ -45,9 +50,17 @@ bool in_slot_form(PyObject* h, const ClassLayout& l) {
   return Py_TYPE(h) == l.type && slot(h, l.cmodel_at) != nullptr;
 }
 
-// What a slot may hold: nothing that can take part in a reference cycle.
+// What a slot may hold: nothing that can take part in a reference cycle,
+// and for the position an int that a C long holds.
 bool suits_cmodel(PyObject* v) { return v == Py_None || PyCapsule_CheckExact(v); }
-bool suits_position(PyObject* v) { return PyLong_CheckExact(v); }
+bool as_position(PyObject* v, Py_ssize_t* out) {
+  if (!PyLong_CheckExact(v)) return false;
+  int overflow = 0;
+  long value = PyLong_AsLongAndOverflow(v, &overflow);
+  if (overflow) return false;
+  *out = value;
+  return true;
+}
 
 bool is_name(PyObject* name, PyObject* interned) {
   return name == interned || PyUnicode_Compare(name, interned) == 0;
@@ -94,7 +107,7 @@ PyObject* handle_getattro(PyObject* self, PyObject* name) {
     try {
       if (is_name(name, RV_STR("_cmodel"))) return Py_NewRef(slot(self, l->cmodel_at));
       if (is_name(name, position_field(static_cast<ElementKind>(k))))
-        return Py_NewRef(slot(self, l->position_at));
+        return PyLong_FromSsize_t(raw(self, l->position_at));
       if (is_name(name, RV_STR("__dict__"))) materialise(self);
     } catch (...) {
       set_error_from_current_exception();
@@ -132,13 +145,20 @@ void finish_handle_class(PyObject* cls, const std::vector<Py_ssize_t>& offsets) 
 
 }  // namespace
 
-const HiddenSlots kHandleSlots{{"handle_model", "handle_position"}, finish_handle_class};
+const HiddenSlots kHandleSlots{{"handle_model"}, sizeof(Py_ssize_t), finish_handle_class};
 
-bool slot_fields(PyObject* h, ElementKind k, PyObject** cmodel, PyObject** position) {
+bool slot_fields(PyObject* h, ElementKind k, PyObject** cmodel, long* position) {
   const ClassLayout& l = g_layouts[static_cast<int>(k)];
   if (!in_slot_form(h, l)) return false;
   *cmodel = slot(h, l.cmodel_at);
-  *position = slot(h, l.position_at);
+  *position = static_cast<long>(raw(h, l.position_at));
+  return true;
+}
+
+bool store_slot_position(PyObject* h, ElementKind k, long position) {
+  const ClassLayout& l = g_layouts[static_cast<int>(k)];
+  if (!in_slot_form(h, l)) return false;
+  raw(h, l.position_at) = position;
   return true;
 }
 
@@ -151,8 +171,9 @@ bool store_slot_field(PyObject* h, ElementKind k, PyObject* name, PyObject* valu
     return true;
   }
   if (is_name(name, position_field(k))) {
-    if (!suits_position(value)) return false;
-    replace_slot(h, l.position_at, value);
+    Py_ssize_t position;
+    if (!as_position(value, &position)) return false;
+    raw(h, l.position_at) = position;
     return true;
   }
   return false;
@@ -166,31 +187,23 @@ void materialise(PyObject* h) {
   if (!cmodel) return;
   // Into the dictionary in the constructor's order; the slots keep the
   // fields until both are there, so a failure leaves the handle as it was.
+  py::object position = checked(PyLong_FromSsize_t(raw(h, l.position_at)));
   check(PyObject_GenericSetAttr(h, RV_STR("_cmodel"), cmodel));
-  check(PyObject_GenericSetAttr(h, position_field(static_cast<ElementKind>(k)), slot(h, l.position_at)));
-  PyObject* position = slot(h, l.position_at);
+  check(PyObject_GenericSetAttr(h, position_field(static_cast<ElementKind>(k)), position.ptr()));
   slot(h, l.cmodel_at) = nullptr;
-  slot(h, l.position_at) = nullptr;
   Py_DECREF(cmodel);
-  Py_DECREF(position);
   // The dictionary may come to hold anything, cycles included.
   if (!PyObject_GC_IsTracked(h)) PyObject_GC_Track(h);
 }
 
-py::object new_slot_handle(ElementKind k, PyObject* cmodel, PyObject* position) {
+py::object new_slot_handle(ElementKind k, PyObject* cmodel, long position) {
   const ClassLayout& l = g_layouts[static_cast<int>(k)];
-  if (!l.type) raise(PyExc_SystemError, "element handle class not made yet");
+  if (!l.type || !suits_cmodel(cmodel)) return {};
   py::object h = checked(l.type->tp_alloc(l.type, 0));
-  bool slots = suits_cmodel(cmodel) && suits_position(position);
-  if (slots) {
-    replace_slot(h.ptr(), l.cmodel_at, cmodel);
-    replace_slot(h.ptr(), l.position_at, position);
-    // A capsule and an int hold no references back: nothing to collect.
-    PyObject_GC_UnTrack(h.ptr());
-  } else {
-    check(PyObject_GenericSetAttr(h.ptr(), RV_STR("_cmodel"), cmodel));
-    check(PyObject_GenericSetAttr(h.ptr(), position_field(k), position));
-  }
+  replace_slot(h.ptr(), l.cmodel_at, cmodel);
+  raw(h.ptr(), l.position_at) = position;
+  // A capsule and a plain number hold no references back: nothing to collect.
+  PyObject_GC_UnTrack(h.ptr());
   return h;
 }
 

@@ -1,10 +1,10 @@
 // The native layout of the element handles.
 //
 // A handle made by its model (new_handle) keeps its two fields, the model's
-// handle object and the position, in two C slots of the instance and has no
-// instance dictionary yet: C++ reads its fields without attribute lookup,
+// handle object and the position (as a plain number), in C slots of the
+// instance and has no instance dictionary yet: C++ reads its fields without attribute lookup,
 // the handle weighs little, and since it then holds nothing but a capsule
-// (or None) and an int, the cyclic collector does not track it.
+// (or None), the cyclic collector does not track it.
 //
 // Seen from Python it is the plain handle all the same: reading `_cmodel`
 // or the position field gives the slot's value, and the first time anything
@@ -31,9 +31,12 @@ namespace rv {
 // attribute hooks that show slot fields as instance attributes.
 extern const HiddenSlots kHandleSlots;
 
-// The fields of a handle in slot form, borrowed; false for a handle in
-// dictionary form and for every other object.
-bool slot_fields(PyObject* h, ElementKind k, PyObject** cmodel, PyObject** position);
+// The fields of a handle in slot form (the model handle borrowed); false
+// for a handle in dictionary form and for every other object.
+bool slot_fields(PyObject* h, ElementKind k, PyObject** cmodel, long* position);
+
+// Stores the position of a handle in slot form; false for any other.
+bool store_slot_position(PyObject* h, ElementKind k, long position);
 
 // Stores a field of a handle in slot form when the value suits a slot (the
 // model's handle: a capsule or None; the position: an int). False when the
@@ -45,8 +48,8 @@ bool store_slot_field(PyObject* h, ElementKind k, PyObject* name, PyObject* valu
 // object. Throws PythonError.
 void materialise(PyObject* h);
 
-// A new handle of the exact class of `k` in slot form. `position` is the
-// int to hold. Throws PythonError.
-py::object new_slot_handle(ElementKind k, PyObject* cmodel, PyObject* position);
+// A new handle of the exact class of `k` in slot form; an empty object when
+// `cmodel` is neither a capsule nor None. Throws PythonError.
+py::object new_slot_handle(ElementKind k, PyObject* cmodel, long position);
 
 }  // namespace rv

@@ -108,14 +108,12 @@ py::object handle_same_as(PyObject* self, ElementKind k, PyObject* other) {
   int r = PyObject_IsInstance(other, cls.ptr());
   check(r);
   if (!r) return py::bool_(false);
-  PyObject *my_model, *my_position, *their_model, *their_position;
+  PyObject *my_model, *their_model;
+  long my_position, their_position;
   if (slot_fields(self, k, &my_model, &my_position) &&
       slot_fields(other, k, &their_model, &their_position)) {
     // Two dictionaries of the same two fields: capsules compare by identity.
-    if (my_model != their_model) return py::bool_(false);
-    r = PyObject_RichCompareBool(my_position, their_position, Py_EQ);
-    check(r);
-    return py::bool_(r == 1);
+    return py::bool_(my_model == their_model && my_position == their_position);
   }
   py::object mine = instance_dict(self);
   py::object theirs = instance_dict(other);

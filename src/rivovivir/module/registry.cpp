@@ -165,6 +165,9 @@ void hide_slots(PyObject* cls, const HiddenSlots& hidden) {
     check(PyObject_DelAttrString(cls, name));
   }
   check(PyObject_DelAttrString(cls, "__slots__"));
+  auto* type = reinterpret_cast<PyTypeObject*>(cls);
+  offsets.push_back(type->tp_basicsize);
+  type->tp_basicsize += hidden.raw_bytes;
   hidden.finish(cls, offsets);
 }
 

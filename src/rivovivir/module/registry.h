@@ -31,14 +31,17 @@ enum class Binding {
 };
 
 // Instance fields kept in C slots of the instances beside their dictionary.
-// The class statement declares them as slots (with "__dict__" and
-// "__weakref__", so instances keep both) and then takes "__slots__" and the
-// slot descriptors out of the class, which is then, seen from Python, the
-// plain class its body describes; the interpreter still releases and
-// traverses the slots. `finish` receives the class and the byte offsets of
-// the slots, in the order of `names`.
+// The class statement declares the object fields as slots (with "__dict__"
+// and "__weakref__", so instances keep both) and then takes "__slots__" and
+// the slot descriptors out of the class, which is then, seen from Python,
+// the plain class its body describes; the interpreter still releases and
+// traverses those slots. `raw_bytes` more bytes of plain data (no objects)
+// follow them, added to the instance size before any instance or subclass
+// exists. `finish` receives the class, the byte offsets of the object slots
+// in the order of `names` and then the offset of the plain data.
 struct HiddenSlots {
   std::vector<const char*> names;  // without leading double underscores
+  Py_ssize_t raw_bytes;            // a multiple of the pointer size
   void (*finish)(PyObject* cls, const std::vector<Py_ssize_t>& offsets);
 };
 
