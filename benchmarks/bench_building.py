@@ -29,6 +29,8 @@ import time
 
 import numpy as np
 
+import peer_rivovivir
+from peer_data import BIG_M, lqcp_constants
 import rivovivir as pm
 
 P = ctypes.c_void_p
@@ -90,12 +92,6 @@ class Arrays:
         return self
 
 
-def lqcp_constants(n):
-    dx = 1.0 / n
-    dt = 1.58 / n
-    return dx, dt, dx * dx, 0.001, [0.5 * (1 - (j * dx) ** 2) for j in range(n + 1)]
-
-
 def lqcp_arrays(n):
     dx, dt, h2, a, yt = lqcp_constants(n)
     side = n + 1
@@ -127,27 +123,8 @@ def lqcp_arrays(n):
 
 
 def lqcp_scalar(m, n, with_objective):
-    dx, dt, h2, a, yt = lqcp_constants(n)
-    y = m.addVars(n + 1, n + 1, lb=0.0, ub=1.0, name="y")
-    u = m.addVars(n + 1, lb=-1.0, ub=1.0, name="u")
-    if with_objective:
-        m.setObjective((dx / 4) * (
-            (y[n, 0] - yt[0]) * (y[n, 0] - yt[0])
-            + 2 * pm.quicksum((y[n, j] - yt[j]) * (y[n, j] - yt[j]) for j in range(1, n))
-            + (y[n, n] - yt[n]) * (y[n, n] - yt[n])
-            + 0.5 * a * dt * pm.quicksum(u[i] * u[i] for i in range(1, n))
-            + 0.25 * a * dt * u[n] * u[n]))
-    m.addConstrs(
-        (y[i + 1, j] - y[i, j]) / dt
-        - 0.5 * (y[i, j - 1] - 2 * y[i, j] + y[i, j + 1] + y[i + 1, j - 1] - 2 * y[i + 1, j] + y[i + 1, j + 1]) / h2
-        == 0 for i in range(n) for j in range(1, n))
-    m.addConstrs(y[0, j] == 0 for j in range(n + 1))
-    m.addConstrs(y[i, 2] - 4 * y[i, 1] + 3 * y[i, 0] == 0 for i in range(1, n))
-    m.addConstrs(y[i, n - 2] - 4 * y[i, n - 1] + 3 * y[i, n] - 2 * dx * (u[i] - y[i, n]) == 0
-                 for i in range(1, n))
-
-
-BIG_M = 2.828
+    # The objective is part of the model since setObjective exists.
+    peer_rivovivir.lqcp(m, n)
 
 
 def facility_arrays(g, f):
@@ -181,18 +158,8 @@ def facility_arrays(g, f):
 
 
 def facility_scalar(m, g, f):
-    pts = range(g + 1)
-    d = m.addVar(lb=-pm.PMR.INFINITY, obj=1.0, name="d")
-    y = m.addVars(f, 2, ub=1.0, name="y")
-    s = m.addVars(g + 1, g + 1, f, name="s")
-    z = m.addVars(g + 1, g + 1, f, vtype=pm.PMR.BINARY, name="z")
-    r = m.addVars(g + 1, g + 1, f, 2, lb=-pm.PMR.INFINITY, name="r")
-    m.addConstrs(z.sum(i, j, "*") == 1 for i in pts for j in pts)
-    m.addConstrs(s[i, j, q] == d + BIG_M * (1 - z[i, j, q]) for i in pts for j in pts for q in range(f))
-    m.addConstrs(r[i, j, q, 0] == i / g - y[q, 0] for i in pts for j in pts for q in range(f))
-    m.addConstrs(r[i, j, q, 1] == j / g - y[q, 1] for i in pts for j in pts for q in range(f))
-    m.addConstrs(r[i, j, q, k] >= -s[i, j, q] for i in pts for j in pts for q in range(f) for k in range(2))
-    m.addConstrs(r[i, j, q, k] <= s[i, j, q] for i in pts for j in pts for q in range(f) for k in range(2))
+    assert g == f
+    peer_rivovivir.facility(m, g)
 
 
 # --- the two ways of building ------------------------------------------------
