@@ -147,6 +147,7 @@ bool direct_fields(PyObject* handle, ElementKind k, PyObject** cmodel, long* pos
 }
 
 void write_own_cmodel(PyObject* handle, PyObject* cmodel) {
+  note_position_change();
   int k = exact_handle_kind(handle);
   if (k && store_slot_field(handle, static_cast<ElementKind>(k), RV_STR("_cmodel"), cmodel)) return;
   materialise(handle);
