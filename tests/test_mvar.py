@@ -276,3 +276,21 @@ def test_remembered_positions_follow_every_change(pm, m, large, change):
     assert large._idxarr()[:3].tolist() == expected
     assert repr(large).splitlines()[0] == "<MVar (5000,)%s>" % (
         " *awaiting update*" if -1 in expected else " (some removed)" if -2 in expected else "")
+
+
+def test_positions_of_handle_subclasses_are_read_each_time(pm, m):
+    class Shifting(pm.Var):
+        """A variable whose stored position is computed at each read."""
+        shift = 0
+
+        @property
+        def _colno(self):
+            return Shifting.shift
+
+    cells = [object.__new__(Shifting) for _ in range(5000)]
+    for v in cells:
+        v.__dict__["_cmodel"] = m._cmodel
+    x = pm.MVar.fromlist(cells)
+    assert x._idxarr()[:2].tolist() == [0, 0]
+    Shifting.shift = 3
+    assert x._idxarr()[:2].tolist() == [3, 3]

@@ -58,10 +58,16 @@ PyObject* forget(PyObject* key, PyObject* /*weakref*/) {
 
 PyMethodDef g_forget_def = {"forget_positions", forget, METH_O, nullptr};
 
-std::vector<int> read_positions(const ObjectCells& cells, ElementKind k) {
+// `plain`: every cell is of the module's own handle class, whose position
+// field changes only through the module's routines (a subclass might
+// compute it).
+std::vector<int> read_positions(const ObjectCells& cells, ElementKind k, bool& plain) {
   std::vector<int> positions;
   positions.reserve(static_cast<size_t>(cells.size()));
+  PyObject* own_class = handle_class(k);
+  plain = true;
   cells.for_each([&](PyObject* cell) {
+    plain = plain && reinterpret_cast<PyObject*>(Py_TYPE(cell)) == own_class;
     long s = read_position(cell, k);
     if (s < INT_MIN || s > INT_MAX)
       raise_format(PyExc_OverflowError, "%s index %ld does not fit a 32-bit index", kind_name(k), s);
@@ -120,8 +126,9 @@ Positions stored_positions(PyObject* arr, ElementKind k) {
   // Reading may run code (a handle's own attribute lookup): the count is
   // taken before, so that a change made meanwhile is not covered up.
   unsigned long long epoch = position_epoch();
-  auto positions = std::make_shared<const std::vector<int>>(read_positions(cells, k));
-  if (large) remember(arr, cells, k, epoch, positions);
+  bool plain;
+  auto positions = std::make_shared<const std::vector<int>>(read_positions(cells, k, plain));
+  if (large && plain) remember(arr, cells, k, epoch, positions);
   return positions;
 }
 
