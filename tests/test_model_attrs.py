@@ -247,3 +247,57 @@ def test_reads_in_index_order_around_pending_changes(pm, m):
     with pytest.raises(pm.PelmoraError, match="^Variable not in model$"):
         m.getAttr("LB", other.getVars())
     other.dispose()
+
+
+# Every argument form of getAttr and setAttr with a model attribute: a clean
+# refusal for each, never the elements' route. The expected text gets the
+# attribute's name.
+NOT_ELEMENTS = (10003, "Attribute '{}' belongs to the model, not to its elements")
+VAR_HAS_NONE = "'pelmorapy.Var' object has no attribute '{}'"
+MODEL_NO_INDEX = "'pelmorapy.Model' object has no attribute '__cindex__'"
+READ_FORMS = {
+    "empty list": (lambda m, x: [], NOT_ELEMENTS),
+    "empty dict": (lambda m, x: {}, NOT_ELEMENTS),
+    "list of a Var": (lambda m, x: [x], VAR_HAS_NONE),
+    "tuple of a Var": (lambda m, x: (x,), VAR_HAS_NONE),
+    "dict of a Var": (lambda m, x: {"k": x}, VAR_HAS_NONE),
+    "list of the model": (lambda m, x: [m], MODEL_NO_INDEX),
+}
+WRITE_FORMS = {
+    "the model": (lambda m, x: (m, 2), MODEL_NO_INDEX),
+    "empty lists": (lambda m, x: ([], []), NOT_ELEMENTS[1]),
+    "empty dicts": (lambda m, x: ({}, {}), NOT_ELEMENTS[1]),
+    "list of a Var": (lambda m, x: ([x], 2), VAR_HAS_NONE),
+    "dict of a Var": (lambda m, x: ({"k": x}, {"k": 2}), VAR_HAS_NONE),
+}
+
+
+def model_attributes(pm, m):
+    info = vars(pm)["__getattrinfo"]
+    return [(name, info(m, name)[2]) for name in vars(pm)["__attrlist"](m._cmodel, 0)]
+
+
+@pytest.mark.parametrize("form", READ_FORMS)
+def test_model_attributes_read_with_element_arguments(pm, m, form):
+    make, expected = READ_FORMS[form]
+    x = m.getVars()[0]
+    for name, _ in model_attributes(pm, m):
+        with pytest.raises((pm.PelmoraError, AttributeError)) as info:
+            m.getAttr(name, make(m, x))
+        if isinstance(expected, tuple):
+            assert type(info.value) is pm.PelmoraError
+            assert (info.value.errno, str(info.value)) == (expected[0], expected[1].format(name))
+        else:
+            assert type(info.value) is AttributeError and str(info.value) == expected.format(name)
+
+
+@pytest.mark.parametrize("form", WRITE_FORMS)
+def test_model_attributes_written_with_element_arguments(pm, m, form):
+    make, expected = WRITE_FORMS[form]
+    x = m.getVars()[0]
+    for name, settable in model_attributes(pm, m):
+        text = expected.format(name) if settable else f"Attribute '{name}' cannot be set"
+        with pytest.raises(AttributeError) as info:
+            m.setAttr(name, *make(m, x))
+        assert str(info.value) == text
+    assert (m.ModelName, m.ModelSense, m.ObjCon) == ("attrs", 1, 0.0)

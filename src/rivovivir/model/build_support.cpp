@@ -73,6 +73,10 @@ bool same_model(PyObject* obj, PyObject* cmodel) {
 long element_index(PyObject* handle, ElementKind k) {
   if (reinterpret_cast<PyObject*>(Py_TYPE(handle)) == handle_class(k))
     return decode_index(read_position(handle, k));
+  return reported_index(handle);
+}
+
+long reported_index(PyObject* handle) {
   py::object index = call_method(handle, RV_STR("__cindex__"));
   long i = PyLong_AsLong(index.ptr());
   if (i == -1 && PyErr_Occurred()) throw PythonError{};

@@ -51,6 +51,8 @@ bool same_model(PyObject* obj, PyObject* cmodel);
 // The decoded index of any element handle: read directly from an exact
 // handle class, through its own __cindex__() otherwise.
 long element_index(PyObject* handle, ElementKind k);
+// The index that any object reports through its own __cindex__().
+long reported_index(PyObject* handle);
 
 // A new handle placed at the end of the model's list of its kind before the
 // library call that adds its element: if that call fails, the handle is

@@ -151,6 +151,7 @@ PyObject* first_of_wrong_kind(PyObject* seq, int kind) {
 // Whether `objs` is a list or tuple of handles of exactly the module's own
 // class for `kind`.
 bool all_exact_handles(PyObject* objs, int kind) {
+  if (!is_element_kind(kind)) return false;
   if (!PyList_CheckExact(objs) && !PyTuple_CheckExact(objs)) return false;
   PyObject* exact = handle_class(static_cast<ElementKind>(kind));
   PyObject** items = seq_items(objs);
@@ -194,11 +195,14 @@ std::vector<int> handle_indices(PyObject* model, PyObject* seq, int kind) {
   Py_ssize_t n = seq_size(seq);
   std::vector<int> indices;
   indices.reserve(static_cast<size_t>(n));
+  // A model attribute has no elements: whatever the objects report goes to
+  // the library, which refuses the list.
+  bool elements = is_element_kind(kind);
   ElementKind k = static_cast<ElementKind>(kind);
-  PyObject* exact = handle_class(k);
+  PyObject* exact = elements ? handle_class(k) : nullptr;
   // The model's own handle list, when built: a handle found there at its
   // own index belongs to this model without reading its model field.
-  py::object own = get_field(model, list_field(k));
+  py::object own = elements ? get_field(model, list_field(k)) : py::none();
   PyObject* own_list = PyList_CheckExact(own.ptr()) ? own.ptr() : nullptr;
   // While the list holds exactly the committed elements (nothing added
   // since the last update), the handle at position p has index p: pending
@@ -214,7 +218,9 @@ std::vector<int> handle_indices(PyObject* model, PyObject* seq, int kind) {
     // Held: a subclass's members may run user code that changes `seq`.
     py::object handle = borrowed(seq_items(seq)[i]);
     long index;
-    if (reinterpret_cast<PyObject*>(Py_TYPE(handle.ptr())) == exact) {
+    if (!elements) {
+      index = reported_index(handle.ptr());
+    } else if (reinterpret_cast<PyObject*>(Py_TYPE(handle.ptr())) == exact) {
       // The module's own handle class: its fields are plain instance
       // attributes, read without going through attribute sugar.
       index = decode_index(read_position(handle.ptr(), k));
