@@ -1,4 +1,8 @@
-"""tupledict: key order, the cached key list, pattern operations, changes."""
+"""tupledict: key order, the cached key list, pattern operations, changes,
+pickles and copies."""
+import copy
+import pickle
+
 import pytest
 
 import rivovivir as pm
@@ -342,3 +346,19 @@ def test_plain_dictionary_behaviour(td):
     assert "do not modify it" in pm.tupledict.keys.__doc__.replace("\n      ", " ")
     with pytest.raises(TypeError, match="doesn't apply to a 'list' object"):
         pm.tupledict.keys([])
+
+
+@pytest.mark.parametrize("clone", [
+    *(lambda d, p=p: pickle.loads(pickle.dumps(d, p)) for p in range(pickle.HIGHEST_PROTOCOL + 1)),
+    copy.copy,
+    copy.deepcopy,
+])
+def test_pickles_and_copies_keep_order_and_fields(td, clone):
+    td[(0, 5)] = 5  # a position of its own, after the others
+    td.wild = "?"
+    twin = clone(td)
+    assert type(twin) is pm.tupledict and dict(twin) == dict(td)
+    assert list(twin.keys()) == KEYS + [(0, 5)] and twin.wild == "?"
+    assert twin.select(1, "?") == [11, 12]
+    twin[(9, 9)] = 99  # the copy's positions are its own
+    assert list(td.keys()) == KEYS + [(0, 5)] and (9, 9) not in td._tupledict__pos

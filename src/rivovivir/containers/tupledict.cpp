@@ -46,6 +46,7 @@ const ClassDef ktupledictClass{
         // follows them too.
         {Binding::Method, "setdefault"},
         {Binding::Method, "__ior__"},
+        {Binding::Method, "__reduce__"},
     },
 };
 const ClassRegistration kRegistration(ktupledictClass);
@@ -58,6 +59,26 @@ RV_MEMBER(tupledict_dunder_init, "tupledict.__init__", "(self, *args, **kwargs)"
   check(PyObject_SetAttr(self, td::field_pos(), pos.ptr()));
   td::drop_keys(self);
   return py::none();
+}
+
+// Pickles and copies rebuild the dictionary from its entries (in the
+// dictionary's own order) and then take the fields, with a position map of
+// their own and no key list: the default would store the entries into an
+// object that has no fields yet, or share the position map with a copy.
+RV_MEMBER(tupledict_dunder_reduce, "tupledict.__reduce__", "(self)", nullptr) {
+  PyObject* self = require_dict(a.raw(0), "__reduce__");
+  py::object entries = checked(PyDict_Items(self));
+  py::object fields = checked(PyObject_GenericGetDict(self, nullptr));
+  py::object state = checked(PyDict_Copy(fields.ptr()));
+  if (PyObject* pos = PyDict_GetItemWithError(fields.ptr(), td::field_pos())) {  // borrowed
+    py::object own = checked(PyDict_Copy(pos));
+    check(PyDict_SetItem(state.ptr(), td::field_pos(), own.ptr()));
+  } else if (PyErr_Occurred()) {
+    throw PythonError{};
+  }
+  check(PyDict_SetItem(state.ptr(), td::field_keys(), Py_None));
+  py::object args = checked(PyTuple_Pack(1, entries.ptr()));
+  return checked(PyTuple_Pack(3, reinterpret_cast<PyObject*>(Py_TYPE(self)), args.ptr(), state.ptr()));
 }
 
 RV_MEMBER(tupledict_clean, "tupledict.clean", "(self)", nullptr) {
