@@ -158,3 +158,16 @@ def test_disposed_model(pm, m):
         with pytest.raises(pm.PelmoraError) as info:
             call()
         assert (info.value.errno, str(info.value)) == (0, "Model has already been freed")
+
+
+def test_text_that_is_not_utf8_names_the_file_and_line(pm, m, tmp_path, capsys):
+    (tmp_path / "bad.mst").write_bytes(b"x 1\ny\xff 2\n")
+    with pytest.raises(pm.PelmoraError) as info:
+        m.read("bad.mst")
+    assert (info.value.errno, str(info.value)) == (10012, "File 'bad.mst', line 2: text that is not valid UTF-8")
+    (tmp_path / "bad.lp").write_bytes(b"MINIMIZE\n x\nSUBJECT TO\n c\xff: x >= 1\nEND\n")
+    capsys.readouterr()
+    with pytest.raises(pm.PelmoraError) as info:
+        pm.read("bad.lp")
+    assert (info.value.errno, str(info.value)) == (0, "Unable to read model")
+    assert capsys.readouterr().out == "File 'bad.lp', line 4: text that is not valid UTF-8\n"

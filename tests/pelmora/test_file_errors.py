@@ -1,7 +1,10 @@
 """Files that cannot be read or written: codes and messages naming the file
 (and the line), nothing created or changed, and the tests of file names."""
+import bz2
 import ctypes
 import gzip
+import os
+import threading
 
 import pytest
 
@@ -122,3 +125,93 @@ def test_a_file_cut_short_between_lines(lib, env, named, tmp_path, suffix, end):
     lines = path.read_text().splitlines(keepends=True)[:-2]
     path.write_text("".join(lines))
     assert read_failure(lib, env, path) == (FILE_READ, f"File '{path}', line {len(lines)}: the file ends before {end}")
+
+
+GOOD_LP = b"MINIMIZE\n obj: x + y\nSUBJECT TO\n c1: x + y >= 1\nEND\n"
+
+
+def compressed(name, data):
+    if name.endswith(".gz"):
+        return gzip.compress(data)
+    if name.endswith(".bz2"):
+        return bz2.compress(data)
+    return data
+
+
+@pytest.mark.parametrize("name", ["m.lp", "m.lp.gz", "m.mps.bz2"])
+@pytest.mark.parametrize("bad, problem", [
+    (b"\xff", "text that is not valid UTF-8"),
+    (b"\xc0\xaf", "text that is not valid UTF-8"),      # an overlong form of "/"
+    (b"\xed\xa0\x80", "text that is not valid UTF-8"),  # a surrogate
+    (b"\xf4\x90\x80\x80", "text that is not valid UTF-8"),  # beyond U+10FFFF
+    (b"\xe2\x82\n", "text that is not valid UTF-8"),    # cut short by the line end
+    (b"\x00", "NUL character in the text"),
+])
+def test_text_no_name_can_hold_is_refused_at_its_line(lib, env, tmp_path, name, bad, problem):
+    text = GOOD_LP if ".lp" in name else GOOD_MPS.encode()
+    path = tmp_path / name
+    path.write_bytes(compressed(name, text.replace(b"c1", b"c" + bad + b"1")))
+    assert read_failure(lib, env, path) == (FILE_READ, f"File '{path}', line 4: {problem}")
+
+
+def test_a_character_cut_short_at_the_end_of_the_file(lib, env, tmp_path):
+    path = tmp_path / "m.lp"
+    path.write_bytes(GOOD_LP + b"\\ \xe2\x82")
+    assert read_failure(lib, env, path) == (FILE_READ, f"File '{path}', line 6: text that is not valid UTF-8")
+
+
+def test_names_in_utf8_are_read(lib, env, tmp_path):
+    path = tmp_path / "m.lp"
+    path.write_bytes(GOOD_LP.replace(b"c1", "caf\u00e9\u20ac\U0001f600".encode()))
+    m = ctypes.c_void_p()
+    assert lib.PMRreadmodel(env, str(path).encode(), ctypes.byref(m)) == 0
+    name = ctypes.c_char_p()
+    assert lib.PMRgetstrattrelement(m, b"ConstrName", 0, ctypes.byref(name)) == 0
+    assert name.value.decode() == "caf\u00e9\u20ac\U0001f600"
+    lib.PMRfreemodel(m)
+
+
+@pytest.mark.parametrize("name, text", [
+    ("obj.mps", GOOD_MPS.replace("x obj 1", "x obj Inf")),
+    ("row.mps", GOOD_MPS.replace("c1 2", "c1 1e400")),
+    ("obj.lp", GOOD_LP.decode().replace("x + y\n", "1e100 x + y\n")),
+    ("row.lp", GOOD_LP.decode().replace("c1: x", "c1: 1e999 x")),
+])
+def test_infinite_coefficients_are_refused_as_the_api_refuses_them(lib, env, tmp_path, name, text):
+    path = tmp_path / name
+    path.write_text(text)
+    what = "objective coefficient 1e+100" if name.startswith("obj") else "coefficient 1e+100 at index 0"
+    assert read_failure(lib, env, path) == (FILE_READ, f"File '{path}': Invalid {what}")
+
+
+def test_attribute_and_parameter_files_are_checked_too(lib, env, named, tmp_path):
+    start = tmp_path / "m.mst"
+    start.write_bytes(b"x 1\ny\xff 2\n")
+    assert lib.PMRread(named.m, str(start).encode()) == FILE_READ
+    assert named.error() == f"File '{start}', line 2: text that is not valid UTF-8"
+    params = tmp_path / "p.prm"
+    params.write_bytes(b"Threads 2\nLogFile a\x00b\n")
+    assert lib.PMRreadparams(env, str(params).encode()) == FILE_READ
+    assert lib.PMRgeterrormsg(env).decode() == f"File '{params}', line 2: NUL character in the text"
+
+
+def test_a_line_without_end_is_refused_before_it_fills_memory(lib, env, tmp_path):
+    # A pipe that never ends a line, as a device or a binary file would not.
+    path = tmp_path / "endless.lp"
+    os.mkfifo(path)
+
+    def feed():
+        block = b"x" * (1 << 20)
+        try:
+            with open(path, "wb") as f:
+                while True:
+                    f.write(block)
+        except BrokenPipeError:
+            pass
+
+    feeder = threading.Thread(target=feed)
+    feeder.start()
+    try:
+        assert read_failure(lib, env, path) == (FILE_READ, f"File '{path}', line 1: line longer than 67108864 bytes")
+    finally:
+        feeder.join(30)
