@@ -103,3 +103,28 @@ def test_a_handle_that_is_not_one_is_reported_and_refused(pm, monkeypatch, handl
     assert seen and seen[0].object == "rivovivir.__ptr"
     assert repr(env) == "<rivovivir.Env, invalid or closed state>"
     env._cenv = None  # leave nothing for a later collection to report
+
+
+@pytest.mark.parametrize("call, shown", [
+    (lambda pm, m: m.addVar(name="q\0r"), "'q\\x00r'"),
+    (lambda pm, m: m.addVars(2, name=["a", "b\0"]), "'b\\x00'"),
+    (lambda pm, m: m.addVars(["k\0"], name="x"), "'x[k\\x00]'"),
+    (lambda pm, m: m.addConstr(m.addVar() <= 1, name="c\0"), "'c\\x00'"),
+    (lambda pm, m: m.setParam("Cuts\0junk", 2), "'Cuts\\x00junk'"),
+    (lambda pm, m: setattr(m.Params, "Cuts\0junk", 2), "'Cuts\\x00junk'"),
+    (lambda pm, m: pm.setParam("Cuts\0junk", 2), "'Cuts\\x00junk'"),
+    (lambda pm, m: setattr(m, "ModelName", "a\0b"), "'a\\x00b'"),
+    (lambda pm, m: m.setAttr("VarName", [m.addVar()], ["a\0b"]), "'a\\x00b'"),
+    (lambda pm, m: m.write("m\0.lp"), "'m\\x00.lp'"),
+])
+def test_texts_with_a_nul_character_are_refused(pm, call, shown):
+    # The library would see such a text cut short at the NUL.
+    m = pm.Model()
+    m.update()
+    with pytest.raises(pm.PelmoraError) as info:
+        call(pm, m)
+    assert (info.value.errno, str(info.value)) == (10003, f"Text {shown} contains a NUL character")
+    m.update()  # nothing of the text went to the library
+    assert m.getAttr("VarName") == [f"C{j}" for j in range(m.NumVars)]
+    assert (m.NumConstrs, m.Params.Cuts, m.ModelName) == (0, -1, "")
+    m.dispose()

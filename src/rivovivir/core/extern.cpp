@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include <pelmora_c.h>
+
 namespace rv {
 
 namespace {
@@ -25,7 +27,17 @@ py::object string_to_bytes(PyObject* value) {
   if (!PyBytes_Check(result.ptr()))
     raise_format(PyExc_TypeError, "encode() returned %.100s, not bytes",
                  Py_TYPE(result.ptr())->tp_name);
+  refuse_nul(PyBytes_AS_STRING(result.ptr()), PyBytes_GET_SIZE(result.ptr()), value);
   return result;
+}
+
+void refuse_nul(const char* text, Py_ssize_t size, PyObject* value) {
+  if (std::memchr(text, 0, static_cast<size_t>(size))) raise_nul(value);
+}
+
+void raise_nul(PyObject* value) {
+  throw PelmoraException(PMR_ERROR_INVALID_ARGUMENT,
+                         checked(PyUnicode_FromFormat("Text %R contains a NUL character", value)));
 }
 
 py::object bytes_to_string(PyObject* value) {

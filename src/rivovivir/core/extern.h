@@ -7,8 +7,16 @@
 namespace rv {
 
 // `value` as bytes: bytes unchanged, anything else through its own
-// encode("UTF-8") (AttributeError for None or a number). Throws PythonError.
+// encode("UTF-8") (AttributeError for None or a number). A text with a NUL
+// character, which the library would see cut short there, is refused as
+// refuse_nul does. Throws PythonError.
 py::object string_to_bytes(PyObject* value);
+
+// PelmoraError(PMR.ERROR_INVALID_ARGUMENT, "Text <repr of value> contains a
+// NUL character") when the `size` bytes at `text` (the form of `value` that
+// goes to the library) hold one.
+void refuse_nul(const char* text, Py_ssize_t size, PyObject* value);
+[[noreturn]] void raise_nul(PyObject* value);
 
 // Bytes decoded as UTF-8 (UnicodeDecodeError on invalid bytes); any other
 // object unchanged. Throws PythonError.

@@ -1,5 +1,6 @@
 #include "model/variable_names.h"
 
+#include "core/extern.h"
 #include "model/build_support.h"
 #include "model/index_names.h"
 #include "model/listify.h"
@@ -126,6 +127,8 @@ VariableNames::VariableNames(PyObject* model, PyObject* keys, PyObject* option) 
 void VariableNames::add_prefixed(PyObject* prefix_obj, const std::string& prefix, PyObject* key) {
   key_.clear();
   if (!append_key_text(key_, key)) raise_not_ascii(index_name(prefix_obj, key).ptr());
+  if (prefix.find('\0') != std::string::npos || key_.find('\0') != std::string::npos)
+    raise_nul(index_name(prefix_obj, key).ptr());
   starts_.push_back(store_.size());
   store_.insert(store_.end(), prefix.begin(), prefix.end());
   store_.push_back('[');
@@ -139,6 +142,7 @@ void VariableNames::add_listed(PyObject* name) {
   if (PyUnicode_Check(name)) {
     if (!PyUnicode_IS_ASCII(name)) raise_not_ascii(name);
     const char* data = static_cast<const char*>(PyUnicode_DATA(name));
+    refuse_nul(data, PyUnicode_GET_LENGTH(name), name);
     store_.insert(store_.end(), data, data + PyUnicode_GET_LENGTH(name));
   } else {
     Py_ssize_t n = PyObject_Size(name);
@@ -147,6 +151,7 @@ void VariableNames::add_listed(PyObject* name) {
       py::object ch = checked(PySequence_GetItem(name, p));
       long code = char_ordinal(ch.ptr());
       if (code >= 128) raise_not_ascii(name);
+      if (code == 0) raise_nul(name);
       store_.push_back(static_cast<char>(code));
     }
   }
