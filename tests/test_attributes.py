@@ -77,12 +77,12 @@ def test_infinities_both_ways(m):
     x, y = m.getVars()
     x.UB = INF
     y.LB = -INF
-    x.Obj = 1e200  # finite values beyond 1e100 are sent unchanged
+    y.UB = 1e200  # finite values beyond 1e100 are sent unchanged
     m.update()
     assert library_calls.stored_double(m, "UB", 0) == 1e100
     assert library_calls.stored_double(m, "LB", 1) == -1e100
-    assert library_calls.stored_double(m, "Obj", 0) == 1e200
-    assert (x.UB, y.LB, x.Obj) == (INF, -INF, INF)
+    assert library_calls.stored_double(m, "UB", 1) == 1e200
+    assert (x.UB, y.LB, y.UB) == (INF, -INF, INF)
     # UNDEFINED is passed through unchanged, not read as infinity.
     assert x.Start == 1e101
 

@@ -27,12 +27,14 @@ def test_getcoeff_and_chgcoeff_round_trip(lp):
     assert [m.getCoeff(c0, v) for v in (x, y, z)] == [1.0, 2.0, 0.0]
     m.chgCoeff(c0, z, -3)
     m.chgCoeff(c1, y, 0.0)
-    m.chgCoeff(c1, z, 1e100)
+    m.chgCoeff(c1, z, 1e99)
+    with pytest.raises(pm.PelmoraError, match=r"^Invalid coefficient 1e\+100 at index 1$"):
+        m.chgCoeff(c1, y, 1e100)  # a coefficient is never infinite
     m.update()
     assert m.getCoeff(c0, z) == -3.0
     assert m.getCoeff(c1, y) == 0.0
-    assert m.getCoeff(c1, z) == 1e100  # returned unchanged, not as infinity
-    assert terms(m.getRow(c1))[-1] == (1e100, z)
+    assert m.getCoeff(c1, z) == 1e99
+    assert terms(m.getRow(c1))[-1] == (1e99, z)
 
 
 def test_new_variables_before_the_update(lp):

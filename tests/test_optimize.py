@@ -230,3 +230,23 @@ def test_ctrl_c_interrupts_the_solve_and_the_program_goes_on(make):
     with pytest.raises(KeyboardInterrupt):
         os.kill(os.getpid(), signal.SIGINT)
         time.sleep(5)
+
+
+@pytest.mark.parametrize("build, text", [
+    (lambda m, x, y: m.addConstr(1e16 * x + y <= 4),
+     "Coefficient 1e+16 of variable 0 in constraint 0 is too large for the solver (it takes less than 1e+15)"),
+    (lambda m, x, y: m.setObjective(1e20 * x * x + y),
+     "Quadratic objective term of variables 0 and 0 is too large for the solver (its second derivative 2e+20 "
+     "is not less than 1e+15)"),
+    (lambda m, x, y: setattr(y, "LB", 1e50),
+     "Lower bound 1e+50 of variable 1 is beyond the solver's infinity (1e+20)"),
+    (lambda m, x, y: m.addConstr(x - y >= 1e30),
+     "Right-hand side 1e+30 of constraint 0 is beyond the solver's infinity (1e+20)"),
+])
+def test_values_beyond_the_solvers_reach_are_named(make, build, text):
+    m = make()
+    x, y = m.addVar(ub=10, name="x"), m.addVar(ub=1e60, name="y")
+    build(m, x, y)
+    with pytest.raises(pm.PelmoraError) as info:
+        m.optimize()
+    assert (info.value.errno, str(info.value)) == (PMR.ERROR_NUMERIC, text)

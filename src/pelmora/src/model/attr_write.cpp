@@ -36,11 +36,11 @@ void check_number(int attr, double v) {
     case A_ObjCon:
     case A_ObjNCon:
     case A_ObjNWeight:
-      if (!std::isfinite(v)) fail(PMR_ERROR_INVALID_ARGUMENT, "Invalid value ", v, " for attribute '", name, "'");
+      if (!is_finite_value(v)) fail(PMR_ERROR_INVALID_ARGUMENT, "Invalid value ", v, " for attribute '", name, "'");
       return;
     case A_ObjNRelTol:
     case A_ObjNAbsTol:
-      if (!(v >= 0) || !std::isfinite(v))
+      if (!(v >= 0) || !is_finite_value(v))
         fail(PMR_ERROR_INVALID_ARGUMENT, "Invalid value ", v, " for attribute '", name, "'");
       return;
     default:

@@ -35,8 +35,10 @@ int merge_in_place(int n, double* val, KeyOf key_of, Move move) {
 
 }  // namespace
 
+bool is_finite_value(double value) { return std::fabs(value) < PMR_INFINITY; }
+
 void check_finite(double value, const char* what) {
-  if (!std::isfinite(value)) fail(PMR_ERROR_INVALID_ARGUMENT, "Invalid ", what, " ", value);
+  if (!is_finite_value(value)) fail(PMR_ERROR_INVALID_ARGUMENT, "Invalid ", what, " ", value);
 }
 
 void check_sense(char sense) {
@@ -54,7 +56,7 @@ void check_terms(int n, const int* ind, const double* val, int bound, Kind kind)
   if (n > 0 && (!ind || !val)) fail(PMR_ERROR_NULL_ARGUMENT, "NULL index or value array for ", n, " terms");
   for (int k = 0; k < n; ++k) {
     check_index(ind[k], bound, kind);
-    if (!std::isfinite(val[k]))
+    if (!is_finite_value(val[k]))
       fail(PMR_ERROR_INVALID_ARGUMENT, "Invalid coefficient ", val[k], " at index ", ind[k]);
   }
 }

@@ -11,6 +11,10 @@ namespace pelmora {
 // Refuses null arrays (n > 0), indices outside [0, bound) and values that are
 // not finite. `what` names the kind of the indices in messages.
 void check_terms(int n, const int* ind, const double* val, int bound, Kind kind);
+// Values at or beyond +-PMR_INFINITY are infinite (the file readers read
+// "inf" so, and attribute writes take infinity so); no coefficient may be.
+// NaN is not finite either.
+bool is_finite_value(double value);
 // Refuses a value that is NaN or infinite.
 void check_finite(double value, const char* what);
 // Refuses a sense other than '<', '>', '=' and a variable type other than C, B, I, S, N.

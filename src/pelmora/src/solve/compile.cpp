@@ -4,6 +4,7 @@
 #include "solve/compiled_model.h"
 #include "solve/highs_c.h"
 #include "solve/highs_instance.h"
+#include "solve/solver_limits.h"
 
 namespace pelmora::solve {
 namespace {
@@ -143,6 +144,7 @@ void pass_model(const CompiledModel& c, HighsInstance& highs) {
   static const double kNoValue = 0.0;
   auto ints = [](const std::vector<int>& a) { return a.empty() ? &kNoIndex : a.data(); };
   auto dbls = [](const std::vector<double>& a) { return a.empty() ? &kNoValue : a.data(); };
+  check_solver_limits(c, highs);
   const HessianLower& q = c.hessian;
   int status = Highs_passModel(
       highs.get(), c.num_col, c.num_row, c.num_nz, q.nonzeros(), kHighsMatrixFormatRowwise,
