@@ -9,7 +9,8 @@ limit of 0, in three ways:
 
 Each run is a whole process of its own; the figures are medians over the
 repeats of the whole process's wall time, of the time to the end of building
-inside it, and of its peak resident memory. Printed per model: the three
+inside it, of its peak resident memory and of its CPU time (user and
+system; steadier than wall time on a busy machine). Printed per model: the three
 totals, module / pyoptinterface and module / floor (targets 0.7 and 3), and
 the memory ratio (target 1.2). With --scaling it also builds the sparse model
 through the module at 1e5, 1e6 and 1e7 nonzeros and prints the cost per
@@ -34,7 +35,8 @@ PEERS = ("rivovivir", "pyoptinterface", "floor")
 
 
 def run_once(peer, model, n):
-    """(wall seconds, build seconds, peak MB) of one whole process."""
+    """(wall seconds, build seconds, peak MB, CPU seconds) of one whole
+    process."""
     env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
     script = os.path.join(HERE, "peer_%s.py" % peer)
     start = time.perf_counter()
@@ -47,22 +49,24 @@ def run_once(peer, model, n):
     if status != 0:
         sys.exit("%s %s %d failed (status %d)" % (peer, model, n, status))
     build = float(out.split('"build": ')[1].split(",")[0])
-    return wall, build, usage.ru_maxrss / 1024.0
+    return wall, build, usage.ru_maxrss / 1024.0, usage.ru_utime + usage.ru_stime
 
 
 def measure(peer, model, n, repeat):
     runs = [run_once(peer, model, n) for _ in range(repeat)]
-    return tuple(statistics.median(r[i] for r in runs) for i in range(3))
+    return tuple(statistics.median(r[i] for r in runs) for i in range(4))
 
 
 def compare(models, peers, repeat):
-    print("%-9s %9s  %-15s %8s %8s %8s" % ("model", "nonzeros", "peer", "total s", "build s", "peak MB"))
+    print("%-9s %9s  %-15s %8s %8s %8s %8s" % ("model", "nonzeros", "peer", "total s", "build s", "peak MB",
+                                                "CPU s"))
     for model in models:
         n = peer_data.SIZES[model]
         got = {peer: measure(peer, model, n, repeat) for peer in peers}
         for peer in peers:
-            wall, build, peak = got[peer]
-            print("%-9s %9d  %-15s %8.2f %8.2f %8.0f" % (model, peer_data.nonzeros(model, n), peer, wall, build, peak))
+            wall, build, peak, cpu = got[peer]
+            print("%-9s %9d  %-15s %8.2f %8.2f %8.0f %8.2f"
+                  % (model, peer_data.nonzeros(model, n), peer, wall, build, peak, cpu))
         if len(got) < len(PEERS):
             continue
         ours, poi, floor = got["rivovivir"], got["pyoptinterface"], got["floor"]
@@ -75,7 +79,7 @@ def compare(models, peers, repeat):
 def scaling(repeat):
     print("sparse model through the module: cost per nonzero")
     for n in (10**4, 10**5, 10**6):
-        wall, build, peak = measure("rivovivir", "sparse", n, repeat)
+        wall, build, peak, _ = measure("rivovivir", "sparse", n, repeat)
         nz = peer_data.nonzeros("sparse", n)
         print("%9d nonzeros: total %7.2f s (%5.0f ns/nz), build %7.2f s (%5.0f ns/nz), peak %6.0f MB"
               % (nz, wall, wall / nz * 1e9, build, build / nz * 1e9, peak))

@@ -19,11 +19,13 @@ def test_additions_are_seen_after_update(lib, api):
     assert api.row(0) == [(0, 1.0), (1, 2.0)]
 
 
-def test_repeated_indices_are_merged_and_zeros_dropped(lib, api):
-    api.add_vars(3)
-    assert api.add_constr([2, 0, 2, 1, 1], [1.0, 4.0, 2.0, 5.0, -5.0], b"=", 1.0) == 0
+@pytest.mark.parametrize("blocks", [1, 5])  # a short row and one of 25 terms
+def test_repeated_indices_are_merged_and_zeros_dropped(lib, api, blocks):
+    api.add_vars(3 * blocks)
+    ind = [i + 3 * b for b in range(blocks) for i in (2, 0, 2, 1, 1)]
+    assert api.add_constr(ind, [1.0, 4.0, 2.0, 5.0, -5.0] * blocks, b"=", 1.0) == 0
     api.update()
-    assert api.row(0) == [(2, 3.0), (0, 4.0)]
+    assert api.row(0) == [pair for b in range(blocks) for pair in ((2 + 3 * b, 3.0), (3 * b, 4.0))]
 
 
 @pytest.mark.parametrize("ind, val, sense, rhs, code", [

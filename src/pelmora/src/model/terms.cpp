@@ -63,8 +63,24 @@ void check_terms(int n, const int* ind, const double* val, int bound, Kind kind)
 
 void TermMerger::merge(int n, const int* ind, const double* val, int bound, std::vector<int>& out_ind,
                        std::vector<double>& out_val) {
-  if (slot_.size() < static_cast<size_t>(bound)) slot_.resize(bound, -1);
   size_t start = out_ind.size();
+  if (n <= kShortRow) {
+    // A short row finds its repeats among its own terms: no scattered
+    // accesses into the per-index table.
+    for (int k = 0; k < n; ++k) {
+      size_t p = start;
+      while (p < out_ind.size() && out_ind[p] != ind[k]) ++p;
+      if (p == out_ind.size()) {
+        out_ind.push_back(ind[k]);
+        out_val.push_back(val[k]);
+      } else {
+        out_val[p] += val[k];
+      }
+    }
+    drop_zeros(start, out_ind, out_val);
+    return;
+  }
+  if (slot_.size() < static_cast<size_t>(bound)) slot_.resize(bound, -1);
   for (int k = 0; k < n; ++k) {
     int j = ind[k];
     if (slot_[j] < 0) {
@@ -75,9 +91,13 @@ void TermMerger::merge(int n, const int* ind, const double* val, int bound, std:
       out_val[start + slot_[j]] += val[k];
     }
   }
+  for (size_t p = start; p < out_ind.size(); ++p) slot_[out_ind[p]] = -1;
+  drop_zeros(start, out_ind, out_val);
+}
+
+void TermMerger::drop_zeros(size_t start, std::vector<int>& out_ind, std::vector<double>& out_val) {
   size_t w = start;
   for (size_t p = start; p < out_ind.size(); ++p) {
-    slot_[out_ind[p]] = -1;
     if (out_val[p] != 0.0) {
       out_ind[w] = out_ind[p];
       out_val[w] = out_val[p];

@@ -30,6 +30,9 @@ class TermMerger {
   int first_repeat(int n, const int* ind, int bound);
 
  private:
+  static constexpr int kShortRow = 16;
+  // Removes the merged terms from `start` on whose value is 0.0, keeping order.
+  static void drop_zeros(size_t start, std::vector<int>& out_ind, std::vector<double>& out_val);
   std::vector<int> slot_;  // per index: its place in the output while merging, else -1
 };
 
