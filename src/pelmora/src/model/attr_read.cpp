@@ -161,6 +161,9 @@ double Model::element_dbl(int attr, int i) const {
     auto it = solution_->element_number.find(attr);
     if (it != solution_->element_number.end())
       if (const double* v = value_at(it->second, i)) return *v;
+    if (solution_->deferred)
+      if (const std::vector<double>* values = solution_->deferred->element_values(attr, *this))
+        if (const double* v = value_at(*values, i)) return *v;
   }
   not_available(attr);
 }
@@ -195,6 +198,7 @@ void Model::element_dbl_list(int attr, int len, const int* ind, double* out) con
       if (solution_ && !element_dbl_has_case(attr)) {
         auto it = solution_->element_number.find(attr);
         if (it != solution_->element_number.end()) plain = &it->second;
+        else if (solution_->deferred) plain = solution_->deferred->element_values(attr, *this);
       }
   }
   if (!plain) {

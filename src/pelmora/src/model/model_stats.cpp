@@ -174,6 +174,8 @@ double Model::model_dbl(int attr) const {
     }
     auto it = solution_->model_number.find(attr);
     if (it != solution_->model_number.end()) return it->second;
+    double value = 0.0;
+    if (solution_->deferred && solution_->deferred->model_value(attr, *this, value)) return value;
   }
   not_available(attr);
 }

@@ -2,8 +2,11 @@
 // "data not available".
 #pragma once
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
+
+#include "model/deferred_results.h"
 
 namespace pelmora {
 
@@ -21,6 +24,8 @@ struct Solution {
   // piecewise-linear objectives), in the reformulation's order; never shown
   // as attributes.
   std::vector<double> auxiliary_x;
+  // What is computed only when first read (shared by copies of the results).
+  std::shared_ptr<DeferredResults> deferred;
 };
 
 }  // namespace pelmora

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace pelmora::solve {
 
@@ -21,6 +22,11 @@ class HighsInstance {
   HighsInstance& operator=(const HighsInstance&) = delete;
 
   void* get() const { return highs_; }
+  // Trades instances (and their last messages) with `other`.
+  void swap(HighsInstance& other) noexcept {
+    std::swap(highs_, other.highs_);
+    last_problem_.swap(other.last_problem_);
+  }
 
   // Runs body (a call of Highs_run or of a HiGHS call that solves) as a run
   // on this thread, and returns its status.

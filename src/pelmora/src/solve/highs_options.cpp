@@ -14,6 +14,8 @@ int clamp_int(double v) { return v >= INT_MAX ? INT_MAX : static_cast<int>(v); }
 
 double limit(double v) { return v >= 1e100 ? INFINITY : v; }
 
+}  // namespace
+
 void set_method(int method, HighsInstance& h) {
   switch (method) {
     case 0:  // primal simplex
@@ -27,12 +29,10 @@ void set_method(int method, HighsInstance& h) {
     case 2:
       h.set_string("solver", "ipm");
       break;
-    default:  // automatic and the concurrent methods: HiGHS chooses
+    default:  // automatic: HiGHS chooses (the concurrent methods race two of the above)
       h.set_string("solver", "choose");
   }
 }
-
-}  // namespace
 
 void set_log_options(HighsInstance& highs) {
   highs.set_bool("output_flag", true);

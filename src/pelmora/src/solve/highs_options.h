@@ -29,6 +29,10 @@ struct RunLimits {
 // handler only, never to the console or a file of its own.
 void set_log_options(HighsInstance& highs);
 
+// The HiGHS solver for a Method value on an LP (0 primal simplex, 1 dual
+// simplex, 2 barrier); the other values let HiGHS choose.
+void set_method(int method, HighsInstance& highs);
+
 // Sets the options for one run; `seconds_left` caps the time limit.
 RunLimits set_run_options(const ParamValues& p, const CompiledModel& c, double seconds_left, HighsInstance& highs);
 

@@ -8,6 +8,7 @@
 #include "solve/evaluate.h"
 #include "solve/highs_c.h"
 #include "solve/highs_edits.h"
+#include "solve/lp_methods.h"
 #include "solve/warm_start.h"
 
 namespace pelmora::solve {
@@ -132,7 +133,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   double tolerance = p.get_dbl(P_FeasibilityTol);
   std::vector<double> x;
   for (;;) {
-    out.highs_status = s.run(out.limits, objectives, c.is_mip());
+    out.highs_status = run_model(s, c, p, out.limits, objectives, time_left());
     out.stop = s.stop_reason();
     out.nodes_in_run = s.nodes_in_run();
     out.solutions_in_run = s.solutions_in_run();

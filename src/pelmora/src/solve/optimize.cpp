@@ -12,6 +12,7 @@
 #include "solve/hierarchy.h"
 #include "solve/highs_c.h"
 #include "solve/highs_edits.h"
+#include "solve/lp_information.h"
 #include "solve/results.h"
 #include "solve/solve_scope.h"
 #include "solve/warm_start.h"
@@ -53,6 +54,7 @@ void optimize(Model& m) {
                             : solve_level(s, c, m.env().params, {0}, INFINITY, true, true);
   std::unique_ptr<Solution> results = collect_results(s, c, last, multi);
   keep_warm_start(s, c, *results, multi);
+  add_lp_information(*results, s, c, multi);
   scope.commit(std::move(results));
 }
 

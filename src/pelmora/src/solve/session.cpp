@@ -47,6 +47,11 @@ Session::Session(Model& m, std::chrono::steady_clock::time_point clock_start, bo
       thread_(std::this_thread::get_id()),
       log_(thread_, [this](const std::string& line) { deliver_line(line); }) {
   set_log_options(highs);
+  attach();
+  for (double& t : last_periodic_) t = -1.0;
+}
+
+void Session::attach() {
   void* h = highs.get();
   highs.check(Highs_setCallback(h, highs_event, this), "Highs_setCallback");
   for (int type : {kHighsCallbackLogging, kHighsCallbackSimplexInterrupt, kHighsCallbackIpmInterrupt,
@@ -54,7 +59,20 @@ Session::Session(Model& m, std::chrono::steady_clock::time_point clock_start, bo
                    kHighsCallbackCallbackMipUserSolution})
     highs.check(Highs_startCallback(h, type), "Highs_startCallback");
   if (has_callback()) highs.check(Highs_startCallback(h, kHighsCallbackMipLogging), "Highs_startCallback");
-  for (double& t : last_periodic_) t = -1.0;
+}
+
+void Session::adopt(HighsInstance& other) {
+  Highs_setCallback(highs.get(), nullptr, nullptr);
+  highs.swap(other);
+  attach();
+}
+
+void add_iteration_counts(void* h, double& iterations, int& barrier_iterations) {
+  int count = 0;
+  if (Highs_getIntInfoValue(h, "simplex_iteration_count", &count) == kHighsStatusOk && count > 0) iterations += count;
+  if (Highs_getIntInfoValue(h, "qp_iteration_count", &count) == kHighsStatusOk && count > 0) iterations += count;
+  if (Highs_getIntInfoValue(h, "ipm_iteration_count", &count) == kHighsStatusOk && count > 0)
+    barrier_iterations += count;
 }
 
 Session::~Session() { Highs_setCallback(highs.get(), nullptr, nullptr); }
@@ -112,11 +130,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   }
   void* h = highs.get();
   solve_call([](void* instance) { return Highs_run(instance); });
-  int count = 0;
-  if (Highs_getIntInfoValue(h, "simplex_iteration_count", &count) == kHighsStatusOk && count > 0) iterations += count;
-  if (Highs_getIntInfoValue(h, "qp_iteration_count", &count) == kHighsStatusOk && count > 0) iterations += count;
-  if (Highs_getIntInfoValue(h, "ipm_iteration_count", &count) == kHighsStatusOk && count > 0)
-    barrier_iterations += count;
+  add_iteration_counts(h, iterations, barrier_iterations);
   int64_t node_count = 0;
   if (Highs_getInt64InfoValue(h, "mip_node_count", &node_count) == kHighsStatusOk && node_count > 0) {
     nodes_in_run_ = static_cast<double>(node_count);
@@ -164,7 +178,10 @@ void Session::on_event(int type, const char* message, const void* data_out, void
       case kHighsCallbackSimplexInterrupt:
       case kHighsCallbackIpmInterrupt:
       case kHighsCallbackMipInterrupt:
-        if (in && should_interrupt(type, out)) in->user_interrupt = 1;
+        if (in) {
+          std::atomic<bool>* give_way = give_way_.load();
+          if ((give_way && give_way->load()) || should_interrupt(type, out)) in->user_interrupt = 1;
+        }
         if (!log_.on_owner_thread()) break;
         log_.flush();
         periodic(mip_run_ || type == kHighsCallbackMipInterrupt ? PMR_CB_POLLING

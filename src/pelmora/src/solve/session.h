@@ -85,7 +85,17 @@ class Session {
   // Event handler for HiGHS (all of HiGHS's callback kinds come here).
   void on_event(int type, const char* message, const void* data_out, void* data_in);
 
+  // While `flag` (when not null) is set, the run on `highs` gives way: HiGHS
+  // is interrupted without a stop reason (another instance has the answer).
+  void give_way_when(std::atomic<bool>* flag) { give_way_.store(flag); }
+  // Takes over `other` (its model solved) as `highs`; `other` gets the old one.
+  void adopt(HighsInstance& other);
+  // What the runs of an LP leave besides HiGHS's answer (solve/lp_methods.h).
+  std::vector<double> barrier_x;  // the barrier's solution before crossover, when it converged
+  int concurrent_winner = -1;     // the method whose answer a concurrent run took
+
  private:
+  void attach();  // HiGHS's events on `highs` come to this session
   void prepare_call();
   void finish_call();
   void deliver_line(const std::string& line);
@@ -114,6 +124,10 @@ class Session {
   double last_periodic_[10] = {};
   std::string failure_;
   int failure_code_ = 0;
+  std::atomic<std::atomic<bool>*> give_way_{nullptr};
 };
+
+// Adds the simplex (and QP) and barrier iterations of HiGHS's last run.
+void add_iteration_counts(void* highs, double& iterations, int& barrier_iterations);
 
 }  // namespace pelmora::solve

@@ -1,0 +1,126 @@
+#include "solve/certificates.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "attrs/attr_table.h"
+#include "reformulate/reformulation.h"
+#include "solve/compiled_model.h"
+#include "solve/highs_c.h"
+#include "solve/session.h"
+
+namespace pelmora::solve {
+namespace {
+
+// Relative size of what counts as zero in a proof computed in floating point.
+constexpr double kTolerance = 1e-9;
+
+bool finite(double v) { return v > -1e100 && v < 1e100; }
+
+double largest_magnitude(const std::vector<double>& values) {
+  double s = 0.0;
+  for (double v : values) s = std::max(s, std::fabs(v));
+  return s;
+}
+
+// Checks the multipliers y (tiny ones of the wrong sign become 0) and
+// computes the proof's violation; false when they prove nothing.
+bool check_farkas(const ModelData& d, std::vector<double>& y, double& proof) {
+  const Rows& r = d.rows;
+  const Columns& v = d.vars;
+  double scale = largest_magnitude(y);
+  if (scale == 0.0) return false;
+  double rhs = 0.0;
+  for (int i = 0; i < r.size(); ++i) {
+    double& yi = y[i];
+    bool wrong = (yi > 0 && !finite(r.hi[i])) || (yi < 0 && !finite(r.lo[i]));
+    if (wrong) {
+      if (std::fabs(yi) > kTolerance * scale) return false;
+      yi = 0.0;
+    }
+    if (yi != 0.0) rhs += yi * (yi > 0 ? r.hi[i] : r.lo[i]);
+  }
+  std::vector<double> z(v.size(), 0.0);
+  double coefficient = 0.0;
+  for (int i = 0; i < r.size(); ++i)
+    for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) {
+      z[r.col[e]] += y[i] * r.val[e];
+      coefficient = std::max(coefficient, std::fabs(r.val[e]));
+    }
+  double zero = kTolerance * scale * std::max(coefficient, 1.0);
+  double least = 0.0;
+  for (int j = 0; j < v.size(); ++j) {
+    if (std::fabs(z[j]) <= zero) continue;
+    double bound = z[j] > 0 ? v.lb[j] : v.ub[j];
+    if (!finite(bound)) return false;
+    least += z[j] * bound;
+  }
+  proof = least - rhs;
+  return proof > kTolerance * std::max(1.0, std::fabs(rhs));
+}
+
+bool check_ray(const ModelData& d, const std::vector<double>& ray) {
+  const Rows& r = d.rows;
+  const Columns& v = d.vars;
+  double scale = largest_magnitude(ray);
+  if (scale == 0.0) return false;
+  double zero = kTolerance * scale;
+  for (int j = 0; j < v.size(); ++j)
+    if ((finite(v.lb[j]) && ray[j] < -zero) || (finite(v.ub[j]) && ray[j] > zero)) return false;
+  for (int i = 0; i < r.size(); ++i) {
+    double change = 0.0, size = 0.0;
+    for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) {
+      change += r.val[e] * ray[r.col[e]];
+      size = std::max(size, std::fabs(r.val[e]));
+    }
+    double row_zero = zero * std::max(size, 1.0);
+    if ((finite(r.hi[i]) && change > row_zero) || (finite(r.lo[i]) && change < -row_zero)) return false;
+  }
+  double gain = 0.0, size = 0.0;
+  for (int j = 0; j < v.size(); ++j) {
+    gain += v.obj[j] * ray[j];
+    size = std::max(size, std::fabs(v.obj[j]));
+  }
+  return d.sense * gain < -zero * std::max(size, 1.0);
+}
+
+void add_farkas(Solution& sol, Session& s) {
+  void* h = s.highs.get();
+  std::vector<double> ray(std::max(Highs_getNumRow(h), s.data.rows.size()));
+  int has = 0;
+  if (Highs_getDualRay(h, &has, ray.data()) != kHighsStatusOk || !has) {
+    // The barrier and the primal simplex leave none: the dual simplex finds one.
+    s.highs.set_string("solver", "simplex");
+    s.highs.set_int("simplex_strategy", 1);
+    s.highs.set_string("presolve", "off");
+    if (s.run(RunLimits(), {}, false) != kHighsModelStatusInfeasible) return;
+    if (Highs_getDualRay(h, &has, ray.data()) != kHighsStatusOk || !has) return;
+  }
+  // HiGHS's ray has the opposite sign: y'A x >= y'b.
+  std::vector<double> y(s.data.rows.size());
+  for (size_t i = 0; i < y.size(); ++i) y[i] = -ray[i];
+  double proof = 0.0;
+  if (!check_farkas(s.data, y, proof)) return;
+  sol.element_number[A_FarkasDual] = std::move(y);
+  sol.model_number[A_FarkasProof] = proof;
+}
+
+void add_ray(Solution& sol, Session& s) {
+  void* h = s.highs.get();
+  std::vector<double> ray(std::max(Highs_getNumCol(h), s.data.vars.size()));
+  int has = 0;
+  if (Highs_getPrimalRay(h, &has, ray.data()) != kHighsStatusOk || !has) return;
+  ray.resize(s.data.vars.size());
+  if (check_ray(s.data, ray)) sol.element_number[A_UnbdRay] = std::move(ray);
+}
+
+}  // namespace
+
+void add_certificates(Solution& sol, Session& s, const CompiledModel& c) {
+  if (c.is_mip() || c.is_qp() || s.model.env().params.get_int(P_InfUnbdInfo) == 0) return;
+  if (sol.status == PMR_INFEASIBLE) add_farkas(sol, s);
+  // The objective of a reformulated model is not the user's linear one.
+  else if (sol.status == PMR_UNBOUNDED && !reformulate::needs_reformulation(s.data)) add_ray(sol, s);
+}
+
+}  // namespace pelmora::solve
