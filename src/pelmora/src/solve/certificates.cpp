@@ -98,7 +98,7 @@ void add_farkas(Solution& sol, Session& s) {
   }
   // HiGHS's ray has the opposite sign: y'A x >= y'b.
   std::vector<double> y(s.data.rows.size());
-  for (size_t i = 0; i < y.size(); ++i) y[i] = -ray[i];
+  for (size_t i = 0; i < y.size(); ++i) y[i] = ray[i] == 0.0 ? 0.0 : -ray[i];
   double proof = 0.0;
   if (!check_farkas(s.data, y, proof)) return;
   sol.element_number[A_FarkasDual] = std::move(y);
