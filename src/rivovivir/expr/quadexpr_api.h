@@ -35,6 +35,9 @@ void clear(PyObject* self);
 void add(PyObject* self, PyObject* expr, PyObject* mult);
 void mul(PyObject* self, PyObject* factor);
 py::object pretty(PyObject* self);
+// _normalize() and getValue().
+void normalize(PyObject* self);
+py::object value(PyObject* self);
 // Tail nodes, nearest first; ValueError for a chain that comes back to a
 // node it has passed. Borrowed: valid while no Python code runs.
 std::vector<PyObject*> chain(PyObject* self);

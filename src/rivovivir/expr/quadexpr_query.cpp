@@ -32,6 +32,10 @@ std::vector<py::object> snapshot(PyObject* list, Py_ssize_t n) {
 
 py::object colno_of(PyObject* var) { return checked(PyObject_GetAttr(var, RV_STR("_colno"))); }
 
+}  // namespace
+
+namespace own {
+
 // Each pair once, at its first occurrence, with the lower position first;
 // (x, y) and (y, x) are one pair; zero sums dropped.
 void normalize(PyObject* self) {
@@ -97,6 +101,10 @@ py::object value(PyObject* self) {
   }
   return total;
 }
+
+}  // namespace own
+
+namespace {
 
 enum class Field { Coeffs, Vars1, Vars2 };
 
@@ -232,13 +240,13 @@ PyObject* get_var2(PyObject* self, PyObject* i) { return flat_item(self, i, Fiel
 
 }  // namespace
 
-const PyMethodDef kNormalize = {"_normalize", none_method<normalize>, METH_NOARGS, nullptr};
+const PyMethodDef kNormalize = {"_normalize", none_method<own::normalize>, METH_NOARGS, nullptr};
 const PyMethodDef kSize = {"size", size_method, METH_NOARGS, kDocSize};
 const PyMethodDef kGetLinExpr = {"getLinExpr", get_linexpr, METH_NOARGS, kDocGetLinExpr};
 const PyMethodDef kGetCoeff = {"getCoeff", get_coeff, METH_O, kDocGetCoeff};
 const PyMethodDef kGetVar1 = {"getVar1", get_var1, METH_O, kDocGetVar1};
 const PyMethodDef kGetVar2 = {"getVar2", get_var2, METH_O, kDocGetVar2};
-const PyMethodDef kGetValue = {"getValue", object_method<value>, METH_NOARGS, kDocGetValue};
+const PyMethodDef kGetValue = {"getValue", object_method<own::value>, METH_NOARGS, kDocGetValue};
 
 }  // namespace methods
 }  // namespace quad

@@ -3,6 +3,7 @@
 
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
+#include "matrix/array_text.h"
 #include "matrix/invariant.h"
 #include "matrix/ndarray.h"
 
@@ -82,12 +83,6 @@ RV_MEMBER(mlinexpr_item, "MLinExpr.item", "(self)", kDoc_item) {
   return sole_cell(self);
 }
 
-// " " + str(cell), numpy's formatter of the object cells.
-py::object cell_text(py::handle cell) {
-  py::object text = checked(PyObject_Str(cell.ptr()));
-  return checked(PyUnicode_FromFormat(" %U", text.ptr()));
-}
-
 RV_MEMBER(mlinexpr_dunder_repr, "MLinExpr.__repr__", "(self)", nullptr) {
   PyObject* self = a.raw(0);
   const char* mark = "";
@@ -99,35 +94,9 @@ RV_MEMBER(mlinexpr_dunder_repr, "MLinExpr.__repr__", "(self)", nullptr) {
     mark = n == 0 ? " " : n == 1 ? "  " : "   ";
     target = to_full(self);
   }
-  py::object np = numpy_module();
-  py::dict formatter;
-  formatter["object"] = py::cpp_function(&cell_text);
-  py::object options = np.attr("printoptions")(py::arg("formatter") = formatter);
-  py::object text;
-  {
-    py::object entered = options.attr("__enter__")();
-    try {
-      text = checked(PyObject_Repr(expr_cells(target.ptr()).ptr()));
-    } catch (...) {
-      PyObject *type, *value, *tb;
-      PyErr_Fetch(&type, &value, &tb);
-      py::object none = py::none();
-      PyObject* r = PyObject_CallMethodObjArgs(options.ptr(), RV_STR("__exit__"), none.ptr(),
-                                               none.ptr(), none.ptr(), nullptr);
-      Py_XDECREF(r);
-      PyErr_Restore(type, value, tb);
-      throw;
-    }
-    options.attr("__exit__")(py::none(), py::none(), py::none());
-  }
-  // numpy's text without its data-type note: cut at the last comma and close
-  // the parenthesis again.
-  Py_ssize_t cut = PyUnicode_FindChar(text.ptr(), ',', 0, PyUnicode_GET_LENGTH(text.ptr()), -1);
-  if (cut == -2) throw PythonError{};
-  if (cut < 0) cut = PyUnicode_GET_LENGTH(text.ptr()) - 1;
-  py::object body = checked(PyUnicode_Substring(text.ptr(), 0, cut));
+  py::object body = expression_cells_text(expr_cells(target.ptr()).ptr());
   py::object shape = expr_shape(target.ptr());
-  return checked(PyUnicode_FromFormat("<MLinExpr %S%s>\n%U)", shape.ptr(), mark, body.ptr()));
+  return checked(PyUnicode_FromFormat("<MLinExpr %S%s>\n%U", shape.ptr(), mark, body.ptr()));
 }
 
 RV_MEMBER(mlinexpr_dunder_getitem, "MLinExpr.__getitem__", "(self, obj)", nullptr) {

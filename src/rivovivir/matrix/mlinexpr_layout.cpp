@@ -8,6 +8,7 @@
 #include "matrix/mvar_support.h"
 #include "matrix/ndarray.h"
 #include "matrix/shapes.h"
+#include "matrix/unpack.h"
 
 namespace rv {
 namespace {
@@ -34,22 +35,7 @@ const char* const kDoc_zeros =
 
 // `first, second = pair` as the interpreter unpacks it.
 std::pair<py::object, py::object> unpack_pair(PyObject* pair) {
-  py::object it = checked(PyObject_GetIter(pair));
-  py::object items[2];
-  for (int i = 0; i < 2; ++i) {
-    PyObject* item = PyIter_Next(it.ptr());
-    if (!item) {
-      if (PyErr_Occurred()) throw PythonError{};
-      raise_format(PyExc_ValueError, "not enough values to unpack (expected 2, got %d)", i);
-    }
-    items[i] = py::reinterpret_steal<py::object>(item);
-  }
-  PyObject* extra = PyIter_Next(it.ptr());
-  if (extra) {
-    Py_DECREF(extra);
-    raise(PyExc_ValueError, "too many values to unpack (expected 2)");
-  }
-  if (PyErr_Occurred()) throw PythonError{};
+  std::vector<py::object> items = unpack_items(pair, 2);
   return {std::move(items[0]), std::move(items[1])};
 }
 

@@ -7,6 +7,7 @@
 
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
+#include "matrix/assign_error.h"
 #include "matrix/mlinexpr_iadd.h"
 #include "matrix/mvar_support.h"
 #include "matrix/ndarray.h"
@@ -124,24 +125,6 @@ RV_MEMBER(mlinexpr_internal_setitem_iaddable, "MLinExpr._setitem_iaddable", "(se
   return py::none();
 }
 
-// ValueError("Cannot assign <type> to MLinExpr"), the pending failure of the
-// conversion as its context.
-[[noreturn]] void cannot_assign(PyObject* value) {
-  PyObject *type, *cause, *tb;
-  PyErr_Fetch(&type, &cause, &tb);
-  PyErr_NormalizeException(&type, &cause, &tb);
-  if (tb && cause) PyException_SetTraceback(cause, tb);
-  Py_XDECREF(tb);
-  Py_XDECREF(type);
-  py::object held_cause = py::reinterpret_steal<py::object>(cause);
-  py::object text = checked(PyObject_Str(reinterpret_cast<PyObject*>(Py_TYPE(value))));
-  py::object message = checked(PyUnicode_FromFormat("Cannot assign %U to MLinExpr", text.ptr()));
-  py::object error = checked(PyObject_CallOneArg(PyExc_ValueError, message.ptr()));
-  if (held_cause) PyException_SetContext(error.ptr(), held_cause.release().ptr());
-  PyErr_SetObject(PyExc_ValueError, error.ptr());
-  throw PythonError{};
-}
-
 RV_MEMBER(mlinexpr_dunder_setitem, "MLinExpr.__setitem__", "(self, obj, value)", nullptr) {
   PyObject* self = a.raw(0);
   PyObject* obj = a.raw(1);
@@ -164,11 +147,7 @@ RV_MEMBER(mlinexpr_dunder_setitem, "MLinExpr.__setitem__", "(self, obj, value)",
   } else if (is_matrix_scalar(value.ptr())) {
     writer = RV_STR("_setitem_iaddable");
   } else {
-    py::object np = numpy_module();
-    PyObject* converted = PyObject_CallFunctionObjArgs(
-        np.attr("asarray").ptr(), value.ptr(), np.attr("float64").ptr(), nullptr);
-    if (!converted) cannot_assign(value.ptr());
-    value = py::reinterpret_steal<py::object>(converted);
+    value = assigned_numbers(value.ptr(), "MLinExpr");
     writer = RV_STR("_setitem_iaddable");
   }
   return checked(PyObject_CallMethodObjArgs(self, writer, obj, value.ptr(), nullptr));

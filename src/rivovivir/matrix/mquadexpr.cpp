@@ -1,8 +1,17 @@
-// MQuadExpr: an n-dimensional array of quadratic expressions.
-#include "module/api.h"
+// MQuadExpr: an n-dimensional array of quadratic expressions. The class
+// body, the constructor with its layout checks, the shape queries, item,
+// the text form and the all-zero expressions.
+#include "matrix/mquadexpr_support.h"
+
+#include "expr/expr_support.h"
+#include "matrix/array_text.h"
+#include "matrix/invariant.h"
+#include "matrix/mvar_support.h"
+#include "matrix/unpack.h"
 #include "module/registry.h"
 
 namespace rv {
+namespace mq {
 namespace {
 
 const char* const kMQuadExprDoc =
@@ -155,372 +164,144 @@ const char* const kDoc_zeros =
     "          mqe += 2 * x * x\n"
     "        ";
 
-const char* const kDoc_copy =
-    "\n"
-    "        ROUTINE:\n"
-    "          copy()\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          Create a copy of this expression.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          None.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          orig = 2 * model.addMVar(3)**2 + 1.0\n"
-    "          dup = orig.copy()\n"
-    "          dup += 2.0  # leaves 'orig' untouched\n"
-    "        ";
 
-const char* const kDoc_sum =
-    "\n"
-    "        ROUTINE:\n"
-    "          sum(axis=None)\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          Sum the elements of this matrix quadratic expression.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          axis (int, optional): The axis to sum along.  None (the\n"
-    "            default) sums along all axes.\n"
-    "\n"
-    "        RETURN VALUE:\n"
-    "          An MQuadExpr representing the sum.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          x = model.addMVar((2, 2))\n"
-    "          mqe = x * x + 1\n"
-    "          print(mqe.sum(axis=0))  # sum along the rows\n"
-    "          print(mqe.sum(axis=1))  # sum along the columns\n"
-    "          print(mqe.sum())        # sum of all elements, a 0-D MQuadExpr\n"
-    "        ";
+bool same(PyObject* a, PyObject* b) {
+  int r = PyObject_RichCompareBool(a, b, Py_EQ);
+  check(r);
+  return r == 1;
+}
 
-const char* const kDoc_getValue =
-    "\n"
-    "        ROUTINE:\n"
-    "          getValue()\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          Compute the value of this expression at the current solution.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          None.\n"
-    "\n"
-    "        RETURN VALUE:\n"
-    "          The values of all elements, as a NumPy ndarray of the shape\n"
-    "          of this expression.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          x = model.addMVar(3)\n"
-    "          mqe = x * x + 2 * x\n"
-    "          model.optimize()\n"
-    "          print(mqe.getValue())\n"
-    "        ";
+py::object attr(PyObject* o, PyObject* name) { return checked(PyObject_GetAttr(o, name)); }
 
-const char* const kDoc_clear =
-    "\n"
-    "        ROUTINE:\n"
-    "          clear()\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          Reset this expression to all-zero.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          None.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          x = model.addMVar(3)\n"
-    "          mqe = x * x + 1\n"
-    "          mqe.clear()  # each of the three elements is now the constant 0.0\n"
-    "        ";
+bool is_instance(PyObject* o, PyObject* cls) {
+  int r = PyObject_IsInstance(o, cls);
+  check(r);
+  return r == 1;
+}
+
+bool integer_dtype(PyObject* np, PyObject* arr) {
+  py::object dtype = attr(arr, RV_STR("dtype"));
+  py::object integer = attr(np, RV_STR("integer"));
+  py::object answer = checked(PyObject_CallMethodObjArgs(np, RV_STR("issubdtype"), dtype.ptr(),
+                                                         integer.ptr(), nullptr));
+  int r = PyObject_IsTrue(answer.ptr());
+  check(r);
+  return r == 1;
+}
+
+// The checks of one compact part; the unpacking runs also under -O.
+void check_part(PyObject* part, PyObject* np, PyObject* sp) {
+  Part p = unpack_part(part);
+  bool checking = !assertions_disabled();
+  if (checking) {
+    check_invariant(is_instance(p.Q.ptr(), attr(sp, RV_STR("coo_matrix")).ptr()));
+    py::object data = attr(p.Q.ptr(), RV_STR("data"));
+    py::object f64 = checked(PyObject_CallMethod(np, "dtype", "s", "float64"));
+    check_invariant(same(attr(data.ptr(), RV_STR("dtype")).ptr(), f64.ptr()));
+    check_invariant(integer_dtype(np, attr(p.Q.ptr(), RV_STR("row")).ptr()));
+    check_invariant(integer_dtype(np, attr(p.Q.ptr(), RV_STR("col")).ptr()));
+  }
+  std::vector<py::object> extents = unpack_items(attr(p.Q.ptr(), RV_STR("shape")).ptr(), 2);
+  py::object &m = extents[0], &n = extents[1];
+  if (!checking) return;
+  py::object mvar = global(RV_STR("MVar"));
+  check_invariant(is_instance(p.x.ptr(), mvar.ptr()));
+  py::object m_shape = checked(PyTuple_Pack(1, m.ptr()));
+  check_invariant(same(attr(p.x.ptr(), RV_STR("shape")).ptr(), m_shape.ptr()));
+  check_invariant(is_instance(p.y.ptr(), mvar.ptr()));
+  py::object n_shape = checked(PyTuple_Pack(1, n.ptr()));
+  check_invariant(same(attr(p.y.ptr(), RV_STR("shape")).ptr(), n_shape.ptr()));
+}
 
 RV_MEMBER(mquadexpr_dunder_init, "MQuadExpr.__init__", "(self, qearr=None, quadparts=None, ndle=None)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__init__");
+  PyObject* self = a.raw(0);
+  PyObject* qearr = a.raw(1);
+  PyObject* quadparts = a.raw(2);
+  PyObject* ndle = a.raw(3);
+  py::object np = numpy_module();
+  check_invariant(ndle != Py_None);
+  if (qearr != Py_None) {
+    check_invariant(quadparts == Py_None);
+    if (!assertions_disabled())
+      check_invariant(same(attr(qearr, RV_STR("shape")).ptr(), attr(ndle, RV_STR("shape")).ptr()));
+    check(PyObject_SetAttr(self, RV_STR("_qearr"), qearr));
+    check(PyObject_SetAttr(self, RV_STR("_quadparts"), Py_None));
+    set_linear_part(self, ndle);
+    return py::none();
+  }
+  py::object sp = sparse_module();
+  check_invariant(quadparts != Py_None);
+  if (!assertions_disabled()) {
+    check_invariant(allows_compact(attr(ndle, RV_STR("shape")).ptr()));
+    Py_ssize_t count = PyObject_Length(quadparts);
+    if (count < 0) throw PythonError{};
+    check_invariant(expr_size(ndle) > 0 || count == 0);
+  }
+  py::object it = checked(PyObject_GetIter(quadparts));
+  while (PyObject* raw = PyIter_Next(it.ptr())) {
+    py::object part = py::reinterpret_steal<py::object>(raw);
+    check_part(part.ptr(), np.ptr(), sp.ptr());
+  }
+  if (PyErr_Occurred()) throw PythonError{};
+  check(PyObject_SetAttr(self, RV_STR("_qearr"), Py_None));
+  check(PyObject_SetAttr(self, RV_STR("_quadparts"), quadparts));
+  set_linear_part(self, ndle);
+  return py::none();
 }
 
-RV_MEMBER(mquadexpr_dunder_repr, "MQuadExpr.__repr__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__repr__");
-}
-
-RV_MEMBER(mquadexpr_shape, "MQuadExpr.shape", "(self)", kDoc_shape) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.shape");
-}
+RV_MEMBER(mquadexpr_shape, "MQuadExpr.shape", "(self)", kDoc_shape) { return shape(a.raw(0)); }
 
 RV_MEMBER(mquadexpr_ndim, "MQuadExpr.ndim", "(self)", kDoc_ndim) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.ndim");
+  return attr(linear_part(a.raw(0)).ptr(), RV_STR("ndim"));
 }
 
 RV_MEMBER(mquadexpr_size, "MQuadExpr.size", "(self)", kDoc_size) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.size");
+  return attr(linear_part(a.raw(0)).ptr(), RV_STR("size"));
 }
 
 RV_MEMBER(mquadexpr_internal_is_compact, "MQuadExpr._is_compact", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._is_compact");
+  return py::bool_(is_compact(a.raw(0)));
 }
 
 RV_MEMBER(mquadexpr_internal_allows_compact, "MQuadExpr._allows_compact", "(shape)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._allows_compact");
+  return py::bool_(allows_compact(a.raw(0)));
 }
 
 RV_MEMBER(mquadexpr_item, "MQuadExpr.item", "(self)", kDoc_item) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.item");
+  PyObject* self = a.raw(0);
+  py::object full = is_compact(self) ? to_full(self) : borrowed(self);
+  py::object cell = call_method(cells(full.ptr()).ptr(), RV_STR("item"));
+  py::object linear = call_method(linear_part(full.ptr()).ptr(), RV_STR("item"));
+  return checked(PyNumber_Add(cell.ptr(), linear.ptr()));
 }
 
-RV_MEMBER(mquadexpr_internal_add_quadpart, "MQuadExpr._add_quadpart", "(self, x, Q, y)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._add_quadpart");
-}
-
-RV_MEMBER(mquadexpr_internal_concat_quadparts, "MQuadExpr._concat_quadparts", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._concat_quadparts");
-}
-
-RV_MEMBER(mquadexpr_internal_extract_xQy, "MQuadExpr._extract_xQy", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._extract_xQy");
-}
-
-RV_MEMBER(mquadexpr_internal_extract_quadexpr, "MQuadExpr._extract_quadexpr", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._extract_quadexpr");
-}
-
-RV_MEMBER(mquadexpr_internal_to_full, "MQuadExpr._to_full", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._to_full");
-}
-
-RV_MEMBER(mquadexpr_internal_convert_to_full, "MQuadExpr._convert_to_full", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._convert_to_full");
+RV_MEMBER(mquadexpr_dunder_repr, "MQuadExpr.__repr__", "(self)", nullptr) {
+  PyObject* self = a.raw(0);
+  const char* tag = "";
+  py::object target = borrowed(self);
+  if (is_compact(self)) {
+    Py_ssize_t n = part_count(self);
+    tag = n == 0 ? " " : n == 1 ? "  " : "   ";
+    target = to_full(self);
+  }
+  py::object ndle = linear_part(self);
+  if (rv::is_compact(ndle.ptr())) ndle = rv::to_full(ndle.ptr());
+  // One QuadExpr per cell: the quadratic terms plus the linear part.
+  py::object sums = checked(PyNumber_Add(cells(target.ptr()).ptr(), expr_cells(ndle.ptr()).ptr()));
+  if (!is_ndarray(sums.ptr())) sums = zero_d_cell(sums.ptr());
+  py::object body = expression_cells_text(sums.ptr());
+  py::object shape_text = attr(target.ptr(), RV_STR("shape"));
+  return checked(PyUnicode_FromFormat("<MQuadExpr %S%s>\n%U", shape_text.ptr(), tag, body.ptr()));
 }
 
 RV_MEMBER(mquadexpr_zeros, "MQuadExpr.zeros", "(cls, shape)", kDoc_zeros) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.zeros");
+  return zeros(a.raw(0), a.raw(1));
 }
 
 RV_MEMBER(mquadexpr_internal_zeros_full, "MQuadExpr._zeros_full", "(cls, shape)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._zeros_full");
-}
-
-RV_MEMBER(mquadexpr_internal_from_mvar_times_mvar, "MQuadExpr._from_mvar_times_mvar", "(cls, mvar_left, mvar_right, force_full=False)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._from_mvar_times_mvar");
-}
-
-RV_MEMBER(mquadexpr_internal_from_quad_expr, "MQuadExpr._from_quad_expr", "(cls, qe)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._from_quad_expr");
-}
-
-RV_MEMBER(mquadexpr_internal_from_quadfun, "MQuadExpr._from_quadfun", "(cls, x, Q, y, c=None, z=None, d=None)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._from_quadfun");
-}
-
-RV_MEMBER(mquadexpr_internal_from_quadfun_compact, "MQuadExpr._from_quadfun_compact", "(cls, x, Q, y, ndle)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._from_quadfun_compact");
-}
-
-RV_MEMBER(mquadexpr_internal_from_quadfun_full, "MQuadExpr._from_quadfun_full", "(cls, x, Q, y, ndle)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._from_quadfun_full");
-}
-
-RV_MEMBER(mquadexpr_internal_from_mlinexpr, "MQuadExpr._from_mlinexpr", "(cls, ndle, force_full=False)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._from_mlinexpr");
-}
-
-RV_MEMBER(mquadexpr_dunder_getitem, "MQuadExpr.__getitem__", "(self, obj)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__getitem__");
-}
-
-RV_MEMBER(mquadexpr_dunder_setitem, "MQuadExpr.__setitem__", "(self, obj, value)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__setitem__");
-}
-
-RV_MEMBER(mquadexpr_internal_setitem_linear, "MQuadExpr._setitem_linear", "(self, obj, value)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._setitem_linear");
-}
-
-RV_MEMBER(mquadexpr_internal_setitem_mquadexpr, "MQuadExpr._setitem_mquadexpr", "(self, obj, value)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._setitem_mquadexpr");
-}
-
-RV_MEMBER(mquadexpr_copy, "MQuadExpr.copy", "(self)", kDoc_copy) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.copy");
-}
-
-RV_MEMBER(mquadexpr_internal_copy_compact, "MQuadExpr._copy_compact", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._copy_compact");
-}
-
-RV_MEMBER(mquadexpr_internal_copy_quadparts, "MQuadExpr._copy_quadparts", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._copy_quadparts");
-}
-
-RV_MEMBER(mquadexpr_internal_copy_full, "MQuadExpr._copy_full", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._copy_full");
-}
-
-RV_MEMBER(mquadexpr_internal_normalize, "MQuadExpr._normalize", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._normalize");
-}
-
-RV_MEMBER(mquadexpr_internal_flatten, "MQuadExpr._flatten", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._flatten");
-}
-
-RV_MEMBER(mquadexpr_sum, "MQuadExpr.sum", "(self, axis=None)", kDoc_sum) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.sum");
-}
-
-RV_MEMBER(mquadexpr_dunder_iadd, "MQuadExpr.__iadd__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__iadd__");
-}
-
-RV_MEMBER(mquadexpr_internal_iadd_compact_mquadexpr, "MQuadExpr._iadd_compact_mquadexpr", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._iadd_compact_mquadexpr");
-}
-
-RV_MEMBER(mquadexpr_internal_iadd_full_mquadexpr, "MQuadExpr._iadd_full_mquadexpr", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._iadd_full_mquadexpr");
-}
-
-RV_MEMBER(mquadexpr_dunder_add, "MQuadExpr.__add__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__add__");
-}
-
-RV_MEMBER(mquadexpr_internal_add_full_mlinexpr, "MQuadExpr._add_full_mlinexpr", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._add_full_mlinexpr");
-}
-
-RV_MEMBER(mquadexpr_internal_add_compact_mquadexpr, "MQuadExpr._add_compact_mquadexpr", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._add_compact_mquadexpr");
-}
-
-RV_MEMBER(mquadexpr_internal_add_full_mquadexpr, "MQuadExpr._add_full_mquadexpr", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._add_full_mquadexpr");
-}
-
-RV_MEMBER(mquadexpr_internal_add_compact_mlinexpr, "MQuadExpr._add_compact_mlinexpr", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._add_compact_mlinexpr");
-}
-
-RV_MEMBER(mquadexpr_dunder_radd, "MQuadExpr.__radd__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__radd__");
-}
-
-RV_MEMBER(mquadexpr_dunder_sub, "MQuadExpr.__sub__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__sub__");
-}
-
-RV_MEMBER(mquadexpr_dunder_rsub, "MQuadExpr.__rsub__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__rsub__");
-}
-
-RV_MEMBER(mquadexpr_dunder_isub, "MQuadExpr.__isub__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__isub__");
-}
-
-RV_MEMBER(mquadexpr_dunder_itruediv, "MQuadExpr.__itruediv__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__itruediv__");
-}
-
-RV_MEMBER(mquadexpr_dunder_truediv, "MQuadExpr.__truediv__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__truediv__");
-}
-
-RV_MEMBER(mquadexpr_dunder_imul, "MQuadExpr.__imul__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__imul__");
-}
-
-RV_MEMBER(mquadexpr_internal_imul_compact_scalar, "MQuadExpr._imul_compact_scalar", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._imul_compact_scalar");
-}
-
-RV_MEMBER(mquadexpr_internal_imul_compact_ndarray, "MQuadExpr._imul_compact_ndarray", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._imul_compact_ndarray");
-}
-
-RV_MEMBER(mquadexpr_internal_imul_full_scalar, "MQuadExpr._imul_full_scalar", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._imul_full_scalar");
-}
-
-RV_MEMBER(mquadexpr_internal_imul_full_ndarray, "MQuadExpr._imul_full_ndarray", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._imul_full_ndarray");
-}
-
-RV_MEMBER(mquadexpr_dunder_mul, "MQuadExpr.__mul__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__mul__");
-}
-
-RV_MEMBER(mquadexpr_dunder_rmul, "MQuadExpr.__rmul__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__rmul__");
-}
-
-RV_MEMBER(mquadexpr_internal_mul_compact_ndarray, "MQuadExpr._mul_compact_ndarray", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._mul_compact_ndarray");
-}
-
-RV_MEMBER(mquadexpr_internal_mul_full_ndarray, "MQuadExpr._mul_full_ndarray", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._mul_full_ndarray");
-}
-
-RV_MEMBER(mquadexpr_dunder_matmul, "MQuadExpr.__matmul__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__matmul__");
-}
-
-RV_MEMBER(mquadexpr_internal_matmul_compact_ndarray_or_spmatrix, "MQuadExpr._matmul_compact_ndarray_or_spmatrix", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._matmul_compact_ndarray_or_spmatrix");
-}
-
-RV_MEMBER(mquadexpr_internal_matmul_full_ndarray_or_spmatrix, "MQuadExpr._matmul_full_ndarray_or_spmatrix", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._matmul_full_ndarray_or_spmatrix");
-}
-
-RV_MEMBER(mquadexpr_dunder_rmatmul, "MQuadExpr.__rmatmul__", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__rmatmul__");
-}
-
-RV_MEMBER(mquadexpr_internal_rmatmul_compact_ndarray_or_spmatrix, "MQuadExpr._rmatmul_compact_ndarray_or_spmatrix", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._rmatmul_compact_ndarray_or_spmatrix");
-}
-
-RV_MEMBER(mquadexpr_internal_rmatmul_full_ndarray_or_spmatrix, "MQuadExpr._rmatmul_full_ndarray_or_spmatrix", "(self, other)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._rmatmul_full_ndarray_or_spmatrix");
-}
-
-RV_MEMBER(mquadexpr_getValue, "MQuadExpr.getValue", "(self)", kDoc_getValue) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.getValue");
-}
-
-RV_MEMBER(mquadexpr_internal_getConstant, "MQuadExpr._getConstant", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._getConstant");
-}
-
-RV_MEMBER(mquadexpr_clear, "MQuadExpr.clear", "(self)", kDoc_clear) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.clear");
-}
-
-RV_MEMBER(mquadexpr_internal_clear_quad_array, "MQuadExpr._clear_quad_array", "(qearr)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr._clear_quad_array");
-}
-
-RV_MEMBER(mquadexpr_dunder_le, "MQuadExpr.__le__", "(self, rhs)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__le__");
-}
-
-RV_MEMBER(mquadexpr_dunder_ge, "MQuadExpr.__ge__", "(self, rhs)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__ge__");
-}
-
-RV_MEMBER(mquadexpr_dunder_eq, "MQuadExpr.__eq__", "(self, rhs)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__eq__");
-}
-
-RV_MEMBER(mquadexpr_dunder_ne, "MQuadExpr.__ne__", "(self, rhs)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__ne__");
-}
-
-RV_MEMBER(mquadexpr_dunder_pos, "MQuadExpr.__pos__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__pos__");
-}
-
-RV_MEMBER(mquadexpr_dunder_neg, "MQuadExpr.__neg__", "(self)", nullptr) {
-  raise(PyExc_NotImplementedError, "MQuadExpr.__neg__");
+  return zeros_full(a.raw(0), a.raw(1));
 }
 
 }  // namespace
+}  // namespace mq
 }  // namespace rv
