@@ -131,6 +131,19 @@ def test_plain_sums_with_scalar_like_operands(vs, make):
     assert e._is_compact == (make is compact) and cells(e) == before
 
 
+def test_in_place_mvar_falls_back_to_the_plain_sum(vs):
+    q = compact(vs)
+    old = q
+    q += mv(vs, "c")
+    assert q is not old and cells(old) == [(0.0, [], [(1.0, "a", "b")])]
+    assert cells(q) == [(0.0, [(1.0, "c")], [(1.0, "a", "b")])]
+    q -= mv(vs, "c")
+    assert cells(q) == [(0.0, [(1.0, "c"), (-1.0, "c")], [(1.0, "a", "b")])]
+    p = q
+    q -= mv(vs, "d")
+    assert q is p
+
+
 def test_unsupported_operands(vs):
     e = full(vs)
     for bad in ("abc", [1.0], None):

@@ -37,16 +37,44 @@ def test_separable_objective_from_a_sum(model):
 
 
 def test_quadratic_form_objective(model):
-    # minimize x'Qx - b'x with Q positive definite: x = Q^-1 b / 2.
+    # minimize x'Qx - b'x + 3 with Q positive definite: x = Q^-1 b / 2.
     Q = np.array([[4.0, 1.0, 0.0], [1.0, 3.0, 0.5], [0.0, 0.5, 2.0]])
     b = np.array([1.0, 2.0, -1.0])
     x = variables(model, 3)
-    form = pm.MQuadExpr._from_quadfun_compact(x, Q, x, pm.MLinExpr.zeros(()))
-    objective = form.item()
-    objective.add(pm.quicksum(-bi * xi for bi, xi in zip(b, x.tolist())))
-    model.setObjective(objective)
+    objective = x @ Q @ x - b @ x + 3.0
+    assert objective._is_compact and objective.shape == ()
+    model.setObjective(objective.item())
     model.optimize()
     expected = np.linalg.solve(2 * Q, b)
     assert model.Status == pm.PMR.OPTIMAL
     assert np.allclose(x.X, expected, atol=1e-5)
-    assert np.isclose(form.getValue(), expected @ Q @ expected, atol=1e-5)
+    assert np.isclose(objective.getValue(), expected @ Q @ expected - b @ expected + 3.0, atol=1e-5)
+    assert np.isclose(model.ObjVal, objective.getValue(), atol=1e-5)
+
+
+def test_values_of_products_and_sums_after_a_solve(model):
+    # x minimises |x - c|^2; y is fixed.
+    c = np.array([0.5, -1.0, 2.0])
+    yv = np.array([1.0, 3.0, -2.0])
+    x = variables(model, 3)
+    y = pm.MVar.fromlist([model.addVar(lb=v, ub=v, name="y%d" % i) for i, v in enumerate(yv)])
+    model.update()
+    model.setObjective((x @ x - 2 * c @ x).item())
+    model.optimize()
+    assert np.allclose(x.X, c, atol=1e-5)
+    A = np.array([[1.0, 2.0, 0.0], [0.0, -1.0, 1.0]])
+    B = np.array([[2.0, 0.0, 1.0], [1.0, 1.0, 1.0]])
+    Q = np.arange(9.0).reshape(3, 3)
+    checks = [
+        (x * y, c * yv),
+        ((A @ x) * (B @ y), (A @ c) * (B @ yv)),
+        (x @ Q @ y, c @ Q @ yv),
+        (x * y + x @ Q @ y, c * yv + c @ Q @ yv),
+        (x * y - y * y + 2 * x, c * yv - yv * yv + 2 * c),
+        ((A @ x) * (B @ y) - A @ y, (A @ c) * (B @ yv) - A @ yv),
+        ((x * y).sum() - x @ Q @ y, (c * yv).sum() - c @ Q @ yv),
+        (np.ones((2, 3)) @ (x * x) / 2, np.ones((2, 3)) @ (c * c) / 2),
+    ]
+    for expr, expected in checks:
+        assert type(expr) is pm.MQuadExpr
+        assert np.allclose(expr.getValue(), expected, atol=1e-4)

@@ -137,7 +137,8 @@ py::object iadd(PyObject* self, PyObject* other) {
   bool compact = compact_route(self);
   if (!compact) convert_to_full(self);
   VarTest is_var;
-  if (is_var(other) || is_linexpr(other) || linear_array(other)) {
+  // An MVar is declined: `+=` then falls back to the plain sum.
+  if (is_var(other) || is_linexpr(other) || is_mlinexpr(other) || is_ndarray(other) || is_sparse(other)) {
     linear_iadd(self, other);
     return borrowed(self);
   }
