@@ -98,6 +98,16 @@ def test_advanced_indexing_copies(vs, index):
     assert expr_terms(e)[0] == (0.0, [(1.0, "a")])
 
 
+def test_mixed_indexing_copies(vs):
+    # numpy sets the base of a mixed index's result, which is a copy all the same.
+    e = full_grid(vs)
+    assert e._learr[1:, [0, 2]].base is not None
+    picked = e[1:, [0, 2]]
+    assert all(p is not q for p in picked._learr.flat for q in e._learr.flat)
+    picked[...] = 9.0
+    assert expr_terms(e)[3] == (3.0, [(1.0, "d")])
+
+
 def test_indexing_zero_dimensional_and_compact(vs):
     e = pm.MLinExpr._from_var(vs[0])
     assert e[()]._learr.item() is e._learr.item() and e[...]._learr.item() is e._learr.item()

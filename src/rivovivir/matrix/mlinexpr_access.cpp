@@ -6,6 +6,7 @@
 #include "matrix/array_text.h"
 #include "matrix/invariant.h"
 #include "matrix/ndarray.h"
+#include "matrix/selection.h"
 
 namespace rv {
 namespace {
@@ -107,16 +108,10 @@ RV_MEMBER(mlinexpr_dunder_getitem, "MLinExpr.__getitem__", "(self, obj)", nullpt
   py::object cls = mlinexpr_class();
   if (is_linexpr(sub.ptr())) return make_full(cls.ptr(), zero_d_cell(sub.ptr()));
   py::object result = make_full(cls.ptr(), sub);
-  // An array that owns its cells is a copy numpy made (advanced indexing):
-  // the result gets cells of its own; a view shares the cells of self.
-  PyObject* base = PyObject_GetAttr(sub.ptr(), RV_STR("base"));
-  if (!base) {
-    PyErr_Clear();
-    return result;
-  }
-  bool owns = base == Py_None;
-  Py_DECREF(base);
-  return owns ? copy_of(result.ptr()) : result;
+  // A selection with an array of its own gets cells of its own; a view
+  // shares the cells of self.
+  if (selection_owns_cells(a.raw(1), sub.ptr(), cells.ptr())) return copy_of(result.ptr());
+  return result;
 }
 
 }  // namespace

@@ -8,41 +8,12 @@
 #include "expr/quadexpr_api.h"
 #include "matrix/assign_error.h"
 #include "matrix/mvar_support.h"
+#include "matrix/selection.h"
 #include "matrix/shapes.h"
 
 namespace rv {
 namespace mq {
 namespace {
-
-// An index component that makes numpy's indexing advanced: an array, a
-// list or other sequence, or a boolean.
-bool advanced_component(PyObject* o) {
-  if (o == Py_Ellipsis || o == Py_None || PySlice_Check(o) || PyLong_CheckExact(o)) return false;
-  if (PyBool_Check(o) || PyList_Check(o) || PyTuple_Check(o) || is_ndarray(o)) return true;
-  py::object np = numpy_module();
-  py::object bool_type = checked(PyObject_GetAttr(np.ptr(), RV_STR("bool_")));
-  int r = PyObject_IsInstance(o, bool_type.ptr());
-  check(r);
-  return r == 1 || (PySequence_Check(o) && !PyUnicode_Check(o) && !PyBytes_Check(o));
-}
-
-bool advanced_index(PyObject* obj) {
-  if (!PyTuple_Check(obj)) return advanced_component(obj);
-  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(obj); ++i)
-    if (advanced_component(PyTuple_GET_ITEM(obj, i))) return true;
-  return false;
-}
-
-// A selection that is no view of the cells: made by advanced indexing, or
-// an array that shares no memory with them.
-bool owns_cells(PyObject* obj, PyObject* selection, PyObject* all) {
-  if (advanced_index(obj)) return true;
-  py::object np = numpy_module();
-  py::object shares = checked(PyObject_CallMethodObjArgs(np.ptr(), RV_STR("may_share_memory"), selection, all, nullptr));
-  int r = PyObject_IsTrue(shares.ptr());
-  check(r);
-  return r == 0;
-}
 
 RV_MEMBER(mquadexpr_dunder_getitem, "MQuadExpr.__getitem__", "(self, obj)", nullptr) {
   PyObject* self = a.raw(0);
@@ -55,7 +26,7 @@ RV_MEMBER(mquadexpr_dunder_getitem, "MQuadExpr.__getitem__", "(self, obj)", null
   py::object mquadexpr = cls();
   if (is_quadexpr(sub.ptr())) return make_full(mquadexpr.ptr(), zero_d_cell(sub.ptr()), std::move(ndle));
   py::object result = make_full(mquadexpr.ptr(), sub, std::move(ndle));
-  if (owns_cells(obj, sub.ptr(), all.ptr())) return copy(result.ptr());
+  if (selection_owns_cells(obj, sub.ptr(), all.ptr())) return copy(result.ptr());
   return result;
 }
 
