@@ -4,7 +4,7 @@ import ctypes
 
 import pytest
 
-from conftest import dbls, ints
+from conftest import dbls, ints, texts
 
 INVALID_ARGUMENT, DUPLICATES, INDEX_OUT_OF_RANGE = 10003, 10018, 10006
 
@@ -39,6 +39,31 @@ def test_repeated_indices_are_merged_and_zeros_dropped(lib, api, blocks):
 def test_bad_rows_are_refused_whole(api, ind, val, sense, rhs, code):
     api.add_vars(1)
     assert api.add_constr(ind, val, sense, rhs) == code
+    api.update()
+    assert api.int_attr("NumConstrs") == 0
+
+
+def test_rows_added_as_one_block(lib, api):
+    api.add_vars(3)
+    api.ok(lib.PMRaddconstrs(api.m, 3, 5, ints([0, 3, 3]), ints([2, 0, 2, 1, 1]), dbls([1.0, 4.0, 2.0, 5.0, 0.0]),
+                             b"<>=", dbls([1.0, 2.0, 3.0]), texts(["a", None, "c"])))
+    api.update()
+    assert api.int_attr("NumConstrs") == 3
+    assert [api.row(i) for i in range(3)] == [[(2, 3.0), (0, 4.0)], [], [(1, 5.0)]]
+    assert api.str_list("ConstrName", [0, 1, 2]) == ["a", "R1", "c"]
+    assert api.dbl_list("RHS", [0, 1, 2]) == [1.0, 2.0, 3.0]
+
+
+@pytest.mark.parametrize("beg, ind, sense, rhs, code", [
+    ([0, 1], [0, 3], b"<<", [0.0, 0.0], INDEX_OUT_OF_RANGE),
+    ([0, 1], [0, 1], b"<!", [0.0, 0.0], INVALID_ARGUMENT),
+    ([0, 1], [0, 1], b"<<", [0.0, float("nan")], INVALID_ARGUMENT),
+    ([0, 3], [0, 1], b"<<", [0.0, 0.0], INVALID_ARGUMENT),
+    ([1, 0], [0, 1], b"<<", [0.0, 0.0], INVALID_ARGUMENT),
+])
+def test_a_bad_row_refuses_the_whole_block(lib, api, beg, ind, sense, rhs, code):
+    api.add_vars(3)
+    assert lib.PMRaddconstrs(api.m, 2, 2, ints(beg), ints(ind), dbls([1.0, 1.0]), sense, dbls(rhs), None) == code
     api.update()
     assert api.int_attr("NumConstrs") == 0
 

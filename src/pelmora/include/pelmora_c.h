@@ -408,6 +408,13 @@ PMR_API int PMRaddvars(PMRmodel* model, int numvars, int numnz, const int* vbeg,
 /* Add one linear constraint: sum cval[k] x[cind[k]] (sense) rhs. */
 PMR_API int PMRaddconstr(PMRmodel* model, int numnz, const int* cind, const double* cval, char sense, double rhs,
                          const char* constrname);
+/* Add numconstrs linear constraints in one call: row i is sum cval[k] x[cind[k]] over k in
+   cbeg[i] .. cbeg[i+1] (numnz ends the last row), with sense[i] and rhs[i]; constrnames may be
+   NULL (and any entry NULL) for unnamed rows. Every row is checked before any is added: on a
+   failure none is. */
+PMR_API int PMRaddconstrs(PMRmodel* model, int numconstrs, int numnz, const int* cbeg, const int* cind,
+                          const double* cval, const char* sense, const double* rhs,
+                          const char* const* constrnames);
 /* Add one range constraint lower <= sum cval[k] x[cind[k]] <= upper. */
 PMR_API int PMRaddrangeconstr(PMRmodel* model, int numnz, const int* cind, const double* cval, double lower,
                               double upper, const char* constrname);

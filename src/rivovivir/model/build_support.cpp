@@ -1,6 +1,7 @@
 #include "model/build_support.h"
 
 #include "expr/expr_support.h"
+#include "model/collection_pause.h"
 
 namespace rv {
 
@@ -100,6 +101,34 @@ HandleReservation::~HandleReservation() {
   Py_ssize_t n = PyList_GET_SIZE(list_.ptr());
   if (n > place_ && PyList_GET_ITEM(list_.ptr(), place_) == handle_.ptr() &&
       PyList_SetSlice(list_.ptr(), place_, place_ + 1, nullptr) < 0)
+    PyErr_WriteUnraisable(list_.ptr());
+  PyErr_Restore(type, value, tb);
+}
+
+py::object new_handles(PyObject* model, ElementKind k, Py_ssize_t count, Py_ssize_t base) {
+  py::object cmodel = get_field(model, ModelField::cmodel);
+  bool at_once = numbers_at_once(model);
+  py::object handles = checked(PyList_New(count));
+  CollectionPause pause;
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    py::object h = new_handle(k, cmodel.ptr(), at_once ? static_cast<long>(base + i) : -1);
+    PyList_SET_ITEM(handles.ptr(), i, h.release().ptr());
+  }
+  return handles;
+}
+
+HandleListExtension::HandleListExtension(PyObject* list, PyObject* handles)
+    : list_(borrowed(list)) {
+  if (!PyList_Check(list)) raise(PyExc_TypeError, "the model's handle list is not a list");
+  at_ = PyList_GET_SIZE(list);
+  check(PyList_SetSlice(list, at_, at_, handles));
+}
+
+HandleListExtension::~HandleListExtension() {
+  if (kept_) return;
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  if (PyList_SetSlice(list_.ptr(), at_, PyList_GET_SIZE(list_.ptr()), nullptr) < 0)
     PyErr_WriteUnraisable(list_.ptr());
   PyErr_Restore(type, value, tb);
 }

@@ -75,4 +75,28 @@ class HandleReservation {
   bool kept_ = false;
 };
 
+// A list of `count` new handles of kind k for elements that the library is
+// about to append after the `base` elements the model's list holds: their
+// positions are base, base + 1, ... under UpdateMode 1, else -1. The
+// collector is paused while they are made.
+py::object new_handles(PyObject* model, ElementKind k, Py_ssize_t count, Py_ssize_t base);
+
+// New handles placed at the end of one of the model's handle lists before
+// the library call that adds their elements: unless kept, they are taken
+// out again when this object goes (the call failed).
+class HandleListExtension {
+ public:
+  // `handles`: a list of the new handles.
+  HandleListExtension(PyObject* list, PyObject* handles);
+  ~HandleListExtension();
+  HandleListExtension(const HandleListExtension&) = delete;
+  HandleListExtension& operator=(const HandleListExtension&) = delete;
+  void keep() { kept_ = true; }
+
+ private:
+  py::object list_;
+  Py_ssize_t at_;
+  bool kept_ = false;
+};
+
 }  // namespace rv

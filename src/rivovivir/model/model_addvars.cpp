@@ -111,27 +111,6 @@ py::object keyed_handles(PyObject* keys, PyObject* handles) {
   return result;
 }
 
-// The new handles at the end of __vars, taken out again unless kept.
-class VarsExtension {
- public:
-  VarsExtension(PyObject* vars, PyObject* handles) : vars_(vars), at_(PyList_GET_SIZE(vars)) {
-    check(PyList_SetSlice(vars, at_, at_, handles));
-  }
-  ~VarsExtension() {
-    if (kept_) return;
-    PyObject *type, *value, *tb;
-    PyErr_Fetch(&type, &value, &tb);
-    if (PyList_SetSlice(vars_, at_, PyList_GET_SIZE(vars_), nullptr) < 0) PyErr_WriteUnraisable(vars_);
-    PyErr_Restore(type, value, tb);
-  }
-  void keep() { kept_ = true; }
-
- private:
-  PyObject* vars_;  // borrowed from the model's field, held by the caller
-  Py_ssize_t at_;
-  bool kept_ = false;
-};
-
 RV_MEMBER(model_addVars, "Model.addVars", "(self, *indexes, **kwargs)", kDoc_addVars) {
   PyObject *self = a.raw(0), *kwargs = a.raw(2);
   if (get_field(self, ModelField::cmodel).is_none()) throw PelmoraException(0, "Model has already been freed");
@@ -167,16 +146,10 @@ RV_MEMBER(model_addVars, "Model.addVars", "(self, *indexes, **kwargs)", kDoc_add
   py::object vars = get_field(self, ModelField::vars);
   if (!PyList_Check(vars.ptr())) raise(PyExc_TypeError, "the model's handle list is not a list");
   py::object cmodel = get_field(self, ModelField::cmodel);
-  bool at_once = numbers_at_once(self);
-  long base = static_cast<long>(PyList_GET_SIZE(vars.ptr()));
-  py::object handles = checked(PyList_New(num));
-  for (Py_ssize_t i = 0; i < num; ++i) {
-    py::object h = new_handle(ElementKind::Var, cmodel.ptr(), at_once ? base + static_cast<long>(i) : -1);
-    PyList_SET_ITEM(handles.ptr(), i, h.release().ptr());
-  }
+  py::object handles = new_handles(self, ElementKind::Var, num, PyList_GET_SIZE(vars.ptr()));
   py::object result = keyed_handles(keys.ptr(), handles.ptr());
 
-  VarsExtension extension(vars.ptr(), handles.ptr());
+  HandleListExtension extension(vars.ptr(), handles.ptr());
   int rc = PMRaddvars(model_of_handle(cmodel.ptr()), static_cast<int>(num), 0, nullptr, nullptr, nullptr,
                       obj.data(), lb.data(), ub.data(), vtype.data(), names.pointers());
   check_model_call(rc, self);

@@ -5,65 +5,6 @@
 namespace rv {
 namespace {
 
-const char* const kDoc_addMVar =
-    "\n"
-    "    ROUTINE:\n"
-    "      addMVar(shape, lb=0, ub=PMR.INFINITY, obj=0.0, vtype=PMR.CONTINUOUS, name=\"\")\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Add a matrix variable (MVar object) to the model.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      shape (tuple): Dimensions of the variable (like NumPy ndarray shape)\n"
-    "      lb (float): Lower bound (default is zero)\n"
-    "      ub (float): Upper bound (default is infinite)\n"
-    "      obj (float): Objective coefficient (default is zero)\n"
-    "      vtype (string): Variable type (default is continuous)\n"
-    "      name (string): Variable name (default is no name)\n"
-    "\n"
-    "      The values of lb, ub, obj and vtype can be scalars, lists or ndarrays;\n"
-    "      they must be broadcastable to the given shape.\n"
-    "\n"
-    "      The 'name' argument can be a single string, used as a common prefix\n"
-    "      (the cell (i, j) of a matrix variable named \"x\" is named \"x[i,j]\"), or\n"
-    "      an ndarray of strings of the same shape as the variable.\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      The created MVar object.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      x = model.addMVar((4,2), vtype=PMR.BINARY)\n"
-    "      y = model.addMVar((3,), lb=[-1, -2, -1])\n"
-    "    ";
-
-const char* const kDoc_addMConstr =
-    "\n"
-    "    ROUTINE:\n"
-    "      addMConstr(A, x, sense, b, name=\"\")\n"
-    "\n"
-    "    PURPOSE:\n"
-    "      Add a matrix linear constraint to the model using matrix semantics.\n"
-    "      The added matrix constraint has the form 'A x = b', except that the\n"
-    "      sense of each row comes from the 'sense' argument.\n"
-    "\n"
-    "    ARGUMENTS:\n"
-    "      A (NumPy ndarray or SciPy sparse matrix): Constraint matrix\n"
-    "      x (MVar, or a list of Var, or None): Vector of Pelmora variables.\n"
-    "        A 'None' argument uses all variables in the model.\n"
-    "      sense (char, or 1-d NumPy ndarray): Constraint sense\n"
-    "      b (1-d NumPy ndarray): Constraint right-hand side values\n"
-    "      name (string or 1-d list of strings): Constraint names\n"
-    "\n"
-    "    RETURN VALUE:\n"
-    "      An MConstr object representing the matrix constraint.\n"
-    "\n"
-    "    EXAMPLE:\n"
-    "      A = numpy.full((2, 3), 1.0)\n"
-    "      x = model.addMVar(3)\n"
-    "      b = numpy.full(2, 1.0)\n"
-    "      c = model.addMConstr(A, x, PMR.LESS_EQUAL, b)\n"
-    "    ";
-
 const char* const kDoc_addMQConstr =
     "\n"
     "    ROUTINE:\n"
@@ -153,28 +94,12 @@ const char* const kDoc_setMObjective =
     "      model.setMObjective(Q, None, 0.0, xL, xR, None)\n"
     "    ";
 
-RV_MEMBER(model_addMVar, "Model.addMVar", "(self, shape, lb=None, ub=None, obj=None, vtype=None, name=None)", kDoc_addMVar) {
-  raise(PyExc_NotImplementedError, "Model.addMVar");
-}
-
 RV_MEMBER(model_internal_addNDConstr, "Model._addNDConstr", "(self, ndle, sense, name)", nullptr) {
   raise(PyExc_NotImplementedError, "Model._addNDConstr");
 }
 
 RV_MEMBER(model_internal_addNDQConstr, "Model._addNDQConstr", "(self, ndqe, sense, name)", nullptr) {
   raise(PyExc_NotImplementedError, "Model._addNDQConstr");
-}
-
-RV_MEMBER(model_internal_createX, "Model._createX", "(self, x)", nullptr) {
-  raise(PyExc_NotImplementedError, "Model._createX");
-}
-
-RV_MEMBER(model_internal_nd_indexed_names, "Model._nd_indexed_names", "(prefix, shape)", nullptr) {
-  raise(PyExc_NotImplementedError, "Model._nd_indexed_names");
-}
-
-RV_MEMBER(model_addMConstr, "Model.addMConstr", "(self, A, x, sense, b, name='')", kDoc_addMConstr) {
-  raise(PyExc_NotImplementedError, "Model.addMConstr");
 }
 
 RV_MEMBER(model_addMQConstr, "Model.addMQConstr", "(self, Q, c, sense, rhs, xQ_L=None, xQ_R=None, xc=None, name='')", kDoc_addMQConstr) {

@@ -26,6 +26,13 @@ int PMRaddconstr(PMRmodel* model, int numnz, const int* cind, const double* cval
   return on_model(model, [&](Model& m) { m.add_constr(numnz, cind, cval, sense, rhs, constrname); });
 }
 
+int PMRaddconstrs(PMRmodel* model, int numconstrs, int numnz, const int* cbeg, const int* cind, const double* cval,
+                  const char* sense, const double* rhs, const char* const* constrnames) {
+  return on_model(model, [&](Model& m) {
+    m.add_constrs(numconstrs, numnz, cbeg, cind, cval, sense, rhs, constrnames);
+  });
+}
+
 int PMRaddrangeconstr(PMRmodel* model, int numnz, const int* cind, const double* cval, double lower, double upper,
                       const char* constrname) {
   return on_model(model, [&](Model& m) { m.add_range(numnz, cind, cval, lower, upper, constrname); });

@@ -1,5 +1,6 @@
 // Adding elements, changing coefficients and objectives, marking deletions: each
 // call checks everything first, then records the change for the next update.
+#include <algorithm>
 #include <cmath>
 
 #include "model/model.h"
@@ -89,6 +90,47 @@ void Model::add_constr(int nnz, const int* ind, const double* val, char sense, d
   set_row_bounds(r, sense, rhs);
   r.name.push_back(std::move(checked));
   r.slack.push_back(-1);
+}
+
+void Model::add_constrs(int n, int nnz, const int* beg, const int* ind, const double* val, const char* sense,
+                        const double* rhs, const char* const* names) {
+  check_not_solving();
+  check_count(n, "constraints");
+  check_count(nnz, "coefficients");
+  if (n > 0 && (!sense || !rhs)) fail(PMR_ERROR_NULL_ARGUMENT, "NULL sense or right-hand side array");
+  if (n > 0 && nnz > 0 && !beg) fail(PMR_ERROR_NULL_ARGUMENT, "NULL constraint start array");
+  if (nnz > 0) check_starts(n, beg, nnz, "constraint");
+  check_terms(nnz, ind, val, var_space(), Kind::Var);
+  for (int i = 0; i < n; ++i) {
+    check_sense(sense[i]);
+    check_not_nan(rhs[i], "right-hand side");
+  }
+  std::vector<std::string> checked(names ? n : 0);
+  for (int i = 0; names && i < n; ++i) checked[i] = checked_name(names[i], Kind::Constr);
+
+  Rows& r = pending_.rows;
+  // One block is reserved at once; blocks that follow grow the arrays
+  // geometrically.
+  auto reserve_more = [](auto& v, size_t extra) {
+    size_t need = v.size() + extra;
+    if (v.capacity() < need) v.reserve(std::max(need, 2 * v.capacity()));
+  };
+  reserve_more(r.col, static_cast<size_t>(nnz));
+  reserve_more(r.val, static_cast<size_t>(nnz));
+  reserve_more(r.offsets.start, static_cast<size_t>(n));
+  reserve_more(r.sense, static_cast<size_t>(n));
+  reserve_more(r.lo, static_cast<size_t>(n));
+  reserve_more(r.hi, static_cast<size_t>(n));
+  reserve_more(r.name, static_cast<size_t>(n));
+  reserve_more(r.slack, static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    int b = nnz > 0 ? beg[i] : 0, e = nnz > 0 ? (i + 1 < n ? beg[i + 1] : nnz) : 0;
+    merger_.merge(e - b, ind + b, val + b, var_space(), r.col, r.val);
+    r.offsets.close_list(r.col.size());
+    set_row_bounds(r, sense[i], rhs[i]);
+    r.name.push_back(names ? std::move(checked[i]) : std::string());
+    r.slack.push_back(-1);
+  }
 }
 
 void Model::add_range(int nnz, const int* ind, const double* val, double lower, double upper, const char* name) {

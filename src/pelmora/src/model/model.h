@@ -85,6 +85,8 @@ class Model {
   void add_vars(int n, int nnz, const int* beg, const int* ind, const double* val, const double* obj,
                 const double* lb, const double* ub, const char* type, const char* const* names);
   void add_constr(int nnz, const int* ind, const double* val, char sense, double rhs, const char* name);
+  void add_constrs(int n, int nnz, const int* beg, const int* ind, const double* val, const char* sense,
+                   const double* rhs, const char* const* names);
   void add_range(int nnz, const int* ind, const double* val, double lower, double upper, const char* name);
   void add_qconstr(int lnz, const int* lind, const double* lval, int qnz, const int* qrow, const int* qcol,
                    const double* qval, char sense, double rhs, const char* name);
