@@ -1,5 +1,6 @@
 // Solving: optimize, IIS, the solver callback, terminate and Ctrl-C.
 #include "api/handles.h"
+#include "iis/compute_iis.h"
 #include "solve/optimize.h"
 
 using namespace pelmora;
@@ -9,7 +10,7 @@ extern "C" {
 
 int PMRoptimize(PMRmodel* model) { return run_solve(model, solve::optimize); }
 
-int PMRcomputeIIS(PMRmodel* model) { return run_solve(model, solve::compute_iis); }
+int PMRcomputeIIS(PMRmodel* model) { return run_solve(model, iis::compute_iis); }
 
 void PMRsetsignal(PMRmodel* handle) {
   if (Model* model = lookup(handle)) model->solve_hooks.signal_armed = true;

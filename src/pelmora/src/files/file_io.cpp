@@ -2,6 +2,7 @@
 
 #include "files/attr_files.h"
 #include "files/compressed_stream.h"
+#include "files/iis_file.h"
 #include "files/model_files.h"
 #include "files/model_loader.h"
 #include "files/param_files.h"
@@ -44,6 +45,7 @@ void read_into_model(Model& model, const std::string& path) {
     fail(PMR_ERROR_INVALID_ARGUMENT, "Unable to read model file '", path,
          "' into an existing model; read it as a new model");
   if (type.kind == FileKind::Unknown) unknown_type(path);
+  if (type.kind == FileKind::Iis) fail(PMR_ERROR_INVALID_ARGUMENT, "File '", path, "' holds an IIS; it is written only");
   std::string text = read_file_text(path, type.compression);
   if (type.kind == FileKind::Parameters) read_param_file(model.env(), text, path);
   else read_attribute_file(model, type.kind, text, path);
@@ -61,6 +63,8 @@ void write_from_model(Model& model, const std::string& path) {
     if (mps) write_mps(model, names, out);
     else write_lp(model, names, out);
     out.close();
+  } else if (type.kind == FileKind::Iis) {
+    write_iis(model, path, type.compression);
   } else if (type.kind == FileKind::Parameters) {
     write_text(path, type.compression, param_file_text(model.env(), path));
   } else if (is_attribute_file(type.kind)) {

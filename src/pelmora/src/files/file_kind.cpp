@@ -17,8 +17,9 @@ FileType file_type(std::string_view name) {
     FileKind kind;
   };
   static const Suffix kSuffixes[] = {
-      // ".rlp" before ".lp", which it ends with.
+      // ".rlp" and ".ilp" before ".lp", which they end with.
       {".mps", FileKind::Mps},          {".rew", FileKind::MpsGeneric},    {".rlp", FileKind::LpGeneric},
+      {".ilp", FileKind::Iis},
       {".lp", FileKind::Lp},            {".sol", FileKind::Solution},      {".mst", FileKind::MipStart},
       {".hnt", FileKind::Hints},        {".bas", FileKind::Basis},         {".ord", FileKind::Priorities},
       {".attr", FileKind::Attributes},  {".json", FileKind::JsonSolution}, {".prm", FileKind::Parameters},

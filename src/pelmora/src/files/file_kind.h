@@ -22,6 +22,7 @@ enum class FileKind {
   Attributes,    // .attr
   JsonSolution,  // .json
   Parameters,    // .prm
+  Iis,           // .ilp: the last IIS as an LP model, written only
 };
 
 struct FileType {

@@ -162,8 +162,13 @@ class Model {
   // the solution information and no variables (a batch job that found none).
   std::string json_solution(bool info_without_values = false) const;
   std::atomic<bool> terminate_requested{false};
+  // A model solved on behalf of another model's solve (a subsystem tested
+  // while computing an IIS) stops whenever that one is asked to.
+  const Model* stops_with = nullptr;
   // A running solve stops at its next chance: terminate or abandonment.
-  bool stop_requested() const { return terminate_requested.load() || solve_hooks.abandoned.load(); }
+  bool stop_requested() const {
+    return terminate_requested.load() || solve_hooks.abandoned.load() || (stops_with && stops_with->stop_requested());
+  }
   std::vector<TuneResult> tune_results;  // of the last tune, best first (not copied)
 
   // ---- solving (solve/): the solver callback and the state of a running solve

@@ -1,4 +1,4 @@
-// PMRoptimize and PMRcomputeIIS on the C++ side.
+// PMRoptimize on the C++ side.
 #pragma once
 
 #include "model/model.h"
@@ -8,8 +8,5 @@ namespace pelmora::solve {
 // Applies pending changes, solves the committed model through HiGHS and
 // stores the results on the model (also when the solve stops early).
 void optimize(Model& model);
-
-// Finds an irreducible infeasible subsystem and stores the IIS attributes.
-void compute_iis(Model& model);
 
 }  // namespace pelmora::solve

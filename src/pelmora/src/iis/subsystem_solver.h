@@ -1,0 +1,51 @@
+// Whether a subsystem of the model is feasible: the model without its
+// objectives and with every member outside the subsystem dropped (a bound
+// made infinite, a row made free, other constraints deleted) is solved like
+// any model, on a model of its own that stops when the computing one does.
+#pragma once
+
+#include <vector>
+
+#include "iis/members.h"
+#include "model/model.h"
+#include "solve/session.h"
+
+namespace pelmora::iis {
+
+enum class Answer { Feasible, Infeasible, Unknown, Stopped };
+
+class SubsystemSolver {
+ public:
+  // `members` are the model's (model_members); `time_limit` counts from the
+  // start of the session's clock.
+  SubsystemSolver(Model& model, solve::Session& session, const std::vector<Member>& members, double time_limit,
+                  bool signal_armed);
+
+  // `in` flags the members of the subsystem. A Feasible answer leaves a
+  // point of the subsystem in point(); Stopped means terminate, Ctrl-C or
+  // the time limit; Unknown a solve that ended without an answer.
+  Answer solve(const std::vector<char>& in);
+  const std::vector<double>& point() const { return point_; }
+  int solves() const { return solves_; }
+
+  // The solved model's data for the subsystem `in` (SOS, quadratic and
+  // general constraints outside it still present). With `widen`, dropped
+  // bounds of the variables of its SOS and general constraints are moved far
+  // out instead of to infinity.
+  ModelData subsystem_data(const std::vector<char>& in, bool widen) const;
+
+ private:
+  std::vector<int> deleted(const std::vector<char>& in, MemberKind kind) const;
+  Answer solve_once(const std::vector<char>& in, bool widen);
+
+  Model& model_;
+  solve::Session& session_;
+  const std::vector<Member>& members_;
+  ModelData base_;  // the model without objectives, scenarios and names
+  double time_limit_;
+  bool signal_armed_;
+  std::vector<double> point_;
+  int solves_ = 0;
+};
+
+}  // namespace pelmora::iis

@@ -1,0 +1,131 @@
+"""Small infeasible models of every kind, each returning the names of its
+IIS members; checking an IIS from outside: its members read from the IIS
+attributes, and the subsystem they make solved without each of them in turn."""
+import rivovivir as pm
+from rivovivir import PMR
+
+# Bounds outside the subsystem are widened this far rather than removed, so
+# that big-M reformulations keep a bound: far beyond anything the small
+# test models need.
+WIDE = 1000.0
+
+
+def members(m):
+    """The IIS as a set of (kind, index): kinds "constr", "lb", "ub", "sos",
+    "qconstr", "gen"."""
+    m.update()
+    flags = [("constr", m.getConstrs(), "IISConstr"), ("lb", m.getVars(), "IISLB"), ("ub", m.getVars(), "IISUB"),
+             ("sos", m.getSOSs(), "IISSOS"), ("qconstr", m.getQConstrs(), "IISQConstr"),
+             ("gen", m.getGenConstrs(), "IISGenConstr")]
+    return {(kind, i) for kind, elements, attr in flags for i, e in enumerate(elements) if e.getAttr(attr)}
+
+
+def named(m, found):
+    """The names of the members: constraints by name, bounds as "x.lb"."""
+    m.update()
+    out = set()
+    for kind, i in found:
+        if kind in ("lb", "ub"):
+            out.add("%s.%s" % (m.getVars()[i].VarName, kind))
+        elif kind == "constr":
+            out.add(m.getConstrs()[i].ConstrName)
+        elif kind == "gen":
+            out.add(m.getGenConstrs()[i].GenConstrName)
+        elif kind == "qconstr":
+            out.add(m.getQConstrs()[i].QCName)
+        else:
+            out.add("sos%d" % i)
+    return out
+
+
+def status_of(m, kept):
+    """Status of solving m with only the members `kept`: other constraints
+    removed, other bounds widened (a binary's to [0, 1]), no objective."""
+    c = m.copy()
+    c.Params.OutputFlag = 0
+    for kind, elements in (("constr", c.getConstrs()), ("sos", c.getSOSs()), ("qconstr", c.getQConstrs()),
+                           ("gen", c.getGenConstrs())):
+        for i, e in enumerate(elements):
+            if (kind, i) not in kept:
+                c.remove(e)
+    for j, v in enumerate(c.getVars()):
+        binary = v.VType == PMR.BINARY
+        if ("lb", j) not in kept:
+            v.LB = 0.0 if binary else -WIDE
+        if ("ub", j) not in kept:
+            v.UB = 1.0 if binary else WIDE
+    c.setObjective(0.0)
+    c.optimize()
+    status = c.Status
+    c.dispose()
+    return status
+
+
+def assert_irreducible(m, found=None):
+    """The members of the IIS are infeasible together, feasible without any one."""
+    found = members(m) if found is None else found
+    assert status_of(m, found) == PMR.INFEASIBLE
+    for member in sorted(found):
+        assert status_of(m, found - {member}) == PMR.OPTIMAL, member
+
+
+def parity(m):
+    """2x + 2y = 3 over the integers: only integrality makes it infeasible."""
+    x, y = m.addVar(vtype=PMR.INTEGER, ub=5, name="x"), m.addVar(vtype=PMR.INTEGER, ub=5, name="y")
+    m.addConstr(2 * x + 2 * y == 3, name="parity")
+    m.addConstr(x - y <= 4, name="spare")
+    return {"parity"}
+
+
+def schedule(m):
+    """Tasks a, b, c overlap in time and two machines cannot take all three;
+    d and e overlap only with each other. Its relaxation is feasible."""
+    tasks, clashes = "abcde", [("a", "b"), ("b", "c"), ("a", "c"), ("d", "e")]
+    x = {(t, k): m.addVar(vtype=PMR.BINARY, name="x_%s%d" % (t, k)) for t in tasks for k in (1, 2)}
+    for t in tasks:
+        m.addConstr(x[t, 1] + x[t, 2] == 1, name="assign_" + t)
+    for s, t in clashes:
+        for k in (1, 2):
+            m.addConstr(x[s, k] + x[t, k] <= 1, name="clash_%s%s%d" % (s, t, k))
+    m.setObjective(pm.quicksum(x.values()))
+    return {"assign_a", "assign_b", "assign_c"} | {"clash_%s%s%d" % (s, t, k) for s, t in clashes[:3] for k in (1, 2)}
+
+
+def sos1(m):
+    """At most one of a, b, c nonzero, yet a + b >= 5 with both at most 4."""
+    a, b, c = (m.addVar(ub=4, name=n) for n in "abc")
+    m.addSOS(PMR.SOS_TYPE1, [a, b, c])
+    m.addConstr(a + b >= 5, name="need")
+    m.addConstr(c <= 3, name="spare")
+    return {"sos0", "need", "a.ub", "b.ub"}
+
+
+def indicator(m):
+    """z = 1 forces x >= 5, but x <= 3; z's lower bound of 1 switches it on."""
+    x, w = m.addVar(ub=10, name="x"), m.addVar(ub=10, name="w")
+    z = m.addVar(vtype=PMR.BINARY, lb=1, name="z")
+    m.addGenConstrIndicator(z, True, x >= 5, name="on")
+    m.addConstr(x <= 3, name="cap")
+    m.addConstr(x + w <= 12, name="spare")
+    return {"on", "cap", "z.lb"}
+
+
+def maximum(m):
+    """y = max(u, v) with u >= 4 cannot stay below 3."""
+    u, v = m.addVar(lb=4, ub=9, name="u"), m.addVar(ub=9, name="v")
+    y = m.addVar(ub=9, name="y")
+    m.addGenConstrMax(y, [u, v], name="top")
+    m.addConstr(y <= 3, name="low")
+    m.addConstr(v >= 1, name="spare")
+    return {"top", "low", "u.lb"}
+
+
+def both_ways(m):
+    """An infeasible LP part (x >= 2 with x + y <= 1) beside an SOS2 and an
+    AND constraint that take no part."""
+    x, y = m.addVar(lb=2, name="x"), m.addVar(name="y")
+    bs = [m.addVar(vtype=PMR.BINARY, name="b%d" % k) for k in range(3)]
+    m.addConstr(x + y <= 1, name="r")
+    m.addSOS(PMR.SOS_TYPE2, bs, [1, 2, 3])
+    m.addGenConstrAnd(bs[0], bs[1:], name="and")
+    return {"r", "x.lb", "y.lb"}
