@@ -129,3 +129,34 @@ def both_ways(m):
     m.addSOS(PMR.SOS_TYPE2, bs, [1, 2, 3])
     m.addGenConstrAnd(bs[0], bs[1:], name="and")
     return {"r", "x.lb", "y.lb"}
+
+
+def crowd(m, with_sos, pairs=40):
+    """Pairs a, b in [0, 4] (in SOS1 sets) or [0, 10], each with an
+    indicator z = 1 -> a + b <= 6 and a row a + b >= 3. Enough members for
+    the search to skip over SOS and indicators that its solutions keep."""
+    out, ub = [], 4 if with_sos else 10
+    for i in range(pairs):
+        a, b = m.addVar(ub=ub, name="a%d" % i), m.addVar(ub=ub, name="b%d" % i)
+        z = m.addVar(vtype=PMR.BINARY, name="z%d" % i)
+        if with_sos:
+            m.addSOS(PMR.SOS_TYPE1, [a, b])
+        m.addGenConstrIndicator(z, True, a + b <= 6, name="cap%d" % i)
+        m.addConstr(a + b >= 3, name="some%d" % i)
+        out.append((a, b, z))
+    return out
+
+
+def sos_crowd(m):
+    """Pair 17 needs a + b >= 5, which its set and the bounds of 4 forbid."""
+    a, b, _ = crowd(m, True)[17]
+    m.addConstr(a + b >= 5, name="need")
+    return {"sos17", "need", "a17.ub", "b17.ub"}
+
+
+def indicator_crowd(m):
+    """Pair 17's indicator is on and its cap of 6 meets a + b >= 8."""
+    a, b, z = crowd(m, False)[17]
+    z.LB = 1
+    m.addConstr(a + b >= 8, name="need")
+    return {"cap17", "need", "z17.lb"}

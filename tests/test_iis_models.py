@@ -7,13 +7,14 @@ import time
 import pytest
 
 import rivovivir as pm
-from iis_helpers import (assert_irreducible, both_ways, indicator, maximum, members, named, parity, schedule,
-                         sos1, status_of)
+from iis_helpers import (assert_irreducible, both_ways, indicator, indicator_crowd, maximum, members, named,
+                         parity, schedule, sos1, sos_crowd, status_of)
 from rivovivir import PMR
 from solve_helpers import make  # noqa: F401
 
 
-@pytest.mark.parametrize("build", [parity, schedule, sos1, indicator, maximum, both_ways])
+@pytest.mark.parametrize("build", [parity, schedule, sos1, indicator, maximum, both_ways, sos_crowd,
+                                   indicator_crowd])
 def test_iis_is_infeasible_and_irreducible(make, build):
     m = make()
     expected = build(m)

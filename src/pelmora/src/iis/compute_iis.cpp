@@ -53,8 +53,8 @@ std::string summary(const std::vector<Member>& members, const SearchResult& foun
   const char* what = found.minimal   ? "IIS computed: "
                      : found.stopped ? "IIS computation stopped early; smallest infeasible subsystem found: "
                                      : "Infeasible subsystem computed, not shown to be irreducible: ";
-  return cat(what, constrs, constrs == 1 ? " constraint, " : " constraints, ", bounds, bounds == 1 ? " bound" : " bounds",
-             " (", solves, solves == 1 ? " feasibility solve)\n" : " feasibility solves)\n");
+  return cat(what, constrs, constrs == 1 ? " constraint, " : " constraints, ", bounds,
+             bounds == 1 ? " bound (" : " bounds (", solves, solves == 1 ? " feasibility solve)\n" : " feasibility solves)\n");
 }
 
 }  // namespace

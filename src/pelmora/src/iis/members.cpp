@@ -1,6 +1,9 @@
 #include "iis/members.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <numeric>
 
 #include "attrs/attr_table.h"
 #include "model/attr_common.h"
@@ -18,6 +21,40 @@ int extra_force(const ElementExtras& extras, int attr, int i) {
   if (it == extras.integer.end()) return -1;
   const int* v = value_at(it->second, i);
   return v ? *v : -1;
+}
+
+bool within(char sense, double value, double rhs, double tolerance) {
+  return (sense == '>' || value <= rhs + tolerance) && (sense == '<' || value >= rhs - tolerance);
+}
+
+bool quadratic_kept(const QuadRows& q, int i, const double* x, double tolerance) {
+  double value = 0.0;
+  for (size_t e = q.lin.begin(i); e < q.lin.end(i); ++e) value += q.lin_val[e] * x[q.lin_col[e]];
+  for (size_t e = q.quad.begin(i); e < q.quad.end(i); ++e) value += q.qval[e] * x[q.qrow[e]] * x[q.qcol[e]];
+  return within(q.sense[i], value, q.rhs[i], tolerance);
+}
+
+// At most one member nonzero (SOS1), or two that are neighbours in weight
+// order (SOS2).
+bool sos_kept(const SosSets& s, int i, const double* x, double tolerance) {
+  std::vector<size_t> order(s.members.size(i));
+  std::iota(order.begin(), order.end(), s.members.begin(i));
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return s.weight[a] < s.weight[b]; });
+  size_t first = SIZE_MAX, count = 0;
+  for (size_t k = 0; k < order.size(); ++k)
+    if (std::fabs(x[s.col[order[k]]]) > tolerance) {
+      if (count++ == 0) first = k;
+      else if (s.type[i] == 1 || count > 2 || k != first + 1) return false;
+    }
+  return true;
+}
+
+// An indicator whose binary is nearer the other value holds whatever its row.
+bool indicator_kept(const GeneralConstraints& g, int i, const double* x, double tolerance) {
+  if (std::fabs(x[g.var1[i]] - g.ival[i]) > 0.5) return true;
+  double value = 0.0;
+  for (size_t e = g.entries.begin(i); e < g.entries.end(i); ++e) value += g.coef[e] * x[g.col[e]];
+  return within(g.sense[i], value, g.dval[i], tolerance);
 }
 
 }  // namespace
@@ -58,8 +95,12 @@ bool kept_by(const ModelData& d, const Member& m, const double* x, double tolera
     case MemberKind::Upper: return x[m.index] <= d.vars.ub[m.index] + tolerance;
     case MemberKind::Constr:
       return solve::row_violation(d.rows, m.index, solve::row_activity(d.rows, m.index, x)) <= tolerance;
-    default: return false;
+    case MemberKind::QConstr: return quadratic_kept(d.qconstrs, m.index, x, tolerance);
+    case MemberKind::Sos: return sos_kept(d.sos, m.index, x, tolerance);
+    case MemberKind::GenConstr:
+      return d.gen.type[m.index] == PMR_GENCONSTR_INDICATOR && indicator_kept(d.gen, m.index, x, tolerance);
   }
+  return false;
 }
 
 bool domain_nonempty(char type, double lb, double ub) {

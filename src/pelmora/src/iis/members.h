@@ -34,7 +34,7 @@ template <class F>
 void for_each_variable(const ModelData& d, const Member& m, F&& f);
 
 // Whether x (a value per variable) keeps the member within `tolerance`.
-// Constraints other than linear ones are taken as broken (unknown).
+// General constraints other than indicators are taken as broken (unknown).
 bool kept_by(const ModelData& d, const Member& m, const double* x, double tolerance);
 
 // Whether variable j can take a value within the bounds alone (its type
