@@ -7,7 +7,7 @@ from rivovivir import PMR
 # Bounds outside the subsystem are widened this far rather than removed, so
 # that big-M reformulations keep a bound: far beyond anything the small
 # test models need.
-WIDE = 1000.0
+WIDE = 20.0
 
 
 def members(m):
@@ -160,3 +160,13 @@ def indicator_crowd(m):
     z.LB = 1
     m.addConstr(a + b >= 8, name="need")
     return {"cap17", "need", "z17.lb"}
+
+
+def power(m):
+    """y = x^2 >= 5 with x in [0.5, 2]: both bounds of x are needed (x could
+    be -3 without the lower one)."""
+    x, y = m.addVar(lb=0.5, ub=2, name="x"), m.addVar(lb=-100, ub=100, name="y")
+    m.addGenConstrPow(x, y, 2, name="square", options="FuncPieceLength=0.5")
+    m.addConstr(y >= 5, name="big")
+    m.addConstr(x <= 1.9, name="spare")
+    return {"square", "big", "x.lb", "x.ub"}

@@ -8,12 +8,12 @@ import pytest
 
 import rivovivir as pm
 from iis_helpers import (assert_irreducible, both_ways, indicator, indicator_crowd, maximum, members, named,
-                         parity, schedule, sos1, sos_crowd, status_of)
+                         parity, power, schedule, sos1, sos_crowd, status_of)
 from rivovivir import PMR
 from solve_helpers import make  # noqa: F401
 
 
-@pytest.mark.parametrize("build", [parity, schedule, sos1, indicator, maximum, both_ways, sos_crowd,
+@pytest.mark.parametrize("build", [parity, schedule, sos1, indicator, maximum, power, both_ways, sos_crowd,
                                    indicator_crowd])
 def test_iis_is_infeasible_and_irreducible(make, build):
     m = make()
@@ -142,13 +142,41 @@ def test_log_sums_up(make):
     assert re.fullmatch(r"IIS computed: 1 constraint, 0 bounds \(\d+ feasibility solves\)\n", lines[-1])
 
 
-def test_undecided_solves_leave_the_iis_unproven(make):
+def sine(m):
+    """sin(x) >= 1.5 holds nowhere: x's bounds are not needed, but the sine's
+    approximation needs a finite range, so no solve can show it."""
+    x, y = m.addVar(lb=0.5, ub=2, name="x"), m.addVar(lb=-100, ub=100, name="y")
+    m.addGenConstrSin(x, y, name="sine", options="FuncPieceLength=0.5")
+    m.addConstr(y >= 1.5, name="big")
+
+
+def node_limit(m):
     """With NodeLimit 0 some of the searching solves of this model end
-    without an answer: the members they concern stay, unproven."""
-    m = make()
+    without an answer."""
     maximum(m)
     m.Params.NodeLimit = 0
+
+
+@pytest.mark.parametrize("build, expected", [
+    (sine, {"sine", "big", "x.lb", "x.ub"}),
+    (node_limit, {"top", "low", "u.lb"}),
+])
+def test_undecided_solves_leave_the_iis_unproven(make, build, expected):
+    m = make()
+    build(m)
     m.computeIIS()
     assert m.IISMinimal == 0
+    assert named(m, members(m)) == expected
     m.resetParams()
     assert status_of(m, members(m)) == PMR.INFEASIBLE
+
+
+def test_a_model_that_cannot_be_solved_is_refused(make):
+    m = make()
+    a, y = m.addVar(lb=3, ub=5), m.addVar(ub=10)
+    m.addGenConstrNorm(y, [a], 2.0, name="n")
+    m.addConstr(y <= 2)
+    with pytest.raises(pm.PelmoraError) as info:
+        m.computeIIS()
+    assert (info.value.errno, info.value.message) == (
+        PMR.ERROR_NOT_SUPPORTED, "General constraint 'n' is a norm 2 constraint (a second-order cone); it is not supported")

@@ -83,7 +83,7 @@ void compute_iis(Model& m) {
     forced_in = forced_in || force == 1;
   }
 
-  ModelData allowed_data = solver.subsystem_data(allowed, false);
+  ModelData allowed_data = solver.subsystem_data(allowed, Widening::None);
   std::vector<char> start = relaxation_iis(s, allowed_data, members);
   SearchResult found;
   if (!start.empty() && !forced_in && !has_integer_columns(d)) {

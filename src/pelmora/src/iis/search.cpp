@@ -24,7 +24,7 @@ class Search {
   SearchResult run(const std::vector<char>& start, bool start_proven);
 
  private:
-  Answer test(size_t prefix, size_t left_from = 0, size_t left_to = 0);
+  Answer test(size_t prefix, size_t left_from = 0, size_t left_to = 0, bool refusal_fails = false);
   size_t first_broken(const std::vector<double>& x, size_t from) const;
   void drop_loose_bounds();
   void report(size_t known_infeasible_prefix);
@@ -48,11 +48,11 @@ class Search {
 
 // The needed members and the first `prefix` undecided ones, but those from
 // `left_from` to `left_to`.
-Answer Search::test(size_t prefix, size_t left_from, size_t left_to) {
+Answer Search::test(size_t prefix, size_t left_from, size_t left_to, bool refusal_fails) {
   std::fill(in_.begin(), in_.end(), 0);
   for (size_t k : needed_) in_[k] = 1;
   for (size_t p = 0; p < prefix; ++p) in_[undecided_[p]] = p < left_from || p >= left_to;
-  return solver_.solve(in_);
+  return solver_.solve(in_, refusal_fails);
 }
 
 // The first undecided member from `from` on that the point x breaks.
@@ -205,7 +205,8 @@ SearchResult Search::run(const std::vector<char>& start, bool start_proven) {
     else if (start[k] && force != 0) undecided_.push_back(k);
   }
   if (!start_proven) {
-    switch (test(undecided_.size())) {
+    // A model that cannot be solved has no IIS found this way either.
+    switch (test(undecided_.size(), 0, 0, true)) {
       case Answer::Infeasible: break;
       case Answer::Feasible: fail(PMR_ERROR_IIS_NOT_INFEASIBLE, "Cannot compute an IIS on a feasible model");
       case Answer::Unknown:

@@ -12,10 +12,12 @@ namespace {
 
 bool finite(double v) { return v > -PMR_INFINITY && v < PMR_INFINITY; }
 
-// A dropped bound that a big-M or a function's range needs finite is moved
-// this far out instead: far enough that hardly any subsystem needs more, near
-// enough that the big-M stays well within the integrality tolerance.
-double widened(double bound, double direction) { return bound + direction * std::max(1e4, 10.0 * std::fabs(bound)); }
+// Far: far enough that hardly any subsystem needs more, near enough that a
+// big-M stays well within the integrality tolerance.
+double widened(double bound, double direction, Widening widening) {
+  double least = widening == Widening::Far ? 1e4 : 10.0;
+  return bound + direction * std::max(least, 10.0 * std::fabs(bound));
+}
 
 Kind element_kind(MemberKind kind) {
   switch (kind) {
@@ -38,7 +40,7 @@ SubsystemSolver::SubsystemSolver(Model& model, solve::Session& session, const st
   base_.scenarios.clear();
 }
 
-ModelData SubsystemSolver::subsystem_data(const std::vector<char>& in, bool widen) const {
+ModelData SubsystemSolver::subsystem_data(const std::vector<char>& in, Widening widening) const {
   ModelData d = base_;
   const ModelData& source = model_.data();
   for (size_t k = 0; k < members_.size(); ++k) {
@@ -55,13 +57,13 @@ ModelData SubsystemSolver::subsystem_data(const std::vector<char>& in, bool wide
       default: break;  // deleted from the solved model
     }
   }
-  if (!widen) return d;
+  if (widening == Widening::None) return d;
   for (size_t k = 0; k < members_.size(); ++k) {
     const Member& m = members_[k];
     if (!in[k] || (m.kind != MemberKind::Sos && m.kind != MemberKind::GenConstr)) continue;
     for_each_variable(source, m, [&](int j) {
-      if (!finite(d.vars.lb[j]) && finite(source.vars.lb[j])) d.vars.lb[j] = widened(source.vars.lb[j], -1.0);
-      if (!finite(d.vars.ub[j]) && finite(source.vars.ub[j])) d.vars.ub[j] = widened(source.vars.ub[j], 1.0);
+      if (!finite(d.vars.lb[j]) && finite(source.vars.lb[j])) d.vars.lb[j] = widened(source.vars.lb[j], -1.0, widening);
+      if (!finite(d.vars.ub[j]) && finite(source.vars.ub[j])) d.vars.ub[j] = widened(source.vars.ub[j], 1.0, widening);
     });
   }
   return d;
@@ -74,26 +76,28 @@ std::vector<int> SubsystemSolver::deleted(const std::vector<char>& in, MemberKin
   return out;
 }
 
-Answer SubsystemSolver::solve(const std::vector<char>& in) {
-  try {
-    return solve_once(in, false);
-  } catch (const Failure& f) {
-    // A big-M or a function's range without the bounds dropped: tried again
-    // with those bounds moved far out instead.
-    if (f.code() != PMR_ERROR_NOT_SUPPORTED) throw;
+Answer SubsystemSolver::solve(const std::vector<char>& in, bool refusal_fails) {
+  // Dropped bounds are infinite, unless an SOS or general constraint then
+  // lacks one: then they are moved far out; if that is still refused, a
+  // little, where only a feasible answer says something.
+  std::unique_ptr<Failure> refusal;
+  for (Widening widening : {Widening::None, Widening::Far, Widening::Near}) {
+    try {
+      Answer a = solve_once(in, widening);
+      return widening == Widening::Near && a == Answer::Infeasible ? Answer::Unknown : a;
+    } catch (const Failure& f) {
+      if (f.code() != PMR_ERROR_NOT_SUPPORTED) throw;
+      if (!refusal) refusal = std::make_unique<Failure>(f);
+    }
   }
-  try {
-    return solve_once(in, true);
-  } catch (const Failure& f) {
-    if (f.code() != PMR_ERROR_NOT_SUPPORTED || solves_ == 0) throw;
-    return Answer::Unknown;
-  }
+  if (refusal_fails) throw *refusal;
+  return Answer::Unknown;
 }
 
-Answer SubsystemSolver::solve_once(const std::vector<char>& in, bool widen) {
+Answer SubsystemSolver::solve_once(const std::vector<char>& in, Widening widening) {
   double seconds_left = time_limit_ - session_.seconds();
   if (session_.stop_everything() || seconds_left <= 0.0) return Answer::Stopped;
-  std::unique_ptr<Model> sub = model_.derive(subsystem_data(in, widen));
+  std::unique_ptr<Model> sub = model_.derive(subsystem_data(in, widening));
   for (MemberKind kind : {MemberKind::QConstr, MemberKind::Sos, MemberKind::GenConstr}) {
     std::vector<int> gone = deleted(in, kind);
     sub->mark_deleted(element_kind(kind), static_cast<int>(gone.size()), gone.data());

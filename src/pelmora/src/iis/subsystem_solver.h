@@ -14,6 +14,12 @@ namespace pelmora::iis {
 
 enum class Answer { Feasible, Infeasible, Unknown, Stopped };
 
+// What a dropped bound becomes where an SOS or general constraint of the
+// subsystem needs it finite (a big-M, a function's range): infinite, moved
+// far out, or moved out a little (an approximation over a far range may
+// need too many pieces).
+enum class Widening { None, Far, Near };
+
 class SubsystemSolver {
  public:
   // `members` are the model's (model_members); `time_limit` counts from the
@@ -23,20 +29,20 @@ class SubsystemSolver {
 
   // `in` flags the members of the subsystem. A Feasible answer leaves a
   // point of the subsystem in point(); Stopped means terminate, Ctrl-C or
-  // the time limit; Unknown a solve that ended without an answer.
-  Answer solve(const std::vector<char>& in);
+  // the time limit; Unknown a solve that ended without an answer, or one
+  // that the solve refused (NOT_SUPPORTED) unless `refusal_fails`, which
+  // then throws the refusal.
+  Answer solve(const std::vector<char>& in, bool refusal_fails = false);
   const std::vector<double>& point() const { return point_; }
   int solves() const { return solves_; }
 
   // The solved model's data for the subsystem `in` (SOS, quadratic and
-  // general constraints outside it still present). With `widen`, dropped
-  // bounds of the variables of its SOS and general constraints are moved far
-  // out instead of to infinity.
-  ModelData subsystem_data(const std::vector<char>& in, bool widen) const;
+  // general constraints outside it still present).
+  ModelData subsystem_data(const std::vector<char>& in, Widening widening) const;
 
  private:
   std::vector<int> deleted(const std::vector<char>& in, MemberKind kind) const;
-  Answer solve_once(const std::vector<char>& in, bool widen);
+  Answer solve_once(const std::vector<char>& in, Widening widening);
 
   Model& model_;
   solve::Session& session_;
