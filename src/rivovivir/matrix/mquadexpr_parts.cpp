@@ -109,10 +109,11 @@ namespace {
 // The handles of x picked by an index array, as a new list; IndexError
 // for an index outside x.
 py::object picked_handles(PyObject* mvar, PyObject* index) {
+  IndexArray at(index);
   py::object arr = mvar_cells(mvar);
   ObjectCells handles(arr.ptr());
+  // Borrowed from the array held above; no Python code runs from here on.
   std::vector<PyObject*> all = handles.collect();
-  IndexArray at(index);
   py::object out = checked(PyList_New(at.size()));
   for (Py_ssize_t k = 0; k < at.size(); ++k) {
     long long i = at[k];
