@@ -12,28 +12,10 @@ import pytest
 
 import rivovivir as pm
 from rivovivir import PMR
+from batch_helpers import (DATA_NOT_AVAILABLE, FINISHED_REFUSALS, INVALID_ARGUMENT, check_discarded,
+                           check_failed_and_retried, check_refusal, finished, model_values, production,
+                           solution_values, unsolvable)
 from solve_helpers import knapsack, long_mip, make, new_env, unraisable  # noqa: F401
-
-INVALID_ARGUMENT, DATA_NOT_AVAILABLE, NOT_SUPPORTED = 10003, 10005, 10024
-
-
-def finished(batch, timeout=60.0):
-    """Refreshes the batch until it leaves SUBMITTED; returns its status."""
-    deadline = time.monotonic() + timeout
-    while True:
-        batch.update()
-        if batch.BatchStatus != PMR.BATCH_SUBMITTED or time.monotonic() > deadline:
-            return batch.BatchStatus
-        time.sleep(0.01)
-
-
-def solution_values(text):
-    """VarName -> X of a JSON solution (zeros are left out of it)."""
-    return {v["VarName"]: v["X"] for v in json.loads(text)["Vars"]}
-
-
-def model_values(m):
-    return {v.VarName: v.X for v in m.getVars() if v.X != 0.0}
 
 
 @pytest.fixture
@@ -64,18 +46,6 @@ def done(make, batches):
     b = batches(make(knapsack))
     assert finished(b) == PMR.BATCH_COMPLETED
     return b
-
-
-def production(m):
-    """A small integer production plan whose optimum moves with the capacity
-    row's right-hand side; for each right-hand side 20, 23, ..., 77 it is
-    unique and 0.1% ahead of the next best plan."""
-    value, weight = [7.1, 11.3, 13.7, 17.2, 19.9, 23.4], [3, 5, 7, 8, 9, 12]
-    x = [m.addVar(vtype=PMR.INTEGER, ub=10, name=f"x{j}") for j in range(6)]
-    m.addConstr(pm.quicksum(weight[j] * x[j] for j in range(6)) <= 20, name="capacity")
-    m.addConstr(x[0] + x[1] + x[2] <= 7, name="mix")
-    m.setObjective(pm.quicksum(value[j] * x[j] for j in range(6)), PMR.MAXIMIZE)
-    return m
 
 
 def test_twenty_concurrent_batches_match_optimize(make, batches):
@@ -148,31 +118,12 @@ def test_json_solution_matches_x_and_is_written(make, batches, tmp_path):
 
 
 def test_failed_job_keeps_its_error_and_can_be_retried(make, batches):
-    m = make()
-    x, y = m.addVar(), m.addVar()
-    m.addConstr(x * x + y * y <= 1)
-    b = batches(m)
-    assert finished(b) == PMR.BATCH_FAILED
-    assert b.BatchErrorCode == NOT_SUPPORTED
-    assert b.BatchErrorMessage == "Optimizing models with quadratic constraints is not supported"
-    with pytest.raises(pm.PelmoraError) as info:
-        b.getJSONSolution()
-    assert info.value.errno == DATA_NOT_AVAILABLE
-    assert info.value.message.endswith("has no solution: its status is FAILED")
-    b.retry()  # the rerun may have failed again by the time retry reads the status back
-    assert b.BatchStatus in (PMR.BATCH_SUBMITTED, PMR.BATCH_FAILED)
-    assert finished(b) == PMR.BATCH_FAILED and b.BatchErrorCode == NOT_SUPPORTED
+    check_failed_and_retried(batches(make(unsolvable)))
 
 
-@pytest.mark.parametrize("action, text", [
-    ("abort", "cannot be aborted: its status is COMPLETED"),
-    ("retry", "cannot be retried: its status is COMPLETED, and only failed or aborted requests can be"),
-])
+@FINISHED_REFUSALS
 def test_finished_request_refuses_abort_and_retry(done, action, text):
-    with pytest.raises(pm.PelmoraError) as info:
-        getattr(done, action)()
-    assert info.value.errno == INVALID_ARGUMENT
-    assert info.value.message == f"Batch request '{done.BatchID}' {text}"
+    check_refusal(done, action, text)
 
 
 def test_bounded_pool_abort_and_retry(batches):
@@ -206,13 +157,7 @@ def test_bounded_pool_abort_and_retry(batches):
 
 
 def test_discard_drops_the_request(done):
-    batch_id, env = done.BatchID, done._uenv
-    done.discard()
-    for query in (done.update, done.getJSONSolution, lambda: pm.Batch(batch_id, env)):
-        with pytest.raises(pm.PelmoraError) as info:
-            query()
-        assert info.value.errno == DATA_NOT_AVAILABLE
-        assert info.value.message == f"The data of batch request '{batch_id}' was discarded"
+    check_discarded(done)
     # The local copies stay readable until the object goes.
     assert done.BatchStatus == PMR.BATCH_COMPLETED
 
@@ -222,18 +167,6 @@ def test_batch_without_env_takes_the_default_one(no_default_env):
         pm.Batch(12345)  # any object: its str is the ID
     assert (info.value.errno, info.value.message) == (INVALID_ARGUMENT, "Unknown batch ID '12345'")
     assert info.value.args[1] is pm.pelmora._getdefaultenv(create=False)
-
-
-def test_manager_without_a_registered_service():
-    env = new_env(0)
-    env.setParam("THManager", "tcp://127.0.0.1:8786")
-    m = knapsack(pm.Model(env=env))
-    for request in (m.optimizeBatch, lambda: pm.Batch("0" * 32, env)):
-        with pytest.raises(pm.PelmoraError) as info:
-            request()
-        assert info.value.errno == NOT_SUPPORTED
-        assert info.value.message == ("No batch service is registered to reach the batch manager "
-                                      "'tcp://127.0.0.1:8786'")
 
 
 def test_disposed_model_cannot_submit(make):

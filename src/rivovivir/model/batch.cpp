@@ -1,6 +1,7 @@
 // Batch: a local handle on one batch request, followed by its ID. The
 // class, its construction and disposal; the requests to the batch service
 // are in batch_requests.cpp, the attribute sugar in batch_attrs.cpp.
+#include "cluster/service_table.h"
 #include "core/env.h"
 #include "core/extern.h"
 #include "core/handles.h"
@@ -110,6 +111,7 @@ RV_MEMBER(batch_dunder_init, "Batch.__init__", "(self, batchID, env=None)", null
   LibraryText id(id_text.ptr());
   py::object env = py::reinterpret_borrow<py::object>(a.raw(2));
   if (env.is_none()) env = default_env(true);
+  register_cluster_batch_service();
   PMRbatch* batch = nullptr;
   if (int rc = PMRgetbatch(env_pointer(env.ptr()), id.c_str(), &batch)) throw PelmoraException(rc, env);
   py::object cbatch = wrap_handle(batch);

@@ -1,5 +1,6 @@
 // Model: submission of the model as a batch request, with the interpreter
 // lock released around the library's call.
+#include "cluster/service_table.h"
 #include "core/extern.h"
 #include "model/model_fields.h"
 #include "module/registry.h"
@@ -36,6 +37,7 @@ RV_MEMBER(model_optimizeBatch, "Model.optimizeBatch", "(self)", kDoc_optimizeBat
   checked(PyObject_CallMethodNoArgs(self, RV_STR("update")));
   PMRmodel* model = live_model(self);
   PMRsetsignal(model);
+  register_cluster_batch_service();
   char batchid[PMR_MAX_STRLEN] = {};
   int rc;
   Py_BEGIN_ALLOW_THREADS

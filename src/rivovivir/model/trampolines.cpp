@@ -3,6 +3,7 @@
 #include "core/extern.h"
 #include "core/handles.h"
 #include "model/callback_state.h"
+#include "model/interpreter_lock.h"
 #include "model/solve_shutdown.h"
 #include "module/api.h"
 
@@ -18,21 +19,6 @@ PyObject* note_exit(PyObject*, PyObject*) {
 }
 
 PyMethodDef exit_hook_def = {"_trampolines_exit", note_exit, METH_NOARGS, nullptr};
-
-bool may_enter_interpreter() { return !interpreter_exiting() && Py_IsInitialized(); }
-
-// The interpreter lock for the time of one call, with a thread state of its
-// own when the calling thread has none.
-class InterpreterLock {
- public:
-  InterpreterLock() : state_(PyGILState_Ensure()) {}
-  ~InterpreterLock() { PyGILState_Release(state_); }
-  InterpreterLock(const InterpreterLock&) = delete;
-  InterpreterLock& operator=(const InterpreterLock&) = delete;
-
- private:
-  PyGILState_STATE state_;
-};
 
 // Hands the exception of the current C++ catch block to sys.unraisablehook,
 // which prints it with its traceback, naming the trampoline.
@@ -97,6 +83,8 @@ void relay_log_line(const char* msg) {
 }
 
 }  // namespace
+
+bool may_enter_interpreter() { return !interpreter_exiting() && Py_IsInitialized(); }
 
 int callbackstub(void* model, void* cbdata, int where, void* /*usrdata*/) {
   if (!may_enter_interpreter()) return 0;

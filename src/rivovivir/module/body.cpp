@@ -171,6 +171,8 @@ void run_module_body(int& line) {
   // pickling support of the two expression types
   RV_STEP(bind_module_function("_unpickle_LinExpr"));
   RV_STEP(bind_module_function("_unpickle_QuadExpr"));
+  // what a Dask worker runs for a batch job
+  RV_STEP(bind_module_function("_solve_batch_job"));
   RV_STEP(bind_new_dict("__test__"));
 }
 

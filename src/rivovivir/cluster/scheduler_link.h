@@ -1,0 +1,70 @@
+// The connection to the Dask scheduler that an environment's THManager
+// names: one client per address in this process, and calls on it that end
+// within the environment's ServerTimeout, whatever the scheduler does.
+#pragma once
+
+#include "cluster/cluster_failure.h"
+
+#include <pelmora_c.h>
+
+#include <string>
+#include <utility>
+
+namespace rv::cluster {
+
+// THManager and ServerTimeout (seconds) of an environment.
+struct Manager {
+  std::string address;
+  int timeout = 60;
+};
+Manager manager_of(PMRenv* env);
+
+// The Python package distributed, imported on first need. A missing package
+// is a Failure (PMR_ERROR_NOT_SUPPORTED) naming the manager and the cause.
+py::object distributed_package(const Manager& manager);
+
+class SchedulerLink {
+ public:
+  // Connects to the manager's scheduler, or takes the connection this
+  // process already has (a child made by fork() makes its own). Failures:
+  // an address that is not a Dask scheduler's, a missing package, a
+  // scheduler that cannot be reached within the timeout.
+  explicit SchedulerLink(Manager manager);
+
+  const Manager& manager() const { return manager_; }
+  const py::object& client() const { return client_; }
+  const py::object& package() const { return package_; }
+
+  // client.<method>(args...) run on the client's event loop and waited for
+  // at most the timeout.
+  template <class... A>
+  py::object call(const char* method, A&&... args) const {
+    return run(partial(client_.attr(method), std::forward<A>(args)...));
+  }
+  // callable() run on the client's event loop (a method of the client or of
+  // an object bound to it, which gives an awaitable there), waited for at
+  // most the timeout. A timeout or a lost connection is a Failure
+  // (PMR_ERROR_NETWORK) naming the manager, and the connection is dropped so
+  // that the next call makes a new one; other Python errors propagate.
+  py::object run(const py::object& callable) const;
+  // future.result() of a Dask future, waited for at most the timeout.
+  py::object result(const py::object& future) const;
+
+  // functools.partial(args...)
+  template <class... A>
+  static py::object partial(A&&... args) {
+    return functools_partial()(std::forward<A>(args)...);
+  }
+
+ private:
+  static py::object functools_partial();
+  // Rethrows the Python exception `e` of a call, as a Failure where it says
+  // the connection is gone or late.
+  [[noreturn]] void failed(py::error_already_set& e) const;
+
+  Manager manager_;
+  py::object package_;
+  py::object client_;
+};
+
+}  // namespace rv::cluster
