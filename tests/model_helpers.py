@@ -49,3 +49,23 @@ def refused(errno, text):
             return suppressed
 
     return Check()
+
+
+def fails(error, errno=None, text=None):
+    """pytest.raises for `error`, with its errno and text checked when given."""
+
+    class Check:
+        def __enter__(self):
+            self.ctx = pytest.raises(error)
+            self.info = self.ctx.__enter__()
+            return self.info
+
+        def __exit__(self, *exc):
+            suppressed = self.ctx.__exit__(*exc)
+            if errno is not None:
+                assert self.info.value.errno == errno
+            if text is not None:
+                assert str(self.info.value) == text
+            return suppressed
+
+    return Check()

@@ -7,7 +7,7 @@ import scipy.sparse as sp
 
 import rivovivir as pm
 from matrix_helpers import m, other  # noqa: F401
-from model_helpers import handle_counts, refused, row
+from model_helpers import fails, handle_counts, refused, row
 
 
 @pytest.fixture
@@ -118,12 +118,8 @@ def test_refusals_add_no_row(m, x, A, xs, sense, b, name, error, errno, text):
         xs = m.addMVar((3, 1))
     m.addMConstr(np.ones((1, 3)), x, "<", [0])
     before = handle_counts(m)
-    with pytest.raises(error) as info:
+    with fails(error, errno, text):
         m.addMConstr(A, xs if xs is not None else x, sense, b, name)
-    if errno is not None:
-        assert info.value.errno == errno
-    if text is not None:
-        assert str(info.value) == text
     assert handle_counts(m) == before
     m.update()
     assert m.NumConstrs == 1

@@ -6,7 +6,7 @@ import pytest
 
 import rivovivir as pm
 from matrix_helpers import m  # noqa: F401
-from model_helpers import handle_counts, refused
+from model_helpers import fails, handle_counts, refused
 
 
 def attrs(m, mvar, *names):
@@ -87,10 +87,8 @@ def test_a_shape_without_cells_adds_nothing(m):
 def test_refusals_leave_the_model_unchanged(m, args, kwargs, error, text):
     m.addVar()
     before = handle_counts(m)
-    with pytest.raises(error) as info:
+    with fails(error, text=text):
         m.addMVar(*args, **kwargs)
-    if text is not None:
-        assert str(info.value) == text
     assert handle_counts(m) == before
     m.update()
     assert m.NumVars == 1

@@ -141,12 +141,6 @@ def test_bad_sense(pm, m):
         m.setObjective(x, [1])
 
 
-def test_matrix_objective_remains_a_placeholder(pm, m):
-    assert pm.Model.setObjective.__defaults__ == (None,)
-    with pytest.raises(NotImplementedError):
-        m.setMObjective(None, None, 1.0)
-
-
 def test_multi_objective_settings(pm, m):
     x, y = m.getVars()
     m.setObjectiveN(x + 2 * y + 3, 1)

@@ -103,12 +103,6 @@ void set_field(PyObject* self, const char* name, PyObject* value) {
   check(PyObject_SetAttrString(self, name, value));
 }
 
-bool truth(PyObject* value) {
-  int r = PyObject_IsTrue(value);
-  check(r);
-  return r == 1;
-}
-
 bool field_truth(PyObject* self, PyObject* name) {
   py::object value = checked(PyObject_GetAttr(self, name));
   return truth(value.ptr());

@@ -13,12 +13,6 @@ namespace rv {
 namespace mq {
 namespace {
 
-bool truth(PyObject* o) {
-  int r = PyObject_IsTrue(o);
-  check(r);
-  return r == 1;
-}
-
 py::object attr(PyObject* o, PyObject* name) { return checked(PyObject_GetAttr(o, name)); }
 
 // The handles of an MVar broadcast to `shape`, in row-major order.

@@ -332,12 +332,6 @@ void check_relaxobjtype(PyObject* relaxobjtype) {
   if (below || above) throw PelmoraException(0, "Invalid argument of relaxobjtype");
 }
 
-bool truth(PyObject* value) {
-  int t = PyObject_IsTrue(value);
-  check(t);
-  return t == 1;
-}
-
 RV_MEMBER(model_private_feasrelax, "Model.__feasrelax", "(self, relaxobjtype, minrelax, vlen, clen, vars, lbpen, ubpen, constrs, rhspen)", nullptr) {
   PyObject* self = a.raw(0);
   live_model(self);

@@ -9,6 +9,10 @@
 #include "expr/quadexpr_api.h"
 #include "model/build_support.h"
 #include "model/model_fields.h"
+#include "model/constraint_dispatch.h"
+#include "model/matrix/matrix_objective.h"
+#include "matrix/mlinexpr_support.h"
+#include "matrix/mquadexpr_support.h"
 #include "model/row_terms.h"
 #include "module/registry.h"
 
@@ -133,13 +137,45 @@ LinearTerms linear_terms(PyObject* linexpr, const RowVariables& vars) {
   return terms;
 }
 
+// setMObjective(Q, c, constant, xQ_L, xQ_R, xc, sense): the model's own
+// method, or a subclass's override of it.
+void hand_to_matrix_objective(PyObject* self, const MatrixObjective& o, PyObject* sense) {
+  py::object constant = new_float(o.linear.constant);
+  if (is_plain_model(self)) {
+    set_matrix_objective(self, o.Q.ptr(), o.linear.c.ptr(), constant.ptr(), o.xL.ptr(), o.xR.ptr(),
+                         o.linear.xc.ptr(), sense);
+    return;
+  }
+  checked(PyObject_CallMethodObjArgs(self, RV_STR("setMObjective"), o.Q.ptr(), o.linear.c.ptr(), constant.ptr(),
+                                     o.xL.ptr(), o.xR.ptr(), o.linear.xc.ptr(), sense, nullptr));
+}
+
 void set_objective(PyObject* self, PyObject* expr, PyObject* sense) {
   setup_lists(self);
-  if (is_matrix_expression(expr)) not_implemented("Model.setObjective of a matrix expression");
-  bool quadratic = is_quadexpr(expr);
-  py::object linear = is_linexpr(expr) ? borrowed(expr)
-                      : quadratic      ? call_method(expr, RV_STR("getLinExpr"))
-                                       : simple_linear(expr);
+  ClassTest is_mquadexpr(RV_STR("MQuadExpr"));
+  if (ClassTest(RV_STR("MLinExpr"))(expr) && is_compact(expr)) {
+    hand_to_matrix_objective(self, compact_objective(expr, false), sense);
+    return;
+  }
+  bool matrix_quadratic = is_mquadexpr(expr);
+  if (matrix_quadratic && mq::is_compact(expr)) {
+    hand_to_matrix_objective(self, compact_objective(expr, true), sense);
+    return;
+  }
+  // The QuadExpr whose quadratic terms the objective takes, if any.
+  py::object quadratic;
+  py::object linear;
+  if (is_linexpr(expr)) {
+    linear = borrowed(expr);
+  } else if (is_quadexpr(expr)) {
+    linear = call_method(expr, RV_STR("getLinExpr"));
+    quadratic = borrowed(expr);
+  } else if (matrix_quadratic) {
+    linear = call_method(mq::linear_part(expr).ptr(), RV_STR("item"));
+    quadratic = call_method(mq::cells(expr).ptr(), RV_STR("item"));
+  } else {
+    linear = simple_linear(expr);
+  }
   if (!is_linexpr(linear.ptr())) raise(PyExc_TypeError, "the linear part of the objective is not a LinExpr");
   double constant = lin::constant(linear.ptr());
   int sense_code = 0;
@@ -147,7 +183,8 @@ void set_objective(PyObject* self, PyObject* expr, PyObject* sense) {
   RowVariables vars(self);
   LinearTerms lin_terms = linear_terms(linear.ptr(), vars);
   QuadraticTerms quad_terms;
-  if (quadratic) append_quadratic(quad_terms, normalized_quadratic(expr).ptr(), vars);
+  if (quadratic && is_quadexpr(quadratic.ptr()))
+    append_quadratic(quad_terms, normalized_quadratic(quadratic.ptr()).ptr(), vars);
   check_model_call(PMRsetobjective(live_model(self), sense_code, constant, lin_terms.count(),
                                    lin_terms.ind.data(), lin_terms.val.data(), quad_terms.count(),
                                    quad_terms.row.data(), quad_terms.col.data(),
@@ -174,7 +211,6 @@ RV_MEMBER(model_setObjectiveN, "Model.setObjectiveN",
   setup_lists(self);
   if (is_quadexpr(expr) || ClassTest(RV_STR("MQuadExpr"))(expr))
     throw PelmoraException(-1, "Objective must be linear for multi-objective model");
-  if (is_matrix_expression(expr)) not_implemented("Model.setObjectiveN of a matrix expression");
   py::object linear = is_linexpr(expr) ? borrowed(expr) : simple_linear(expr);
   double constant = lin::constant(linear.ptr());
   LinearTerms terms = linear_terms(linear.ptr(), RowVariables(self));

@@ -69,12 +69,6 @@ bool equal(PyObject* a, PyObject* b) {
   return r == 1;
 }
 
-bool truth(PyObject* o) {
-  int r = PyObject_IsTrue(o);
-  check(r);
-  return r == 1;
-}
-
 }  // namespace
 
 VariableNames::VariableNames(PyObject* model, PyObject* keys, PyObject* option) {

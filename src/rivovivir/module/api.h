@@ -133,6 +133,12 @@ inline void check(int rc) {
 inline void check_ok(bool ok) {
   if (!ok) throw PythonError{};
 }
+// bool(o), the interpreter's truth test.
+inline bool truth(PyObject* o) {
+  int r = PyObject_IsTrue(o);
+  check(r);
+  return r == 1;
+}
 
 // Sets a Python exception of the given type and throws PythonError.
 [[noreturn]] void raise(PyObject* exc_type, const char* text);
