@@ -136,9 +136,17 @@ def test_a_reused_slot_never_answers_a_stale_handle(lib, env):
     assert lib.PMRfreemodel(live) == 0
 
 
-def _resident_bytes():
-    with open("/proc/self/statm") as f:
-        return int(f.read().split()[1]) * 4096
+def _memory_in_use():
+    """The sanitizer allocator's count of bytes in use when the process runs
+    under one (its quarantine keeps freed memory resident), else the
+    resident size."""
+    try:
+        allocated = ctypes.CDLL(None).__sanitizer_get_current_allocated_bytes
+    except AttributeError:
+        with open("/proc/self/statm") as f:
+            return int(f.read().split()[1]) * 4096
+    allocated.restype = ctypes.c_size_t
+    return allocated()
 
 
 def test_creating_and_freeing_keeps_no_memory(lib, env):
@@ -151,7 +159,7 @@ def test_creating_and_freeing_keeps_no_memory(lib, env):
             lib.PMRfreemodel(m)
 
     cycles(1000)
-    before = _resident_bytes()
+    before = _memory_in_use()
     cycles(100_000)
     # A slot kept per cycle would be several megabytes.
-    assert _resident_bytes() - before < 1_000_000
+    assert _memory_in_use() - before < 1_000_000
