@@ -124,8 +124,14 @@ def test_terminate_from_the_iis_callback(make):
 
 def test_time_limit_stops_early(make):
     m = chain(make())
-    m.Params.TimeLimit = 0.05
-    m.computeIIS(lambda model, where: time.sleep(0.06) if where == PMR.Callback.IIS else None)
+    m.Params.TimeLimit = 0.5
+    naps = []
+
+    def nap_once(model, where):  # the time runs out once the search has begun
+        if where == PMR.Callback.IIS and not naps:
+            naps.append(time.sleep(0.5))
+
+    m.computeIIS(nap_once)
     assert m.IISMinimal == 0
     assert status_of(m, members(m)) == PMR.INFEASIBLE
     m.Params.TimeLimit = 100
