@@ -28,6 +28,7 @@ def load_highs():
     lib.Highs_run.argtypes = [P]
     lib.Highs_setBoolOptionValue.argtypes = [P, ctypes.c_char_p, I]
     lib.Highs_setDoubleOptionValue.argtypes = [P, ctypes.c_char_p, D]
+    lib.Highs_setStringOptionValue.argtypes = [P, ctypes.c_char_p, ctypes.c_char_p]
     lib.Highs_passModel.argtypes = [P, I, I, I, I, I, I, I, D] + [P] * 12
     return lib
 
@@ -141,11 +142,15 @@ def sparse(n):
     return m
 
 
-def pass_and_run(lib, m):
+def pass_and_run(lib, m, options=()):
+    """Returns the time at which HiGHS holds the model. `options`: further
+    (name, value) text options of HiGHS, as bytes."""
     start, index, value, lo, hi = m.rows.csr()
     h = lib.Highs_create()
     lib.Highs_setBoolOptionValue(h, b"output_flag", 0)
     lib.Highs_setDoubleOptionValue(h, b"time_limit", 0.0)
+    for name, text in options:
+        lib.Highs_setStringOptionValue(h, name, text)
     q = m.hessian
     ptr = lambda a: None if a is None else a.ctypes.data  # noqa: E731
     status = lib.Highs_passModel(
@@ -153,8 +158,10 @@ def pass_and_run(lib, m):
         ptr(m.cost), ptr(m.lb), ptr(m.ub), ptr(lo), ptr(hi), ptr(start), ptr(index), ptr(value),
         *(ptr(a) for a in (q or (None, None, None))), ptr(m.integrality))
     assert status == 0, status
+    handed = time.perf_counter()
     lib.Highs_run(h)
     lib.Highs_destroy(h)
+    return handed
 
 
 def run(model, n):

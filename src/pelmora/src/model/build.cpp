@@ -25,6 +25,14 @@ void check_starts(int n, const int* beg, int nnz, const char* what) {
   }
 }
 
+// Room for `extra` more entries: one bulk call reserves exactly what it
+// adds, and calls that follow grow the array geometrically.
+template <class Vector>
+void reserve_more(Vector& v, size_t extra) {
+  size_t need = v.size() + extra;
+  if (v.capacity() < need) v.reserve(std::max(need, 2 * v.capacity()));
+}
+
 void set_row_bounds(Rows& rows, char sense, double rhs) {
   rows.sense.push_back(sense);
   rows.lo.push_back(sense == '<' ? -INFINITY : rhs);
@@ -62,8 +70,11 @@ void Model::add_vars(int n, int nnz, const int* beg, const int* ind, const doubl
 
   Columns& v = pending_.vars;
   int first = var_space();
-  // push_back grows geometrically; an exact reserve per call would copy the
-  // pending columns on every single-variable add.
+  reserve_more(v.obj, static_cast<size_t>(n));
+  reserve_more(v.lb, static_cast<size_t>(n));
+  reserve_more(v.ub, static_cast<size_t>(n));
+  reserve_more(v.type, static_cast<size_t>(n));
+  reserve_more(v.name, static_cast<size_t>(n));
   for (int j = 0; j < n; ++j) {
     v.obj.push_back(obj ? obj[j] : 0.0);
     v.lb.push_back(lb ? lb[j] : 0.0);
@@ -109,12 +120,6 @@ void Model::add_constrs(int n, int nnz, const int* beg, const int* ind, const do
   for (int i = 0; names && i < n; ++i) checked[i] = checked_name(names[i], Kind::Constr);
 
   Rows& r = pending_.rows;
-  // One block is reserved at once; blocks that follow grow the arrays
-  // geometrically.
-  auto reserve_more = [](auto& v, size_t extra) {
-    size_t need = v.size() + extra;
-    if (v.capacity() < need) v.reserve(std::max(need, 2 * v.capacity()));
-  };
   reserve_more(r.col, static_cast<size_t>(nnz));
   reserve_more(r.val, static_cast<size_t>(nnz));
   reserve_more(r.offsets.start, static_cast<size_t>(n));

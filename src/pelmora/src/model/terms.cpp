@@ -141,6 +141,10 @@ void merge_pairs(int n, const int* row, const int* col, const double* val, std::
 }
 
 void clean_terms_in_place(int* n, int* ind, double* val) {
+  // Increasing indices without a zero are clean already.
+  bool clean = true;
+  for (int k = 0; k < *n && clean; ++k) clean = val[k] != 0.0 && (k == 0 || ind[k] > ind[k - 1]);
+  if (clean) return;
   *n = merge_in_place(
       *n, val, [&](int k) { return pair_key(0, ind[k]); },
       [&](int from, int to) {
@@ -150,6 +154,12 @@ void clean_terms_in_place(int* n, int* ind, double* val) {
 }
 
 void clean_pairs_in_place(int* n, int* row, int* col, double* val) {
+  // Ordered pairs in increasing order without a zero are clean already.
+  bool clean = true;
+  for (int k = 0; k < *n && clean; ++k)
+    clean = val[k] != 0.0 && row[k] <= col[k] &&
+            (k == 0 || row[k] > row[k - 1] || (row[k] == row[k - 1] && col[k] > col[k - 1]));
+  if (clean) return;
   for (int k = 0; k < *n; ++k)
     if (row[k] > col[k]) std::swap(row[k], col[k]);
   *n = merge_in_place(
