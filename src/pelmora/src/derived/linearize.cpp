@@ -32,6 +32,30 @@ void append_rows(Rows& r, const reformulate::AuxiliaryRows& ar) {
   }
 }
 
+// Keeps the general constraints listed in `kept` (ascending), with their
+// optional attribute values, and drops the others.
+void keep_general(ModelData& d, const std::vector<int>& kept) {
+  GeneralConstraints& g = d.gen;
+  std::vector<char> keep(g.size(), 0);
+  for (int k : kept) keep[k] = 1;
+  compact_lists(
+      g.entries, &keep, [](size_t) { return true; },
+      [&](size_t from, size_t to) {
+        g.col[to] = g.col[from];
+        g.coef[to] = g.coef[from];
+        g.coef2[to] = g.coef2[from];
+      });
+  g.col.resize(g.entries.entries());
+  g.coef.resize(g.entries.entries());
+  g.coef2.resize(g.entries.entries());
+  for (auto* field : {&g.type, &g.var1, &g.var2, &g.ival}) keep_flagged(*field, keep);
+  keep_flagged(g.name, keep);
+  keep_flagged(g.sense, keep);
+  keep_flagged(g.dval, keep);
+  keep_flagged(g.options, keep);
+  d.gen_extra.keep(keep);
+}
+
 }  // namespace
 
 ModelData reformulated(const Model& m, int* first_auxiliary) {
@@ -50,9 +74,8 @@ ModelData reformulated(const Model& m, int* first_auxiliary) {
   append_columns(v, r.columns);
   append_rows(d.rows, r.rows);
   d.sos = SosSets();
-  d.gen = GeneralConstraints();
   d.sos_extra = ElementExtras();
-  d.gen_extra = ElementExtras();
+  keep_general(d, r.kept_general);  // norm 2 constraints stay as they are
   d.pwl = PiecewiseObjectives();
   return d;
 }

@@ -44,6 +44,7 @@ class Builder {
   // A row that no point satisfies: the owner cannot hold at all.
   void add_infeasible(const Owner& owner);
   void replace_objective(int col) { out_.replaced_objective.push_back(col); }
+  void keep_general(int gc) { out_.kept_general.push_back(gc); }
   void add_objective_constant(double v) { out_.objective_offset += v; }
 
   // The implied bound of a column, which the owner's reformulation needs

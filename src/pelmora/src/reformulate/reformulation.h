@@ -24,7 +24,9 @@
 //
 // After that, every SOS and general constraint and every piecewise-linear
 // objective of the model is stated by the added rows, and the model's own
-// SOS and general constraints are dropped. A relaxation keeps the rows and
+// SOS and general constraints are dropped, except those in `kept_general`:
+// norm 2 constraints, second-order cones that the solve approximates by
+// cuts (solve/outer_loop.h) and a derived model keeps as they are. A relaxation keeps the rows and
 // drops the integrality of the auxiliary binaries as well as the model's.
 // The reformulation is deterministic: the same data and parameters give
 // the same columns and rows, so values of the auxiliary columns at a
@@ -32,8 +34,8 @@
 //
 // Failures (Failure with PMR_ERROR_NOT_SUPPORTED): a big-M or a function's
 // range needs a bound that is infinite (the message names the constraint and
-// the variable), a norm 2 constraint (a second-order cone), a
-// piecewise-linear objective in a model with several objectives.
+// the variable), a piecewise-linear objective in a model with several
+// objectives.
 #pragma once
 
 #include <string>
@@ -68,6 +70,7 @@ struct Reformulation {
   AuxiliaryRows rows;
   std::vector<int> binary_columns;
   std::vector<int> replaced_objective;
+  std::vector<int> kept_general;  // general constraints left as they are
   double objective_offset = 0.0;
 
   bool empty() const {

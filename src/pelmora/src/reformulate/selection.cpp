@@ -141,8 +141,10 @@ void reformulate_norm(Builder& b, int gc) {
   double which = g.dval[gc];
   int result = g.var1[gc];
   std::vector<int> operands(g.col.begin() + g.entries.begin(gc), g.col.begin() + g.entries.end(gc));
-  if (which == 2)
-    fail(PMR_ERROR_NOT_SUPPORTED, owner.label, " is a norm 2 constraint (a second-order cone); it is not supported");
+  if (which == 2) {  // a second-order cone: the solve approximates it by cuts
+    b.keep_general(gc);
+    return;
+  }
   if (which == 0) {
     add_count(b, owner, result, operands);
     return;

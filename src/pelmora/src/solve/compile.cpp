@@ -22,9 +22,6 @@ void refuse(const char* action, const char* what) {
 }  // namespace
 
 void check_solvable(const ModelData& d, const char* action) {
-  if (d.qconstrs.size() > 0) refuse(action, "quadratic constraints");
-  if (!d.qobj_val.empty() && has_integer_columns(d.vars))
-    refuse(action, "a quadratic objective and integer or semi-continuous variables");
   if (!d.scenarios.empty()) refuse(action, "multiple scenarios");
 }
 
@@ -49,10 +46,8 @@ void append_reformulation(CompiledModel& c, const ModelData& d, const reformulat
   c.num_col += ac.size();
   const reformulate::AuxiliaryRows& ar = r.rows;
   if (ar.size() == 0) return;
-  const Rows& rows = d.rows;
+  c.own_rows();
   c.row_start.pop_back();  // the reformulation's rows continue the list
-  c.own_index.assign(rows.col.begin(), rows.col.end());
-  c.own_value.assign(rows.val.begin(), rows.val.end());
   for (int i = 0; i < ar.size(); ++i) {
     c.row_start.push_back(static_cast<int>(c.own_index.size()));
     c.own_index.insert(c.own_index.end(), ar.col.begin() + ar.terms.begin(i), ar.col.begin() + ar.terms.end(i));
@@ -125,10 +120,8 @@ CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, doub
   c.row_index = r.col.data();
   c.row_value = r.val.data();
   if (extra) append_reformulation(c, d, *extra, integer);
+  c.reformulated_col = c.num_col;
   if (!d.qobj_val.empty() && q_weight != 0.0) {
-    if (c.is_mip() && extra && extra->adds_integers())
-      fail(PMR_ERROR_NOT_SUPPORTED,
-           "Optimizing models with a quadratic objective and SOS or general constraints is not supported");
     c.hessian = lower_hessian(c.num_col, d.qobj_row, d.qobj_col, d.qobj_val);
     for (double& q : c.hessian.value) q *= q_weight;
     if (!is_convex(c.hessian, c.num_col, c.sense, psd_tolerance))
@@ -136,6 +129,38 @@ CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, doub
                                             : "Objective Q matrix is not negative semi-definite (maximization)");
   }
   return c;
+}
+
+void CompiledModel::own_rows() {
+  if (row_index == own_index.data() && num_nz > 0) return;
+  own_index.assign(row_index, row_index + num_nz);
+  own_value.assign(row_value, row_value + num_nz);
+  row_index = own_index.data();
+  row_value = own_value.data();
+}
+
+int CompiledModel::add_column(double column_cost, double lower, double upper) {
+  cost.push_back(column_cost);
+  col_lower.push_back(lower);
+  col_upper.push_back(upper);
+  if (is_mip()) integrality.push_back(kHighsVarTypeContinuous);
+  return num_col++;
+}
+
+int CompiledModel::add_row(const std::vector<int>& index, const std::vector<double>& value, double lower,
+                           double upper) {
+  own_rows();
+  own_index.insert(own_index.end(), index.begin(), index.end());
+  own_value.insert(own_value.end(), value.begin(), value.end());
+  if (own_index.size() > static_cast<size_t>(INT_MAX))
+    fail(PMR_ERROR_EXCEED_2B_NONZEROS, "The constraint matrix has more nonzeros than HiGHS can take");
+  num_nz = static_cast<int>(own_index.size());
+  row_start.push_back(num_nz);
+  row_lower.push_back(lower);
+  row_upper.push_back(upper);
+  row_index = own_index.data();
+  row_value = own_value.data();
+  return num_row++;
 }
 
 void pass_model(const CompiledModel& c, HighsInstance& highs) {

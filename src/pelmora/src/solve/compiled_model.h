@@ -19,6 +19,7 @@ class HighsInstance;
 struct CompiledModel {
   int num_col = 0, num_row = 0;
   int model_col = 0, model_row = 0;        // the user's columns and rows come first
+  int reformulated_col = 0;                // the user's and the reformulation's columns
   int sense = 1;
   double offset = 0.0;
   std::vector<double> cost, col_lower, col_upper, row_lower, row_upper;
@@ -33,6 +34,12 @@ struct CompiledModel {
 
   bool is_mip() const { return !integrality.empty(); }
   bool is_qp() const { return hessian.nonzeros() > 0; }
+
+  // A continuous column and a row appended after those already there; the
+  // rows become the model's own arrays on the first append.
+  int add_column(double cost, double lower, double upper);
+  int add_row(const std::vector<int>& index, const std::vector<double>& value, double lower, double upper);
+  void own_rows();
 };
 
 // Values at or beyond +-PMR_INFINITY are infinite for HiGHS.

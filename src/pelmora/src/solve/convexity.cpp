@@ -3,7 +3,9 @@
 // symmetric (diagonal) pivots: a PSD matrix never yields a negative pivot, and
 // a zero pivot only on a row that has become zero. Small blocks are factorised
 // dense with the largest diagonal as pivot; large ones sparse, in
-// minimum-degree order.
+// minimum-degree order. The pivots and multipliers taken on the way are the
+// factorisation into weighted squares that the outer approximation of
+// convex quadratic constraints works with.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -15,7 +17,10 @@
 namespace pelmora::solve {
 namespace {
 
+// Blocks up to this size are factorised dense, and denser ones up to the
+// larger size (their dense matrix is no larger than the terms they come from).
 constexpr int kDenseLimit = 600;
+constexpr int kDenseLimitForDense = 4000;
 
 // Off the diagonal, a PSD matrix has a_ij^2 <= a_ii a_jj; with a pivot taken as
 // zero (at most tol) its row must be negligible.
@@ -25,6 +30,26 @@ bool negligible(double a_ij, double d_j, double tol) {
 
 struct Block {
   std::vector<int> vars;
+};
+
+// Records the square d/2 (x_pivot + sum l_i x_i)^2 of one elimination step.
+class SquareRecorder {
+ public:
+  explicit SquareRecorder(SquareTerms* out) : out_(out) {}
+  bool active() const { return out_ != nullptr; }
+  void begin(int pivot, double d) {
+    out_->weight.push_back(d / 2.0);
+    out_->col.push_back(pivot);
+    out_->coef.push_back(1.0);
+  }
+  void add(int col, double l) {
+    out_->col.push_back(col);
+    out_->coef.push_back(l);
+  }
+  void end() { out_->entries.close_list(out_->col.size()); }
+
+ private:
+  SquareTerms* out_;
 };
 
 class UnionFind {
@@ -40,36 +65,49 @@ class UnionFind {
   std::vector<int> parent_;
 };
 
-bool dense_psd(std::vector<double>& a, int k, double tol) {
-  std::vector<char> done(k, 0);
-  for (int step = 0; step < k; ++step) {
-    int q = -1;
-    for (int i = 0; i < k; ++i)
-      if (!done[i] && (q < 0 || a[i * k + i] > a[q * k + q])) q = i;
-    double d = a[q * k + q];
+// The block as a dense matrix, of which the lower triangle (row >= column,
+// in the block's own numbering) is used and updated.
+bool dense_psd(std::vector<double>& a, int k, double tol, const std::vector<int>& vars, SquareRecorder& squares) {
+  auto at = [&](int i, int j) -> double& { return i >= j ? a[static_cast<size_t>(i) * k + j] : a[static_cast<size_t>(j) * k + i]; };
+  std::vector<int> rest(k);  // rows not yet pivoted, ascending
+  std::iota(rest.begin(), rest.end(), 0);
+  std::vector<double> l(k, 0.0);
+  while (!rest.empty()) {
+    int q = rest[0];
+    for (int i : rest)
+      if (at(i, i) > at(q, q)) q = i;
+    double d = at(q, q);
     if (d < -tol) return false;
     if (d <= tol) {  // every remaining pivot is about zero: the rest must vanish
-      for (int i = 0; i < k; ++i) {
-        if (done[i]) continue;
-        if (a[i * k + i] < -tol) return false;
-        for (int j = 0; j < k; ++j)
-          if (!done[j] && j != i && !negligible(a[i * k + j], a[j * k + j], tol)) return false;
+      for (int i : rest) {
+        if (at(i, i) < -tol) return false;
+        for (int j : rest)
+          if (j < i && !negligible(at(i, j), std::min(at(i, i), at(j, j)), tol)) return false;
       }
       return true;
     }
-    done[q] = 1;
-    for (int i = 0; i < k; ++i) {
-      if (done[i]) continue;
-      double l = a[i * k + q] / d;
-      if (l == 0.0) continue;
-      for (int j = 0; j < k; ++j)
-        if (!done[j]) a[i * k + j] -= l * a[q * k + j];
+    rest.erase(std::find(rest.begin(), rest.end(), q));
+    if (squares.active()) squares.begin(vars[q], d);
+    for (int i : rest) {
+      l[i] = at(i, q) / d;
+      if (squares.active() && l[i] != 0.0) squares.add(vars[i], l[i]);
+    }
+    if (squares.active()) squares.end();
+    for (int i : rest) {
+      double f = d * l[i];
+      if (f == 0.0) continue;
+      double* row = &a[static_cast<size_t>(i) * k];
+      for (int j : rest) {
+        if (j > i) break;
+        row[j] -= f * l[j];
+      }
     }
   }
   return true;
 }
 
-bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, double>> off, double tol) {
+bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, double>> off, double tol,
+                const std::vector<int>& vars, SquareRecorder& squares) {
   int k = static_cast<int>(diag.size());
   using Entry = std::pair<size_t, int>;  // (degree, variable)
   std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> order;
@@ -89,6 +127,12 @@ bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, do
       for (auto& [i, a] : column)
         if (!negligible(a, diag[i], tol)) return false;
     } else {
+      if (squares.active()) {
+        squares.begin(vars[v], d);
+        for (auto& [i, a] : column)
+          if (a != 0.0) squares.add(vars[i], a / d);
+        squares.end();
+      }
       for (size_t p = 0; p < column.size(); ++p) {
         auto [i, a_i] = column[p];
         diag[i] -= a_i * a_i / d;
@@ -108,6 +152,11 @@ bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, do
 }  // namespace
 
 bool is_convex(const HessianLower& h, int n, double sign, double tolerance) {
+  return factorize(h, n, sign, tolerance, nullptr);
+}
+
+bool factorize(const HessianLower& h, int n, double sign, double tolerance, SquareTerms* out) {
+  SquareRecorder squares(out);
   if (h.nonzeros() == 0) return true;
   UnionFind blocks(n);
   std::vector<char> used(n, 0);
@@ -127,14 +176,17 @@ bool is_convex(const HessianLower& h, int n, double sign, double tolerance) {
   for (auto& [root, block] : by_root) {
     int k = static_cast<int>(block.vars.size());
     for (int p = 0; p < k; ++p) position[block.vars[p]] = p;
-    if (k <= kDenseLimit) {
+    size_t entries = 0;
+    for (int j : block.vars) entries += static_cast<size_t>(h.start[j + 1] - h.start[j]);
+    bool dense = k <= kDenseLimit || (k <= kDenseLimitForDense && entries * 8 >= static_cast<size_t>(k) * k);
+    if (dense) {
       std::vector<double> a(static_cast<size_t>(k) * k, 0.0);
       for (int j : block.vars)
         for (int p = h.start[j]; p < h.start[j + 1]; ++p) {
           int r = position[h.index[p]], c = position[j];
           a[r * k + c] = a[c * k + r] = sign * h.value[p];
         }
-      if (!dense_psd(a, k, tol)) return false;
+      if (!dense_psd(a, k, tol, block.vars, squares)) return false;
     } else {
       std::vector<double> diag(k, 0.0);
       std::vector<std::unordered_map<int, double>> off(k);
@@ -144,7 +196,7 @@ bool is_convex(const HessianLower& h, int n, double sign, double tolerance) {
           if (r == c) diag[r] = sign * h.value[p];
           else off[r][c] = off[c][r] = sign * h.value[p];
         }
-      if (!sparse_psd(std::move(diag), std::move(off), tol)) return false;
+      if (!sparse_psd(std::move(diag), std::move(off), tol, block.vars, squares)) return false;
     }
   }
   return true;

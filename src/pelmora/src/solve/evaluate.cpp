@@ -60,6 +60,21 @@ double row_violation(const Rows& r, int i, double activity) {
   return std::max({r.lo[i] - activity, activity - r.hi[i], 0.0});
 }
 
+double qconstr_activity(const QuadRows& q, int i, const double* x) {
+  double sum = 0.0;
+  for (size_t p = q.lin.begin(i); p < q.lin.end(i); ++p) sum += q.lin_val[p] * x[q.lin_col[p]];
+  for (size_t p = q.quad.begin(i); p < q.quad.end(i); ++p) sum += q.qval[p] * x[q.qrow[p]] * x[q.qcol[p]];
+  return sum;
+}
+
+double qconstr_violation(const QuadRows& q, int i, double activity) {
+  switch (q.sense[i]) {
+    case '<': return std::max(activity - q.rhs[i], 0.0);
+    case '>': return std::max(q.rhs[i] - activity, 0.0);
+    default: return std::fabs(activity - q.rhs[i]);
+  }
+}
+
 bool is_feasible(const ModelData& d, const double* x, double feas_tol, double int_tol) {
   for (int j = 0; j < d.vars.size(); ++j)
     if (!std::isfinite(x[j]) || bound_violation(d.vars, j, x[j]) > feas_tol ||
@@ -67,6 +82,8 @@ bool is_feasible(const ModelData& d, const double* x, double feas_tol, double in
       return false;
   for (int i = 0; i < d.rows.size(); ++i)
     if (row_violation(d.rows, i, row_activity(d.rows, i, x)) > feas_tol) return false;
+  for (int i = 0; i < d.qconstrs.size(); ++i)
+    if (qconstr_violation(d.qconstrs, i, qconstr_activity(d.qconstrs, i, x)) > feas_tol) return false;
   return true;
 }
 

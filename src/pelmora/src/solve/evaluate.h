@@ -19,7 +19,13 @@ double integrality_violation(char type, double x);
 // Violation of row i's bounds by its activity.
 double row_violation(const Rows& r, int i, double activity);
 
-// Whether x keeps every bound, type and row within the tolerances.
+// Activity x'Qx + q'x of quadratic constraint i, and how far it is beyond
+// the right-hand side.
+double qconstr_activity(const QuadRows& q, int i, const double* x);
+double qconstr_violation(const QuadRows& q, int i, double activity);
+
+// Whether x keeps every bound, type, row and quadratic constraint within the
+// tolerances.
 bool is_feasible(const ModelData& d, const double* x, double feasibility_tol, double integrality_tol);
 
 }  // namespace pelmora::solve

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "model/lists.h"
+
 namespace pelmora::solve {
 
 struct HessianLower {
@@ -19,8 +21,23 @@ struct HessianLower {
 HessianLower lower_hessian(int num_vars, const std::vector<int>& row, const std::vector<int>& col,
                            const std::vector<double>& val);
 
+// A sum of weighted squares of linear forms: sum_k weight[k] * (sum_p coef[p] x[col[p]])^2
+// with p over the entries of list k (the first entry is the pivot, coefficient 1).
+struct SquareTerms {
+  std::vector<double> weight;
+  Offsets entries;
+  std::vector<int> col;
+  std::vector<double> coef;
+  int size() const { return static_cast<int>(weight.size()); }
+};
+
 // Whether sign * H is positive semi-definite, allowing negative curvature down
 // to -tolerance (relative to the largest diagonal entry when that exceeds 1).
 bool is_convex(const HessianLower& h, int num_vars, double sign, double tolerance);
+
+// The same test; when it holds and `squares` is given, it receives the
+// factorisation sign * 1/2 x'Hx = sum_k weight_k (l_k'x)^2 (pivots within
+// the tolerance of zero left out).
+bool factorize(const HessianLower& h, int num_vars, double sign, double tolerance, SquareTerms* squares);
 
 }  // namespace pelmora::solve

@@ -76,7 +76,10 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
   if (s.submissions.next_solution(x)) starts.push_back(std::move(x));
   if (model_starts)
     for (std::vector<double> start : s.data.starts) {
+      bool complete = std::all_of(start.begin(), start.end(), [](double v) { return v < PMR_UNDEFINED; });
       start.resize(c.num_col, PMR_UNDEFINED);
+      // The lifting's columns follow from a complete start of the model's.
+      if (s.outer && complete) s.outer->approximation().complete(start);
       if (std::any_of(start.begin(), start.end(), [](double v) { return v < PMR_UNDEFINED; }))
         starts.push_back(std::move(start));
     }
@@ -129,6 +132,13 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
     out.limits = options();
   }
+  OuterLoop* outer = s.outer;
+  if (outer && !c.is_mip()) {
+    out.highs_status = outer->solve_continuous(s, c, options, objectives, out.approximation);
+    out.stop = s.stop_reason();
+    return out;
+  }
+  if (outer) outer->relaxation_rounds(s, c, options, objectives);
   if (c.is_mip()) give_starts(s, c, model_starts, single_objective);
   double tolerance = p.get_dbl(P_FeasibilityTol);
   std::vector<double> x;
@@ -138,18 +148,28 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     out.nodes_in_run = s.nodes_in_run();
     out.solutions_in_run = s.solutions_in_run();
     for (Incumbent& i : s.take_incumbents()) out.incumbents.push_back(std::move(i));
+    if (!c.is_mip()) break;
     // Lazy constraints: when the answer breaks one that the callback gave,
     // the collected rows join the model and the MIP is solved again.
-    if (!c.is_mip() || !s.submissions.lazy_allowed() || out.stop != StopReason::None) break;
-    std::vector<UserRow> fresh = fresh_lazy_rows(s);
-    if (fresh.empty() || !feasible_solution(s.highs, c.num_col, x)) break;
-    bool violated = false;
-    for (const UserRow& r : fresh) violated = violated || r.violation(x.data()) > tolerance;
-    if (!violated) break;
-    add_lazy_rows(s, fresh);
-    std::vector<UserRow> all = s.submissions.lazy_rows(0);
-    if (const Incumbent* start = best_keeping(out.incumbents, all, c.sense, tolerance)) set_start(s.highs, start->x);
-    s.message(cat("Solving again with ", s.lazy_rows_in_model, " lazy constraints\n"));
+    bool lazy_again = false;
+    if (s.submissions.lazy_allowed() && out.stop == StopReason::None) {
+      std::vector<UserRow> fresh = fresh_lazy_rows(s);
+      bool violated = false;
+      if (!fresh.empty() && feasible_solution(s.highs, c.num_col, x))
+        for (const UserRow& r : fresh) violated = violated || r.violation(x.data()) > tolerance;
+      if (violated) {
+        add_lazy_rows(s, fresh);
+        std::vector<UserRow> all = s.submissions.lazy_rows(0);
+        if (const Incumbent* start = best_keeping(out.incumbents, all, c.sense, tolerance))
+          set_start(s.highs, start->x);
+        s.message(cat("Solving again with ", s.lazy_rows_in_model, " lazy constraints\n"));
+        lazy_again = true;
+      }
+    }
+    // The outer approximation's cuts at the answer, in the same loop.
+    bool cuts_again = !lazy_again && outer &&
+                      outer->after_mip_run(s, c, options, objectives, out.highs_status, out.stop, out.approximation);
+    if (!lazy_again && !cuts_again) break;
     out.limits = options();
   }
   return out;

@@ -1,11 +1,13 @@
 // One optimisation of the current objective: the emulated root-node rounds of
 // a MIP solved with a callback, then HiGHS's run, repeated while lazy
-// constraints from the callback cut off its answer.
+// constraints from the callback or the cuts of the outer approximation
+// (solve/outer_loop.h) cut off its answer.
 #pragma once
 
 #include <vector>
 
 #include "params/param_table.h"
+#include "solve/outer_loop.h"
 #include "solve/session.h"
 
 namespace pelmora::solve {
@@ -19,6 +21,7 @@ struct LevelOutcome {
   double nodes_in_run = 0;
   int solutions_in_run = 0;
   std::vector<Incumbent> incumbents;  // improving solutions of every run of the level
+  ApproximationOutcome approximation;
 };
 
 // The best of `found` that keeps every row of `rows` (lazy constraints), or null.

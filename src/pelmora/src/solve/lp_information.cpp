@@ -9,7 +9,7 @@
 namespace pelmora::solve {
 
 void add_lp_information(Solution& results, Session& s, const CompiledModel& c, bool multi) {
-  if (c.is_mip() || c.is_qp()) return;
+  if (c.is_mip() || c.is_qp() || s.outer) return;  // an approximation's LP is its own, not the model's
   int n = s.data.vars.size();
   if (static_cast<int>(s.barrier_x.size()) >= n)
     results.element_number[A_BarX].assign(s.barrier_x.begin(), s.barrier_x.begin() + n);

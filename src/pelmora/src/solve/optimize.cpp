@@ -8,16 +8,26 @@
 #include <cmath>
 
 #include "attrs/attr_table.h"
+#include "convex/forms.h"
+#include "convex/lifting.h"
 #include "solve/compiled_model.h"
 #include "solve/hierarchy.h"
 #include "solve/highs_c.h"
 #include "solve/highs_edits.h"
 #include "solve/lp_information.h"
+#include "solve/outer_loop.h"
 #include "solve/results.h"
 #include "solve/solve_scope.h"
 #include "solve/warm_start.h"
 
 namespace pelmora::solve {
+namespace {
+
+bool has_integer_columns(const Columns& v) {
+  return std::any_of(v.type.begin(), v.type.end(), [](char t) { return t != 'C'; });
+}
+
+}  // namespace
 
 void optimize(Model& m) {
   auto clock_start = std::chrono::steady_clock::now();
@@ -40,18 +50,36 @@ void optimize(Model& m) {
   // SOS, general constraints and piecewise-linear objectives become rows
   // and binaries of the compiled model; the user's model stays as it is.
   reformulate::Reformulation extra;
-  if (reformulate::needs_reformulation(d)) extra = reformulate::reformulate(d, m.env().params);
-  CompiledModel c = compile(d, false, m.env().params.get_dbl(P_PSDTol), q_weight, &extra);
+  const ParamValues& p = m.env().params;
+  if (reformulate::needs_reformulation(d)) extra = reformulate::reformulate(d, p);
+  // Quadratic constraints, cones and quadratic objectives HiGHS cannot take
+  // are solved by cutting planes; the objective then lives in an epigraph.
+  bool approximate = convex::needs_approximation(d, has_integer_columns(d.vars) || extra.adds_integers());
+  if (approximate && multi && !d.qobj_val.empty())
+    fail(PMR_ERROR_NOT_SUPPORTED,
+         "Optimizing multi-objective models with a quadratic objective and quadratic constraints, norm 2 "
+         "constraints or integer variables is not supported");
+  convex::ConvexParts parts;
+  if (approximate) parts = convex::find_convex_parts(d, p.get_dbl(P_PSDTol), true, q_weight);
+  CompiledModel c = compile(d, false, p.get_dbl(P_PSDTol), parts.takes_objective() ? 0.0 : q_weight, &extra);
+  std::unique_ptr<OuterLoop> outer;
+  if (approximate) {
+    convex::Lifting lifting = convex::lift(c, parts, c.sense);
+    auto approximation = std::make_unique<convex::Approximation>(
+        d, std::move(parts), std::move(lifting), c.num_col, p.get_dbl(P_FeasibilityTol), p.get_dbl(P_BarQCPConvTol));
+    outer = std::make_unique<OuterLoop>(d, std::move(approximation), p);
+  }
 
   SolveScope scope(m);
   Session s(m, clock_start, signal_armed);
+  s.outer = outer.get();
   HessianLower hessian;
   if (multi) std::swap(hessian, c.hessian);  // the quadratic part belongs to the last level only
   pass_model(c, s.highs);
   s.compiled_columns = c.num_col;
   give_basis(s, c);
   LevelOutcome last = multi ? solve_hierarchy(s, c, levels, std::move(hessian))
-                            : solve_level(s, c, m.env().params, {0}, INFINITY, true, true);
+                            : solve_level(s, c, p, {0}, INFINITY, true, true);
   std::unique_ptr<Solution> results = collect_results(s, c, last, multi);
   keep_warm_start(s, c, *results, multi);
   add_lp_information(*results, s, c, multi);

@@ -7,6 +7,7 @@
 #include "solve/compiled_model.h"
 #include "solve/evaluate.h"
 #include "solve/highs_c.h"
+#include "solve/quadratic_results.h"
 #include "solve/quality.h"
 #include "solve/status.h"
 #include "solve/warm_start.h"
@@ -36,11 +37,13 @@ void fill_pool(Solution& sol, Session& s, const LevelOutcome& last, const std::v
   std::vector<callback::UserRow> lazy = s.submissions.lazy_rows(0);
   double tol = s.model.env().params.get_dbl(P_FeasibilityTol);
   std::vector<Incumbent> pool{{x, objective}};
-  for (const Incumbent& i : last.incumbents) {
-    bool keeps = std::all_of(lazy.begin(), lazy.end(), [&](const auto& r) { return r.violation(i.x.data()) <= tol; });
-    if (!keeps || i.x == x) continue;
-    pool.push_back({i.x, objective_value(d, i.x.data(), 0)});
-  }
+  for (const std::vector<Incumbent>* found : {&last.incumbents, &last.approximation.feasible})
+    for (const Incumbent& i : *found) {
+      bool keeps =
+          std::all_of(lazy.begin(), lazy.end(), [&](const auto& r) { return r.violation(i.x.data()) <= tol; });
+      if (!keeps || std::any_of(pool.begin(), pool.end(), [&](const Incumbent& p) { return p.x == i.x; })) continue;
+      pool.push_back({i.x, objective_value(d, i.x.data(), 0)});
+    }
   std::stable_sort(pool.begin() + 1, pool.end(),
                    [&](const Incumbent& a, const Incumbent& b) { return better(a.objective, b.objective, d.sense); });
   size_t keep = static_cast<size_t>(std::max(1, s.model.env().params.get_int(P_PoolSolutions)));
@@ -106,6 +109,7 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
                   Highs_getSolution(h, col_value.data(), col_dual.data(), row_value.data(), row_dual.data()) !=
                       kHighsStatusError;
   if (c.num_col == 0 && last.highs_status == kHighsModelStatusModelEmpty) feasible = true;
+  if (last.approximation.used) feasible = load_approximation_point(last, d, col_value, row_value);
   sol->status = optimisation_status(last, feasible);
   if (sol->status == PMR_SOLUTION_LIMIT && load_best_counted(s, last, col_value, row_value)) feasible = true;
   // A solution worse than the cutoff does not count.
@@ -121,13 +125,17 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
   double objective = 0.0;
   if (has_x) {
     std::vector<double> x(col_value.begin(), col_value.begin() + n);
-    sol->auxiliary_x.assign(col_value.begin() + n, col_value.begin() + std::max(c.num_col, n));
+    sol->auxiliary_x.assign(col_value.begin() + n, col_value.begin() + std::max(c.reformulated_col, n));
     objective = objective_value(d, x.data(), 0);
     sol->model_number[A_ObjVal] = objective;
     std::vector<double> slack(m);
     for (int i = 0; i < m; ++i) slack[i] = d.rows.rhs(i) - row_value[i];
     sol->element_number[A_Slack] = std::move(slack);
-    bool duals = !c.is_mip() && sol->status == PMR_OPTIMAL && dual == kHighsSolutionStatusFeasible;
+    // Duals of a model with convex nonlinear parts come with QCPDual only.
+    const ApproximationOutcome& a = last.approximation;
+    bool duals = !c.is_mip() && sol->status == PMR_OPTIMAL && dual == kHighsSolutionStatusFeasible &&
+                 (!a.used || (a.from_last_run && s.model.env().params.get_int(P_QCPDual) != 0));
+    add_quadratic_results(*sol, s, x, col_value, duals ? &row_dual : nullptr);
     std::vector<double> pi(row_dual.begin(), row_dual.begin() + m), rc(col_dual.begin(), col_dual.begin() + n);
     add_quality(*sol, d, x, duals ? &pi : nullptr, duals ? &rc : nullptr);
     if (duals) {

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "callback/what_codes.h"
+#include "solve/evaluate.h"
 #include "solve/highs_c.h"
 #include "solve/highs_edits.h"
+#include "solve/outer_loop.h"
 
 namespace pelmora::solve {
 namespace {
@@ -172,7 +174,7 @@ void Session::on_event(int type, const char* message, const void* data_out, void
           std::lock_guard<std::mutex> g(log_lock_);
           highs.note_log(out ? out->log_type : 0, message ? message : "");
         }
-        if (message) log_.take(message);
+        if (message && !quiet_highs) log_.take(message);
         break;
       }
       case kHighsCallbackSimplexInterrupt:
@@ -277,7 +279,10 @@ void Session::on_improving(const void* data_out) {
   const Out* out = static_cast<const Out*>(data_out);
   int n = data.vars.size();
   if (!out || !out->mip_solution || out->mip_solution_size < n) return;
-  Incumbent found{std::vector<double>(out->mip_solution, out->mip_solution + n), out->objective_function_value};
+  if (outer && !outer->approximation().keeps(out->mip_solution)) return;
+  // With the quadratic objective in an epigraph column, HiGHS's value is a bound.
+  double value = outer ? objective_value(data, out->mip_solution, 0) : out->objective_function_value;
+  Incumbent found{std::vector<double>(out->mip_solution, out->mip_solution + n), value};
   int count = 0;
   {
     std::lock_guard<std::mutex> g(incumbent_lock_);
@@ -293,7 +298,7 @@ void Session::on_improving(const void* data_out) {
   if (!has_callback()) return;
   double best = found.objective;
   double primal = finite_value(out->mip_primal_bound);
-  if (std::fabs(primal) < PMR_INFINITY) best = data.sense > 0 ? std::min(best, primal) : std::max(best, primal);
+  if (!outer && std::fabs(primal) < PMR_INFINITY) best = data.sense > 0 ? std::min(best, primal) : std::max(best, primal);
   callback::CallbackContext context;
   context.where = PMR_CB_MIPSOL;
   context.vector = found.x.data();

@@ -22,6 +22,8 @@
 
 namespace pelmora::solve {
 
+class OuterLoop;
+
 // Why the last run was interrupted, if it was.
 enum class StopReason : int {
   None, Terminate, Signal, Objective, BestBound, BestObjective, Cutoff, IterationLimit, SolutionLimit, Failure
@@ -81,6 +83,11 @@ class Session {
   bool proceed_ends_run = false;  // cbproceed ends the current run (multi-objective levels)
   size_t lazy_rows_in_model = 0;  // the first lazy rows collected that HiGHS's model holds
   int compiled_columns = 0;       // columns of the model HiGHS holds (a reformulation's included)
+  // The cutting-plane loop of a model with convex nonlinear parts: MIP
+  // solutions that break them are not solutions of the model.
+  OuterLoop* outer = nullptr;
+  // HiGHS's own log lines are left out (a loop's rounds log a line of their own).
+  bool quiet_highs = false;
 
   // Event handler for HiGHS (all of HiGHS's callback kinds come here).
   void on_event(int type, const char* message, const void* data_out, void* data_in);

@@ -5,7 +5,29 @@
 
 namespace pelmora::solve {
 
+namespace {
+
+// A solve by cutting planes: OPTIMAL only when they converged; stopped at a
+// limit, SUBOPTIMAL with a point that keeps the model, else NUMERIC.
+int approximation_status(const LevelOutcome& o, bool has_solution) {
+  switch (o.approximation.verdict) {
+    case Verdict::Converged: return PMR_OPTIMAL;
+    case Verdict::Stopped: return PMR_INTERRUPTED;
+    case Verdict::Limit: return has_solution ? PMR_SUBOPTIMAL : PMR_NUMERIC;
+    case Verdict::Unbounded: return has_solution ? PMR_UNBOUNDED : PMR_INF_OR_UNBD;
+    case Verdict::Failed: break;
+  }
+  switch (o.highs_status) {
+    case kHighsModelStatusInfeasible: return PMR_INFEASIBLE;
+    case kHighsModelStatusUnboundedOrInfeasible: return PMR_INF_OR_UNBD;
+    default: return PMR_NUMERIC;
+  }
+}
+
+}  // namespace
+
 int optimisation_status(const LevelOutcome& o, bool has_solution) {
+  if (o.approximation.used) return approximation_status(o, has_solution);
   // The run was told to stop when the last solution that counts came; HiGHS
   // may have gone on (even to the end) before it saw the request.
   if (o.solutions_in_run >= o.limits.solution_limit) return PMR_SOLUTION_LIMIT;

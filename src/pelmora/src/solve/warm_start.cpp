@@ -7,6 +7,7 @@
 #include "solve/compiled_model.h"
 #include "solve/evaluate.h"
 #include "solve/highs_c.h"
+#include "solve/outer_loop.h"
 #include "solve/session.h"
 
 namespace pelmora::solve {
@@ -30,7 +31,8 @@ int highs_basis_status(int code, double lower, double upper) {
 
 void give_basis(Session& s, const CompiledModel& c) {
   const WarmStart& w = s.model.warm_start();
-  if (c.is_mip() || c.is_qp() || !w.has_basis() || s.model.env().params.get_int(P_LPWarmStart) == 0) return;
+  if (c.is_mip() || c.is_qp() || s.outer || !w.has_basis() || s.model.env().params.get_int(P_LPWarmStart) == 0)
+    return;
   std::vector<int> cols(c.num_col), rows(c.num_row);
   auto code = [](const std::vector<int>& codes, int k, int missing) {
     return static_cast<size_t>(k) < codes.size() ? codes[k] : missing;
@@ -60,6 +62,7 @@ bool kept_solution(Session& s, const CompiledModel& c, std::vector<double>& x) {
     }
     x[j] = std::min(std::max(0.0, lower), upper);
   }
+  if (s.outer) s.outer->approximation().complete(x);
   const ParamValues& p = s.model.env().params;
   return is_feasible(s.data, x.data(), p.get_dbl(P_FeasibilityTol), p.get_dbl(P_IntFeasTol));
 }
@@ -71,7 +74,7 @@ void keep_warm_start(Session& s, const CompiledModel& c, const Solution& results
     if (x != results.element_number.end()) w.solution = x->second;
     return;
   }
-  if (multi || c.is_qp()) return;
+  if (multi || c.is_qp() || s.outer) return;  // an approximation's basis belongs to its cuts
   void* h = s.highs.get();
   int validity = 0;
   if (Highs_getIntInfoValue(h, "basis_validity", &validity) != kHighsStatusOk || validity != kHighsBasisValidityValid)

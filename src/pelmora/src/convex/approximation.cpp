@@ -1,0 +1,220 @@
+#include "convex/approximation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "solve/evaluate.h"
+
+namespace pelmora::convex {
+namespace {
+
+// A piece counts as violated from this fraction of the feasibility tolerance on.
+constexpr double kPieceFraction = 1e-3;
+
+double linear_value(const ConvexRow& r, const double* x) {
+  double sum = 0.0;
+  for (size_t k = 0; k < r.lin_col.size(); ++k) sum += r.lin_val[k] * x[r.lin_col[k]];
+  return sum;
+}
+
+}  // namespace
+
+Approximation::Approximation(const ModelData& d, ConvexParts parts, Lifting lifting, int columns,
+                             double feasibility_tol, double gap_tol)
+    : data_(d),
+      parts_(std::move(parts)),
+      lifting_(std::move(lifting)),
+      feasibility_tol_(feasibility_tol),
+      gap_tol_(gap_tol),
+      grad_(columns, 0.0),
+      marked_(columns, 0) {}
+
+double Approximation::row_violation(int r, const double* v) const {
+  const ConvexRow& row = parts_.rows[r];
+  double p = row.p_value(v);
+  switch (row.shape) {
+    case Shape::Quadratic: {
+      double g = p + linear_value(row, v) - row.rhs;
+      if (row.source == Source::Objective) {
+        double scale = std::max(1.0, std::fabs(solve::objective_value(data_, v, 0)));
+        return (g - v[lifting_.rows[r].epigraph]) / scale;
+      }
+      return row.equality ? std::fabs(g) : g;
+    }
+    case Shape::Cone: {
+      double y = v[row.y];
+      if (row.source == Source::GenConstr) return std::sqrt(std::max(p, 0.0)) - y;
+      return p + row.constant - row.scale * y * y;
+    }
+    case Shape::RotatedCone: return p + row.constant - row.scale * v[row.y] * v[row.z];
+  }
+  return 0.0;
+}
+
+Violation Approximation::check(const double* v) const {
+  Violation out;
+  for (int r = 0; r < static_cast<int>(parts_.rows.size()); ++r) {
+    double viol = row_violation(r, v);
+    if (r == parts_.objective_row) out.objective_gap = std::max(viol, 0.0);
+    else out.largest = std::max(out.largest, viol);
+  }
+  out.satisfied = out.largest <= feasibility_tol_ && out.objective_gap <= gap_tol_;
+  return out;
+}
+
+bool Approximation::keeps(const double* x) const {
+  for (int r = 0; r < static_cast<int>(parts_.rows.size()); ++r)
+    if (r != parts_.objective_row && row_violation(r, x) > feasibility_tol_) return false;
+  return true;
+}
+
+std::vector<callback::UserRow> Approximation::cuts(const double* v, double strictness,
+                                                   std::vector<int>* owners) const {
+  std::vector<callback::UserRow> out;
+  for (int r = 0; r < static_cast<int>(parts_.rows.size()); ++r) {
+    double viol = row_violation(r, v);
+    if (viol <= strictness * (r == parts_.objective_row ? gap_tol_ : feasibility_tol_)) continue;
+    piece_cuts(r, v, strictness * kPieceFraction * feasibility_tol_, out);
+    if (owners) owners->resize(out.size(), -1);
+    row_cut(r, v, out);
+    if (owners) owners->resize(out.size(), r);
+  }
+  return out;
+}
+
+double Approximation::multiplier(int r, const double* v, double aggregate_dual, double row_cut_duals) const {
+  const ConvexRow& row = parts_.rows[r];
+  switch (row.shape) {
+    case Shape::Quadratic: return row.sign * (aggregate_dual + row_cut_duals);
+    case Shape::Cone: {
+      // sum t <= alpha y holds the constraint divided by alpha y; the cuts of
+      // sqrt(P + constant) <= alpha y move by 1 / (2 alpha y) per unit.
+      double room = std::sqrt(row.scale) * v[row.y];
+      return room > 0.0 ? row.sign * (aggregate_dual + row_cut_duals / 2.0) / room : 0.0;
+    }
+    case Shape::RotatedCone: {
+      double y = v[row.y], z = v[row.z];
+      if (y <= 0.0 || y + z <= 0.0) return 0.0;
+      return row.sign * (aggregate_dual / y + row_cut_duals * 2.0 / (row.scale * (y + z)));
+    }
+  }
+  return 0.0;
+}
+
+void Approximation::piece_cuts(int r, const double* v, double eps, std::vector<callback::UserRow>& out) const {
+  const LiftedRow& lr = lifting_.rows[r];
+  for (int k = lr.first_square; k < lr.end_square; ++k) {
+    const LiftedSquare& s = lifting_.squares[k];
+    double w0 = v[s.w], t0 = v[s.t];
+    callback::UserRow cut;
+    cut.lower = -INFINITY;
+    if (lr.cone_var < 0) {  // t >= weight w^2: the tangent at w0
+      if (s.weight * w0 * w0 - t0 <= eps) continue;
+      cut.index = {s.w, s.t};
+      cut.value = {2.0 * s.weight * w0, -1.0};
+      cut.upper = s.weight * w0 * w0;
+    } else {  // u^2 <= t s with u = sqrt(weight) w, s = alpha y: sqrt(4u^2 + (t - s)^2) <= t + s
+      double root = std::sqrt(s.weight), u0 = root * w0, s0 = lr.alpha * v[lr.cone_var];
+      double norm = std::hypot(2.0 * u0, t0 - s0);
+      if (norm - (t0 + s0) <= eps || norm == 0.0) continue;
+      double dw = 4.0 * u0 * root / norm, dt = (t0 - s0) / norm - 1.0, dy = lr.alpha * (-(t0 - s0) / norm - 1.0);
+      if (s.w == lr.cone_var) {
+        cut.index = {s.w, s.t};
+        cut.value = {dw + dy, dt};
+      } else {
+        cut.index = {s.w, s.t, lr.cone_var};
+        cut.value = {dw, dt, dy};
+      }
+      cut.upper = 0.0;
+    }
+    out.push_back(std::move(cut));
+  }
+}
+
+void Approximation::row_cut(int r, const double* v, std::vector<callback::UserRow>& out) const {
+  const ConvexRow& row = parts_.rows[r];
+  const LiftedRow& lr = lifting_.rows[r];
+  double p = row.p_value(v), value = 0.0, factor = 1.0;  // the row's function at v, and its P's factor
+  auto add = [&](int j, double g) {
+    if (!marked_[j]) {
+      marked_[j] = 1;
+      touched_.push_back(j);
+    }
+    grad_[j] += g;
+  };
+  switch (row.shape) {
+    case Shape::Quadratic:
+      value = p + linear_value(row, v) - row.rhs;
+      for (size_t k = 0; k < row.lin_col.size(); ++k) add(row.lin_col[k], row.lin_val[k]);
+      if (lr.epigraph >= 0) {
+        value -= v[lr.epigraph];
+        add(lr.epigraph, -1.0);
+      }
+      break;
+    case Shape::Cone: {
+      double root = std::sqrt(std::max(p + row.constant, 0.0));
+      if (root == 0.0) return;
+      double alpha = row.source == Source::GenConstr ? 1.0 : std::sqrt(row.scale);
+      value = root - alpha * v[row.y];
+      factor = 1.0 / (2.0 * root);
+      add(row.y, -alpha);
+      break;
+    }
+    case Shape::RotatedCone: {
+      double y = v[row.y], z = v[row.z];
+      double norm = std::hypot(2.0 * std::sqrt(std::max(p + row.constant, 0.0) / row.scale), y - z);
+      if (norm == 0.0) return;
+      value = norm - (y + z);
+      factor = 2.0 / (row.scale * norm);
+      add(row.y, (y - z) / norm - 1.0);
+      add(row.z, -(y - z) / norm - 1.0);
+      break;
+    }
+  }
+  for (const QuadTerm& t : row.quad) {
+    add(t.row, factor * t.val * v[t.col]);
+    add(t.col, factor * t.val * v[t.row]);
+  }
+  callback::UserRow cut;
+  cut.lower = -INFINITY;
+  double at_v = 0.0;
+  for (int j : touched_) {
+    double g = grad_[j];
+    grad_[j] = 0.0;
+    marked_[j] = 0;
+    if (g == 0.0) continue;
+    cut.index.push_back(j);
+    cut.value.push_back(g);
+    at_v += g * v[j];
+  }
+  touched_.clear();
+  cut.upper = at_v - value;
+  if (!cut.index.empty()) out.push_back(std::move(cut));
+}
+
+void Approximation::complete(std::vector<double>& v) const {
+  for (int r = 0; r < static_cast<int>(parts_.rows.size()); ++r) {
+    const ConvexRow& row = parts_.rows[r];
+    const LiftedRow& lr = lifting_.rows[r];
+    double sum = 0.0;
+    for (int k = lr.first_square; k < lr.end_square; ++k) {
+      const LiftedSquare& s = lifting_.squares[k];
+      int q = k - lr.first_square;
+      if (q >= row.squares.size()) {  // the column of a cone's constant
+        v[s.w] = std::sqrt(row.constant);
+      } else if (s.w >= lifting_.first_column) {
+        double w = 0.0;
+        for (size_t p = row.squares.entries.begin(q); p < row.squares.entries.end(q); ++p)
+          w += row.squares.coef[p] * v[row.squares.col[p]];
+        v[s.w] = w;
+      }
+      double square = s.weight * v[s.w] * v[s.w];
+      double room = lr.cone_var < 0 ? 1.0 : lr.alpha * v[lr.cone_var];
+      v[s.t] = lr.cone_var < 0 ? square : room > 0.0 ? square / room : 0.0;
+      sum += v[s.t];
+    }
+    if (lr.epigraph >= 0) v[lr.epigraph] = sum;
+  }
+}
+
+}  // namespace pelmora::convex

@@ -1,0 +1,76 @@
+// The outer approximation of a model's convex parts during one solve: how far
+// a point of the compiled model is from satisfying them, and the cuts that
+// cut it off. A cut is a gradient cut, valid for every point that keeps the
+// convex part, so cuts only ever accumulate.
+//
+// At a point v (values of all compiled columns) each convex row has a
+// violation in the user's terms: the quadratic constraint's activity beyond
+// its right-hand side, the norm beyond the result of a norm constraint; for
+// the objective's epigraph, the quadratic objective beyond its epigraph
+// column, relative to the objective's size. A row whose violation exceeds
+// its tolerance gets cuts: a tangent of every lifted piece that the point
+// violates, and one cut of the whole row (which also moves the point when
+// each piece is violated by less than HiGHS's own tolerance).
+#pragma once
+
+#include <vector>
+
+#include "callback/submissions.h"
+#include "convex/forms.h"
+#include "convex/lifting.h"
+
+namespace pelmora::convex {
+
+struct Violation {
+  double largest = 0.0;   // of the constraints, in the user's terms
+  double objective_gap = 0.0;  // of the epigraph, relative
+  bool satisfied = true;  // within the tolerances
+};
+
+class Approximation {
+ public:
+  // `columns`: the number of columns of the compiled model.
+  Approximation(const ModelData& d, ConvexParts parts, Lifting lifting, int columns, double feasibility_tol,
+                double gap_tol);
+
+  const ConvexParts& parts() const { return parts_; }
+  const Lifting& lifting() const { return lifting_; }
+  double feasibility_tol() const { return feasibility_tol_; }
+  double gap_tol() const { return gap_tol_; }
+
+  Violation check(const double* v) const;
+  // Whether the user's values x (model columns only) keep every convex
+  // constraint; the objective's epigraph does not count.
+  bool keeps(const double* x) const;
+  // The cuts at v of every row that is not satisfied, with the tolerances
+  // times `strictness` (1 normally, less to refine a satisfied answer).
+  // `owners` (when given) receives per cut the convex row whose whole-row
+  // cut it is, or -1 for a cut of a piece.
+  std::vector<callback::UserRow> cuts(const double* v, double strictness, std::vector<int>* owners = nullptr) const;
+
+  // The multiplier of quadratic constraint row r in the user's terms (QCPi)
+  // at v, from the duals of its aggregate row and of its whole-row cuts.
+  double multiplier(int r, const double* v, double aggregate_dual, double row_cut_duals) const;
+
+  // Sets the lifting's columns of v (all compiled columns) to the values that
+  // its model columns imply (for starts).
+  void complete(std::vector<double>& v) const;
+
+  // Violation of row r in the user's terms at v (model columns, and the
+  // epigraph column for the objective's row).
+  double row_violation(int r, const double* v) const;
+
+ private:
+  void row_cut(int r, const double* v, std::vector<callback::UserRow>& out) const;
+  void piece_cuts(int r, const double* v, double eps, std::vector<callback::UserRow>& out) const;
+
+  const ModelData& data_;
+  ConvexParts parts_;
+  Lifting lifting_;
+  double feasibility_tol_, gap_tol_;
+  mutable std::vector<double> grad_;  // scratch, one entry per compiled column
+  mutable std::vector<char> marked_;
+  mutable std::vector<int> touched_;
+};
+
+}  // namespace pelmora::convex

@@ -1,0 +1,180 @@
+#include "convex/forms.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "core/errors.h"
+#include "model/attr_common.h"
+#include "pelmora_c.h"
+#include "reformulate/builder.h"
+
+namespace pelmora::convex {
+namespace {
+
+bool is_norm2(const GeneralConstraints& g, int k) { return g.type[k] == PMR_GENCONSTR_NORM && g.dval[k] == 2.0; }
+
+// Factorises sum val x_row x_col over the columns it touches into `out`
+// (global column numbers); false when it is not convex.
+bool factor_terms(const std::vector<QuadTerm>& quad, double tol, solve::SquareTerms& out) {
+  std::unordered_map<int, int> local;
+  std::vector<int> global, rows, cols;
+  std::vector<double> vals;
+  auto place = [&](int j) {
+    auto [it, fresh] = local.emplace(j, static_cast<int>(global.size()));
+    if (fresh) global.push_back(j);
+    return it->second;
+  };
+  for (const QuadTerm& t : quad) {
+    rows.push_back(place(t.row));
+    cols.push_back(place(t.col));
+    vals.push_back(t.val);
+  }
+  int k = static_cast<int>(global.size());
+  solve::HessianLower h = solve::lower_hessian(k, rows, cols, vals);
+  solve::SquareTerms local_squares;
+  if (!solve::factorize(h, k, 1.0, tol, &local_squares)) return false;
+  for (int& j : local_squares.col) j = global[j];
+  out = std::move(local_squares);
+  return true;
+}
+
+// The user's terms merged by unordered pair (i <= j), zero sums dropped.
+std::map<std::pair<int, int>, double> merged_pairs(const std::vector<QuadTerm>& quad) {
+  std::map<std::pair<int, int>, double> pairs;
+  for (const QuadTerm& t : quad) pairs[{std::min(t.row, t.col), std::max(t.row, t.col)}] += t.val;
+  for (auto it = pairs.begin(); it != pairs.end();) it = it->second == 0.0 ? pairs.erase(it) : std::next(it);
+  return pairs;
+}
+
+// Recognises sign * (x'Qx) <= sign * rhs as a cone: one square with a
+// negative coefficient (-scale y^2) or one product with a negative one
+// (-scale y z), of variables that are nonnegative and take part in no other
+// term, the rest convex and the right-hand side at most 0.
+bool as_cone(ConvexRow& r, const ModelData& d, double tol) {
+  if (!r.lin_col.empty() || r.rhs > 0.0) return false;
+  auto pairs = merged_pairs(r.quad);
+  std::unordered_map<int, int> uses;
+  for (const auto& [p, v] : pairs) {
+    ++uses[p.first];
+    if (p.second != p.first) ++uses[p.second];
+  }
+  std::pair<int, int> negative{-1, -1};
+  double coef = 0.0;
+  for (const auto& [p, v] : pairs)
+    if (v < 0.0) {
+      if (negative.first >= 0) return false;
+      negative = p;
+      coef = v;
+    }
+  if (negative.first < 0) return false;
+  int y = negative.first, z = negative.second;
+  if (uses[y] != 1 || uses[z] != 1 || d.vars.lb[y] < 0.0 || d.vars.lb[z] < 0.0) return false;
+  std::vector<QuadTerm> rest;
+  for (const auto& [p, v] : pairs)
+    if (p != negative) rest.push_back({p.first, p.second, v});
+  if (!factor_terms(rest, tol, r.squares)) return false;
+  r.quad = std::move(rest);
+  r.shape = y == z ? Shape::Cone : Shape::RotatedCone;
+  r.y = y;
+  r.z = y == z ? -1 : z;
+  r.scale = -coef;
+  r.constant = -r.rhs;
+  r.rhs = 0.0;
+  return true;
+}
+
+ConvexRow quadratic_constraint(const ModelData& d, int i, double tol) {
+  const QuadRows& q = d.qconstrs;
+  ConvexRow r;
+  r.source = Source::QConstr;
+  r.index = i;
+  const std::string& name = q.name[i];
+  r.label = cat("Quadratic constraint '", name.empty() ? generated_name(Kind::QConstr, i) : name, "'");
+  char sense = q.sense[i];
+  r.sign = sense == '>' ? -1.0 : 1.0;
+  for (size_t p = q.lin.begin(i); p < q.lin.end(i); ++p) {
+    r.lin_col.push_back(q.lin_col[p]);
+    r.lin_val.push_back(r.sign * q.lin_val[p]);
+  }
+  for (size_t p = q.quad.begin(i); p < q.quad.end(i); ++p) r.quad.push_back({q.qrow[p], q.qcol[p], r.sign * q.qval[p]});
+  r.rhs = r.sign * q.rhs[i];
+  if (merged_pairs(r.quad).empty()) {  // a linear row in all but name
+    r.quad.clear();
+    r.equality = sense == '=';
+    return r;
+  }
+  if (sense == '=') fail(PMR_ERROR_Q_NOT_PSD, r.label, " is an equality with quadratic terms, which is not convex");
+  if (factor_terms(r.quad, tol, r.squares)) return r;
+  if (as_cone(r, d, tol)) return r;
+  fail(PMR_ERROR_Q_NOT_PSD, r.label, " is not convex: its Q matrix is not ", sense == '<' ? "positive" : "negative",
+       " semi-definite and it is not a second-order cone");
+}
+
+ConvexRow norm_constraint(const ModelData& d, int k) {
+  const GeneralConstraints& g = d.gen;
+  ConvexRow r;
+  r.source = Source::GenConstr;
+  r.index = k;
+  r.label = reformulate::general_owner(d, k).label;
+  r.shape = Shape::Cone;
+  r.y = g.var1[k];
+  for (size_t p = g.entries.begin(k); p < g.entries.end(k); ++p) {
+    int j = g.col[p];
+    r.quad.push_back({j, j, 1.0});
+    r.squares.weight.push_back(1.0);
+    r.squares.col.push_back(j);
+    r.squares.coef.push_back(1.0);
+    r.squares.entries.close_list(r.squares.col.size());
+  }
+  return r;
+}
+
+ConvexRow objective_epigraph(const ModelData& d, double tol, double q_weight) {
+  ConvexRow r;
+  r.source = Source::Objective;
+  r.label = "The objective";
+  double factor = d.sense * q_weight;
+  for (size_t t = 0; t < d.qobj_val.size(); ++t)
+    r.quad.push_back({d.qobj_row[t], d.qobj_col[t], factor * d.qobj_val[t]});
+  if (!factor_terms(r.quad, tol, r.squares))
+    fail(PMR_ERROR_Q_NOT_PSD, d.sense > 0 ? "Objective Q matrix is not positive semi-definite (minimization)"
+                                          : "Objective Q matrix is not negative semi-definite (maximization)");
+  return r;
+}
+
+}  // namespace
+
+double ConvexRow::p_value(const double* x) const {
+  double sum = 0.0;
+  for (const QuadTerm& t : quad) sum += t.val * x[t.row] * x[t.col];
+  return sum;
+}
+
+void ConvexRow::add_p_gradient(const double* x, double factor, std::vector<double>& grad) const {
+  for (const QuadTerm& t : quad) {
+    grad[t.row] += factor * t.val * x[t.col];
+    grad[t.col] += factor * t.val * x[t.row];
+  }
+}
+
+bool needs_approximation(const ModelData& d, bool integer) {
+  if (d.qconstrs.size() > 0) return true;
+  for (int k = 0; k < d.gen.size(); ++k)
+    if (is_norm2(d.gen, k)) return true;
+  return integer && !d.qobj_val.empty();
+}
+
+ConvexParts find_convex_parts(const ModelData& d, double psd_tolerance, bool take_objective, double q_weight) {
+  ConvexParts parts;
+  for (int i = 0; i < d.qconstrs.size(); ++i) parts.rows.push_back(quadratic_constraint(d, i, psd_tolerance));
+  for (int k = 0; k < d.gen.size(); ++k)
+    if (is_norm2(d.gen, k)) parts.rows.push_back(norm_constraint(d, k));
+  if (take_objective && !d.qobj_val.empty() && q_weight != 0.0) {
+    parts.objective_row = static_cast<int>(parts.rows.size());
+    parts.rows.push_back(objective_epigraph(d, psd_tolerance, q_weight));
+  }
+  return parts;
+}
+
+}  // namespace pelmora::convex

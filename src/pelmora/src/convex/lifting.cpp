@@ -1,0 +1,77 @@
+#include "convex/lifting.h"
+
+#include <cmath>
+
+namespace pelmora::convex {
+namespace {
+
+// The column holding a square's linear form: the model's own column when the
+// form is one column (its coefficient moves into the weight), else a new
+// free column tied to the form by a row.
+LiftedSquare lift_square(solve::CompiledModel& c, const solve::SquareTerms& s, int k) {
+  size_t b = s.entries.begin(k), e = s.entries.end(k);
+  if (e - b == 1) return {s.col[b], -1, s.weight[k] * s.coef[b] * s.coef[b]};
+  int w = c.add_column(0.0, -INFINITY, INFINITY);
+  std::vector<int> index{w};
+  std::vector<double> value{1.0};
+  for (size_t p = b; p < e; ++p) {
+    index.push_back(s.col[p]);
+    value.push_back(-s.coef[p]);
+  }
+  c.add_row(index, value, 0.0, 0.0);
+  return {w, -1, s.weight[k]};
+}
+
+}  // namespace
+
+Lifting lift(solve::CompiledModel& c, const ConvexParts& parts, int sense) {
+  Lifting out;
+  out.first_column = c.num_col;
+  for (const ConvexRow& r : parts.rows) {
+    LiftedRow lr;
+    lr.first_square = static_cast<int>(out.squares.size());
+    for (int k = 0; k < r.squares.size(); ++k) out.squares.push_back(lift_square(c, r.squares, k));
+    if (r.shape != Shape::Quadratic && r.constant > 0.0) {
+      double root = std::sqrt(r.constant);
+      out.squares.push_back({c.add_column(0.0, root, root), -1, 1.0});
+    }
+    lr.end_square = static_cast<int>(out.squares.size());
+    std::vector<int> index;
+    std::vector<double> value;
+    for (int k = lr.first_square; k < lr.end_square; ++k) {
+      out.squares[k].t = c.add_column(0.0, 0.0, INFINITY);
+      index.push_back(out.squares[k].t);
+      value.push_back(1.0);
+    }
+    double lower = -INFINITY, upper = 0.0;
+    switch (r.shape) {
+      case Shape::Quadratic:
+        index.insert(index.end(), r.lin_col.begin(), r.lin_col.end());
+        value.insert(value.end(), r.lin_val.begin(), r.lin_val.end());
+        upper = r.rhs;
+        if (r.equality) lower = r.rhs;
+        if (r.source == Source::Objective) {
+          lr.epigraph = c.add_column(sense, -INFINITY, INFINITY);
+          index.push_back(lr.epigraph);
+          value.push_back(-1.0);
+        }
+        break;
+      case Shape::Cone:
+        lr.cone_var = r.y;
+        lr.alpha = std::sqrt(r.scale);
+        index.push_back(r.y);
+        value.push_back(-lr.alpha);
+        break;
+      case Shape::RotatedCone:
+        lr.cone_var = r.y;
+        index.push_back(r.z);
+        value.push_back(-r.scale);
+        break;
+    }
+    lr.aggregate_row = c.add_row(index, value, lower, upper);
+    out.rows.push_back(lr);
+  }
+  return out;
+}
+
+}  // namespace pelmora::convex

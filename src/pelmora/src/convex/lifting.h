@@ -1,0 +1,45 @@
+// The convex parts (convex/forms.h) in the model HiGHS solves, lifted so that
+// every nonlinear piece is a function of few columns:
+//   * per square weight (l'x)^2 of a factorisation, a column w = l'x (a row
+//     w - l'x = 0; the model's column itself when l is one column) and a
+//     column t >= 0 that bounds it: weight w^2 <= t for a Quadratic row, and
+//     weight w^2 <= t * alpha y for a cone (a three-dimensional rotated cone);
+//   * per convex row, the aggregate row sum t + lin'x <= rhs (Quadratic),
+//     sum t <= alpha y (Cone, alpha = sqrt(scale)) or sum t <= scale z
+//     (RotatedCone, alpha = 1); the objective's epigraph column e takes the
+//     quadratic part of the objective: sum t - e <= 0, e in the objective.
+// A cone's constant enters as one more square, of a column fixed at its root.
+// Cuts then approximate each piece separately, which converges in far fewer
+// rounds than cuts on the whole quadratic.
+#pragma once
+
+#include <vector>
+
+#include "convex/forms.h"
+#include "solve/compiled_model.h"
+
+namespace pelmora::convex {
+
+struct LiftedSquare {
+  int w, t;  // compiled columns
+  double weight;
+};
+
+struct LiftedRow {
+  int first_square = 0, end_square = 0;
+  int aggregate_row = -1;  // compiled row
+  int epigraph = -1;       // the objective's column e
+  int cone_var = -1;       // y of the pieces of a cone, else -1
+  double alpha = 1.0;
+};
+
+struct Lifting {
+  std::vector<LiftedSquare> squares;
+  std::vector<LiftedRow> rows;  // one per convex row, in the same order
+  int first_column = 0;         // the first column the lifting added
+};
+
+// Appends the lifting's columns and rows to `c`.
+Lifting lift(solve::CompiledModel& c, const ConvexParts& parts, int sense);
+
+}  // namespace pelmora::convex

@@ -1,0 +1,346 @@
+#include "solve/outer_loop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "solve/compiled_model.h"
+#include "solve/evaluate.h"
+#include "solve/highs_c.h"
+#include "solve/highs_edits.h"
+
+namespace pelmora::solve {
+namespace {
+
+// Below the tolerances, cuts are still made from this fraction of them on,
+// while the relaxation's objective keeps moving.
+constexpr double kRefinement = 1e-3;
+// Rounds in a row that leave the relaxation's answer where it was.
+constexpr int kStallRounds = 3;
+
+std::string short_number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
+bool all_values(const HighsInstance& highs, std::vector<double>& v) {
+  v.assign(Highs_getNumCol(highs.get()), 0.0);
+  return v.empty() || Highs_getSolution(highs.get(), v.data(), nullptr, nullptr, nullptr) != kHighsStatusError;
+}
+
+bool primal_feasible(const HighsInstance& highs) {
+  int status = 0;
+  return Highs_getIntInfoValue(highs.get(), "primal_solution_status", &status) == kHighsStatusOk &&
+         status == kHighsSolutionStatusFeasible;
+}
+
+bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
+
+const char* stop_text(StopReason why) {
+  switch (why) {
+    case StopReason::IterationLimit: return "the iteration limit was reached";
+    case StopReason::SolutionLimit: return "the solution limit was reached";
+    case StopReason::Cutoff: return "no solution can be better than the cutoff";
+    case StopReason::BestBound:
+    case StopReason::BestObjective: return "an objective limit was reached";
+    default: return "the solve was stopped";
+  }
+}
+
+const char* status_text(int highs_status) {
+  switch (highs_status) {
+    case kHighsModelStatusTimeLimit: return "the time limit was reached";
+    case kHighsModelStatusIterationLimit: return "the iteration limit was reached";
+    case kHighsModelStatusSolutionLimit: return "the node limit was reached";
+    default: return "HiGHS stopped early";
+  }
+}
+
+}  // namespace
+
+OuterLoop::OuterLoop(const ModelData& d, std::unique_ptr<convex::Approximation> approximation, const ParamValues& p)
+    : data_(d),
+      approx_(std::move(approximation)),
+      round_limit_(p.get_int(P_BarIterLimit)),
+      time_limit_(p.get_dbl(P_TimeLimit)),
+      mip_gap_(p.get_dbl(P_MIPGap)),
+      mip_gap_abs_(p.get_dbl(P_MIPGapAbs)) {}
+
+bool OuterLoop::limit_reached(Session& s, std::string& why) const {
+  if (rounds_ >= round_limit_) {
+    why = cat("the round limit (BarIterLimit ", round_limit_, ") was reached");
+    return true;
+  }
+  if (time_limit_ < 1e100 && s.seconds() >= time_limit_) {
+    why = "the time limit was reached";
+    return true;
+  }
+  return false;
+}
+
+void OuterLoop::add_cuts(Session& s, const std::vector<callback::UserRow>& cuts, const std::vector<int>& owners) {
+  int first = Highs_getNumRow(s.highs.get());
+  add_rows(s.highs, cuts);
+  for (size_t k = 0; k < owners.size(); ++k)
+    if (owners[k] >= 0) row_cuts_.emplace_back(first + static_cast<int>(k), owners[k]);
+}
+
+std::vector<double> OuterLoop::multipliers(const double* v, const std::vector<double>& row_dual) const {
+  const convex::ConvexParts& parts = approx_->parts();
+  std::vector<double> cut_duals(parts.rows.size(), 0.0), pi(data_.qconstrs.size(), 0.0);
+  for (auto [row, owner] : row_cuts_)
+    if (static_cast<size_t>(row) < row_dual.size()) cut_duals[owner] += row_dual[row];
+  for (size_t r = 0; r < parts.rows.size(); ++r) {
+    const convex::ConvexRow& row = parts.rows[r];
+    if (row.source != convex::Source::QConstr) continue;
+    int aggregate = approx_->lifting().rows[r].aggregate_row;
+    pi[row.index] = approx_->multiplier(static_cast<int>(r), v, row_dual[aggregate], cut_duals[r]);
+  }
+  return pi;
+}
+
+void OuterLoop::log_round(Session& s, size_t cuts, double violation, double bound) const {
+  s.message(cat("Round ", rounds_, ": ", cuts, " cuts, largest violation ",
+                short_number(std::max(violation, 0.0)), ", bound ", short_number(bound), "\n"));
+}
+
+OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const Options& options,
+                                       const std::vector<int>& objectives) {
+  Rounds out;
+  std::vector<double> v;
+  double previous = NAN, last_violation = INFINITY;
+  int stalls = 0;
+  bool presolve_off = false;
+  const double gap_tol = approx_->gap_tol();
+  for (;;) {
+    if (limit_reached(s, out.why)) {
+      out.verdict = Verdict::Limit;
+      return out;
+    }
+    RunLimits limits = options();
+    // Pieces each kept only to HiGHS's tolerance would add up beyond the
+    // model's: the rounds solve to a finer one.
+    s.highs.set_double("primal_feasibility_tolerance", std::max(kRefinement * approx_->feasibility_tol(), 1e-10));
+    if (presolve_off) s.highs.set_string("presolve", "off");
+    s.quiet_highs = rounds_ > 0;  // HiGHS's log of the first run only
+    out.highs_status = s.run(limits, objectives, false);
+    s.quiet_highs = false;
+    StopReason stop = s.stop_reason();
+    if (stop == StopReason::Terminate || stop == StopReason::Signal) {
+      out.verdict = Verdict::Stopped;
+      return out;
+    }
+    if (stop != StopReason::None) {
+      out.verdict = Verdict::Limit;
+      out.why = stop_text(stop);
+      return out;
+    }
+    int status = out.highs_status;
+    if (status == kHighsModelStatusUnbounded || status == kHighsModelStatusUnboundedOrInfeasible) {
+      // The relaxation runs off along a ray: cuts far out along it stop it,
+      // unless no convex part grows that way (then the model is unbounded too).
+      std::vector<double> ray(Highs_getNumCol(s.highs.get()), 0.0);
+      int has_ray = 0;
+      if (Highs_getPrimalRay(s.highs.get(), &has_ray, ray.data()) == kHighsStatusError || !has_ray) {
+        if (presolve_off) {
+          out.verdict = Verdict::Unbounded;
+          return out;
+        }
+        presolve_off = true;  // presolve may have stopped short of telling
+        continue;
+      }
+      std::vector<double> base;
+      if (!primal_feasible(s.highs) || !all_values(s.highs, base)) base.assign(ray.size(), 0.0);
+      double largest = 0.0, reach = 1.0;
+      for (double r : ray) largest = std::max(largest, std::fabs(r));
+      for (double b : base) reach = std::max(reach, std::fabs(b));
+      std::vector<callback::UserRow> cuts;
+      std::vector<int> owners;
+      std::vector<double> far(ray.size());
+      for (double step = 10.0; cuts.empty() && largest > 0.0 && step <= 1e12; step *= 100.0) {
+        for (size_t j = 0; j < far.size(); ++j) far[j] = base[j] + step * reach * ray[j] / largest;
+        owners.clear();
+        cuts = approx_->cuts(far.data(), 1.0, &owners);
+      }
+      ++rounds_;
+      log_round(s, cuts.size(), INFINITY, c.sense > 0 ? -INFINITY : INFINITY);
+      if (cuts.empty()) {
+        out.verdict = Verdict::Unbounded;
+        return out;
+      }
+      add_cuts(s, cuts, owners);
+      continue;
+    }
+    if (status == kHighsModelStatusTimeLimit || status == kHighsModelStatusIterationLimit) {
+      out.verdict = Verdict::Limit;
+      out.why = status_text(status);
+      return out;
+    }
+    if (status != kHighsModelStatusOptimal || !all_values(s.highs, v)) {
+      out.verdict = Verdict::Failed;
+      return out;
+    }
+    convex::Violation viol = approx_->check(v.data());
+    double bound = Highs_getObjectiveValue(s.highs.get());
+    bool settled = std::fabs(bound - previous) <= gap_tol * std::max(1.0, std::fabs(bound));
+    std::vector<callback::UserRow> cuts;
+    std::vector<int> owners;
+    if (!viol.satisfied) cuts = approx_->cuts(v.data(), 1.0, &owners);
+    else if (!settled) cuts = approx_->cuts(v.data(), kRefinement, &owners);
+    ++rounds_;
+    log_round(s, cuts.size(), viol.largest, bound);
+    out.point = v;
+    if (cuts.empty()) {
+      out.verdict = viol.satisfied ? Verdict::Converged : Verdict::Limit;
+      if (!viol.satisfied) out.why = "no cut moves the relaxation's answer any more";
+      return out;
+    }
+    stalls = bound == previous && viol.largest >= last_violation ? stalls + 1 : 0;
+    if (stalls >= kStallRounds) {
+      out.verdict = viol.satisfied ? Verdict::Converged : Verdict::Limit;
+      out.why = "the cuts no longer move the relaxation's answer";
+      return out;
+    }
+    previous = bound;
+    last_violation = viol.largest;
+    add_cuts(s, cuts, owners);
+  }
+}
+
+int OuterLoop::solve_continuous(Session& s, const CompiledModel& c, const Options& options,
+                                const std::vector<int>& objectives, ApproximationOutcome& out) {
+  Rounds r = lp_rounds(s, c, options, objectives);
+  Verdict verdict = r.verdict;
+  std::string why = r.why;
+  // At a limit, an answer that keeps the constraints (only the objective
+  // not settled) is still a solution.
+  if (verdict == Verdict::Converged || (verdict == Verdict::Limit && !r.point.empty() && approx_->keeps(r.point.data()))) {
+    out.x = r.point;
+    out.from_last_run = true;
+  }
+  finish(s, out, verdict, why);
+  return r.highs_status;
+}
+
+void OuterLoop::relaxation_rounds(Session& s, const CompiledModel& c, const Options& options,
+                                  const std::vector<int>& objectives) {
+  set_relaxed(s.highs, c, true);
+  lp_rounds(s, c, options, objectives);
+  set_relaxed(s.highs, c, false);
+  s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
+}
+
+bool OuterLoop::fixed_integer_point(Session& s, const CompiledModel& c, const Options& options,
+                                    const std::vector<int>& objectives, const std::vector<double>& v) {
+  std::vector<int> fixed;
+  std::vector<double> lower, upper;
+  for (int j = 0; j < c.num_col; ++j) {
+    int type = c.integrality[j];
+    if (type == kHighsVarTypeContinuous) continue;
+    double lo = c.col_lower[j], up = c.col_upper[j];
+    bool off = std::fabs(v[j]) <= approx_->feasibility_tol();
+    if (type == kHighsVarTypeSemiContinuous) {
+      if (off) lo = up = 0.0;
+    } else if (type == kHighsVarTypeSemiInteger && off) {
+      lo = up = 0.0;
+    } else {
+      lo = up = std::nearbyint(v[j]);
+    }
+    fixed.push_back(j);
+    lower.push_back(lo);
+    upper.push_back(up);
+  }
+  void* h = s.highs.get();
+  std::vector<int> continuous(c.num_col, kHighsVarTypeContinuous);
+  s.highs.check(Highs_changeColsIntegralityByRange(h, 0, c.num_col - 1, continuous.data()),
+                "Highs_changeColsIntegralityByRange");
+  auto bounds = [&](const std::vector<double>& lo, const std::vector<double>& up) {
+    if (fixed.empty()) return;
+    s.highs.check(Highs_changeColsBoundsBySet(h, static_cast<int>(fixed.size()), fixed.data(), lo.data(), up.data()),
+                  "Highs_changeColsBoundsBySet");
+  };
+  bounds(lower, upper);
+  Rounds r = lp_rounds(s, c, options, objectives);
+  std::vector<double> own_lower, own_upper;
+  for (int j : fixed) {
+    own_lower.push_back(c.col_lower[j]);
+    own_upper.push_back(c.col_upper[j]);
+  }
+  bounds(own_lower, own_upper);
+  s.highs.check(Highs_changeColsIntegralityByRange(h, 0, c.num_col - 1, c.integrality.data()),
+                "Highs_changeColsIntegralityByRange");
+  s.highs.check(Highs_clearSolver(h), "Highs_clearSolver");
+  if (r.verdict != Verdict::Converged) return false;
+  std::vector<double> x(r.point.begin(), r.point.begin() + data_.vars.size());
+  double objective = objective_value(data_, x.data(), 0);
+  if (feasible_.empty() || better(objective, feasible_.back().objective, data_.sense)) {
+    feasible_.push_back({std::move(x), objective});
+    best_point_ = std::move(r.point);
+  }
+  return true;
+}
+
+bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options& options,
+                              const std::vector<int>& objectives, int highs_status, StopReason stop,
+                              ApproximationOutcome& out) {
+  auto end_with_best = [&](Verdict verdict, std::string why) {
+    out.x = best_point_;
+    finish(s, out, verdict, std::move(why));
+    return false;
+  };
+  if (stop == StopReason::Terminate || stop == StopReason::Signal) return end_with_best(Verdict::Stopped, "");
+  if (stop != StopReason::None) return end_with_best(Verdict::Limit, stop_text(stop));
+  if (highs_status == kHighsModelStatusInfeasible && !feasible_.empty())
+    return end_with_best(Verdict::Converged, "");  // nothing better than the best point found
+  if (highs_status == kHighsModelStatusInfeasible) return end_with_best(Verdict::Failed, "");
+  if (highs_status == kHighsModelStatusUnbounded || highs_status == kHighsModelStatusUnboundedOrInfeasible)
+    return end_with_best(Verdict::Unbounded, "");
+  std::vector<double> v;
+  if (highs_status != kHighsModelStatusOptimal || !all_values(s.highs, v)) {
+    bool limit = highs_status == kHighsModelStatusTimeLimit || highs_status == kHighsModelStatusIterationLimit ||
+                 highs_status == kHighsModelStatusSolutionLimit;
+    return end_with_best(limit ? Verdict::Limit : Verdict::Failed, status_text(highs_status));
+  }
+  convex::Violation viol = approx_->check(v.data());
+  double bound = 0.0;
+  if (Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
+    bound = Highs_getObjectiveValue(s.highs.get());
+  std::vector<callback::UserRow> cuts;
+  if (viol.satisfied) {
+    ++rounds_;
+    log_round(s, 0, viol.largest, bound);
+    std::vector<double> x(v.begin(), v.begin() + data_.vars.size());
+    feasible_.push_back({x, objective_value(data_, x.data(), 0)});
+    best_point_ = std::move(v);
+    return end_with_best(Verdict::Converged, "");
+  }
+  // The best point for the answer's integer values: a solution, and cuts.
+  fixed_integer_point(s, c, options, objectives, v);
+  if (s.stop_everything()) return end_with_best(Verdict::Stopped, "");
+  std::vector<int> owners;
+  cuts = approx_->cuts(v.data(), 1.0, &owners);
+  ++rounds_;
+  log_round(s, cuts.size(), viol.largest, bound);
+  if (!feasible_.empty()) {
+    double best = feasible_.back().objective, gap = std::fabs(best - bound);
+    if (gap <= mip_gap_abs_ || gap <= mip_gap_ * std::fabs(best)) return end_with_best(Verdict::Converged, "");
+  }
+  std::string why;
+  if (cuts.empty()) return end_with_best(Verdict::Limit, "no cut moves the answer any more");
+  if (limit_reached(s, why)) return end_with_best(Verdict::Limit, why);
+  add_cuts(s, cuts, owners);
+  if (!best_point_.empty()) set_start(s.highs, best_point_);
+  return true;
+}
+
+void OuterLoop::finish(Session& s, ApproximationOutcome& out, Verdict verdict, std::string why) const {
+  if (verdict == Verdict::Limit)
+    s.message(cat("Cutting planes stopped before converging: ", why.empty() ? "a limit was reached" : why, "\n"));
+  out.used = true;
+  out.verdict = verdict;
+  out.why = std::move(why);
+  out.feasible = feasible_;
+}
+
+}  // namespace pelmora::solve

@@ -1,0 +1,97 @@
+// The cutting-plane loop that solves a model with convex nonlinear parts on
+// HiGHS (convex/approximation.h): the relaxation is solved, cuts at its
+// answer join the model, and it is solved again until the answer keeps every
+// convex part within the tolerances.
+//
+// A continuous model is a sequence of LP rounds. A model with integers first
+// runs LP rounds on its continuous relaxation; then each MIP run is a round of
+// the re-solve loop that lazy constraints use: its answer gets cuts, and its
+// integer values fixed give a continuous model whose LP rounds find the best
+// point for them (a solution keeping everything, and cuts where it matters).
+// The loop ends when a MIP answer keeps the convex parts, or when the best
+// such solution is within MIPGap of the MIP's bound.
+//
+// Rounds are limited by BarIterLimit and the time by TimeLimit. Each round
+// logs one line: its number, the cuts it adds, the largest violation and the
+// bound (the relaxation's objective value).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convex/approximation.h"
+#include "solve/highs_options.h"
+#include "solve/session.h"
+
+namespace pelmora::solve {
+
+struct CompiledModel;
+struct LevelOutcome;
+
+enum class Verdict { Converged, Stopped, Limit, Failed, Unbounded };
+
+// What the loop leaves for the results.
+struct ApproximationOutcome {
+  bool used = false;
+  Verdict verdict = Verdict::Converged;
+  std::string why;                  // why it stopped short, for the log
+  std::vector<double> x;            // the point to report (all compiled columns); empty: none
+  bool from_last_run = false;       // x is the answer of HiGHS's last run (its duals belong to it)
+  std::vector<Incumbent> feasible;  // points that keep every convex part (models with integers)
+};
+
+class OuterLoop {
+ public:
+  OuterLoop(const ModelData& d, std::unique_ptr<convex::Approximation> approximation, const ParamValues& p);
+
+  const convex::Approximation& approximation() const { return *approx_; }
+
+  // QCPi of each quadratic constraint at v (all compiled columns), from the
+  // row duals of HiGHS's last run.
+  std::vector<double> multipliers(const double* v, const std::vector<double>& row_dual) const;
+
+  using Options = std::function<RunLimits()>;
+
+  // A continuous model solved: LP rounds until the answer keeps the convex
+  // parts. Returns HiGHS's status of the last run; `out` tells the rest.
+  int solve_continuous(Session& s, const CompiledModel& c, const Options& options,
+                       const std::vector<int>& objectives, ApproximationOutcome& out);
+  // LP rounds on the relaxation of a model with integers, before its MIP runs.
+  void relaxation_rounds(Session& s, const CompiledModel& c, const Options& options,
+                         const std::vector<int>& objectives);
+  // After a MIP run: true when the cuts it added ask for another run. Fills
+  // `out` when the loop ends.
+  bool after_mip_run(Session& s, const CompiledModel& c, const Options& options, const std::vector<int>& objectives,
+                     int highs_status, StopReason stop, ApproximationOutcome& out);
+
+ private:
+  struct Rounds {
+    int highs_status = 0;
+    Verdict verdict = Verdict::Failed;
+    std::string why;
+    std::vector<double> point;  // all compiled columns, when converged
+  };
+  Rounds lp_rounds(Session& s, const CompiledModel& c, const Options& options, const std::vector<int>& objectives);
+  bool limit_reached(Session& s, std::string& why) const;
+  void add_cuts(Session& s, const std::vector<callback::UserRow>& cuts, const std::vector<int>& owners);
+  void log_round(Session& s, size_t cuts, double violation, double bound) const;
+  // The best point keeping everything for the integer values of v, or false.
+  bool fixed_integer_point(Session& s, const CompiledModel& c, const Options& options,
+                           const std::vector<int>& objectives, const std::vector<double>& v);
+  // Ends the loop; a stop at a limit is logged with its reason.
+  void finish(Session& s, ApproximationOutcome& out, Verdict verdict, std::string why) const;
+
+  const ModelData& data_;
+  std::unique_ptr<convex::Approximation> approx_;
+  int round_limit_;
+  double time_limit_;
+  double mip_gap_, mip_gap_abs_;
+  int rounds_ = 0;
+  std::vector<Incumbent> feasible_;  // found by the loop (models with integers), best last
+  std::vector<double> best_point_;   // the best of them, all compiled columns
+  std::vector<std::pair<int, int>> row_cuts_;  // (HiGHS row, convex row) of each whole-row cut
+};
+
+}  // namespace pelmora::solve
