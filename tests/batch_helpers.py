@@ -44,9 +44,9 @@ def production(m):
 
 
 def unsolvable(m):
-    """A quadratic constraint, which the library refuses to solve."""
+    """A non-convex quadratic constraint, which the library refuses to solve."""
     x, y = m.addVar(), m.addVar()
-    m.addConstr(x * x + y * y <= 1)
+    m.addConstr(x * x + y * y >= 1, name="ring")
     return m
 
 
@@ -54,15 +54,16 @@ def check_failed_and_retried(b):
     """A request of unsolvable() ends FAILED with the library's error, has no
     solution, and fails again when retried."""
     assert finished(b) == PMR.BATCH_FAILED
-    assert b.BatchErrorCode == NOT_SUPPORTED
-    assert b.BatchErrorMessage == "Optimizing models with quadratic constraints is not supported"
+    assert b.BatchErrorCode == PMR.ERROR_Q_NOT_PSD
+    assert b.BatchErrorMessage == ("Quadratic constraint 'ring' is not convex: its Q matrix is not negative "
+                                   "semi-definite and it is not a second-order cone")
     with pytest.raises(pm.PelmoraError) as info:
         b.getJSONSolution()
     assert info.value.errno == DATA_NOT_AVAILABLE
     assert info.value.message == f"Batch request '{b.BatchID}' has no solution: its status is FAILED"
     b.retry()  # the rerun may have failed again by the time retry reads the status back
     assert b.BatchStatus in (PMR.BATCH_SUBMITTED, PMR.BATCH_FAILED)
-    assert finished(b) == PMR.BATCH_FAILED and b.BatchErrorCode == NOT_SUPPORTED
+    assert finished(b) == PMR.BATCH_FAILED and b.BatchErrorCode == PMR.ERROR_Q_NOT_PSD
 
 
 # What a completed request answers to abort and retry.

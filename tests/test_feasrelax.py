@@ -45,6 +45,20 @@ def test_least_sum_of_squares_bounds_the_penalty_by_a_quadratic_constraint(make)
     assert [v.Obj for v in m.getVars()[:2]] == [1, 1]  # the original objective is back
 
 
+def test_least_sum_of_squares_of_a_mip(make):
+    # The knapsack asked for four of its three items: "weight" (2a + 3b + c
+    # <= 5) or "all" (a + b + c >= 4) gives way. Relaxing both by 1 costs 1 + 1 = 2,
+    # relaxing one alone at least 4; with that least penalty, a = b = c = 1.
+    m = knapsack(make())
+    m.update()
+    a, b, c = m.getVars()
+    m.addConstr(a + b + c >= 4, name="all")
+    m.update()
+    assert m.feasRelaxS(PMR.FEASRELAX_QUADRATIC, True, False, True) == pytest.approx(2.0)
+    assert objective(m) == pytest.approx(12.0)
+    assert [v.X for v in m.getVars()[:3]] == pytest.approx([1.0, 1.0, 1.0])
+
+
 def test_relaxed_rows_and_the_new_elements(make):
     m = infeasible(make())
     old = m.getVars()
@@ -137,11 +151,6 @@ def test_library_refusals(make):
         m.feasRelax(0, False, m.getVars(), [-1.0, 1.0], None, None, None)
     assert e.value.errno == PMR.ERROR_INVALID_ARGUMENT
     assert e.value.message == "Invalid lower bound penalty -1 at index 0 (penalties must be nonnegative)"
-    k = knapsack(make())
-    k.update()
-    with pytest.raises(pm.PelmoraError) as e:
-        k.feasRelaxS(PMR.FEASRELAX_QUADRATIC, False, True, True)
-    assert e.value.errno == PMR.ERROR_NOT_SUPPORTED
 
 
 @pytest.mark.parametrize("call", [

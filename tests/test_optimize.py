@@ -13,6 +13,9 @@ import rivovivir as pm
 from rivovivir import PMR
 from solve_helpers import hard_mip, knapsack, lp, make, qp, unraisable  # noqa: F401
 
+NOT_CONVEX = ("Quadratic constraint 'ring' is not convex: its Q matrix is not negative semi-definite and it is not "
+              "a second-order cone")
+
 INTERRUPTED = 11
 
 
@@ -105,11 +108,11 @@ def test_disposed_model_is_refused_first(make, callback):
 def test_failed_solve_carries_the_library_message(make, with_callback):
     m = make()
     x, y = m.addVar(), m.addVar()
-    m.addConstr(x * x + y * y <= 1)
+    m.addConstr(x * x + y * y >= 1, name="ring")
     with pytest.raises(pm.PelmoraError) as info:
         m.optimize((lambda model, where: None) if with_callback else None)
-    assert info.value.errno == PMR.ERROR_NOT_SUPPORTED
-    assert info.value.message == "Optimizing models with quadratic constraints is not supported"
+    assert info.value.errno == PMR.ERROR_Q_NOT_PSD
+    assert info.value.message == NOT_CONVEX
     assert not any(v is m for v in modelmap().values())
 
 

@@ -8,7 +8,7 @@ import math
 import pytest
 
 from conftest import dbls, ints
-from solving import NOT_SUPPORTED, OPTIMAL, make  # noqa: F401
+from solving import NOT_SUPPORTED, OPTIMAL, Q_NOT_PSD, make  # noqa: F401
 
 INVALID_ARGUMENT = 10003
 BIG = 1e100
@@ -89,12 +89,27 @@ def test_norm_zero_counts_values_near_zero_as_zero(make):
     assert solved_x(m)[:3] == pytest.approx([1.0, -1.0, 2.0])
 
 
-def test_norm_two_is_refused(make):
+def test_norm_two_is_a_cone(make):
+    # min z = |(x, y)|_2 with x + y >= 1: x = y = 1/2 and z = 1/sqrt(2)
     m = make()
     m.add_vars([0.0, 0.0, 1.0], ub=[1.0, 1.0, 5.0])
+    m.add_constr({0: 1.0, 1: 1.0}, ">", 1.0)
     general(m, "Norm", 2, 2, ints([0, 1]), 2.0)
-    assert m.optimize() == NOT_SUPPORTED
-    assert m.error() == "General constraint 'g' is a norm 2 constraint (a second-order cone); it is not supported"
+    # the objective is flat along the circle: the point is known to about the root of the tolerance
+    assert solved_x(m) == pytest.approx([0.5, 0.5, 0.5 ** 0.5], abs=1e-3)
+    assert m.dbl("ObjVal") == pytest.approx(0.5 ** 0.5, rel=1e-6)
+
+
+def test_norm_two_above_its_operands_is_refused(make):
+    # max z = |(x, y)|_2 would need the other, non-convex side of the cone
+    m = make()
+    m.add_vars([0.0, 0.0, 1.0], ub=[1.0, 1.0, 5.0])
+    m.set_attr("ModelSense", -1)
+    general(m, "Norm", 2, 2, ints([0, 1]), 2.0)
+    assert m.optimize() == Q_NOT_PSD
+    assert m.error() == ("General constraint 'g' is not convex: the solution would need its result above the norm 2 "
+                         "of its operands")
+    assert m.int("Status") == 1
 
 
 # --- indicators and SOS --------------------------------------------------------

@@ -1,6 +1,6 @@
 """Quadratic objectives: the user's x'Qx terms (both orders, repeats) become
-HiGHS's 1/2 x'Hx; convexity is checked before solving; what HiGHS cannot
-solve is refused with a code and a message naming the cause."""
+HiGHS's 1/2 x'Hx; convexity is checked before solving; what cannot be solved
+is refused with a code and a message naming the cause."""
 import pytest
 
 from conftest import dbls, ints
@@ -73,22 +73,24 @@ def add_quadratic_constraint(m):
     m.ok(m.lib.PMRaddqconstr(m.m, 0, None, None, 1, ints([0]), ints([0]), dbls([1.0]), b"<", 1.0, b"qc"))
 
 
-def add_sos(m):
-    m.ok(m.lib.PMRaddsos(m.m, 1, 2, ints([1]), ints([0]), ints([0, 1]), dbls([1.0, 2.0])))
+def second_objective_and_integers(m):
+    m.set_objective({}, [(0, 0, 1.0)])
+    m.set_objective_n(1, {1: 1.0}, priority=1)
+    m.ok(m.lib.PMRsetcharattrelement(m.m, b"VType", 1, b"I"))
 
 
-@pytest.mark.parametrize("setup, text", [
-    (add_quadratic_constraint, "Optimizing models with quadratic constraints is not supported"),
-    (lambda m: (m.set_objective({}, [(0, 0, 1.0)]), m.ok(m.lib.PMRsetcharattrelement(m.m, b"VType", 1, b"I"))),
-     "Optimizing models with a quadratic objective and integer or semi-continuous variables is not supported"),
-    (lambda m: (m.set_objective({}, [(0, 0, 1.0)]), add_sos(m)),
-     "Optimizing models with a quadratic objective and SOS or general constraints is not supported"),
+@pytest.mark.parametrize("setup", [
+    second_objective_and_integers,
+    lambda m: (second_objective_and_integers(m), add_quadratic_constraint(m)),
 ])
-def test_what_highs_cannot_solve_is_refused(make, setup, text):
+def test_what_highs_cannot_solve_is_refused(make, setup):
+    # The quadratic objective of a hierarchy is HiGHS's, at the last level;
+    # cutting planes would need it in an epigraph at every level.
     m = make()
     m.add_vars([1.0, 1.0], ub=[1.0, 1.0])
     setup(m)
     assert m.optimize() == NOT_SUPPORTED
-    assert m.error() == text
+    assert m.error() == ("Optimizing multi-objective models with a quadratic objective and quadratic constraints, "
+                         "norm 2 constraints or integer variables is not supported")
     assert m.int("Status") == 1
     assert m.int("NumVars") == 2  # the model itself stays usable

@@ -9,7 +9,7 @@ import time
 
 import pytest
 
-from solving import NOT_SUPPORTED, OPTIMAL, knapsack, make, multi_knapsack  # noqa: F401
+from solving import OPTIMAL, Q_NOT_PSD, knapsack, make, multi_knapsack  # noqa: F401
 from conftest import dbls, ints
 from test_solve_logs import with_log_callback
 
@@ -169,8 +169,8 @@ def test_a_model_that_cannot_be_solved_is_refused(make):
     m = make()
     m.add_vars([1.0, 1.0])
     m.ok(m.lib.PMRaddqconstr(m.m, 0, None, None, 1, ints([0]), ints([1]), dbls([1.0]), b"<", 1.0, None))
-    assert m.lib.PMRtunemodel(m.m) == NOT_SUPPORTED
-    assert "not supported" in m.error()
+    assert m.lib.PMRtunemodel(m.m) == Q_NOT_PSD  # x y <= 1 is not convex
+    assert "is not convex" in m.error()
     assert m.int("TuneResultCount") == 0
 
 

@@ -63,8 +63,13 @@ Violation Approximation::check(const double* v) const {
 }
 
 bool Approximation::keeps(const double* x) const {
-  for (int r = 0; r < static_cast<int>(parts_.rows.size()); ++r)
-    if (r != parts_.objective_row && row_violation(r, x) > feasibility_tol_) return false;
+  for (int r = 0; r < static_cast<int>(parts_.rows.size()); ++r) {
+    if (r == parts_.objective_row) continue;
+    double viol = row_violation(r, x);
+    // A norm constraint is an equality: its result is the norm.
+    if (parts_.rows[r].source == Source::GenConstr) viol = std::fabs(viol);
+    if (viol > feasibility_tol_) return false;
+  }
   return true;
 }
 

@@ -40,7 +40,8 @@ class Approximation {
 
   Violation check(const double* v) const;
   // Whether the user's values x (model columns only) keep every convex
-  // constraint; the objective's epigraph does not count.
+  // constraint, a norm constraint as the equality it is; the objective's
+  // epigraph does not count.
   bool keeps(const double* x) const;
   // The cuts at v of every row that is not satisfied, with the tolerances
   // times `strictness` (1 normally, less to refine a satisfied answer).

@@ -6,21 +6,10 @@
 namespace pelmora::feasrelax {
 namespace {
 
-bool is_mip(const ModelData& d) {
-  for (char t : d.vars.type)
-    if (t != 'C') return true;
-  return d.sos.size() > 0 || d.gen.size() > 0;
-}
-
-Measure checked_measure(int relaxobjtype, const ModelData& d) {
+Measure checked_measure(int relaxobjtype) {
   if (relaxobjtype < 0 || relaxobjtype > 2)
     fail(PMR_ERROR_INVALID_ARGUMENT, "Invalid relaxobjtype ", relaxobjtype, " (0, 1 or 2)");
-  Measure measure = static_cast<Measure>(relaxobjtype);
-  if (measure == Measure::SumOfSquares && is_mip(d))
-    fail(PMR_ERROR_NOT_SUPPORTED,
-         "A feasibility relaxation by the sum of squared violations of a model with integer variables, SOS or "
-         "general constraints is not supported");
-  return measure;
+  return static_cast<Measure>(relaxobjtype);
 }
 
 // Solves the penalty problem on a model of its own; its optimal value.
@@ -42,7 +31,7 @@ double least_penalty(const Model& m, ModelData penalty_problem) {
 
 double relax_for_feasibility(Model& m, int relaxobjtype, bool minrelax, const Penalties& p) {
   m.update();
-  Measure measure = checked_measure(relaxobjtype, m.data());
+  Measure measure = checked_measure(relaxobjtype);
   ModelData elastic = m.data();
   PenaltyExpression penalty = add_elastic(elastic, p, measure, m.env().params.get_dbl(P_FeasRelaxBigM));
   double value = 0.0;

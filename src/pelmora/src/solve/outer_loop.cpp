@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/errors.h"
+#include "pelmora_c.h"
 #include "solve/compiled_model.h"
 #include "solve/evaluate.h"
 #include "solve/highs_c.h"
@@ -65,7 +67,47 @@ OuterLoop::OuterLoop(const ModelData& d, std::unique_ptr<convex::Approximation> 
       round_limit_(p.get_int(P_BarIterLimit)),
       time_limit_(p.get_dbl(P_TimeLimit)),
       mip_gap_(p.get_dbl(P_MIPGap)),
-      mip_gap_abs_(p.get_dbl(P_MIPGapAbs)) {}
+      mip_gap_abs_(p.get_dbl(P_MIPGapAbs)),
+      integrality_tol_(p.get_dbl(P_IntFeasTol)) {}
+
+namespace {
+
+// Whether column j takes part in an SOS or in a general constraint other
+// than a norm 2 one.
+bool used_by_other_constraints(const ModelData& d, int j) {
+  if (std::find(d.sos.col.begin(), d.sos.col.end(), j) != d.sos.col.end()) return true;
+  const GeneralConstraints& g = d.gen;
+  for (int k = 0; k < g.size(); ++k) {
+    if (g.type[k] == PMR_GENCONSTR_NORM && g.dval[k] == 2.0) continue;
+    if (g.var1[k] == j || g.var2[k] == j) return true;
+    for (size_t p = g.entries.begin(k); p < g.entries.end(k); ++p)
+      if (g.col[p] == j) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int OuterLoop::settle_norms(std::vector<double>& v) const {
+  const convex::ConvexParts& parts = approx_->parts();
+  double tol = approx_->feasibility_tol();
+  double before = objective_value(data_, v.data(), 0);
+  int first = -1;
+  for (int r = 0; r < static_cast<int>(parts.rows.size()); ++r) {
+    const convex::ConvexRow& row = parts.rows[r];
+    if (row.source != convex::Source::GenConstr) continue;
+    double above = -approx_->row_violation(r, v.data());
+    if (above <= tol) continue;
+    if (first < 0) first = r;
+    if (used_by_other_constraints(data_, row.y)) return r;
+    v[row.y] -= above;
+  }
+  if (first < 0) return -1;
+  double after = objective_value(data_, v.data(), 0);
+  bool kept = is_feasible(data_, v.data(), tol, integrality_tol_) && approx_->keeps(v.data()) &&
+              data_.sense * (after - before) <= tol * std::max(1.0, std::fabs(before));
+  return kept ? -1 : first;
+}
 
 bool OuterLoop::limit_reached(Session& s, std::string& why) const {
   if (rounds_ >= round_limit_) {
@@ -271,13 +313,16 @@ bool OuterLoop::fixed_integer_point(Session& s, const CompiledModel& c, const Op
   s.highs.check(Highs_changeColsIntegralityByRange(h, 0, c.num_col - 1, c.integrality.data()),
                 "Highs_changeColsIntegralityByRange");
   s.highs.check(Highs_clearSolver(h), "Highs_clearSolver");
-  if (r.verdict != Verdict::Converged) return false;
-  std::vector<double> x(r.point.begin(), r.point.begin() + data_.vars.size());
+  return r.verdict == Verdict::Converged && record(std::move(r.point));
+}
+
+bool OuterLoop::record(std::vector<double> point) {
+  if (settle_norms(point) >= 0) return false;
+  std::vector<double> x(point.begin(), point.begin() + data_.vars.size());
   double objective = objective_value(data_, x.data(), 0);
-  if (feasible_.empty() || better(objective, feasible_.back().objective, data_.sense)) {
-    feasible_.push_back({std::move(x), objective});
-    best_point_ = std::move(r.point);
-  }
+  if (!feasible_.empty() && !better(objective, feasible_.back().objective, data_.sense)) return true;
+  feasible_.push_back({std::move(x), objective});
+  best_point_ = std::move(point);
   return true;
 }
 
@@ -310,18 +355,18 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   if (viol.satisfied) {
     ++rounds_;
     log_round(s, 0, viol.largest, bound);
-    std::vector<double> x(v.begin(), v.begin() + data_.vars.size());
-    feasible_.push_back({x, objective_value(data_, x.data(), 0)});
-    best_point_ = std::move(v);
-    return end_with_best(Verdict::Converged, "");
+    out.x = v;
+    if (record(std::move(v))) out.x = best_point_;  // else finish() refuses the norm it cannot settle
+    finish(s, out, Verdict::Converged, "");
+    return false;
   }
-  // The best point for the answer's integer values: a solution, and cuts.
-  fixed_integer_point(s, c, options, objectives, v);
-  if (s.stop_everything()) return end_with_best(Verdict::Stopped, "");
   std::vector<int> owners;
   cuts = approx_->cuts(v.data(), 1.0, &owners);
   ++rounds_;
   log_round(s, cuts.size(), viol.largest, bound);
+  // The best point for the answer's integer values: a solution, and cuts.
+  fixed_integer_point(s, c, options, objectives, v);
+  if (s.stop_everything()) return end_with_best(Verdict::Stopped, "");
   if (!feasible_.empty()) {
     double best = feasible_.back().objective, gap = std::fabs(best - bound);
     if (gap <= mip_gap_abs_ || gap <= mip_gap_ * std::fabs(best)) return end_with_best(Verdict::Converged, "");
@@ -335,6 +380,12 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
 }
 
 void OuterLoop::finish(Session& s, ApproximationOutcome& out, Verdict verdict, std::string why) const {
+  if (!out.x.empty() && (verdict == Verdict::Converged || verdict == Verdict::Limit)) {
+    int r = settle_norms(out.x);
+    if (r >= 0)
+      fail(PMR_ERROR_Q_NOT_PSD, approx_->parts().rows[r].label,
+           " is not convex: the solution would need its result above the norm 2 of its operands");
+  }
   if (verdict == Verdict::Limit)
     s.message(cat("Cutting planes stopped before converging: ", why.empty() ? "a limit was reached" : why, "\n"));
   out.used = true;

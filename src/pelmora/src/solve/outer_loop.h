@@ -82,12 +82,20 @@ class OuterLoop {
                            const std::vector<int>& objectives, const std::vector<double>& v);
   // Ends the loop; a stop at a limit is logged with its reason.
   void finish(Session& s, ApproximationOutcome& out, Verdict verdict, std::string why) const;
+  // Keeps a point (all compiled columns) that keeps every convex part, when
+  // it is the best so far; false when its norms cannot be settled.
+  bool record(std::vector<double> point);
+  // The cuts solve a norm 2 constraint as its convex side, result >= norm.
+  // Where v leaves a result above its norm, it is set to the norm if that
+  // keeps the model and does not worsen the objective; else the row that
+  // cannot be settled (-1: all are).
+  int settle_norms(std::vector<double>& v) const;
 
   const ModelData& data_;
   std::unique_ptr<convex::Approximation> approx_;
   int round_limit_;
   double time_limit_;
-  double mip_gap_, mip_gap_abs_;
+  double mip_gap_, mip_gap_abs_, integrality_tol_;
   int rounds_ = 0;
   std::vector<Incumbent> feasible_;  // found by the loop (models with integers), best last
   std::vector<double> best_point_;   // the best of them, all compiled columns
