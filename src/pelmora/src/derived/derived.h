@@ -31,7 +31,8 @@ ModelData dual(const ModelData& d);
 ModelData feasibility(const ModelData& d);
 
 // SOS constraints, general constraints and piecewise-linear objectives stated
-// as the rows and variables they are solved through.
+// as the rows and variables they are solved through; norm 2 constraints
+// (cones, which the solve approximates by cuts) stay as they are.
 ModelData linearized(const Model& m);
 // The same; `first_auxiliary` (when given) receives the index of the first
 // column the reformulation adds.
