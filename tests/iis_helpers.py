@@ -162,6 +162,25 @@ def indicator_crowd(m):
     return {"cap17", "need", "z17.lb"}
 
 
+def disc(m):
+    """x^2 + y^2 <= 1 cannot reach the line x + y >= 2 (both are needed); a
+    looser row and a second circle take no part."""
+    x, y = m.addVar(lb=-3, ub=3, name="x"), m.addVar(lb=-3, ub=3, name="y")
+    m.addQConstr(x * x + y * y <= 1, name="disc")
+    m.addQConstr(x * x + y * y <= 9, name="spare_disc")
+    m.addConstr(x + y >= 2, name="far")
+    m.addConstr(x <= 2.5, name="spare")
+    return {"disc", "far"}
+
+
+def cone(m):
+    """y = |a|_2 with a >= 3 cannot stay below 2."""
+    a, y = m.addVar(lb=3, ub=5, name="a"), m.addVar(ub=10, name="y")
+    m.addGenConstrNorm(y, [a], 2.0, name="n")
+    m.addConstr(y <= 2, name="cap")
+    return {"n", "cap", "a.lb"}
+
+
 def power(m):
     """y = x^2 >= 5 with x in [0.5, 2]: both bounds of x are needed (x could
     be -3 without the lower one)."""

@@ -7,14 +7,14 @@ import time
 import pytest
 
 import rivovivir as pm
-from iis_helpers import (assert_irreducible, both_ways, indicator, indicator_crowd, maximum, members, named,
-                         parity, power, schedule, sos1, sos_crowd, status_of)
+from iis_helpers import (assert_irreducible, both_ways, cone, disc, indicator, indicator_crowd, maximum, members,
+                         named, parity, power, schedule, sos1, sos_crowd, status_of)
 from rivovivir import PMR
 from solve_helpers import make  # noqa: F401
 
 
 @pytest.mark.parametrize("build", [parity, schedule, sos1, indicator, maximum, power, both_ways, sos_crowd,
-                                   indicator_crowd])
+                                   indicator_crowd, disc, cone])
 def test_iis_is_infeasible_and_irreducible(make, build):
     m = make()
     expected = build(m)
@@ -179,10 +179,10 @@ def test_undecided_solves_leave_the_iis_unproven(make, build, expected):
 
 def test_a_model_that_cannot_be_solved_is_refused(make):
     m = make()
-    a, y = m.addVar(lb=3, ub=5), m.addVar(ub=10)
-    m.addGenConstrNorm(y, [a], 2.0, name="n")
-    m.addConstr(y <= 2)
+    x, y = m.addVar(ub=1), m.addVar(ub=1)
+    m.addQConstr(x * x + y * y >= 4, name="ring")
     with pytest.raises(pm.PelmoraError) as info:
         m.computeIIS()
     assert (info.value.errno, info.value.message) == (
-        PMR.ERROR_NOT_SUPPORTED, "General constraint 'n' is a norm 2 constraint (a second-order cone); it is not supported")
+        PMR.ERROR_Q_NOT_PSD, "Quadratic constraint 'ring' is not convex: its Q matrix is not negative semi-definite "
+        "and it is not a second-order cone")
