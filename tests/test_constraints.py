@@ -316,8 +316,8 @@ def test_addconstr_indicator(recording, make, binval):
 
 @pytest.mark.parametrize(
     "make",
-    [lambda b, x: b >= 1, lambda b, x: 2 * b == 1, lambda b, x: b + x == 1, lambda b, x: b == 2,
-     lambda b, x: b - 1 == 1, lambda b, x: b == x, lambda b, x: b * b == 1],
+    [lambda b, x: b >= 1, lambda b, x: 2 * b == 1, lambda b, x: b + x == 1, lambda b, x: b == 0.5,
+     lambda b, x: b - 0.5 == 0, lambda b, x: b == x, lambda b, x: b * b == 1],
 )
 def test_addconstr_indicator_refusals(recording, make):
     m, (x, _, _, b) = recording
@@ -328,6 +328,18 @@ def test_addconstr_indicator_refusals(recording, make):
             PMR.ERROR_INVALID_ARGUMENT,
             "Indicator constraints can only be triggered by a single binary variable at a given value")
     assert RecordingModel.calls == []
+
+
+@pytest.mark.parametrize("make, value", [(lambda b: b == 2, 2), (lambda b: b - 1 == 1, 2), (lambda b: b == -1, -1)])
+def test_addconstr_indicator_value_judged_by_the_library(model, make, value):
+    # A whole trigger value other than 0 or 1 reaches the library, whose
+    # refusal comes back with its own message; nothing is added.
+    b = model.addVar(vtype=PMR.BINARY, name="b")
+    x = model.addVar(name="x")
+    model.update()
+    with refused(PMR.ERROR_INVALID_ARGUMENT, "Invalid indicator value %d (use 0 or 1)" % value):
+        model.addConstr(make(b) >> (x <= 1))
+    assert model._Model__genconstrs == []
 
 
 # --- addQConstr ------------------------------------------------------------
