@@ -113,6 +113,7 @@ def test_all_refs_match():
     assert pm._all_refs_match(np.array([a, b], dtype=object), twins) is False  # equal is not enough
     assert pm._all_refs_match(np.empty((2, 1), dtype=object), np.empty(2, dtype=object)) is False
     assert pm._all_refs_match(np.array(a, dtype=object), np.array(a, dtype=object)) is True
-    assert pm._all_refs_match(np.empty((0, 2), dtype=object), np.empty((0, 2), dtype=object)) is True
+    with pytest.raises(ValueError, match="zero-sized operands"):
+        pm._all_refs_match(np.empty((0, 2), dtype=object), np.empty((0, 2), dtype=object))
     with pytest.raises(AttributeError):
         pm._all_refs_match([a], [a])

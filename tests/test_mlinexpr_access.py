@@ -182,6 +182,7 @@ def test_broadcast_assignment(vs):
     (0, lambda vs: vs[0] * vs[1], ValueError, "Cannot assign <class 'rivovivir.QuadExpr'> to MLinExpr"),
     (slice(0, 0), lambda vs: vs[0] + 1, ValueError, None),
     (slice(0, 0), 1.0, ValueError, None),
+    (slice(0, 0), lambda vs: pm.MLinExpr._zeros_full(0), ValueError, None),
     (slice(0, 2), np.array([1.0, 2.0, 3.0]), ValueError, None),
     (slice(0, 2), lambda vs: pm.MLinExpr._from_linexprs([1.0, 2.0, 3.0]), ValueError, None),
     (slice(0, 2), lambda vs: pm.MVar.fromlist(vs[:3]), ValueError, None),

@@ -3,6 +3,7 @@
 // object arrays.
 #include "core/handles.h"
 #include "expr/expr_support.h"
+#include "matrix/mlinexpr_support.h"
 #include "matrix/ndarray.h"
 #include "model/build_support.h"
 #include "module/api.h"
@@ -81,11 +82,13 @@ RV_FUNCTION(fn_all_refs_match, "_all_refs_match", CallForm::Args, "(left, right)
   int differ = PyObject_RichCompareBool(left_shape.ptr(), right_shape.ptr(), Py_NE);
   check(differ);
   if (differ) return py::bool_(false);
-  // Two arrays without cells hold no differing objects: they match (the
-  // item assignments that ask then have nothing to assign).
   ObjectCells lhs(as_array(left).ptr());
   ObjectCells rhs(as_array(right).ptr());
   if (lhs.size() != rhs.size()) return py::bool_(false);
+  // Two arrays without cells are refused as numpy's iterator refuses
+  // zero-sized operands, so an assignment to an empty selection fails alike
+  // whatever the value.
+  if (lhs.size() == 0) refuse_zero_size();
   std::vector<PyObject*> l = lhs.collect();
   std::vector<PyObject*> r = rhs.collect();
   for (size_t i = 0; i < l.size(); ++i)
