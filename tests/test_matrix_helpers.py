@@ -134,3 +134,15 @@ def test_broadcast_shapes_errors_are_numpys():
         pm._broadcast_shapes((-1,))
     with pytest.raises(TypeError):
         pm._broadcast_shapes((2,), shape=(2,))
+
+
+@pytest.mark.parametrize("call", [
+    lambda v: pm.MVar.fromlist(varlist=v).shape == (2,),
+    lambda v: pm.MVar.fromvar(var=v[0]).shape == (),
+    lambda v: pm.MLinExpr._allows_compact(shape=(1, 4)),
+    lambda v: pm.MQuadExpr._allows_compact(shape=(1, 1)),
+    lambda v: pm.MLinExpr._split_lin_quad(mixarr=np.array([v[0] * v[1] + v[0]], dtype=object))
+    [0].size() == 1,
+])
+def test_static_methods_take_their_parameter_by_name(m, call):
+    assert call(named_vars(m, "ab"))

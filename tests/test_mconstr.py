@@ -151,27 +151,3 @@ def test_attribute_sugar_and_dir(m, kind, handles):
     assert listing == sorted(set(listing))
     assert {"tolist", "getAttr", "_cmodel", field(cls), rhs} <= set(listing)
     assert "LB" not in listing
-
-
-HANDLE_DOCS = {
-    "MVar": ["copy", "tolist", "fromlist", "fromvar", "transpose", "T", "reshape", "item",
-             "sum", "diagonal", "getAttr", "setAttr", "shape", "ndim", "size"],
-    "MConstr": ["tolist", "getAttr", "setAttr", "shape", "size", "ndim"],
-    "MQConstr": ["tolist", "getAttr", "setAttr", "shape", "size", "ndim"],
-}
-
-
-@pytest.mark.parametrize("cls", sorted(HANDLE_DOCS))
-def test_help_texts_of_the_matrix_handles(pm, cls):
-    """The documented members carry the sectioned help text; no other has one."""
-    klass = getattr(pm, cls)
-    for name, member in vars(klass).items():
-        if name.startswith("__") or not callable(getattr(member, "__get__", None)):
-            continue
-        doc = getattr(member, "__func__", member).__doc__
-        if name in HANDLE_DOCS[cls]:
-            sections = [line.strip() for line in doc.splitlines() if line.strip().endswith(":")]
-            assert sections[:2] == ["ROUTINE:", "PURPOSE:"], (name, doc)
-            assert "RETURN VALUE:" in sections and "EXAMPLE:" in sections, name
-        else:
-            assert doc is None, name

@@ -250,6 +250,21 @@ def test_plain_products(xy):
     assert (linear_only * np.array([2.0]))._quadparts == []
 
 
+@pytest.mark.parametrize("make", [
+    lambda x: 2 * x + 1,                                 # compact
+    lambda x: pm.MLinExpr._from_mvar(x, force_full=True),  # full
+    lambda x: x,                                         # through MVar's product
+])
+def test_products_with_linear_matrix_operands_are_refused(xy, make):
+    """Each side declines the product and would hand it back to the other:
+    it ends in the interpreter's refusal, on either side, never in a loop."""
+    x, y, v = xy
+    left, q = make(x), x * y
+    for product in (lambda: left * q, lambda: q * left):
+        with pytest.raises(TypeError, match="unsupported operand type.*'MLinExpr' and 'MQuadExpr'"):
+            product()
+
+
 def test_matrix_products_layouts(xy):
     x, y, v = xy
     e = pm.MVar.fromlist(x.tolist()[:1]) * pm.MVar.fromlist(y.tolist()[:1])

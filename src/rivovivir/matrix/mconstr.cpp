@@ -129,61 +129,14 @@ const char* const kDoc_setAttr =
     "        ";
 
 const char* const kDoc_shape =
-    "\n"
-    "        ROUTINE:\n"
-    "          shape\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          The shape of this MConstr.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          None.\n"
-    "\n"
-    "        RETURN VALUE:\n"
-    "          A tuple of ints, one extent per dimension.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          c = model.addConstr(A @ x <= b)\n"
-    "          print(c.shape)\n"
-    "        ";
+    "The shape of this matrix constraint, as a tuple of ints";
 
 const char* const kDoc_size =
-    "\n"
-    "        ROUTINE:\n"
-    "          size\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          The number of constraints in this MConstr.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          None.\n"
-    "\n"
-    "        RETURN VALUE:\n"
-    "          An int, the product of the extents of its shape.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          c = model.addConstr(A @ x <= b)\n"
-    "          print(c.size)\n"
-    "        ";
+    "The number of constraints in this matrix constraint:\n"
+    "        the product of the extents of its shape";
 
 const char* const kDoc_ndim =
-    "\n"
-    "        ROUTINE:\n"
-    "          ndim\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          The number of dimensions of this MConstr.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          None.\n"
-    "\n"
-    "        RETURN VALUE:\n"
-    "          An int.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          c = model.addConstr(A @ x <= b)\n"
-    "          print(c.ndim)\n"
-    "        ";
+    "The number of dimensions of this matrix constraint";
 
 RV_MEMBER(mconstr_dunder_init, "MConstr.__init__", "(self, constrarr)", nullptr) {
   constr_array_init(a.raw(0), kMConstrArray, a.raw(1));

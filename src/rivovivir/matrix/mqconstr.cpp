@@ -126,61 +126,14 @@ const char* const kDoc_setAttr =
     "        ";
 
 const char* const kDoc_shape =
-    "\n"
-    "        ROUTINE:\n"
-    "          shape\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          The shape of this MQConstr.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          None.\n"
-    "\n"
-    "        RETURN VALUE:\n"
-    "          A tuple of ints, one extent per dimension.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          qc = model.addConstr(x * x <= 1)\n"
-    "          print(qc.shape)\n"
-    "        ";
+    "The shape of this matrix quadratic constraint, as a tuple of ints";
 
 const char* const kDoc_size =
-    "\n"
-    "        ROUTINE:\n"
-    "          size\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          The number of quadratic constraints in this MQConstr.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          None.\n"
-    "\n"
-    "        RETURN VALUE:\n"
-    "          An int, the product of the extents of its shape.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          qc = model.addConstr(x * x <= 1)\n"
-    "          print(qc.size)\n"
-    "        ";
+    "The number of quadratic constraints in this matrix quadratic constraint:\n"
+    "        the product of the extents of its shape";
 
 const char* const kDoc_ndim =
-    "\n"
-    "        ROUTINE:\n"
-    "          ndim\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          The number of dimensions of this MQConstr.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          None.\n"
-    "\n"
-    "        RETURN VALUE:\n"
-    "          An int.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          qc = model.addConstr(x * x <= 1)\n"
-    "          print(qc.ndim)\n"
-    "        ";
+    "The number of dimensions of this matrix quadratic constraint";
 
 RV_MEMBER(mqconstr_dunder_init, "MQConstr.__init__", "(self, qconstrarr)", nullptr) {
   constr_array_init(a.raw(0), kMQConstrArray, a.raw(1));

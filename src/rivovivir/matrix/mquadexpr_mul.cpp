@@ -6,6 +6,7 @@
 
 #include "expr/expr_support.h"
 #include "expr/quadexpr_api.h"
+#include "matrix/mlinexpr_support.h"
 #include "matrix/shapes.h"
 
 namespace rv {
@@ -208,7 +209,15 @@ RV_MEMBER(mquadexpr_dunder_mul, "MQuadExpr.__mul__", "(self, other)", nullptr) {
 }
 
 RV_MEMBER(mquadexpr_dunder_rmul, "MQuadExpr.__rmul__", "(self, other)", nullptr) {
-  return checked(PyNumber_Multiply(a.raw(0), a.raw(1)));
+  PyObject* self = a.raw(0);
+  PyObject* other = a.raw(1);
+  // An MLinExpr on the left has declined the product already, and its own
+  // reflected product would hand it back here: the two would call each
+  // other without end. The product is refused as the interpreter refuses it.
+  if (is_mlinexpr(other))
+    raise_format(PyExc_TypeError, "unsupported operand type(s) for *: '%.100s' and '%.100s'",
+                 Py_TYPE(other)->tp_name, Py_TYPE(self)->tp_name);
+  return checked(PyNumber_Multiply(self, other));
 }
 
 RV_MEMBER(mquadexpr_internal_mul_compact_ndarray, "MQuadExpr._mul_compact_ndarray", "(self, other)", nullptr) {

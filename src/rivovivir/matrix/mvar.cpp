@@ -183,61 +183,13 @@ const char* const kDoc_item =
     "        ";
 
 const char* const kDoc_shape =
-    "\n"
-    "        ROUTINE:\n"
-    "          shape\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          The shape of this MVar.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          None.\n"
-    "\n"
-    "        RETURN VALUE:\n"
-    "          A tuple of ints, one extent per dimension.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          x = model.addMVar((2, 3))\n"
-    "          print(x.shape)  # (2, 3)\n"
-    "        ";
+    "The shape of this MVar, as a tuple of ints";
 
 const char* const kDoc_ndim =
-    "\n"
-    "        ROUTINE:\n"
-    "          ndim\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          The number of dimensions of this MVar.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          None.\n"
-    "\n"
-    "        RETURN VALUE:\n"
-    "          An int.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          x = model.addMVar((2, 3))\n"
-    "          print(x.ndim)  # 2\n"
-    "        ";
+    "The number of dimensions of this MVar";
 
 const char* const kDoc_size =
-    "\n"
-    "        ROUTINE:\n"
-    "          size\n"
-    "\n"
-    "        PURPOSE:\n"
-    "          The number of variables in this MVar.\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          None.\n"
-    "\n"
-    "        RETURN VALUE:\n"
-    "          An int, the product of the extents of its shape.\n"
-    "\n"
-    "        EXAMPLE:\n"
-    "          x = model.addMVar((2, 3))\n"
-    "          print(x.size)  # 6\n"
-    "        ";
+    "The number of variables in this MVar";
 
 // The cell order of the text form's flags and of every array derived from
 // an MVar is the row-major order of its cells, whatever the memory order.

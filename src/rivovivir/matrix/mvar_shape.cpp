@@ -39,14 +39,11 @@ const char* const kDoc_transpose =
 
 const char* const kDoc_T =
     "\n"
-    "        ROUTINE:\n"
+    "        PROPERTY:\n"
     "          T\n"
     "\n"
     "        PURPOSE:\n"
     "          The transposed version of this MVar, the same as transpose().\n"
-    "\n"
-    "        ARGUMENTS:\n"
-    "          None.\n"
     "\n"
     "        RETURN VALUE:\n"
     "          A new MVar holding the variables with the order of the axes\n"
