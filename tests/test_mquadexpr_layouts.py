@@ -117,8 +117,10 @@ def test_zeros_full_and_shape_queries():
     assert e._is_compact and e.size == 0 and e.ndim == 2
     with pytest.raises(ValueError):
         pm.MQuadExpr.zeros(-1)
-    with pytest.raises(TypeError, match="takes exactly 2 positional arguments"):
+    with pytest.raises(TypeError, match=r"^zeros\(\) takes exactly 2 positional arguments \(1 given\)$"):
         pm.MQuadExpr.zeros()
+    with pytest.raises(TypeError, match=r"^item\(\) takes exactly 1 positional argument \(2 given\)$"):
+        z.item(0)
 
 
 def test_text_form_shows_layout_and_parts(vs):

@@ -254,8 +254,10 @@ py::object make_member_function(const MemberDef& def, const char* written_name, 
   // Signatures live as long as the process, like the classes that hold them.
   auto* sig = new Signature(parse_signature(def.signature, def.qualname));
   // A static method binds its parameter by name too, as one written in a
-  // class body does; only instance methods keep the one-argument form.
-  if (is_static) sig->one_arg = false;
+  // class body does. The members of MQuadExpr count their arguments as a
+  // parsed argument list does ("item() takes exactly 1 positional argument
+  // (2 given)"); other instance methods keep the one-argument form.
+  if (is_static || std::strncmp(def.qualname, "MQuadExpr.", 10) == 0) sig->one_arg = false;
   py::object code = make_code(def, written_name, *sig);
   FunctionObject* f = PyObject_GC_New(FunctionObject, &FunctionType);
   if (!f) throw PythonError{};
