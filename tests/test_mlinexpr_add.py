@@ -5,7 +5,8 @@ import pytest
 import scipy.sparse as sp
 
 import rivovivir as pm
-from matrix_helpers import StandInMQuadExpr, cell_terms, expr_terms, m, named_vars, quad_stand_in  # noqa: F401
+from matrix_helpers import cell_terms, expr_terms, m, named_vars  # noqa: F401
+from mquad_helpers import cells
 
 
 @pytest.fixture
@@ -118,16 +119,31 @@ def test_sparse_operands_are_dense(vs):
         assert expr_terms(e + sp.csr_matrix(M)) == expr_terms(e + M)
 
 
-def test_quadratic_operands(quad_stand_in, vs):
-    e = vector(vs, "abc")
-    q = vs[0] * vs[1]
-    s = e + q
-    assert isinstance(s, StandInMQuadExpr) and s.shape == (3,)
-    assert all(cell_terms(c.getLinExpr()) == (0.0, []) and c.size() == 1 for c in s._qearr.flat)
+@pytest.mark.parametrize("layout", ["compact", "full"])
+def test_quadratic_operands(vs, layout):
+    """A QuadExpr is added to every cell; an MQuadExpr is left to its own
+    reflected addition. Either way the result is a quadratic expression
+    holding each cell's linear terms and the quadratic ones."""
+    def make(b=0.0):
+        e = vector(vs, "abc", b)
+        if layout == "full":
+            e._convert_to_full()
+        return e
+    q = vs[0] * vs[1] + 2.0
+    s = make(1.0) + q
+    assert isinstance(s, pm.MQuadExpr) and s.shape == (3,)
+    assert cells(s) == [(3.0, [(1.0, n)], [(1.0, "a", "b")]) for n in "abc"]
+    e = make()
     before = e
     e -= q
-    assert isinstance(e, StandInMQuadExpr) and expr_terms(before)[0] == (0.0, [(1.0, "a")])
-    assert vector(vs, "abc").__add__(StandInMQuadExpr.zeros(3)) is NotImplemented
+    assert isinstance(e, pm.MQuadExpr) and expr_terms(before)[0] == (0.0, [(1.0, "a")])
+    assert cells(e) == [(-2.0, [(1.0, n)], [(-1.0, "a", "b")]) for n in "abc"]
+    other = pm.MVar.fromlist(vs[3:]) * pm.MVar.fromlist(vs[3:])
+    assert make().__add__(other) is NotImplemented
+    for total in (make() + other, other + make()):
+        assert isinstance(total, pm.MQuadExpr)
+        assert sorted(cells(total)) == sorted((0.0, [(1.0, n)], [(1.0, m, m)])
+                                              for n, m in zip("abc", "def"))
 
 
 def test_layout_switch_off_converts_first(vs, monkeypatch):

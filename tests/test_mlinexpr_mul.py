@@ -7,7 +7,8 @@ import pytest
 import scipy.sparse as sp
 
 import rivovivir as pm
-from matrix_helpers import StandInMQuadExpr, cell_terms, expr_terms, m, named_vars, quad_stand_in  # noqa: F401
+from matrix_helpers import cell_terms, expr_terms, m, named_vars  # noqa: F401
+from mquad_helpers import cells
 
 
 @pytest.fixture
@@ -119,11 +120,13 @@ def test_refused_factors_change_nothing(vs, make, factor, error, text):
     assert expr_terms(e) == before and e._is_compact == (make is compact)
 
 
-def test_variable_factors_rebind(quad_stand_in, vs):
+def test_variable_factors_rebind(vs):
     e = compact(vs)
     before = e
     e *= pm.MVar.fromlist(vs[3:])
-    assert isinstance(e, StandInMQuadExpr) and expr_terms(before)[0] == (1.0, [(1.0, "a")])
+    assert isinstance(e, pm.MQuadExpr) and expr_terms(before)[0] == (1.0, [(1.0, "a")])
+    assert cells(e) == [(0.0, [(k, y)], [(1.0, x, y)]) for k, x, y in
+                        ((1.0, "a", "d"), (2.0, "b", "e"), (3.0, "c", "f"))]
 
 
 def test_empty_expressions_accept_factors():
@@ -224,14 +227,23 @@ def test_full_products_with_arrays(vs):
 
 
 @pytest.mark.parametrize("make", LAYOUTS)
-def test_products_with_variables(quad_stand_in, vs, make):
+def test_products_with_variables(vs, make):
     e = make(vs)
-    for other in (vs[3], vs[3] + 0.0, pm.MVar.fromlist(vs[3:]), compact(vs), full(vs)):
+    d = [(1.0, "a", "d"), (1.0, "b", "d"), (1.0, "c", "d")]
+    expected = {  # the cells of (1 + a, 2 + b, 3 + c) times each factor
+        "var": [(0.0, [(k, "d")], [q]) for k, q in zip((1.0, 2.0, 3.0), d)],
+        "mvar": [(0.0, [(k, y)], [(1.0, x, y)]) for k, x, y in
+                 ((1.0, "a", "d"), (2.0, "b", "e"), (3.0, "c", "f"))],
+        "self": [(k * k, [(2 * k, x)], [(1.0, x, x)]) for k, x in ((1.0, "a"), (2.0, "b"), (3.0, "c"))],
+    }
+    for other, key in ((vs[3], "var"), (vs[3] + 0.0, "var"), (pm.MVar.fromlist(vs[3:]), "mvar"),
+                       (compact(vs), "self"), (full(vs), "self")):
         p = e * other
-        assert isinstance(p, StandInMQuadExpr) and not p._is_compact and p.shape == (3,)
+        assert isinstance(p, pm.MQuadExpr) and not p._is_compact and p.shape == (3,)
+        assert cells(p) == expected[key]
     assert e._is_compact == (make is compact)
     p = e * pm.MVar.fromlist([vs[3:], vs[3:]])
-    assert p.shape == (2, 3)
+    assert p.shape == (2, 3) and cells(p)[3:] == expected["mvar"]
     with pytest.raises(ValueError):
         e * pm.MVar.fromlist(vs[3:5])
     with pytest.raises(TypeError):
@@ -242,7 +254,7 @@ def quad_terms(q):
     return [(q.getCoeff(i), q.getVar1(i).VarName, q.getVar2(i).VarName) for i in range(q.size())]
 
 
-def test_products_split_into_quadratic_and_linear_parts(quad_stand_in, vs):
+def test_products_split_into_quadratic_and_linear_parts(vs):
     a, b, x0, x1 = vs[0], vs[1], vs[3], vs[4]
     e = pm.MLinExpr._from_linexprs([1 + 2 * a, 3 * b])
     p = e * pm.MVar.fromlist([x0, x1])
@@ -279,8 +291,9 @@ def test_split_lin_quad(vs):
     assert pm.MLinExpr._split_lin_quad(np.empty((2, 0), dtype=object)).shape == (2, 0)
 
 
-def test_empty_products(quad_stand_in, vs):
+def test_empty_products(vs):
     e = pm.MLinExpr._zeros_full((0, 3))
     assert (e * np.ones(3)).shape == (0, 3)
-    assert (e * pm.MVar.fromlist(vs[:3])).shape == (0, 3)
+    q = e * pm.MVar.fromlist(vs[:3])
+    assert isinstance(q, pm.MQuadExpr) and q.shape == (0, 3) and cells(q) == []
     assert (compact(vs, shape=(3, 1)) * np.ones(0)).shape == (3, 0)
