@@ -8,7 +8,7 @@ import pytest
 import scipy.sparse as sp
 
 import rivovivir as pm
-from matrix_helpers import StandInMQuadExpr, cell_terms, expr_terms, m, named_vars, quad_stand_in  # noqa: F401
+from matrix_helpers import cell_terms, expr_terms, m, named_vars  # noqa: F401
 
 WARNING = ("Chained matrix multiplications of MVars is inefficient, collect numeric terms first "
            "when building expressions")
@@ -101,7 +101,7 @@ def test_full_products_with_constant_matrices(vs):
     (lambda vs: pm.MLinExpr._zeros_full((2, 0)) @ full(vs, 40, shape=(1, 40))[0:0], False, (2, 40)),
     (lambda vs: np.ones((30, 0)) @ pm.MLinExpr._zeros_full(0), False, (30,)),
 ])
-def test_size_warning(quad_stand_in, vs, build, warns, result):
+def test_size_warning(vs, build, warns, result):
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
         if isinstance(result, type):
@@ -164,7 +164,7 @@ def triples(p):
     return [(x.shape, Q.toarray().tolist(), y.shape) for x, Q, y in p._quadparts]
 
 
-def test_compact_products_with_variables(quad_stand_in, vs):
+def test_compact_products_with_variables(vs):
     e = compact(vs, [1.0, 0.0])  # 1 + x0, x1
     y = pm.MVar.fromlist(vs[2:4])
     p = e @ y
@@ -186,7 +186,7 @@ def test_compact_products_with_variables(quad_stand_in, vs):
     assert not p._is_compact and p.shape == (2,) and e._is_compact
 
 
-def test_full_products_with_variables(quad_stand_in, vs):
+def test_full_products_with_variables(vs):
     e = full(vs, 6, shape=(2, 3)) + 1.0
     p = e @ pm.MVar.fromlist(vs[6:12]).reshape(3, 2)
     assert not p._is_compact and p.shape == (2, 2)
@@ -195,10 +195,10 @@ def test_full_products_with_variables(quad_stand_in, vs):
     p = pm.MVar.fromlist(vs[6:12]).reshape(2, 3) @ pm.MLinExpr(e._learr.T.copy())
     assert p.shape == (2, 2) and quad_terms(p._qearr[0, 0])[0] == (1.0, "x0", "x6")
     zero = pm.MLinExpr._zeros_full((2, 0)) @ pm.MVar.fromlist([]).reshape(0, 2)
-    assert isinstance(zero, StandInMQuadExpr) and zero.shape == (2, 2)
+    assert isinstance(zero, pm.MQuadExpr) and zero.shape == (2, 2)
 
 
-def test_compact_products_of_expressions(quad_stand_in, vs):
+def test_compact_products_of_expressions(vs):
     e = compact(vs, [1.0, 0.0])  # 1 + x0, x1
     f = pm.MLinExpr._from_compact_affine_expr(A=np.array([[0.0], [1.0]]),
                                                x_right=pm.MVar.fromlist([vs[5]]), b=[2.0, 0.0])
@@ -215,7 +215,7 @@ def test_compact_products_of_expressions(quad_stand_in, vs):
     assert constants._ndle._matmulparts == [] and constants._quadparts == []
 
 
-def test_expression_products_in_the_full_layout(quad_stand_in, vs):
+def test_expression_products_in_the_full_layout(vs):
     column, row = compact(vs, [1.0, 2.0, 3.0], shape=(3, 1)), compact(vs, [1.0, 2.0, 3.0], shape=(1, 3))
     p = column @ row
     assert not p._is_compact and p.shape == (3, 3) and not column._is_compact and not row._is_compact

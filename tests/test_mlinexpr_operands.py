@@ -9,7 +9,7 @@ import pytest
 import scipy.sparse as sp
 
 import rivovivir as pm
-from matrix_helpers import StandInMQuadExpr, m, quad_stand_in  # noqa: F401
+from matrix_helpers import m  # noqa: F401
 
 VALUES = np.array([1.0, 2.0, 3.0, -1.0, 0.5, 4.0])
 E_A = np.array([[1.0, 2.0, 0.0], [0.0, 0.0, 1.0], [3.0, 0.0, 0.0]])
@@ -58,7 +58,7 @@ OPERANDS = {
     "compact": (lambda vs: other_expression(vs, "compact"), F_A @ VALUES[3:] - 1.0),
     "full": (lambda vs: other_expression(vs, "full"), F_A @ VALUES[3:] - 1.0),
     "text": (lambda vs: "2", None),
-    "mquadexpr": (lambda vs: StandInMQuadExpr.zeros(3), None),
+    "mquadexpr": (lambda vs: pm.MVar.fromlist(vs[3:]) * pm.MVar.fromlist(vs[3:]), VALUES[3:] ** 2),
 }
 
 # (operator, operand): the result for a compact expression on the left, as
@@ -85,22 +85,20 @@ EXPECTED["+", "quadexpr"] = EXPECTED["-", "quadexpr"] = ("quad", (3,))
 EXPECTED["*", "quadexpr"] = TypeError
 # The scalar expressions' own reflected division refuses a matrix divisor.
 EXPECTED["/", "linexpr"] = EXPECTED["/", "quadexpr"] = pm.PelmoraError
-# The stand-in has no addition of its own.
-EXPECTED["+", "mquadexpr"] = EXPECTED["-", "mquadexpr"] = TypeError
+# The sum with a matrix quadratic expression is made by its own addition.
+EXPECTED["+", "mquadexpr"] = EXPECTED["-", "mquadexpr"] = ("quad", (3,))
 
 OPS = {"+": operator.add, "-": operator.sub, "*": operator.mul, "/": operator.truediv}
 
 
 def value_of(result):
-    if isinstance(result, pm.MLinExpr):
-        return result.getValue()
-    return result.value()
+    return result.getValue()
 
 
 def check(result, expected, layout, numeric):
     kind, shape = expected
     if kind == "quad":
-        assert isinstance(result, StandInMQuadExpr) and not result._is_compact
+        assert isinstance(result, pm.MQuadExpr) and not result._is_compact
     else:
         assert type(result) is pm.MLinExpr
         assert result._is_compact == (kind == "compact" and layout == "compact")
@@ -110,7 +108,7 @@ def check(result, expected, layout, numeric):
 
 @pytest.mark.parametrize("layout", ["compact", "full"])
 @pytest.mark.parametrize("op, name", sorted(EXPECTED))
-def test_elementwise_operators(quad_stand_in, vs, layout, op, name):
+def test_elementwise_operators(vs, layout, op, name):
     expected = EXPECTED[op, name]
     make, value = OPERANDS[name]
     e_value = E_A @ VALUES[:3] + E_B
@@ -156,7 +154,7 @@ def transposed(operand):
 @pytest.mark.parametrize("layout", ["compact", "full"])
 @pytest.mark.parametrize("name", sorted(MATMUL))
 @pytest.mark.parametrize("reflected", [False, True])
-def test_matrix_products(quad_stand_in, vs, layout, name, reflected):
+def test_matrix_products(vs, layout, name, reflected):
     make, value, expected = MATMUL[name]
     e = expression(vs, layout)
     e_value = E_A @ VALUES[:3] + E_B
@@ -170,7 +168,7 @@ def test_matrix_products(quad_stand_in, vs, layout, name, reflected):
     kind, shape = expected
     numeric = transposed(value) @ e_value if reflected else e_value @ value
     if kind.startswith("quad"):
-        assert isinstance(result, StandInMQuadExpr)
+        assert isinstance(result, pm.MQuadExpr)
         assert result._is_compact == (kind == "quad compact" and layout == "compact")
     else:
         assert type(result) is pm.MLinExpr and result._is_compact == (layout == "compact")
