@@ -141,6 +141,15 @@ def test_half_made_objects_are_collected_quietly(pm, make, monkeypatch):
     assert reports == []
 
 
+def test_a_foreign_handle_adopted_by_mistake_stays_its_owners(pm):
+    env = pm.Env()
+    with pytest.raises(pm.PelmoraError, match="^Invalid model: the handle is of an environment$"):
+        pm.Model(cmodel=env._cenv)
+    gc.collect()  # the half-made model is disposed
+    assert repr(env) == "<rivovivir.Env, No parameter changes>"
+    assert pm.Model(env=env).NumVars == 0
+
+
 @pytest.mark.parametrize("copier", [copy.copy, copy.deepcopy])
 def test_copies_never_share_what_the_original_owns(pm, copier):
     env = pm.Env()

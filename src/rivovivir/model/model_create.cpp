@@ -165,11 +165,12 @@ RV_MEMBER(model_dispose, "Model.dispose", "(self)", kDoc_dispose) {
   if (PMRmodel* model = model_of_handle(cmodel.ptr())) {
     invalidate_extra_envs(model);
     forget_marks(model);
-    PMRfreemodel(model);
+    // Whoever still holds the handle object (a handle made by hand, a
+    // matrix handle) now meets a freed model instead of a stale pointer.
+    // A handle that was not a model's (adopted by mistake) stays as it was
+    // for its owner.
+    if (PMRfreemodel(model) == 0) mark_handle_freed(cmodel.ptr());
   }
-  // Whoever still holds the handle object (a handle made by hand, a matrix
-  // handle) now meets a freed model instead of a stale pointer.
-  mark_handle_freed(cmodel.ptr());
   set_field(self, ModelField::cmodel, Py_None);
   // The model's own environment went with it.
   py::object model_env = optional_field(self, ModelField::env);
