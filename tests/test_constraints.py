@@ -304,7 +304,7 @@ def test_addconstr_general_expression_on_the_left(recording):
 @pytest.mark.parametrize(
     "make, binval",
     [(lambda b: b == 1, 1), (lambda b: b == 0, 0), (lambda b: b - 1 == 0, 1), (lambda b: b + 1 == 1, 0),
-     (lambda b: 1 == b, 1)],
+     (lambda b: 1 == b, 1), (lambda b: b == 0.5, 0.5), (lambda b: b - 0.5 == 0, 0.5)],
 )
 def test_addconstr_indicator(recording, make, binval):
     m, (x, y, _, b) = recording
@@ -312,12 +312,13 @@ def test_addconstr_indicator(recording, make, binval):
     assert m.addConstr(make(b) >> consequence, name="i") == "indicator-handle"
     (call,) = RecordingModel.calls
     assert call[1:] == (b, binval, consequence, "i")
+    assert type(call[2]) is type(binval)
 
 
 @pytest.mark.parametrize(
     "make",
-    [lambda b, x: b >= 1, lambda b, x: 2 * b == 1, lambda b, x: b + x == 1, lambda b, x: b == 0.5,
-     lambda b, x: b - 0.5 == 0, lambda b, x: b == x, lambda b, x: b * b == 1],
+    [lambda b, x: b >= 1, lambda b, x: 2 * b == 1, lambda b, x: b + x == 1, lambda b, x: b == x,
+     lambda b, x: b * b == 1],
 )
 def test_addconstr_indicator_refusals(recording, make):
     m, (x, _, _, b) = recording
@@ -339,6 +340,17 @@ def test_addconstr_indicator_value_judged_by_the_library(model, make, value):
     model.update()
     with refused(PMR.ERROR_INVALID_ARGUMENT, "Invalid indicator value %d (use 0 or 1)" % value):
         model.addConstr(make(b) >> (x <= 1))
+    assert model._Model__genconstrs == []
+
+
+def test_addconstr_indicator_value_not_whole(model):
+    # A trigger that is no whole number fails in the indicator adder's
+    # integer conversion; nothing is added.
+    b = model.addVar(vtype=PMR.BINARY, name="b")
+    x = model.addVar(name="x")
+    model.update()
+    with pytest.raises(TypeError, match="'float' object cannot be interpreted as an integer"):
+        model.addConstr((b == 0.5) >> (x <= 1))
     assert model._Model__genconstrs == []
 
 

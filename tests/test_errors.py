@@ -128,3 +128,58 @@ def test_texts_with_a_nul_character_are_refused(pm, call, shown):
     assert m.getAttr("VarName") == [f"C{j}" for j in range(m.NumVars)]
     assert (m.NumConstrs, m.Params.Cuts, m.ModelName) == (0, -1, "")
     m.dispose()
+
+
+# Integer arguments of the model-building methods take what the interpreter's
+# own integer conversion takes: a float, even a whole one, is refused rather
+# than cut toward zero.
+WHOLE_NUMBER_ARGUMENTS = {
+    "addSOS type": lambda m, x, y, b, v: m.addSOS(v, [x, y]),
+    "indicator value": lambda m, x, y, b, v: m.addGenConstrIndicator(b, v, x + y <= 1),
+    "feasRelaxS type": lambda m, x, y, b, v: m.feasRelaxS(v, False, True, False),
+    "setObjectiveN index": lambda m, x, y, b, v: m.setObjectiveN(x + y, v),
+    "setObjectiveN priority": lambda m, x, y, b, v: m.setObjectiveN(x + y, 0, priority=v),
+}
+
+
+@pytest.fixture
+def building_model(pm):
+    m = pm.Model()
+    m.Params.OutputFlag = 0
+    x, y = m.addVar(name="x"), m.addVar(name="y")
+    b = m.addVar(vtype="B", name="b")
+    m.addConstr(x + y >= 1)
+    m.update()
+    yield m, x, y, b
+    m.dispose()
+
+
+@pytest.mark.parametrize("call", WHOLE_NUMBER_ARGUMENTS.values(), ids=WHOLE_NUMBER_ARGUMENTS.keys())
+@pytest.mark.parametrize("value, error", [
+    (1.5, "'float' object cannot be interpreted as an integer"),
+    (1.0, "'float' object cannot be interpreted as an integer"),
+    ("1", None),  # feasRelaxS refuses it already in its range test
+])
+def test_whole_number_arguments_refuse_other_values(building_model, call, value, error):
+    m, x, y, b = building_model
+    counts = (m.NumSOS, m.NumGenConstrs, m.NumVars, m.NumConstrs)
+    with pytest.raises(TypeError, match=error):
+        call(m, x, y, b, value)
+    m.update()
+    assert (m.NumSOS, m.NumGenConstrs, m.NumVars, m.NumConstrs) == counts
+
+
+@pytest.mark.parametrize("call", WHOLE_NUMBER_ARGUMENTS.values(), ids=WHOLE_NUMBER_ARGUMENTS.keys())
+@pytest.mark.parametrize("value", [1, True, "numpy"])
+def test_whole_number_arguments_take_ints_bools_and_numpy_integers(building_model, call, value):
+    m, x, y, b = building_model
+    if value == "numpy":
+        import numpy
+        value = numpy.int16(1)
+    call(m, x, y, b, value)
+
+
+def test_whole_number_argument_out_of_range(building_model):
+    m, x, y, _ = building_model
+    with pytest.raises(OverflowError):
+        m.addSOS(2 ** 31, [x, y])

@@ -49,22 +49,30 @@ void mark_handle_freed(PyObject* obj) {
   PyCapsule_SetContext(obj, &freed_marker);
 }
 
-int to_c_int(PyObject* value) {
-  py::object number;
-  if (PyLong_Check(value)) {
-    number = py::reinterpret_borrow<py::object>(value);
-  } else {
-    PyNumberMethods* nb = Py_TYPE(value)->tp_as_number;
-    // Only numbers convert: int() would also parse texts.
-    if (!nb || (!nb->nb_int && !nb->nb_index)) raise(PyExc_TypeError, "an integer is required");
-    number = checked(PyNumber_Long(value));
-  }
+namespace {
+
+int in_c_int_range(const py::object& number) {
   int overflow = 0;
   long v = PyLong_AsLongAndOverflow(number.ptr(), &overflow);
   if (v == -1 && PyErr_Occurred()) throw PythonError{};
   if (overflow > 0 || v > INT_MAX) raise(PyExc_OverflowError, "signed integer is greater than maximum");
   if (overflow < 0 || v < INT_MIN) raise(PyExc_OverflowError, "signed integer is less than minimum");
   return static_cast<int>(v);
+}
+
+}  // namespace
+
+int to_c_int(PyObject* value) {
+  if (PyLong_Check(value)) return in_c_int_range(py::reinterpret_borrow<py::object>(value));
+  PyNumberMethods* nb = Py_TYPE(value)->tp_as_number;
+  // Only numbers convert: int() would also parse texts.
+  if (!nb || (!nb->nb_int && !nb->nb_index)) raise(PyExc_TypeError, "an integer is required");
+  return in_c_int_range(checked(PyNumber_Long(value)));
+}
+
+int whole_c_int(PyObject* value) {
+  if (PyLong_Check(value)) return in_c_int_range(py::reinterpret_borrow<py::object>(value));
+  return in_c_int_range(checked(PyNumber_Index(value)));
 }
 
 }  // namespace rv

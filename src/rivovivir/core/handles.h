@@ -32,4 +32,11 @@ void mark_handle_freed(PyObject* obj);
 // PythonError.
 int to_c_int(PyObject* value);
 
+// A value for a 32-bit int argument as the interpreter's own C int
+// conversion takes it: ints, bools and objects with an index conversion
+// (numpy integers); TypeError "'float' object cannot be interpreted as an
+// integer" for a float, a text or any other object; OverflowError outside
+// the 32-bit range. Throws PythonError.
+int whole_c_int(PyObject* value);
+
 }  // namespace rv

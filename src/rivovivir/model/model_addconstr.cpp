@@ -103,10 +103,10 @@ py::object add_general(PyObject* self, PyObject* left, PyObject* sense, PyObject
 }
 
 // (binvar == value) >> constraint. The trigger value is the condition's
-// right side less the constant beside the variable. A whole number goes on
-// to addGenConstrIndicator, which leaves values other than 0 and 1 to the
-// library; any other value is refused here, since the integer conversion
-// there would truncate it to a trigger the user never wrote.
+// right side less the constant beside the variable, handed on to
+// addGenConstrIndicator as an int when it is a whole number and as a float
+// otherwise: its integer conversion refuses a float, and the library
+// judges a whole value other than 0 and 1.
 py::object add_indicator(PyObject* self, PyObject* condition, PyObject* consequence, PyObject* name) {
   py::object cond_lhs = attr(condition, RV_STR("_lhs"));
   py::object predicate = cond_lhs;
@@ -119,8 +119,8 @@ py::object add_indicator(PyObject* self, PyObject* condition, PyObject* conseque
   if (!try_double(cond_rhs.ptr(), &value)) raise_invalid_argument(kIndicatorText);
   py::object constant = call_method(predicate.ptr(), RV_STR("getConstant"));
   double trigger = value - to_double(constant.ptr());
-  if (!std::isfinite(trigger) || trigger != std::trunc(trigger)) raise_invalid_argument(kIndicatorText);
-  py::object binval = checked(PyLong_FromDouble(trigger));
+  bool whole = std::isfinite(trigger) && trigger == std::trunc(trigger);
+  py::object binval = whole ? checked(PyLong_FromDouble(trigger)) : new_float(trigger);
   py::object method = attr(self, RV_STR("addGenConstrIndicator"));
   py::object args = checked(PyTuple_Pack(3, var.ptr(), binval.ptr(), consequence));
   py::dict kwargs;

@@ -363,7 +363,7 @@ RV_MEMBER(model_private_feasrelax, "Model.__feasrelax", "(self, relaxobjtype, mi
     set_penalties(rhspen, constr_index, a.raw(9));
   }
   int minrelax = truth(a.raw(2)) ? 1 : 0;
-  int relaxobjtype = to_c_int(a.raw(1));
+  int relaxobjtype = whole_c_int(a.raw(1));
   double feasobj = 0.0;
   int rc = PMRfeasrelax(live_model(self), relaxobjtype, minrelax, vlen != 0 ? lbpen.data() : nullptr,
                         vlen != 0 ? ubpen.data() : nullptr, clen != 0 ? rhspen.data() : nullptr, &feasobj);

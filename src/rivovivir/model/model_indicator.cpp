@@ -110,7 +110,7 @@ RV_MEMBER(model_addGenConstrIndicator, "Model.addGenConstrIndicator",
   else
     refuse("Invalid lhs");
   int binvar = variable_arg(self, a.raw(1));
-  int binval = to_c_int(a.raw(2));
+  int binval = whole_c_int(a.raw(2));
   LinearTerms terms;
   append_linear(terms, part.expr.ptr(), 1.0, RowVariables(self));
   char sense_code = first_char_code(part.sense.ptr());

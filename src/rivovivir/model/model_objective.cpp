@@ -215,8 +215,8 @@ RV_MEMBER(model_setObjectiveN, "Model.setObjectiveN",
   double constant = lin::constant(linear.ptr());
   LinearTerms terms = linear_terms(linear.ptr(), RowVariables(self));
   LibraryText name(a.raw(7));
-  int index = to_c_int(a.raw(2));
-  int priority = to_c_int(a.raw(3));
+  int index = whole_c_int(a.raw(2));
+  int priority = whole_c_int(a.raw(3));
   double weight = double_arg(a.raw(4));
   double abstol = double_arg(a.raw(5));
   double reltol = double_arg(a.raw(6));

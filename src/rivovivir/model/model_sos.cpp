@@ -41,7 +41,7 @@ RV_MEMBER(model_addSOS, "Model.addSOS", "(self, type, vars, wts=None)", kDoc_add
     throw PelmoraException(0, "Length of weight list differs from length of variable list");
   std::vector<int> ind(static_cast<size_t>(n));
   std::vector<double> weight(ind.size());
-  int sostype = to_c_int(type);
+  int sostype = whole_c_int(type);
   for (Py_ssize_t i = 0; i < n; ++i) {
     py::object var = item_at(vars, i);
     ind[i] = variable_arg(self, var.ptr());
