@@ -129,44 +129,51 @@ def standard_cone(m):
     # min t  s.t.  x^2 + y^2 <= t^2, x + 2y >= 2: the distance of the line, 2/sqrt(5)
     x, y, t = m.addVar(lb=-10), m.addVar(lb=-10), m.addVar()
     m.addConstr(x + 2 * y >= 2)
-    m.addQConstr(x * x + y * y <= t * t)
+    q = m.addQConstr(x * x + y * y <= t * t)
     m.setObjective(t)
-    return 2 / np.sqrt(5)
+    return 2 / np.sqrt(5), q
 
 
 def rotated_cone(m):
     # min y + z  s.t.  x1^2 + x2^2 <= 2 y z, x1 + x2 >= 2: x = (1, 1), y = z = 1
     x1, x2, y, z = m.addVar(lb=-5), m.addVar(lb=-5), m.addVar(), m.addVar()
     m.addConstr(x1 + x2 >= 2)
-    m.addQConstr(x1 * x1 + x2 * x2 - 2 * y * z <= 0)
+    q = m.addQConstr(x1 * x1 + x2 * x2 - 2 * y * z <= 0)
     m.setObjective(y + z)
-    return 2.0
+    return 2.0, q
 
 
 def hyperbola(m):
     # min x + 4y  s.t.  x y >= 2 (a rotated cone stated as >=): x = 2 sqrt(2), y = sqrt(2)/2
     x, y = m.addVar(), m.addVar()
-    m.addQConstr(x * y >= 2)
+    q = m.addQConstr(x * y >= 2)
     m.setObjective(x + 4 * y)
-    return 4 * np.sqrt(2)
+    return 4 * np.sqrt(2), q
 
 
 def convex_with_linear_terms(m):
     # min -x - y  s.t.  x^2 + 2y^2 - 2x <= 3, the ellipse (x - 1)^2 + 2y^2 <= 4:
     # x = 1 + 2 cos t, y = sqrt(2) sin t, and 2 cos t + sqrt(2) sin t is at most sqrt(6)
     x, y = m.addVar(lb=-10), m.addVar(lb=-10)
-    m.addQConstr(x * x + 2 * y * y - 2 * x <= 3)
+    q = m.addQConstr(x * x + 2 * y * y - 2 * x <= 3)
     m.setObjective(-x - y)
-    return -(1 + np.sqrt(6))
+    return -(1 + np.sqrt(6)), q
 
 
 @pytest.mark.parametrize("build", [standard_cone, rotated_cone, hyperbola, convex_with_linear_terms])
 def test_cones_and_convex_constraints(make, build):
     m = make()
-    expected = build(m)
+    expected, q = build(m)
+    m.Params.QCPDual = 1
     m.optimize()
     assert m.Status == PMR.OPTIMAL
     assert m.ObjVal == pytest.approx(expected, rel=1e-6)
+    # QCPi is the objective's rate in the right-hand side (a cone's stays at
+    # most 0: moved down, as the difference is)
+    rate, step = q.QCPi, 1e-3
+    q.QCRHS -= step
+    m.optimize()
+    assert rate == pytest.approx((expected - m.ObjVal) / step, rel=1e-2)
 
 
 def brute_force(integer_points, continuous_best):
@@ -298,6 +305,19 @@ def test_limits_end_the_loop_with_a_log_line(make):
         else:
             assert m.Status == PMR.NUMERIC and m.SolCount == 0
     assert seen == {PMR.SUBOPTIMAL, PMR.NUMERIC}
+
+
+def test_terminate_between_rounds(make):
+    m = make(output=1)
+    m.Params.LogToConsole = 0
+    portfolio(m, 1.0)
+
+    def callback(model, where):
+        if where == PMR.Callback.MESSAGE and model.cbGet(PMR.Callback.MSG_STRING).startswith("Round 2:"):
+            model.terminate()
+
+    m.optimize(callback)
+    assert m.Status == PMR.INTERRUPTED and m.SolCount == 0
 
 
 def test_mip_callbacks_see_only_solutions_that_keep_the_constraints(make):
