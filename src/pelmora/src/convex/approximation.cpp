@@ -79,9 +79,10 @@ std::vector<callback::UserRow> Approximation::cuts(const double* v, double stric
   for (int r = 0; r < static_cast<int>(parts_.rows.size()); ++r) {
     double viol = row_violation(r, v);
     if (viol <= strictness * (r == parts_.objective_row ? gap_tol_ : feasibility_tol_)) continue;
-    piece_cuts(r, v, strictness * kPieceFraction * feasibility_tol_, out);
+    double scale = boundary_scale(r, v);
+    piece_cuts(r, v, scale, strictness * kPieceFraction * feasibility_tol_, out);
     if (owners) owners->resize(out.size(), -1);
-    row_cut(r, v, out);
+    row_cut(r, v, scale, out);
     if (owners) owners->resize(out.size(), r);
   }
   return out;
@@ -106,18 +107,31 @@ double Approximation::multiplier(int r, const double* v, double aggregate_dual, 
   return 0.0;
 }
 
-void Approximation::piece_cuts(int r, const double* v, double eps, std::vector<callback::UserRow>& out) const {
+double Approximation::boundary_scale(int r, const double* v) const {
+  const ConvexRow& row = parts_.rows[r];
+  if (row.shape != Shape::Quadratic || row.source == Source::Objective || row.equality || row.rhs <= 0.0) return 1.0;
+  // The origin keeps the row (rhs > 0): the point lambda v on its boundary
+  // solves P lambda^2 + L lambda = rhs, with lambda in (0, 1) for a v beyond it.
+  double p = row.p_value(v), l = linear_value(row, v);
+  double root = std::sqrt(std::max(l * l + 4.0 * p * row.rhs, 0.0));
+  double lambda = l + root > 0.0 ? 2.0 * row.rhs / (l + root) : 1.0;
+  return lambda > 0.0 && lambda < 1.0 ? lambda : 1.0;
+}
+
+void Approximation::piece_cuts(int r, const double* v, double scale, double eps,
+                               std::vector<callback::UserRow>& out) const {
   const LiftedRow& lr = lifting_.rows[r];
   for (int k = lr.first_square; k < lr.end_square; ++k) {
     const LiftedSquare& s = lifting_.squares[k];
     double w0 = v[s.w], t0 = v[s.t];
     callback::UserRow cut;
     cut.lower = -INFINITY;
-    if (lr.cone_var < 0) {  // t >= weight w^2: the tangent at w0
-      if (s.weight * w0 * w0 - t0 <= eps) continue;
+    if (lr.cone_var < 0) {  // t >= weight w^2: the tangent at scale * w0, where v breaks it
+      double at = scale * w0;
+      if (s.weight * at * (2.0 * w0 - at) - t0 <= eps) continue;
       cut.index = {s.w, s.t};
-      cut.value = {2.0 * s.weight * w0, -1.0};
-      cut.upper = s.weight * w0 * w0;
+      cut.value = {2.0 * s.weight * at, -1.0};
+      cut.upper = s.weight * at * at;
     } else {  // u^2 <= t s with u = sqrt(weight) w, s = alpha y: sqrt(4u^2 + (t - s)^2) <= t + s
       double root = std::sqrt(s.weight), u0 = root * w0, s0 = lr.alpha * v[lr.cone_var];
       double norm = std::hypot(2.0 * u0, t0 - s0);
@@ -136,10 +150,12 @@ void Approximation::piece_cuts(int r, const double* v, double eps, std::vector<c
   }
 }
 
-void Approximation::row_cut(int r, const double* v, std::vector<callback::UserRow>& out) const {
+void Approximation::row_cut(int r, const double* v, double scale, std::vector<callback::UserRow>& out) const {
   const ConvexRow& row = parts_.rows[r];
   const LiftedRow& lr = lifting_.rows[r];
-  double p = row.p_value(v), value = 0.0, factor = 1.0;  // the row's function at v, and its P's factor
+  // The row's function at scale * v (Quadratic rows only; cones at v) and the
+  // factor of P's gradient at v in the cut.
+  double p = row.p_value(v), value = 0.0, factor = scale;
   auto add = [&](int j, double g) {
     if (!marked_[j]) {
       marked_[j] = 1;
@@ -149,7 +165,7 @@ void Approximation::row_cut(int r, const double* v, std::vector<callback::UserRo
   };
   switch (row.shape) {
     case Shape::Quadratic:
-      value = p + linear_value(row, v) - row.rhs;
+      value = scale * scale * p + scale * linear_value(row, v) - row.rhs;
       for (size_t k = 0; k < row.lin_col.size(); ++k) add(row.lin_col[k], row.lin_val[k]);
       if (lr.epigraph >= 0) {
         value -= v[lr.epigraph];
@@ -193,8 +209,8 @@ void Approximation::row_cut(int r, const double* v, std::vector<callback::UserRo
     at_v += g * v[j];
   }
   touched_.clear();
-  cut.upper = at_v - value;
-  if (!cut.index.empty()) out.push_back(std::move(cut));
+  cut.upper = scale * at_v - value;  // the tangent at scale * v
+  if (!cut.index.empty() && at_v > cut.upper) out.push_back(std::move(cut));
 }
 
 void Approximation::complete(std::vector<double>& v) const {

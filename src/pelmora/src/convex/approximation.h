@@ -62,8 +62,12 @@ class Approximation {
   double row_violation(int r, const double* v) const;
 
  private:
-  void row_cut(int r, const double* v, std::vector<callback::UserRow>& out) const;
-  void piece_cuts(int r, const double* v, double eps, std::vector<callback::UserRow>& out) const;
+  // Where the origin keeps a Quadratic row, its cuts are tangents at the
+  // point scale * v on its boundary (supporting hyperplanes, which converge in
+  // fewer rounds than tangents at a v far out); else scale is 1, cuts at v.
+  double boundary_scale(int r, const double* v) const;
+  void row_cut(int r, const double* v, double scale, std::vector<callback::UserRow>& out) const;
+  void piece_cuts(int r, const double* v, double scale, double eps, std::vector<callback::UserRow>& out) const;
 
   const ModelData& data_;
   ConvexParts parts_;
