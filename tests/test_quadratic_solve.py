@@ -307,6 +307,16 @@ def test_limits_end_the_loop_with_a_log_line(make):
     assert seen == {PMR.SUBOPTIMAL, PMR.NUMERIC}
 
 
+def test_time_limit_ends_the_loop_with_a_log_line(make):
+    m = make(output=1)
+    m.Params.LogToConsole = 0
+    portfolio(m, 1.0)
+    m.Params.TimeLimit = 0.0
+    lines = log_lines(m)
+    assert m.Status == PMR.NUMERIC and m.SolCount == 0
+    assert "Cutting planes stopped before converging: the time limit was reached" in lines
+
+
 def test_terminate_between_rounds(make):
     m = make(output=1)
     m.Params.LogToConsole = 0
