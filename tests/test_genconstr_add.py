@@ -233,6 +233,16 @@ def test_indicator_through_addconstr(model, v):
     assert model.getGenConstrIndicator(g)[1] == 1
 
 
+@pytest.mark.parametrize("condition, trigger", [(lambda b: b == 1, 1), (lambda b: b == 0, 0), (lambda b: 1 == b, 1)])
+@pytest.mark.parametrize("shape", [(), (1,), (1, 1)])
+def test_indicator_on_a_one_cell_matrix_variable(model, v, shape, condition, trigger):
+    # The matrix condition holds b - trigger against 0; the trigger comes back from its constant.
+    b = model.addMVar(shape, vtype="B", name="b")
+    g = added(model, model.addConstr(condition(b) >> (v[1] + v[2] <= 4), name="i"))
+    binvar, binval, _, sense, rhs = model.getGenConstrIndicator(g)
+    assert (binvar, binval, sense, rhs, g.GenConstrName) == (b.item(), trigger, "<", 4.0, "i")
+
+
 def test_general_expressions_through_addconstr(model, v):
     a, b, c, d, e = v
     made = [model.addConstr(e == pm.max_(a, [b, 2], constant=1)), model.addConstr(e == pm.min_(a, b)),

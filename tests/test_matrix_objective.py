@@ -112,6 +112,26 @@ def test_variables_not_in_the_model_are_refused(m, other, x):
         m.setMObjective(None, None, 1.0)
 
 
+class _HugeCoordinates:
+    """A coordinate matrix that claims more entries than a 32-bit count holds."""
+    shape, nnz = (3, 3), 2 ** 31
+    row = col = np.zeros(1, dtype=np.int32)
+    data = np.zeros(1)
+
+
+@pytest.mark.parametrize("call", [
+    lambda m, x: m.setMObjective(np.eye(3), None, 0.0, x, x),
+    lambda m, x: m.addMQConstr(np.eye(3), None, "<", 1.0, x, x),
+])
+def test_an_entry_count_beyond_32_bits_is_refused(m, x, monkeypatch, call):
+    m.setObjective(x[0] + 7)
+    monkeypatch.setattr(sp, "coo_matrix", lambda *args, **kwargs: _HugeCoordinates())
+    with fails(OverflowError, None, "'Q' holds more entries than a 32-bit count can hold"):
+        call(m, x)
+    monkeypatch.undo()
+    assert objective(m) == (7.0, {"x[0]": 1.0}, {}) and m.NumQConstrs == 0
+
+
 # setObjective with matrix expressions
 
 def test_compact_linear_expression(m, x):

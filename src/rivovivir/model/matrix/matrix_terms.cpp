@@ -6,6 +6,8 @@
 #include "model/build_support.h"
 #include "model/matrix/building.h"
 
+#include <climits>
+
 namespace rv {
 namespace {
 
@@ -93,6 +95,7 @@ MatrixQuadratic matrix_quadratic_terms(PyObject* model, PyObject* Q, PyObject* x
   Py_ssize_t nnz = PyLong_AsSsize_t(nnz_obj.ptr());
   if (nnz == -1 && PyErr_Occurred()) throw PythonError{};
   if (nnz <= 0) return quad;
+  if (nnz > INT_MAX) raise(PyExc_OverflowError, "'Q' holds more entries than a 32-bit count can hold");
   std::vector<long long> r = index_entries(checked(PyObject_GetAttr(coo.ptr(), RV_STR("row"))).ptr());
   std::vector<long long> s = index_entries(checked(PyObject_GetAttr(coo.ptr(), RV_STR("col"))).ptr());
   py::object data = contiguous_doubles(checked(PyObject_GetAttr(coo.ptr(), RV_STR("data"))).ptr());
