@@ -41,6 +41,8 @@ def test_options_are_broadcast_to_the_shape(m):
     ((2, 2), [["a", "b"], ["c", "d"]], ["a", "b", "c", "d"]),
     ((2,), np.array(["é", "ü"]), ["é", "ü"]),
     ((2,), None, ["C0", "C1"]),
+    ((np.int64(2), np.int32(1)), "y", ["y[0,0]", "y[1,0]"]),
+    (np.int64(2), "y", ["y[0]", "y[1]"]),
 ])
 def test_names(m, shape, name, expected):
     x = m.addMVar(shape, name=name)
@@ -53,6 +55,7 @@ def test_names(m, shape, name, expected):
     ((), "x", ["x"]),
     ((2, 0), "x", []),
     ((1, 1, 2), "é", ["é[0,0,0]", "é[0,0,1]"]),
+    ((np.int64(1), np.int32(2)), "x", ["x[0,0]", "x[0,1]"]),
 ])
 def test_nd_indexed_names(shape, prefix, expected):
     assert pm.Model._nd_indexed_names(prefix, shape) == expected

@@ -9,7 +9,8 @@ std::vector<Py_ssize_t> extents(PyObject* seq) {
   Py_ssize_t n = PySequence_Fast_GET_SIZE(fast.ptr());
   std::vector<Py_ssize_t> out(static_cast<size_t>(n));
   for (Py_ssize_t i = 0; i < n; ++i) {
-    out[i] = PyLong_AsSsize_t(PySequence_Fast_GET_ITEM(fast.ptr(), i));
+    // Any integer numpy takes as an extent (numpy's own integers too).
+    out[i] = PyNumber_AsSsize_t(PySequence_Fast_GET_ITEM(fast.ptr(), i), PyExc_OverflowError);
     if (out[i] == -1 && PyErr_Occurred()) throw PythonError{};
   }
   return out;
