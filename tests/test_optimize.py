@@ -133,6 +133,30 @@ def test_callback_that_raises_leaves_the_solve_alone(make, unraisable):
     assert report.exc_traceback is not None
 
 
+@pytest.mark.parametrize("nested", [
+    lambda model: model.optimize(),
+    lambda model: model.optimize(lambda m, w: None),
+    lambda model: model.computeIIS(),
+])
+def test_a_solve_started_inside_a_callback_is_refused_and_the_callback_goes_on(make, unraisable, nested):
+    m = make(knapsack)
+    calls, refusals = [], []
+
+    def callback(model, where):
+        calls.append(where)
+        if len(calls) == 1:
+            with pytest.raises(pm.PelmoraError) as info:
+                nested(model)
+            refusals.append((info.value.errno, info.value.message))
+
+    m.optimize(callback)
+    assert refusals == [(PMR.ERROR_OPTIMIZATION_IN_PROGRESS,
+                         "The model is being solved; it cannot be changed until the solve ends")]
+    # The running solve kept its callback: it was called on, without failures.
+    assert len(calls) > 1 and unraisable == []
+    assert m.Status == PMR.OPTIMAL and m._callback._CallbackClass__cbfunc is callback
+
+
 def test_the_lock_is_released_and_terminate_stops_the_solve(make):
     m = make(hard_mip)
     ticks = []

@@ -163,19 +163,20 @@ py::object map_entry(PyObject* map, PyObject* key) {
 // model in the callback map) and taken down after it.
 py::object solve_with_callback(PyObject* self, PyObject* callback, SolveCall solve) {
   update(self);
-  py::object previous = get_field(self, ModelField::callback);
-  if (callback == Py_None) {
-    set_field(self, ModelField::callback, Py_None);
-  } else if (PyFunction_Check(callback)) {
+  py::object wrapper = py::none();
+  if (PyFunction_Check(callback)) {
     PyObject* args[] = {self, callback};
-    py::object wrapper = checked(PyObject_Vectorcall(global("CallbackClass").ptr(), args, 2, nullptr));
-    set_field(self, ModelField::callback, wrapper.ptr());
-  } else {
+    wrapper = checked(PyObject_Vectorcall(global("CallbackClass").ptr(), args, 2, nullptr));
+  } else if (callback != Py_None) {
     throw PelmoraException(-1, "Callback argument must be a function");
   }
   PMRmodel* model = live_model(self);
   py::object map, key;
-  bool installed = !get_field(self, ModelField::callback).is_none();
+  bool installed = !wrapper.is_none();
+  // The library's callback is set (or cleared) before anything of the
+  // model's changes: a model being solved refuses it, and a solve already
+  // running (on another thread, or around a callback that calls this) keeps
+  // the callback it has.
   if (installed) {
     map = global("__modelmap");
     key = map_key(model);
@@ -184,10 +185,12 @@ py::object solve_with_callback(PyObject* self, PyObject* callback, SolveCall sol
     if (int rc = PMRsetcallbackfunc(model, &callbackstub, nullptr)) {
       // Nothing was installed: the map and the model are as they were.
       check(PyObject_SetItem(map.ptr(), key.ptr(), entry.ptr()));
-      set_field(self, ModelField::callback, previous.ptr());
       throw PelmoraException(rc, py::reinterpret_borrow<py::object>(self));
     }
+  } else if (int rc = PMRsetcallbackfunc(model, nullptr, nullptr)) {
+    throw PelmoraException(rc, py::reinterpret_borrow<py::object>(self));
   }
+  set_field(self, ModelField::callback, wrapper.ptr());
   PMRsetsignal(model);
   int rc = solve_unlocked(solve, model);
   // Disposed by another thread meanwhile: the solve was stopped and its
