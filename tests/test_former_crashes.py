@@ -126,3 +126,54 @@ def test_reading_an_endless_device(tmp_path):
         """, cwd=tmp_path, timeout=60)
     assert out.splitlines() == ["File 'zero.lp', line 1: NUL character in the text",
                                 "PelmoraError: Unable to read model"]
+
+
+MALFORMED_SPARSE = """
+import numpy as np
+import scipy.sparse as sp
+m = pm.Model(env=pm.Env())
+x = m.addMVar(3, name="x")
+y = m.addMVar(2, name="y")
+X = m.addMVar((2, 3), name="X")
+m.update()
+
+def damaged(r, c):
+    # scipy checks a matrix's arrays only as it is made; these are changed
+    # afterwards, or made with indices that scipy takes as given.
+    out = [sp.csr_matrix((np.ones(3), np.array([0, 50, 1]), np.array([0, 2] + [3] * (r - 1))), shape=(r, c)),
+           sp.csr_array((np.ones(3), np.array([0, -7, 1]), np.array([0, 2] + [3] * (r - 1))), shape=(r, c))]
+    A = sp.csr_matrix(np.ones((r, c))); A.indptr[1] = 99; out.append(A)
+    A = sp.csc_matrix(np.ones((r, c))); A.indices[1] = r; out.append(A)
+    A = sp.coo_matrix(np.ones((r, c))); A.row[1] = 50; out.append(A)
+    A = sp.coo_array(np.ones((r, c))); A.col[1] = -50; out.append(A)
+    A = sp.bsr_matrix(np.ones((r, c)), blocksize=(1, c)); A.indices[1] = 7; out.append(A)
+    A = sp.lil_matrix(np.ones((r, c))); A.rows[0][1] = 50; out.append(A)
+    A = sp.lil_matrix(np.ones((r, c))); A.data[0] += [5.0, 6.0]; out.append(A)
+    return out
+
+for M, MT in zip(damaged(2, 3), damaged(3, 2)):
+    for call in CALLS:
+        attempt(lambda: eval(call))
+"""
+
+
+SPARSE_CALLS = [
+    "(x @ x) * M", "X * M", "M + X", "(X + 1) + M", "(X * X) + M", "(X * X) * M", "M @ x", "x @ MT", "MT @ X",
+    "(M @ x) * 2 + M @ x", 'm.addMConstr(M, x, "<", [1, 1])', 'm.addMQConstr(MT, None, "<", 1, x, y, None)',
+    "m.setMObjective(MT, None, 0.0, x, y, None, 1)", "pm.MLinExpr._from_matmul_right_spmatrix(M, x)",
+    "pm.MLinExpr._from_matmul_left_spmatrix(y, M)", "pm.MQuadExpr._from_quadfun_compact(y, M, x, pm.MLinExpr.zeros(()))",
+]
+
+
+def test_sparse_matrices_with_damaged_structure(tmp_path):
+    out = run(f"CALLS = {SPARSE_CALLS!r}\n", MALFORMED_SPARSE, cwd=tmp_path).splitlines()
+    assert len(out) == 9 * len(SPARSE_CALLS)
+    for k, line in enumerate(out):
+        matrix, call = k // len(SPARSE_CALLS), SPARSE_CALLS[k % len(SPARSE_CALLS)]
+        if call.startswith("m.addMConstr") and matrix < 3:
+            # addMConstr reads a csr matrix's rows itself, checking them as it goes.
+            assert line in ("IndexError: column index 50 of 'A' is out of range for 3 variables",
+                            "IndexError: column index -7 of 'A' is out of range for 3 variables",
+                            "ValueError: the row pointers of a sparse block are out of order or range"), line
+        else:
+            assert line.startswith("ValueError: The sparse matrix is malformed: "), (matrix, call, line)

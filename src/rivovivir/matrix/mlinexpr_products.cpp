@@ -11,6 +11,7 @@
 #include "matrix/mvar_support.h"
 #include "matrix/ndarray.h"
 #include "matrix/shapes.h"
+#include "matrix/sparse_structure.h"
 
 #include <optional>
 
@@ -239,6 +240,7 @@ std::vector<py::object> stored_values(const CsrView& M, long long begin, long lo
 }
 
 py::object compressed(PyObject* A, const char* format) {
+  refuse_malformed_sparse(A);  // scipy's conversion writes through its indices
   py::object sp = sparse_module();
   py::object np = numpy_module();
   return sp.attr(format)(py::handle(A), py::arg("dtype") = np.attr("float64"), py::arg("copy") = false);

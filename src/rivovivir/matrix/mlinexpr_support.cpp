@@ -7,6 +7,7 @@
 #include "matrix/invariant.h"
 #include "matrix/mvar_support.h"
 #include "matrix/ndarray.h"
+#include "matrix/sparse_structure.h"
 #include "matrix/shapes.h"
 
 namespace rv {
@@ -308,10 +309,14 @@ bool is_sparse(PyObject* o) {
   py::object answer = checked(PyObject_CallMethodOneArg(sparse.ptr(), RV_STR("issparse"), o));
   int r = PyObject_IsTrue(answer.ptr());
   check(r);
+  // A sparse operand is taken only once its structure holds: everything
+  // after this reads its indices or hands it to scipy's conversions.
+  if (r == 1) check_sparse_structure(o);
   return r == 1;
 }
 
 py::object owned_csr(PyObject* A) {
+  refuse_malformed_sparse(A);
   py::object sp = sparse_module();
   py::object np = numpy_module();
   return sp.attr("csr_matrix")(py::handle(A), py::arg("dtype") = np.attr("float64"),

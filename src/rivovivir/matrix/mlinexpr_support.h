@@ -105,7 +105,8 @@ py::object fresh_csr(PyObject* A);
 
 // scipy.sparse, imported now.
 py::object sparse_module();
-// scipy.sparse.issparse(o), without importing scipy for the test alone.
+// scipy.sparse.issparse(o), without importing scipy for the test alone; a
+// sparse matrix whose structure is malformed is refused (ValueError).
 bool is_sparse(PyObject* o);
 // A new float64 csr_matrix copy of a matrix (dense or sparse, any format).
 py::object owned_csr(PyObject* A);

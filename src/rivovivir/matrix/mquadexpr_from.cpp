@@ -8,6 +8,7 @@
 #include "matrix/invariant.h"
 #include "matrix/mvar_support.h"
 #include "matrix/shapes.h"
+#include "matrix/sparse_structure.h"
 
 namespace rv {
 namespace mq {
@@ -147,6 +148,7 @@ RV_MEMBER(mquadexpr_internal_from_quadfun_compact, "MQuadExpr._from_quadfun_comp
     check_invariant(one_line(np.ptr(), y));
   }
   py::object x_part = new_mvar(call_method(mvar_cells(x).ptr(), RV_STR("flatten")), true);
+  refuse_malformed_sparse(Q);
   py::object Q_part = sp.attr("coo_matrix")(py::handle(Q), py::arg("copy") = true, py::arg("dtype") = "float");
   py::object y_part = new_mvar(call_method(mvar_cells(y).ptr(), RV_STR("flatten")), true);
   py::object part = checked(PyTuple_Pack(3, x_part.ptr(), Q_part.ptr(), y_part.ptr()));

@@ -4,6 +4,7 @@
 #include "expr/expr_support.h"
 #include "matrix/mlinexpr_support.h"
 #include "matrix/ndarray.h"
+#include "matrix/sparse_structure.h"
 #include "model/build_support.h"
 #include "model/matrix/building.h"
 #include "model/matrix/row_arguments.h"
@@ -134,6 +135,8 @@ py::object add_matrix_rows(PyObject* self, PyObject* A, PyObject* x_arg, PyObjec
 
   py::object np = numpy_module();
   py::object sp = sparse_module();
+  // A csr matrix's row pointers and columns are checked as its rows are read.
+  refuse_malformed_sparse(A, "csr");
   py::object csr = sp.attr("csr_matrix")(py::handle(A), py::arg("dtype") = np.attr("float64"),
                                          py::arg("copy") = false);
   CsrView view(csr.ptr());

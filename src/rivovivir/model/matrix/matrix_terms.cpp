@@ -3,6 +3,7 @@
 #include "expr/expr_support.h"
 #include "matrix/mlinexpr_support.h"
 #include "matrix/ndarray.h"
+#include "matrix/sparse_structure.h"
 #include "model/build_support.h"
 #include "model/matrix/building.h"
 
@@ -83,6 +84,7 @@ MatrixQuadratic matrix_quadratic_terms(PyObject* model, PyObject* Q, PyObject* x
   py::object xL = variable_vector(model, xL_arg);
   py::object xR = variable_vector(model, xR_arg);
   py::object np = numpy_module();
+  refuse_malformed_sparse(Q);
   py::object coo = sparse_module().attr("coo_matrix")(py::handle(Q), py::arg("dtype") = np.attr("float64"),
                                                      py::arg("copy") = false);
   py::object shape = checked(PyObject_GetAttr(coo.ptr(), RV_STR("shape")));
