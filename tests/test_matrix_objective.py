@@ -165,6 +165,26 @@ def test_one_cell_full_expressions(m, x):
     assert objective(m) == (0.0, {"x[1]": 3.0}, {})
 
 
+def test_a_subclass_receives_compact_expressions_through_its_own_set_m_objective():
+    calls = []
+
+    class Recording(pm.Model):
+        def setMObjective(self, *args, **kwargs):
+            calls.append((args, kwargs))
+            return super().setMObjective(*args, **kwargs)
+
+    m = Recording()
+    x = m.addMVar(2, name="x")
+    m.setObjective(np.array([1.0, 2.0]) @ x + 3.0, PMR.MAXIMIZE)
+    m.setObjective(x @ x + 1.0)
+    (linear_args, linear_kwargs), (quad_args, quad_kwargs) = calls
+    assert linear_args[0] is None and list(linear_args[1]) == [1.0, 2.0] and linear_args[2] == 3.0
+    assert len(linear_args) == 3 and sorted(linear_kwargs) == ["sense", "xc"]
+    assert linear_kwargs["sense"] == PMR.MAXIMIZE and linear_kwargs["xc"].tolist() == x.tolist()
+    assert len(quad_args) == 7 and quad_kwargs == {} and quad_args[2] == 1.0
+    assert objective(m) == (1.0, {}, {("x[0]", "x[0]"): 1.0, ("x[1]", "x[1]"): 1.0})
+
+
 @pytest.mark.parametrize("expr", [lambda x, y: x + 1, lambda x, y: y * y, lambda x, y: y + 1, lambda x, y: x])
 def test_more_than_one_cell_is_refused(m, x, expr):
     y = m.addMVar((2, 2))

@@ -137,29 +137,39 @@ LinearTerms linear_terms(PyObject* linexpr, const RowVariables& vars) {
   return terms;
 }
 
-// setMObjective(Q, c, constant, xQ_L, xQ_R, xc, sense): the model's own
-// method, or a subclass's override of it.
-void hand_to_matrix_objective(PyObject* self, const MatrixObjective& o, PyObject* sense) {
+// The model's own setMObjective, or a subclass's override of it, called
+// as setMObjective(None, c, constant, xc=xc, sense=sense) for a linear
+// expression and with all seven arguments by position for a quadratic one.
+void hand_to_matrix_objective(PyObject* self, const MatrixObjective& o, PyObject* sense, bool quadratic) {
   py::object constant = new_float(o.linear.constant);
   if (is_plain_model(self)) {
     set_matrix_objective(self, o.Q.ptr(), o.linear.c.ptr(), constant.ptr(), o.xL.ptr(), o.xR.ptr(),
                          o.linear.xc.ptr(), sense);
     return;
   }
-  checked(PyObject_CallMethodObjArgs(self, RV_STR("setMObjective"), o.Q.ptr(), o.linear.c.ptr(), constant.ptr(),
-                                     o.xL.ptr(), o.xR.ptr(), o.linear.xc.ptr(), sense, nullptr));
+  if (quadratic) {
+    checked(PyObject_CallMethodObjArgs(self, RV_STR("setMObjective"), o.Q.ptr(), o.linear.c.ptr(),
+                                       constant.ptr(), o.xL.ptr(), o.xR.ptr(), o.linear.xc.ptr(), sense, nullptr));
+    return;
+  }
+  py::object method = checked(PyObject_GetAttr(self, RV_STR("setMObjective")));
+  py::object args = checked(PyTuple_Pack(3, Py_None, o.linear.c.ptr(), constant.ptr()));
+  py::dict kwargs;
+  kwargs["xc"] = o.linear.xc;
+  kwargs["sense"] = py::reinterpret_borrow<py::object>(sense);
+  checked(PyObject_Call(method.ptr(), args.ptr(), kwargs.ptr()));
 }
 
 void set_objective(PyObject* self, PyObject* expr, PyObject* sense) {
   setup_lists(self);
   ClassTest is_mquadexpr(RV_STR("MQuadExpr"));
   if (ClassTest(RV_STR("MLinExpr"))(expr) && is_compact(expr)) {
-    hand_to_matrix_objective(self, compact_objective(expr, false), sense);
+    hand_to_matrix_objective(self, compact_objective(expr, false), sense, false);
     return;
   }
   bool matrix_quadratic = is_mquadexpr(expr);
   if (matrix_quadratic && mq::is_compact(expr)) {
-    hand_to_matrix_objective(self, compact_objective(expr, true), sense);
+    hand_to_matrix_objective(self, compact_objective(expr, true), sense, true);
     return;
   }
   // The QuadExpr whose quadratic terms the objective takes, if any.
