@@ -6,6 +6,7 @@
 #include "model/collection_pause.h"
 
 #include "expr/expr_support.h"
+#include "matrix/block_merge.h"
 #include "matrix/invariant.h"
 #include "matrix/mlinexpr_iadd.h"
 #include "matrix/mvar_support.h"
@@ -43,6 +44,7 @@ RV_MEMBER(mlinexpr_dunder_add, "MLinExpr.__add__", "(self, other)", nullptr) {
   PyObject* other = a.raw(1);
   numpy_module();
   sparse_module();
+  if (py::object sum = fused_sum(self, other, false)) return sum;
   py::object cls = mlinexpr_class();
   if (compact_route(self)) {
     py::object operand;
@@ -87,6 +89,7 @@ py::object negated(PyObject* other) {
 }
 
 RV_MEMBER(mlinexpr_dunder_sub, "MLinExpr.__sub__", "(self, other)", nullptr) {
+  if (py::object difference = fused_sum(a.raw(0), a.raw(1), true)) return difference;
   py::object product = negated(a.raw(1));
   return checked(PyNumber_Add(a.raw(0), product.ptr()));
 }
@@ -156,8 +159,7 @@ RV_MEMBER(mlinexpr_internal_add_compact_mlinexpr_compact, "MLinExpr._add_compact
   py::object parts = checked(PyList_New(0));
   // A sum without cells holds no part.
   if (PyList_GET_SIZE(matrices.ptr()) > 0 && m > 0) {
-    py::object sp = sparse_module();
-    py::object A = sp.attr("hstack")(matrices, py::arg("format") = "csr");
+    py::object A = side_by_side(matrices.ptr());
     py::object x = new_mvar(np.attr("concatenate")(arrays), true);
     py::object part = checked(PyTuple_Pack(2, A.ptr(), x.ptr()));
     check(PyList_Append(parts.ptr(), part.ptr()));

@@ -4,6 +4,7 @@
 
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
+#include "matrix/block_merge.h"
 #include "matrix/invariant.h"
 #include "matrix/mvar_support.h"
 #include "matrix/ndarray.h"
@@ -156,8 +157,7 @@ void concat_parts(PyObject* self) {
     PyList_SET_ITEM(matrices.ptr(), i, A.release().ptr());
     PyList_SET_ITEM(arrays.ptr(), i, mvar_cells(x.ptr()).release().ptr());
   }
-  py::object sp = sparse_module();
-  py::object A_all = sp.attr("hstack")(matrices, py::arg("format") = "csr");
+  py::object A_all = side_by_side(matrices.ptr());
   py::object np = numpy_module();
   py::object x_all = new_mvar(np.attr("concatenate")(arrays), true);
   py::object merged = checked(PyList_New(1));

@@ -4,6 +4,7 @@
 #include "matrix/mvar_support.h"
 
 #include "expr/expr_support.h"
+#include "matrix/block_merge.h"
 #include "matrix/mlinexpr_support.h"
 #include "matrix/ndarray.h"
 #include "matrix/shapes.h"
@@ -115,6 +116,7 @@ py::object delegated(Args a, bool reflected) {
 }
 
 RV_MEMBER(mvar_dunder_add, "MVar.__add__", "(self, other)", nullptr) {
+  if (py::object sum = fused_sum(a.raw(0), a.raw(1), false)) return sum;
   return delegated<PyNumber_Add>(a, false);
 }
 
@@ -123,6 +125,7 @@ RV_MEMBER(mvar_dunder_radd, "MVar.__radd__", "(self, other)", nullptr) {
 }
 
 RV_MEMBER(mvar_dunder_sub, "MVar.__sub__", "(self, other)", nullptr) {
+  if (py::object difference = fused_sum(a.raw(0), a.raw(1), true)) return difference;
   return delegated<PyNumber_Subtract>(a, false);
 }
 
