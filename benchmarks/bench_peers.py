@@ -1,7 +1,7 @@
 """Scalar model building against the fastest peer and the arrays floor.
 
 Three models (peer_data.py), each built and handed to HiGHS with a time
-limit of 0, in three ways:
+limit of 0 and presolve off, in three ways:
 
 - rivovivir's scalar API (peer_rivovivir.py),
 - pyoptinterface with HiGHS (peer_pyoptinterface.py), a timing peer only,

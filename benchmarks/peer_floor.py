@@ -1,7 +1,7 @@
 """The floor of the peer benchmarks: each model made as numpy arrays (rows
 in compressed form, built by whole-array operations) and handed to HiGHS in
-one Highs_passModel call, then run with a time limit of 0. Run alone it
-builds one model and prints its times as JSON:
+one Highs_passModel call, then run with a time limit of 0 and presolve
+off. Run alone it builds one model and prints its times as JSON:
 
     python benchmarks/peer_floor.py lqcp 600
 """
@@ -169,7 +169,7 @@ def run(model, n):
     lib = load_highs()
     m = {"lqcp": lqcp, "facility": facility, "sparse": sparse}[model](n)
     built = time.perf_counter()
-    pass_and_run(lib, m)
+    pass_and_run(lib, m, [(b"presolve", b"off")])
     solved = time.perf_counter()
     return {"build": built - start, "solve": solved - built}
 

@@ -1,7 +1,7 @@
 """The three peer benchmarks through pyoptinterface with HiGHS (a peer for
 timing only, installed in the benchmark environment): build, then optimize
-with a time limit of 0. Run alone it builds one model and prints its times
-as JSON:
+with a time limit of 0 and presolve off. Run alone it builds one model and
+prints its times as JSON:
 
     python benchmarks/peer_pyoptinterface.py lqcp 600
 """
@@ -94,6 +94,7 @@ def run(model, n):
     {"lqcp": lqcp, "facility": facility, "sparse": sparse}[model](m, n)
     built = time.perf_counter()
     m.set_model_attribute(poi.ModelAttribute.TimeLimitSec, 0.0)
+    m.set_raw_parameter("presolve", "off")
     m.optimize()
     solved = time.perf_counter()
     return {"build": built - start, "solve": solved - built}

@@ -1,6 +1,6 @@
 """The three peer benchmarks through rivovivir's scalar API: build, then
-optimize with TimeLimit 0. Run alone it builds one model and prints its
-times as JSON:
+optimize with TimeLimit 0 and presolve off. Run alone it builds one model
+and prints its times as JSON:
 
     python benchmarks/peer_rivovivir.py lqcp 600
 """
@@ -68,6 +68,7 @@ def run(model, n):
     {"lqcp": lqcp, "facility": facility, "sparse": sparse}[model](m, n)
     built = time.perf_counter()
     m.Params.TimeLimit = 0.0
+    m.Params.Presolve = 0
     m.optimize()
     solved = time.perf_counter()
     return {"build": built - start, "solve": solved - built}
