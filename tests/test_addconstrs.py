@@ -110,3 +110,18 @@ def test_subclass_overrides_take_part():
         assert dict(c) == {0: ("seen", "n[0]"), 1: ("seen", "n[1]")}
     finally:
         m.dispose()
+
+
+def test_results_are_stored_by_the_tupledict_assignment(model, x, monkeypatch):
+    """The store is the class's item assignment: positions recorded, and a
+    replaced assignment takes part."""
+    c = model.addConstrs(x[i] <= 1 for i in (2, 0, 1))
+    assert c._tupledict__pos == {2: 0, 0: 1, 1: 2} and list(c) == [2, 0, 1]
+    seen = []
+
+    def spy(self, k, v):
+        seen.append(k)
+        dict.__setitem__(self, k, v)
+    monkeypatch.setattr(pm.tupledict, "__setitem__", spy)
+    c = model.addConstrs(x[i] <= 1 for i in range(2))
+    assert seen == [0, 1] and c._tupledict__pos == {}

@@ -348,6 +348,35 @@ def test_plain_dictionary_behaviour(td):
         pm.tupledict.keys([])
 
 
+@pytest.mark.parametrize("base", [pm.tupledict, pm.tuplelist])
+def test_subclasses_and_later_overrides_take_part_in_lookups(base, monkeypatch):
+    """The classes read d[k] and `k in d` through the built-in type's own
+    routines; a subclass's methods and one assigned to the class later
+    still decide."""
+    data = {(1, 2): "a"} if base is pm.tupledict else [(1, 2)]
+    key = (1, 2) if base is pm.tupledict else 0
+
+    class Missing(base):
+        def __missing__(self, k):
+            return ("missing", k)
+
+    class Own(base):
+        def __getitem__(self, k):
+            return ("own", k)
+
+        def __contains__(self, k):
+            return k == "own"
+
+    assert Own(data)[key] == ("own", key) and "own" in Own(data) and (1, 2) not in Own(data)
+    if base is pm.tupledict:
+        assert Missing(data)[(9, 9)] == ("missing", (9, 9)) and Missing(data)[key] == "a"
+        with pytest.raises(KeyError):
+            base(data)[(9, 9)]
+    assert base(data)[key] == data[key] and (1, 2) in base(data)
+    monkeypatch.setattr(base, "__getitem__", lambda self, k: "later", raising=False)
+    assert base(data)[key] == "later" and Missing(data)[key] == "later"
+
+
 @pytest.mark.parametrize("clone", [
     *(lambda d, p=p: pickle.loads(pickle.dumps(d, p)) for p in range(pickle.HIGHEST_PROTOCOL + 1)),
     copy.copy,

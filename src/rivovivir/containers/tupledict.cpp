@@ -5,6 +5,7 @@
 #include "containers/base_call.h"
 #include "containers/receiver.h"
 #include "containers/tupledict_core.h"
+#include "module/function.h"
 #include "module/registry.h"
 
 namespace rv {
@@ -91,6 +92,17 @@ RV_MEMBER(tupledict_setord, "tupledict.setord", "(self, ord)", nullptr) {
   return py::none();
 }
 
+// After the dictionary's own store of `key`: its position is the size of
+// the map before the key is recorded; then the key list is dropped.
+void record_stored(PyObject* self, PyObject* key) {
+  py::object pos = checked(PyObject_GetAttr(self, td::field_pos()));
+  Py_ssize_t n = PyObject_Size(pos.ptr());
+  check(n < 0 ? -1 : 0);
+  py::object at = checked(PyLong_FromSsize_t(n));
+  check(PyObject_SetItem(pos.ptr(), key, at.ptr()));
+  td::drop_keys(self);
+}
+
 RV_MEMBER(tupledict_dunder_setitem, "tupledict.__setitem__", "(self, *args, **kwargs)", nullptr) {
   PyObject* self = require_dict(a.raw(0), "__setitem__");
   PyObject* args = a.raw(1);
@@ -99,13 +111,7 @@ RV_MEMBER(tupledict_dunder_setitem, "tupledict.__setitem__", "(self, *args, **kw
   } else {
     call_base_star(&PyDict_Type, RV_STR("__setitem__"), self, args, a.raw(2));
   }
-  // Position: the size of the map before the key is recorded.
-  py::object pos = checked(PyObject_GetAttr(self, td::field_pos()));
-  Py_ssize_t n = PyObject_Size(pos.ptr());
-  check(n < 0 ? -1 : 0);
-  py::object at = checked(PyLong_FromSsize_t(n));
-  check(PyObject_SetItem(pos.ptr(), PyTuple_GET_ITEM(args, 0), at.ptr()));
-  td::drop_keys(self);
+  record_stored(self, PyTuple_GET_ITEM(args, 0));
   return py::none();
 }
 
@@ -161,4 +167,19 @@ RV_MEMBER(tupledict_dunder_ior, "tupledict.__ior__", "(self, other)", nullptr) {
 }
 
 }  // namespace
+
+namespace td {
+
+void store(PyObject* self, PyObject* key, PyObject* value) {
+  // The class's __setitem__ is this unit's: its work without the call.
+  py::object method = checked(PyObject_GetAttr(reinterpret_cast<PyObject*>(Py_TYPE(self)), RV_STR("__setitem__")));
+  if (PyDict_Check(self) && member_impl(method.ptr()) == &member_entry<tupledict_dunder_setitem>) {
+    check(PyDict_SetItem(self, key, value));
+    record_stored(self, key);
+    return;
+  }
+  check(PyObject_SetItem(self, key, value));
+}
+
+}  // namespace td
 }  // namespace rv

@@ -23,6 +23,10 @@ py::object tupledict_class();
 // sort at len(positions) + 1).
 py::object key_list(PyObject* self);
 
+// self[key] = value, the class's own assignment (for the module's
+// tupledict, its work without a method call).
+void store(PyObject* self, PyObject* key, PyObject* value);
+
 // Drops the cached key list (after every change of the keys or positions).
 void drop_keys(PyObject* self);
 

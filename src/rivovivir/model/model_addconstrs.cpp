@@ -98,7 +98,7 @@ RV_MEMBER(model_addConstrs, "Model.addConstrs", "(self, constrs, name='')", kDoc
       kwargs["name"] = name;
       added = checked(PyObject_Call(method.ptr(), args.ptr(), kwargs.ptr()));
     }
-    check(PyObject_SetItem(result.ptr(), k.ptr(), added.ptr()));
+    td::store(result.ptr(), k.ptr(), added.ptr());
   }
   if (PyErr_Occurred()) throw PythonError{};
   return result;

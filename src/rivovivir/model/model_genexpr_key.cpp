@@ -4,6 +4,8 @@
 
 #include "module/registry.h"
 
+#include <frameobject.h>
+
 namespace rv {
 
 namespace {
@@ -62,7 +64,10 @@ GeneratorKey::GeneratorKey(PyObject* generator) {
 }
 
 py::object GeneratorKey::operator()() const {
-  py::object locals = checked(PyObject_GetAttr(frame_.ptr(), RV_STR("f_locals")));
+  // f_locals, without the attribute lookup on a frame object.
+  py::object locals = checked(PyFrame_Check(frame_.ptr())
+                                  ? PyFrame_GetLocals(reinterpret_cast<PyFrameObject*>(frame_.ptr()))
+                                  : PyObject_GetAttr(frame_.ptr(), RV_STR("f_locals")));
   if (bare_) {
     if (PyTuple_GET_SIZE(names_.ptr()) == 0) raise(PyExc_IndexError, "tuple index out of range");
     return checked(PyObject_GetItem(locals.ptr(), PyTuple_GET_ITEM(names_.ptr(), 0)));

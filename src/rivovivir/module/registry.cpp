@@ -171,6 +171,28 @@ void hide_slots(PyObject* cls, const HiddenSlots& hidden) {
   hidden.finish(cls, offsets);
 }
 
+// The class statement gives a subclass of dict or list generic slots for
+// the lookups that the built-in type also lists as methods (d[k], l[i],
+// k in d), so each of them would go through a method call. Where the body
+// does not define the method, the built-in type's own slot serves, as it
+// does for the base; a later assignment of the method to the class, and
+// every subclass, have their slots set by the interpreter as usual.
+void keep_builtin_lookups(PyObject* cls) {
+  auto* type = reinterpret_cast<PyTypeObject*>(cls);
+  PyTypeObject* base = type->tp_base;
+  if (base != &PyDict_Type && base != &PyList_Type) return;
+  auto defines = [&](const char* name) {
+    PyObject* v = PyDict_GetItemString(type->tp_dict, name);  // borrowed, no error set
+    return v != nullptr;
+  };
+  if (!defines("__getitem__")) {
+    type->tp_as_mapping->mp_subscript = base->tp_as_mapping->mp_subscript;
+    if (base == &PyList_Type) type->tp_as_sequence->sq_item = base->tp_as_sequence->sq_item;
+  }
+  if (!defines("__contains__")) type->tp_as_sequence->sq_contains = base->tp_as_sequence->sq_contains;
+  PyType_Modified(type);
+}
+
 py::object make_class_from(const ClassDef& def, const std::string& qualname) {
   py::tuple bases(def.bases.size());
   for (size_t i = 0; i < def.bases.size(); ++i) bases[i] = base_object(def.bases[i]);
@@ -262,6 +284,7 @@ py::object make_class_from(const ClassDef& def, const std::string& qualname) {
   py::object cls = checked(PyObject_CallFunctionObjArgs(
       meta.ptr(), py::str(def.name).ptr(), bases.ptr(), nsp, nullptr));
   if (def.hidden_slots) hide_slots(cls.ptr(), *def.hidden_slots);
+  keep_builtin_lookups(cls.ptr());
   for (auto& f : need_class) set_defining_class(f.ptr(), cls.ptr());
   return cls;
 }
