@@ -5,6 +5,7 @@
 #include "expr/expr_types.h"
 #include "expr/linexpr_api.h"
 #include "expr/quadexpr_api.h"
+#include "expr/term_block.h"
 
 #include "module/registry.h"
 
@@ -93,10 +94,10 @@ void apply_linexpr_state(PyObject* self, PyObject* state) {
   PyObject* vars = list_or_none(PyTuple_GET_ITEM(state, 3));
   refuse_cycle(self, cont, true);
   LinExprObject* e = as_linexpr(self);
-  Py_XSETREF(e->coeffs, Py_NewRef(coeffs));
+  Py_XSETREF(lin::coeffs_field(e), Py_NewRef(coeffs));
   e->constant = constant;
   Py_XSETREF(e->cont, Py_NewRef(cont));
-  Py_XSETREF(e->vars, Py_NewRef(vars));
+  Py_XSETREF(lin::vars_field(e), Py_NewRef(vars));
   update_dict(self, state, 4);
 }
 
@@ -148,12 +149,11 @@ PyObject* linexpr_reduce(PyObject* self, PyObject*) {
     }
     PyObject* dict = instance_dict(self);
     py::object constant = checked(PyFloat_FromDouble(e->constant));
-    py::tuple state = dict ? py::tuple(py::make_tuple(py::handle(e->coeffs), constant,
-                                                      py::handle(e->cont), py::handle(e->vars),
+    py::handle coeffs = lin::coeffs_field(e), vars = lin::vars_field(e);
+    py::tuple state = dict ? py::tuple(py::make_tuple(coeffs, constant, py::handle(e->cont), vars,
                                                       py::handle(dict)))
-                           : py::tuple(py::make_tuple(py::handle(e->coeffs), constant,
-                                                      py::handle(e->cont), py::handle(e->vars)));
-    bool all_none = e->coeffs == Py_None && e->cont == Py_None && e->vars == Py_None && !dict;
+                           : py::tuple(py::make_tuple(coeffs, constant, py::handle(e->cont), vars));
+    bool all_none = coeffs.ptr() == Py_None && e->cont == Py_None && vars.ptr() == Py_None && !dict;
     return build_reduce(self, "_unpickle_LinExpr", kLinExprChecksums[0], state, all_none)
         .release()
         .ptr();
@@ -224,6 +224,8 @@ RV_FUNCTION(unpickle_quadexpr, "_unpickle_QuadExpr", CallForm::Args,
 }
 
 void ready_expression_types(PyObject* module) {
+  init_term_block_type();
+  check(PyType_Ready(&TermBlockType));
   init_linexpr_type();
   init_quadexpr_type();
   PyTypeObject* types[] = {&LinExprType, &QuadExprType};

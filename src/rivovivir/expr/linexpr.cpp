@@ -14,36 +14,43 @@ PyObject* linexpr_new(PyTypeObject* type, PyObject*, PyObject*) {
   if (!self) return nullptr;
   LinExprObject* e = as_linexpr(self);
   e->constant = 0.0;
-  e->coeffs = Py_NewRef(Py_None);
-  e->vars = Py_NewRef(Py_None);
+  e->coeff_list = Py_NewRef(Py_None);
+  e->var_list = Py_NewRef(Py_None);
   e->cont = Py_NewRef(Py_None);
+  e->block = nullptr;
+  e->nterms = 0;
   return self;
 }
 
 int linexpr_traverse(PyObject* self, visitproc visit, void* arg) {
   LinExprObject* e = as_linexpr(self);
-  Py_VISIT(e->coeffs);
-  Py_VISIT(e->vars);
+  Py_VISIT(e->coeff_list);
+  Py_VISIT(e->var_list);
   Py_VISIT(e->cont);
+  Py_VISIT(reinterpret_cast<PyObject*>(e->block));
   return 0;
 }
 
 int linexpr_clear(PyObject* self) {
   LinExprObject* e = as_linexpr(self);
-  Py_CLEAR(e->coeffs);
-  Py_CLEAR(e->vars);
+  Py_CLEAR(e->coeff_list);
+  Py_CLEAR(e->var_list);
   Py_CLEAR(e->cont);
-  e->coeffs = Py_NewRef(Py_None);
-  e->vars = Py_NewRef(Py_None);
+  e->nterms = 0;
+  Py_CLEAR(e->block);
+  e->coeff_list = Py_NewRef(Py_None);
+  e->var_list = Py_NewRef(Py_None);
   e->cont = Py_NewRef(Py_None);
   return 0;
 }
 
 void release_fields(PyObject* self) {
   LinExprObject* e = as_linexpr(self);
-  Py_CLEAR(e->coeffs);
-  Py_CLEAR(e->vars);
+  Py_CLEAR(e->coeff_list);
+  Py_CLEAR(e->var_list);
   Py_CLEAR(e->cont);
+  e->nterms = 0;
+  Py_CLEAR(e->block);
   Py_TYPE(self)->tp_free(self);
 }
 

@@ -3,6 +3,7 @@
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
 #include "expr/linexpr_methods.h"
+#include "expr/linexpr_native.h"
 
 #include <unordered_set>
 
@@ -13,24 +14,19 @@ namespace {
 
 LinExprObject* fields(PyObject* o) { return as_linexpr(o); }
 
-py::object assemble(py::object coeffs, py::object vars) {
-  return from_lists(0.0, std::move(coeffs), std::move(vars));
-}
+// A plain LinExpr with no terms, for the constructor to fill.
+py::object allocate() { return native::make(0.0, nullptr, 0); }
 
-// A plain LinExpr with its object fields still None, for the constructor.
-py::object allocate() { return assemble(borrowed(Py_None), borrowed(Py_None)); }
-
-// A one-element list holding `item`.
-py::object single(PyObject* item) {
-  py::object list = checked(PyList_New(1));
-  PyList_SET_ITEM(list.ptr(), 0, Py_NewRef(item));
-  return list;
+// A new block holding the one term (coeff, var).
+py::object single_term(double coeff, PyObject* var) {
+  TermBlockObject* b = terms::new_block(terms::capacity_for(1));
+  terms::append(b, coeff, var);
+  return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(b));
 }
 
 py::object new_list(Py_ssize_t n = 0) { return checked(PyList_New(n)); }
 
-py::object list_copy(PyObject* field) {
-  PyObject* list = field_list(field);
+py::object list_copy(PyObject* list) {
   return checked(PyList_GetSlice(list, 0, PyList_GET_SIZE(list)));
 }
 
@@ -54,14 +50,23 @@ py::object pair_item(PyObject* pair, Py_ssize_t index) {
   return checked(PyObject_GetItem(pair, key.ptr()));
 }
 
+// The copy form: the source's constant, its own terms (a native source's
+// block is shared, its written terms never change) and the same tail.
 void copy_from(PyObject* self, PyObject* source) {
   LinExprObject* src = fields(source);
-  py::object coeffs = list_copy(src->coeffs);
-  py::object vars = list_copy(src->vars);
   LinExprObject* e = fields(self);
-  e->constant = src->constant;
-  set_field(e->coeffs, std::move(coeffs));
-  set_field(e->vars, std::move(vars));
+  if (is_native(src)) {
+    py::object hold = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(src->block));
+    double constant = src->constant;
+    native::set_terms(e, src->block, src->nterms);
+    e->constant = constant;
+  } else {
+    py::object coeffs = list_copy(field_list(src->coeff_list));
+    py::object vars = list_copy(field_list(src->var_list));
+    e->constant = src->constant;
+    set_field(lin::coeffs_field(e), std::move(coeffs));
+    set_field(lin::vars_field(e), std::move(vars));
+  }
   set_field(e->cont, borrowed(src->cont ? src->cont : Py_None));
 }
 
@@ -92,8 +97,8 @@ void construct_from_pairs(PyObject* self, PyObject* pairs, const VarTest& is_var
     }
     if (PyErr_Occurred()) throw PythonError{};
   }
-  set_field(fields(self)->coeffs, std::move(coeffs));
-  set_field(fields(self)->vars, std::move(vars));
+  set_field(lin::coeffs_field(fields(self)), std::move(coeffs));
+  set_field(lin::vars_field(fields(self)), std::move(vars));
 }
 
 // A list or tuple whose items all pass `test`, which runs no user code.
@@ -142,6 +147,44 @@ py::object var_list(PyObject* vars, const VarTest& is_var) {
   return PyList_CheckExact(seq.ptr()) ? seq : copied_list(seq.ptr());
 }
 
+// The common form of LinExpr(coeffs, vars): lists or tuples of finite
+// exact floats (or ints within a double) and of the module's own Var
+// handles, read into a block with no Python code running. False, with
+// nothing changed, for anything else.
+bool construct_natively(PyObject* self, PyObject* arg1, PyObject* arg2, Py_ssize_t n,
+                        const VarTest& is_var) {
+  if (!is_var.own() || !(PyList_CheckExact(arg1) || PyTuple_CheckExact(arg1)) ||
+      !(PyList_CheckExact(arg2) || PyTuple_CheckExact(arg2)))
+    return false;
+  py::object block = py::reinterpret_steal<py::object>(
+      reinterpret_cast<PyObject*>(terms::new_block(n)));
+  auto* b = reinterpret_cast<TermBlockObject*>(block.ptr());
+  // The allocation may have run user code: the sequences are read afresh.
+  if (PySequence_Fast_GET_SIZE(arg1) != n || PySequence_Fast_GET_SIZE(arg2) != n) return false;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* c = PySequence_Fast_GET_ITEM(arg1, i);
+    PyObject* v = PySequence_Fast_GET_ITEM(arg2, i);
+    double value;
+    if (PyFloat_CheckExact(c)) {
+      value = PyFloat_AS_DOUBLE(c);
+    } else if (PyLong_CheckExact(c)) {
+      value = PyLong_AsDouble(c);
+      if (value == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();
+        return false;
+      }
+    } else {
+      return false;
+    }
+    if (!is_finite(value) || !is_var.exact(v)) return false;
+    terms::append(b, value, v);
+  }
+  LinExprObject* e = fields(self);
+  native::set_terms(e, b, n);
+  e->constant = 0.0;
+  return true;
+}
+
 // LinExpr(coeffs, vars): two sequences of equal length.
 void construct_from_sequences(PyObject* self, PyObject* arg1, PyObject* arg2,
                               const VarTest& is_var) {
@@ -150,13 +193,14 @@ void construct_from_sequences(PyObject* self, PyObject* arg1, PyObject* arg2,
   Py_ssize_t n2 = PyObject_Size(arg2);
   if (n2 < 0) throw PythonError{};
   if (n1 != n2) raise_invalid_argument("Linear expression arguments of different length");
+  if (construct_natively(self, arg1, arg2, n1, is_var)) return;
 
   py::object coeffs = float_list(arg1);
   py::object vars = var_list(arg2, is_var);
   LinExprObject* e = fields(self);
   e->constant = 0.0;
-  set_field(e->coeffs, std::move(coeffs));
-  set_field(e->vars, std::move(vars));
+  set_field(lin::coeffs_field(e), std::move(coeffs));
+  set_field(lin::vars_field(e), std::move(vars));
 }
 
 }  // namespace
@@ -165,27 +209,30 @@ py::object from_lists(double constant, py::object coeffs, py::object vars) {
   LinExprObject* e = PyObject_GC_New(LinExprObject, &LinExprType);
   if (!e) throw PythonError{};
   e->constant = constant;
-  e->coeffs = coeffs.release().ptr();
-  e->vars = vars.release().ptr();
+  e->coeff_list = coeffs.release().ptr();
+  e->var_list = vars.release().ptr();
   e->cont = Py_NewRef(Py_None);
+  e->block = nullptr;
+  e->nterms = 0;
   PyObject_GC_Track(e);
   return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(e));
 }
 
-py::object empty() { return assemble(new_list(), new_list()); }
+py::object empty() { return native::make(0.0, nullptr, 0); }
 
 py::object headed(py::object sum) {
-  if (PyList_GET_SIZE(field_list(as_linexpr(sum.ptr())->coeffs)) < kHeadLimit) return sum;
+  if (native::own_count(as_linexpr(sum.ptr())) < kHeadLimit) return sum;
   py::object head = empty();
   set_field(as_linexpr(head.ptr())->cont, std::move(sum));
   return head;
 }
 
 py::object term(double coeff, PyObject* var) {
-  return assemble(single(new_float(coeff).ptr()), single(var));
+  py::object block = single_term(coeff, var);
+  return native::make(0.0, reinterpret_cast<TermBlockObject*>(block.ptr()), 1);
 }
 
-py::object term(PyObject* coeff, PyObject* var) { return assemble(single(coeff), single(var)); }
+py::object term(PyObject* coeff, PyObject* var) { return term(PyFloat_AS_DOUBLE(coeff), var); }
 
 py::object make(PyObject* arg1) {
   py::object obj = allocate();
@@ -196,7 +243,7 @@ py::object make(PyObject* arg1) {
 py::object make(PyObject* arg1, PyObject* arg2) {
   if (arg2 && arg2 != Py_None) {
     VarTest is_var;
-    if (is_var(arg2)) return assemble(single(to_float_object(arg1).ptr()), single(arg2));
+    if (is_var(arg2)) return term(to_float_object(arg1).ptr(), arg2);
   }
   py::object obj = allocate();
   own::construct(obj.ptr(), arg1, arg2);
@@ -221,17 +268,15 @@ void construct(PyObject* self, PyObject* arg1, PyObject* arg2) {
     VarTest is_var;
     if (!is_var(arg2)) return construct_from_sequences(self, arg1, arg2, is_var);
     // LinExpr(c, var): stored as converted, without a NaN test.
-    py::object c = single(to_float_object(arg1).ptr());
-    py::object v = single(arg2);
+    py::object c = to_float_object(arg1);
+    py::object block = single_term(PyFloat_AS_DOUBLE(c.ptr()), arg2);
+    native::set_terms(e, reinterpret_cast<TermBlockObject*>(block.ptr()), 1);
     e->constant = 0.0;
-    set_field(e->coeffs, std::move(c));
-    set_field(e->vars, std::move(v));
     return;
   }
 
   e->constant = 0.0;
-  set_field(e->coeffs, new_list());
-  set_field(e->vars, new_list());
+  native::set_terms(e, nullptr, 0);
   if (arg1 == Py_None) return;
   // A plain LinExpr is no number, no Var and not iterable: the copy form.
   if (is_exact_linexpr(arg1)) return copy_from(self, arg1);
@@ -261,62 +306,125 @@ std::vector<PyObject*> chain(PyObject* self) {
   return nodes;
 }
 
+namespace {
+
+// A node's own terms and constant, as flattening reads them.
+struct Piece {
+  OwnTerms terms;
+  double constant;
+};
+
+// The lists of a piece: its own, or made from its native terms.
+std::pair<py::object, py::object> piece_lists(const OwnTerms& t) {
+  if (!t.native()) return {borrowed(t.coeff_list()), borrowed(t.var_list())};
+  Py_ssize_t n = t.size();
+  py::object coeffs = new_list(n), vars = new_list(n);
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyList_SET_ITEM(coeffs.ptr(), i, new_float(t.term(i).coeff).release().ptr());
+    PyList_SET_ITEM(vars.ptr(), i, Py_NewRef(t.term(i).var));
+  }
+  return {std::move(coeffs), std::move(vars)};
+}
+
+// Whether every piece can be read as doubles: native, or lists of equal
+// length holding exact floats. Runs no Python code.
+bool all_native_readable(const std::vector<const OwnTerms*>& parts) {
+  for (const OwnTerms* t : parts) {
+    if (t->native()) continue;
+    PyObject* c = t->coeff_list();
+    if (PyList_GET_SIZE(t->var_list()) != PyList_GET_SIZE(c)) return false;
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(c); ++i)
+      if (!PyFloat_CheckExact(PyList_GET_ITEM(c, i))) return false;
+  }
+  return true;
+}
+
+Py_ssize_t total_size(const std::vector<const OwnTerms*>& parts) {
+  Py_ssize_t n = 0;
+  for (const OwnTerms* t : parts) n += t->size();
+  return n;
+}
+
+// The flat terms in one new block, parts in order; false when the parts
+// changed while the block was allocated or cannot be read as doubles.
+bool flat_block(const std::vector<const OwnTerms*>& parts, py::object& out) {
+  if (!all_native_readable(parts)) return false;
+  Py_ssize_t n = total_size(parts);
+  out = py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(terms::new_block(n)));
+  if (total_size(parts) != n || !all_native_readable(parts)) return false;
+  auto* b = reinterpret_cast<TermBlockObject*>(out.ptr());
+  for (const OwnTerms* t : parts) {
+    if (t->native()) {
+      for (Py_ssize_t i = 0; i < t->size(); ++i) terms::append(b, t->term(i).coeff, t->term(i).var);
+    } else {
+      for (Py_ssize_t i = 0; i < t->size(); ++i)
+        terms::append(b, PyFloat_AS_DOUBLE(PyList_GET_ITEM(t->coeff_list(), i)),
+                      PyList_GET_ITEM(t->var_list(), i));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void flatten(PyObject* self) {
   LinExprObject* e = fields(self);
   if (!e->cont || e->cont == Py_None) return;
 
-  // Every node's lists and constant, the head first. The head's lists are
-  // copied for a subclass, whose clear() might empty them in place.
-  struct Piece {
-    py::object coeffs, vars;
-    double constant;
-  };
+  // Every node's terms and constant, the head first. The head's lists are
+  // copied for a subclass, whose clear() might empty them in place; native
+  // terms never change.
   std::vector<Piece> pieces;
-  if (is_exact_linexpr(self))
-    pieces.push_back({borrowed(field_list(e->coeffs)), borrowed(field_list(e->vars)), e->constant});
-  else
-    pieces.push_back({list_copy(e->coeffs), list_copy(e->vars), e->constant});
-  for (PyObject* node : chain(self)) {
-    LinExprObject* n = fields(node);
-    pieces.push_back({borrowed(field_list(n->coeffs)), borrowed(field_list(n->vars)), n->constant});
+  if (is_exact_linexpr(self) || is_native(e)) {
+    pieces.push_back({OwnTerms(self), e->constant});
+  } else {
+    pieces.push_back({OwnTerms(list_copy(field_list(e->coeff_list)), list_copy(field_list(e->var_list))),
+                      e->constant});
   }
+  for (PyObject* node : chain(self)) pieces.push_back({OwnTerms(node), fields(node)->constant});
 
   lin::clear(self);
 
   // Oldest node first; the constants summed from the oldest node on.
-  py::object start_c = borrowed(field_list(e->coeffs));
-  py::object start_v = borrowed(field_list(e->vars));
-  Py_ssize_t nc = PyList_GET_SIZE(start_c.ptr()), nv = PyList_GET_SIZE(start_v.ptr());
-  for (const Piece& p : pieces) {
-    nc += PyList_GET_SIZE(p.coeffs.ptr());
-    nv += PyList_GET_SIZE(p.vars.ptr());
-  }
-  py::object coeffs = new_list(nc), vars = new_list(nv);
-  Py_ssize_t ic = 0, iv = 0;
-  auto copy_items = [](PyObject* from, PyObject* to, Py_ssize_t& at) {
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(from); ++i)
-      PyList_SET_ITEM(to, at++, Py_NewRef(PyList_GET_ITEM(from, i)));
-  };
-  copy_items(start_c.ptr(), coeffs.ptr(), ic);
-  copy_items(start_v.ptr(), vars.ptr(), iv);
+  OwnTerms start(self);
   double constant = e->constant;
-  for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) {
-    constant = p->constant + constant;
-    copy_items(p->coeffs.ptr(), coeffs.ptr(), ic);
-    copy_items(p->vars.ptr(), vars.ptr(), iv);
+  for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) constant = p->constant + constant;
+  std::vector<const OwnTerms*> parts{&start};
+  for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) parts.push_back(&p->terms);
+
+  py::object block;
+  if (flat_block(parts, block)) {
+    auto* b = reinterpret_cast<TermBlockObject*>(block.ptr());
+    native::set_terms(e, b, b->size);
+  } else {
+    std::vector<std::pair<py::object, py::object>> lists;
+    for (const OwnTerms* t : parts) lists.push_back(piece_lists(*t));
+    Py_ssize_t nc = 0, nv = 0;
+    for (const auto& l : lists) {
+      nc += PyList_GET_SIZE(l.first.ptr());
+      nv += PyList_GET_SIZE(l.second.ptr());
+    }
+    py::object coeffs = new_list(nc), vars = new_list(nv);
+    Py_ssize_t ic = 0, iv = 0;
+    auto copy_items = [](PyObject* from, PyObject* to, Py_ssize_t& at) {
+      for (Py_ssize_t i = 0; i < PyList_GET_SIZE(from); ++i)
+        PyList_SET_ITEM(to, at++, Py_NewRef(PyList_GET_ITEM(from, i)));
+    };
+    for (const auto& l : lists) {
+      copy_items(l.first.ptr(), coeffs.ptr(), ic);
+      copy_items(l.second.ptr(), vars.ptr(), iv);
+    }
+    set_field(lin::coeffs_field(e), std::move(coeffs));
+    set_field(lin::vars_field(e), std::move(vars));
   }
   e->constant = constant;
-  set_field(e->coeffs, std::move(coeffs));
-  set_field(e->vars, std::move(vars));
   set_field(e->cont, borrowed(Py_None));
 }
 
 void clear(PyObject* self) {
-  py::object coeffs = new_list(), vars = new_list();
   LinExprObject* e = fields(self);
   e->constant = 0.0;
-  set_field(e->coeffs, std::move(coeffs));
-  set_field(e->vars, std::move(vars));
+  native::set_terms(e, nullptr, 0);
   set_field(e->cont, borrowed(Py_None));
 }
 

@@ -4,6 +4,7 @@
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
 #include "expr/linexpr_methods.h"
+#include "expr/linexpr_native.h"
 
 namespace rv {
 namespace lin {
@@ -30,7 +31,12 @@ bool all_exact_floats(PyObject* list) {
 
 void append_term(PyObject* self, PyObject* coeff, PyObject* var) {
   LinExprObject* e = fields(self);
-  ListGrowth grow(field_list(e->coeffs), field_list(e->vars));
+  if (PyFloat_CheckExact(coeff) && native::append(e, 1, [&](TermBlockObject* b) {
+        terms::append(b, PyFloat_AS_DOUBLE(coeff), var);
+        return true;
+      }))
+    return;
+  ListGrowth grow(field_list(coeffs_field(e)), field_list(vars_field(e)));
   grow.append(0, coeff);
   grow.append(1, var);
   grow.commit();
@@ -43,29 +49,56 @@ void add_var(PyObject* self, PyObject* var, PyObject* mult) {
   append_term(self, coeff.ptr(), var);
 }
 
+// The source's terms read as doubles: native, or lists of exact floats.
+bool float_terms(const OwnTerms& src) {
+  if (src.native()) return true;
+  PyObject* c = src.coeff_list();
+  if (PyList_GET_SIZE(src.var_list()) < PyList_GET_SIZE(c)) return false;
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(c); ++i)
+    if (!PyFloat_CheckExact(PyList_GET_ITEM(c, i))) return false;
+  return true;
+}
+
+double coeff_at(const OwnTerms& src, Py_ssize_t i) {
+  return src.native() ? src.term(i).coeff : PyFloat_AS_DOUBLE(PyList_GET_ITEM(src.coeff_list(), i));
+}
+
+PyObject* var_at(const OwnTerms& src, Py_ssize_t i) {
+  return src.native() ? src.term(i).var : PyList_GET_ITEM(src.var_list(), i);
+}
+
 // Common case: a float multiplier and float coefficients, where no user
-// code runs, so the lists can be read while this expression grows (also
-// when `source` is this expression itself).
-void add_float_terms(PyObject* self, LinExprObject* src, double m) {
+// code runs while the terms are copied, so the source can be read while
+// this expression grows (also when it is this expression itself).
+bool add_float_terms(PyObject* self, PyObject* source, double m) {
   LinExprObject* e = fields(self);
-  PyObject* from_c = field_list(src->coeffs);
-  PyObject* from_v = field_list(src->vars);
-  Py_ssize_t nc = PyList_GET_SIZE(from_c), nv = PyList_GET_SIZE(from_v);
+  LinExprObject* src = fields(source);
+  OwnTerms from(source);
+  if (!float_terms(from)) return false;
+  Py_ssize_t n = from.size();
   double constant = e->constant + m * src->constant;
-  py::object hold_c = borrowed(from_c), hold_v = borrowed(from_v);
-  ListGrowth grow(field_list(e->coeffs), field_list(e->vars));
-  for (Py_ssize_t i = 0; i < nc; ++i) {
-    PyObject* c = PyList_GET_ITEM(from_c, i);
-    if (m == 1.0) {
-      grow.append(0, c);
+  if (native::append(e, n, [&](TermBlockObject* b) {
+        if (from.size() != n || !float_terms(from)) return false;
+        for (Py_ssize_t i = 0; i < n; ++i) terms::append(b, m * coeff_at(from, i), var_at(from, i));
+        return true;
+      })) {
+    e->constant = constant;
+    return true;
+  }
+  if (is_native(e)) return false;
+  ListGrowth grow(field_list(e->coeff_list), field_list(e->var_list));
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    if (m == 1.0 && !from.native()) {
+      grow.append(0, PyList_GET_ITEM(from.coeff_list(), i));
     } else {
-      py::object product = new_float(m * PyFloat_AS_DOUBLE(c));
+      py::object product = new_float(m * coeff_at(from, i));
       grow.append(0, product.ptr());
     }
   }
-  for (Py_ssize_t i = 0; i < nv; ++i) grow.append(1, PyList_GET_ITEM(from_v, i));
+  for (Py_ssize_t i = 0; i < n; ++i) grow.append(1, var_at(from, i));
   grow.commit();
   e->constant = constant;
+  return true;
 }
 
 void add_linexpr(PyObject* self, PyObject* other, PyObject* mult) {
@@ -76,18 +109,17 @@ void add_linexpr(PyObject* self, PyObject* other, PyObject* mult) {
     source = make(other);
     own::flatten(source.ptr());
   }
-  LinExprObject* src = fields(source.ptr());
-  if (PyFloat_CheckExact(mult) && all_exact_floats(field_list(src->coeffs)))
-    return add_float_terms(self, src, PyFloat_AS_DOUBLE(mult));
+  if (PyFloat_CheckExact(mult) && add_float_terms(self, source.ptr(), PyFloat_AS_DOUBLE(mult))) return;
 
-  std::vector<py::object> coeffs = snapshot(field_list(src->coeffs));
-  std::vector<py::object> vars = snapshot(field_list(src->vars));
+  LinExprObject* src = fields(source.ptr());
+  std::vector<py::object> coeffs = snapshot(field_list(coeffs_field(src)));
+  std::vector<py::object> vars = snapshot(field_list(vars_field(src)));
   py::object scaled = num_mul(mult, new_float(src->constant).ptr());
   double constant = real_value(num_add(new_float(fields(self)->constant).ptr(), scaled.ptr()).ptr());
   for (py::object& c : coeffs) c = num_mul(mult, c.ptr());
 
   LinExprObject* e = fields(self);
-  ListGrowth grow(field_list(e->coeffs), field_list(e->vars));
+  ListGrowth grow(field_list(coeffs_field(e)), field_list(vars_field(e)));
   for (const py::object& c : coeffs) grow.append(0, c.ptr());
   for (const py::object& v : vars) grow.append(1, v.ptr());
   grow.commit();
@@ -128,7 +160,13 @@ void own::add_terms(PyObject* self, PyObject* newcoeffs, PyObject* newvars) {
   std::vector<py::object> floats = float_coefficients(coeffs.ptr());
 
   LinExprObject* e = fields(self);
-  ListGrowth grow(field_list(e->coeffs), field_list(e->vars));
+  if (native::append(e, n, [&](TermBlockObject* b) {
+        for (Py_ssize_t i = 0; i < n; ++i)
+          terms::append(b, PyFloat_AS_DOUBLE(floats[i].ptr()), seq_items(vars.ptr())[i]);
+        return true;
+      }))
+    return;
+  ListGrowth grow(field_list(coeffs_field(e)), field_list(vars_field(e)));
   for (const py::object& f : floats) grow.append(0, f.ptr());
   for (Py_ssize_t i = 0; i < n; ++i) grow.append(1, seq_items(vars.ptr())[i]);
   grow.commit();
@@ -139,8 +177,8 @@ namespace {
 // Deletes position `index` of both lists, or neither.
 void remove_at(PyObject* self, PyObject* index) {
   LinExprObject* e = fields(self);
-  py::object vars = borrowed(field_list(e->vars));
-  py::object coeffs = borrowed(field_list(e->coeffs));
+  py::object vars = borrowed(field_list(vars_field(e)));
+  py::object coeffs = borrowed(field_list(coeffs_field(e)));
   Py_ssize_t i = PyNumber_AsSsize_t(index, PyExc_IndexError);
   if (i == -1 && PyErr_Occurred()) throw PythonError{};
   Py_ssize_t nv = PyList_GET_SIZE(vars.ptr()), nc = PyList_GET_SIZE(coeffs.ptr());
@@ -153,8 +191,8 @@ void remove_at(PyObject* self, PyObject* index) {
 
 void remove_var(PyObject* self, PyObject* var) {
   LinExprObject* e = fields(self);
-  std::vector<py::object> vars = snapshot(field_list(e->vars));
-  std::vector<py::object> coeffs = snapshot(field_list(e->coeffs));
+  std::vector<py::object> vars = snapshot(field_list(vars_field(e)));
+  std::vector<py::object> coeffs = snapshot(field_list(coeffs_field(e)));
   if (coeffs.size() < vars.size()) raise(PyExc_IndexError, "list index out of range");
   py::object kept_v = checked(PyList_New(0)), kept_c = checked(PyList_New(0));
   for (size_t i = 0; i < vars.size(); ++i) {
@@ -166,8 +204,30 @@ void remove_var(PyObject* self, PyObject* var) {
         PyList_Append(kept_c.ptr(), coeffs[i].ptr()) < 0)
       throw PythonError{};
   }
-  set_field(e->coeffs, std::move(kept_c));
-  set_field(e->vars, std::move(kept_v));
+  set_field(coeffs_field(e), std::move(kept_c));
+  set_field(vars_field(e), std::move(kept_v));
+}
+
+// Native terms scaled by m into a new block (written terms never change).
+// False, with nothing changed, for an expression that holds lists.
+bool scale_natively(LinExprObject* e, double m) {
+  while (is_native(e)) {
+    TermBlockObject* block = e->block;
+    Py_ssize_t n = e->nterms;
+    if (n == 0) {
+      e->constant *= m;
+      return true;
+    }
+    py::object fresh = py::reinterpret_steal<py::object>(
+        reinterpret_cast<PyObject*>(terms::new_block(terms::capacity_for(n))));
+    if (!is_native(e) || e->block != block || e->nterms != n) continue;
+    auto* b = reinterpret_cast<TermBlockObject*>(fresh.ptr());
+    for (Py_ssize_t i = 0; i < n; ++i) terms::append(b, m * block->terms[i].coeff, block->terms[i].var);
+    e->constant *= m;
+    native::set_terms(e, b, n);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -227,7 +287,8 @@ void mul(PyObject* self, PyObject* factor) {
   if (!is_finite(m)) raise_invalid_argument("Multiplier is Nan or Inf");
   lin::flatten(self);
   LinExprObject* e = fields(self);
-  std::vector<py::object> coeffs = snapshot(field_list(e->coeffs));
+  if (scale_natively(e, m)) return;
+  std::vector<py::object> coeffs = snapshot(field_list(coeffs_field(e)));
   py::object scaled = checked(PyList_New(static_cast<Py_ssize_t>(coeffs.size())));
   py::object m_obj = new_float(m);
   for (size_t i = 0; i < coeffs.size(); ++i) {
@@ -235,7 +296,7 @@ void mul(PyObject* self, PyObject* factor) {
     PyList_SET_ITEM(scaled.ptr(), static_cast<Py_ssize_t>(i), product.release().ptr());
   }
   e->constant *= m;
-  set_field(e->coeffs, std::move(scaled));
+  set_field(coeffs_field(e), std::move(scaled));
 }
 
 void remove(PyObject* self, PyObject* item) {

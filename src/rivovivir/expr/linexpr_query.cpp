@@ -3,6 +3,7 @@
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
 #include "expr/linexpr_methods.h"
+#include "expr/linexpr_native.h"
 #include "expr/var_identity.h"
 
 #include <unordered_map>
@@ -18,7 +19,7 @@ Py_ssize_t size(PyObject* self) {
     return value;
   }
   own::flatten(self);
-  return PyList_GET_SIZE(field_list(as_linexpr(self)->coeffs));
+  return native::own_count(as_linexpr(self));
 }
 
 double constant(PyObject* self) {
@@ -36,8 +37,8 @@ void normalize(PyObject* self) {
 void own::normalize(PyObject* self) {
   flatten(self);
   LinExprObject* e = as_linexpr(self);
-  py::object vars = borrowed(field_list(e->vars));
-  py::object coeffs = borrowed(field_list(e->coeffs));
+  py::object vars = borrowed(field_list(vars_field(e)));
+  py::object coeffs = borrowed(field_list(coeffs_field(e)));
   Py_ssize_t n = PyList_GET_SIZE(vars.ptr());
   if (PyList_GET_SIZE(coeffs.ptr()) < n) raise(PyExc_IndexError, "list index out of range");
 
@@ -65,8 +66,8 @@ void own::normalize(PyObject* self) {
         PyList_Append(new_coeffs.ptr(), sums[i].ptr()) < 0)
       throw PythonError{};
   }
-  set_field(e->vars, std::move(new_vars));
-  set_field(e->coeffs, std::move(new_coeffs));
+  set_field(vars_field(e), std::move(new_vars));
+  set_field(coeffs_field(e), std::move(new_coeffs));
 }
 
 namespace {
@@ -76,7 +77,7 @@ PyObject* flat_item(PyObject* self, PyObject* index, bool coefficient) {
   return guarded([&] {
     flatten(self);
     LinExprObject* e = as_linexpr(self);
-    return checked(PyObject_GetItem(field_list(coefficient ? e->coeffs : e->vars), index));
+    return checked(PyObject_GetItem(field_list(coefficient ? coeffs_field(e) : vars_field(e)), index));
   });
 }
 
@@ -95,8 +96,8 @@ py::object own::value(PyObject* self) {
   flatten(self);
   LinExprObject* e = as_linexpr(self);
   py::object total = new_float(e->constant);
-  py::object coeffs = borrowed(field_list(e->coeffs));
-  py::object vars = borrowed(field_list(e->vars));
+  py::object coeffs = borrowed(field_list(coeffs_field(e)));
+  py::object vars = borrowed(field_list(vars_field(e)));
   for (Py_ssize_t i = 0; i < PyList_GET_SIZE(coeffs.ptr()); ++i) {
     py::object c = borrowed(PyList_GET_ITEM(coeffs.ptr(), i));
     if (i >= PyList_GET_SIZE(vars.ptr())) raise(PyExc_IndexError, "list index out of range");
@@ -188,7 +189,7 @@ const char kDocGetVar[] =
 PyObject* size_method(PyObject* self, PyObject*) {
   return guarded([&] {
     flatten(self);
-    return checked(PyLong_FromSsize_t(PyList_GET_SIZE(field_list(as_linexpr(self)->coeffs))));
+    return checked(PyLong_FromSsize_t(native::own_count(as_linexpr(self))));
   });
 }
 

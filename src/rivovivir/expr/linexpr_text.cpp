@@ -48,8 +48,8 @@ py::object pretty(PyObject* self) {
 py::object own::pretty(PyObject* self) {
   lin::flatten(self);
   LinExprObject* e = as_linexpr(self);
-  py::object coeffs = borrowed(field_list(e->coeffs));
-  py::object vars = borrowed(field_list(e->vars));
+  py::object coeffs = borrowed(field_list(coeffs_field(e)));
+  py::object vars = borrowed(field_list(vars_field(e)));
   py::object pieces = checked(PyList_New(0));
   double constant = e->constant;
   bool show_constant = constant != 0.0;  // NaN shows too
@@ -81,7 +81,10 @@ std::string fixed(double value) {
   return result;
 }
 
-Py_ssize_t own_terms(PyObject* node) { return PyList_GET_SIZE(field_list(as_linexpr(node)->vars)); }
+Py_ssize_t own_terms(PyObject* node) {
+  LinExprObject* e = as_linexpr(node);
+  return is_native(e) ? e->nterms : PyList_GET_SIZE(field_list(e->var_list));
+}
 
 // One line per node of the chain, the head unflattened.
 py::object debug_text(PyObject* self) {

@@ -159,16 +159,16 @@ void replace_terms(PyObject* self, std::vector<py::object> coeffs,
 void multiply_by_var(PyObject* self, PyObject* y) {
   py::object linear = linear_part(self);
   LinExprObject* l = linear_fields(linear.ptr());
-  std::vector<py::object> a = items_of(field_list(l->coeffs));
-  std::vector<py::object> x = items_of(field_list(l->vars));
+  std::vector<py::object> a = items_of(field_list(lin::coeffs_field(l)));
+  std::vector<py::object> x = items_of(field_list(lin::vars_field(l)));
   if (x.size() < a.size()) raise(PyExc_IndexError, "list index out of range");
   x.resize(a.size());
   std::vector<py::object> ys(a.size(), borrowed(y));
   double c = l->constant;
   if (c != 0.0) {  // NaN included
     py::object lc = list_from({new_float(c)}), lv = list_from({borrowed(y)});
-    set_field(l->coeffs, std::move(lc));
-    set_field(l->vars, std::move(lv));
+    set_field(lin::coeffs_field(l), std::move(lc));
+    set_field(lin::vars_field(l), std::move(lv));
     l->constant = 0.0;
   } else {
     lin::clear(linear.ptr());
@@ -187,8 +187,8 @@ void multiply_by_linexpr(PyObject* self, PyObject* other) {
   py::object linear = linear_part(self);
   LinExprObject* l = linear_fields(linear.ptr());
   LinExprObject* r = as_linexpr(source.ptr());
-  std::vector<py::object> a = items_of(field_list(l->coeffs)), x = items_of(field_list(l->vars));
-  std::vector<py::object> b = items_of(field_list(r->coeffs)), y = items_of(field_list(r->vars));
+  std::vector<py::object> a = items_of(field_list(lin::coeffs_field(l))), x = items_of(field_list(lin::vars_field(l)));
+  std::vector<py::object> b = items_of(field_list(lin::coeffs_field(r))), y = items_of(field_list(lin::vars_field(r)));
   if (x.size() < a.size() || y.size() < b.size()) raise(PyExc_IndexError, "list index out of range");
   double c1 = l->constant, c2 = r->constant;
 
@@ -216,8 +216,8 @@ void multiply_by_linexpr(PyObject* self, PyObject* other) {
     }
   }
   py::object new_lc = list_from(lc), new_lv = list_from(lv);
-  set_field(l->coeffs, std::move(new_lc));
-  set_field(l->vars, std::move(new_lv));
+  set_field(lin::coeffs_field(l), std::move(new_lc));
+  set_field(lin::vars_field(l), std::move(new_lv));
   l->constant = c2 * c1;
   set_field(l->cont, borrowed(Py_None));
   replace_terms(self, std::move(qc), std::move(q1), std::move(q2));

@@ -2,6 +2,7 @@
 // LinExpr or number ends here, whichever operand stands on the left.
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
+#include "expr/linexpr_native.h"
 #include "expr/quadexpr_api.h"
 #include "expr/quadexpr_methods.h"
 
@@ -36,7 +37,7 @@ py::object negated(PyObject* b, const VarTest& is_var) {
 bool head_is_full(PyObject* q) {
   QuadExprObject* e = as_quadexpr(q);
   if (PyList_GET_SIZE(field_list(e->coeffs)) >= kHeadLimit) return true;
-  return PyList_GET_SIZE(field_list(as_linexpr(e->linexpr)->coeffs)) >= kHeadLimit;
+  return lin::native::own_count(as_linexpr(e->linexpr)) >= kHeadLimit;
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ Addend addend_of(PyObject* cell) {
     lin::flatten(source.ptr());
     e = as_linexpr(source.ptr());
   }
-  py::object coeffs = borrowed(field_list(e->coeffs));
-  py::object vars = borrowed(field_list(e->vars));
+  py::object coeffs = borrowed(field_list(lin::coeffs_field(e)));
+  py::object vars = borrowed(field_list(lin::vars_field(e)));
   Py_ssize_t nc = PyList_GET_SIZE(coeffs.ptr()), nv = PyList_GET_SIZE(vars.ptr());
   return {e->constant, std::move(coeffs), std::move(vars), nc, nv};
 }
@@ -88,8 +88,8 @@ void iadd_full_mlinexpr(PyObject* self, PyObject* other) {
     const Addend& add = addends.at(rhs[i].ptr());
     LinExprObject* e = as_linexpr(lhs[i].ptr());
     e->constant += add.constant;
-    append_prefix(field_list(e->coeffs), add.coeffs.ptr(), add.n_coeffs);
-    append_prefix(field_list(e->vars), add.vars.ptr(), add.n_vars);
+    append_prefix(field_list(lin::coeffs_field(e)), add.coeffs.ptr(), add.n_coeffs);
+    append_prefix(field_list(lin::vars_field(e)), add.vars.ptr(), add.n_vars);
   }
 }
 
@@ -142,8 +142,8 @@ void iadd_compact_linexpr(PyObject* self, PyObject* le) {
   linexpr_cell(le, "_flatten");
   lin::flatten(le);
   LinExprObject* e = as_linexpr(le);
-  py::object coeffs = borrowed(field_list(e->coeffs));
-  py::object vars = borrowed(field_list(e->vars));
+  py::object coeffs = borrowed(field_list(lin::coeffs_field(e)));
+  py::object vars = borrowed(field_list(lin::vars_field(e)));
   double constant = e->constant;
   Py_ssize_t m = leading_rows(self);
   Py_ssize_t n = PyList_GET_SIZE(coeffs.ptr());

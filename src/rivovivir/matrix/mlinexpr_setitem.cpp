@@ -41,16 +41,16 @@ py::object list_copy(PyObject* field) {
 void rewrite(PyObject* cell, double constant, py::object coeffs, py::object vars, PyObject* tail) {
   LinExprObject* e = as_linexpr(cell);
   e->constant = constant;
-  set_field(e->coeffs, std::move(coeffs));
-  set_field(e->vars, std::move(vars));
+  set_field(lin::coeffs_field(e), std::move(coeffs));
+  set_field(lin::vars_field(e), std::move(vars));
   set_field(e->cont, borrowed(tail ? tail : Py_None));
 }
 
 RV_MEMBER(mlinexpr_internal_setitem_linexpr, "MLinExpr._setitem_linexpr", "(self, obj, value)", nullptr) {
   PyObject* source = linexpr_cell(a.raw(2));
   LinExprObject* src = as_linexpr(source);
-  py::object coeffs = borrowed(field_list(src->coeffs));
-  py::object vars = borrowed(field_list(src->vars));
+  py::object coeffs = borrowed(field_list(lin::coeffs_field(src)));
+  py::object vars = borrowed(field_list(lin::vars_field(src)));
   double constant = src->constant;
   py::object tail = borrowed(src->cont ? src->cont : Py_None);
   py::object sub = selection(a.raw(0), a.raw(1));
@@ -82,7 +82,7 @@ RV_MEMBER(mlinexpr_internal_setitem_mlinexpr, "MLinExpr._setitem_mlinexpr", "(se
     PyObject* rhs = sources[i].ptr();
     lin::flatten(rhs);
     LinExprObject* e = as_linexpr(rhs);
-    rewrite(targets[i].ptr(), e->constant, list_copy(e->coeffs), list_copy(e->vars), nullptr);
+    rewrite(targets[i].ptr(), e->constant, list_copy(lin::coeffs_field(e)), list_copy(lin::vars_field(e)), nullptr);
   }
   return py::none();
 }
@@ -119,8 +119,8 @@ RV_MEMBER(mlinexpr_internal_setitem_iaddable, "MLinExpr._setitem_iaddable", "(se
   std::vector<py::object> contents = linexpr_cells(made.ptr());
   for (size_t i = 0; i < targets.size(); ++i) {
     LinExprObject* e = as_linexpr(contents[i].ptr());
-    rewrite(targets[i].ptr(), e->constant, borrowed(field_list(e->coeffs)),
-            borrowed(field_list(e->vars)), nullptr);
+    rewrite(targets[i].ptr(), e->constant, borrowed(field_list(lin::coeffs_field(e))),
+            borrowed(field_list(lin::vars_field(e))), nullptr);
   }
   return py::none();
 }

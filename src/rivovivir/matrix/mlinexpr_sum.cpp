@@ -59,12 +59,12 @@ void add_into(PyObject* sum, PyObject* summand) {
   LinExprObject* s = as_linexpr(linexpr_cell(sum));
   LinExprObject* t = as_linexpr(linexpr_cell(summand));
   s->constant += t->constant;
-  PyObject* target_coeffs = field_list(s->coeffs);
-  PyObject* target_vars = field_list(s->vars);
+  PyObject* target_coeffs = field_list(lin::coeffs_field(s));
+  PyObject* target_vars = field_list(lin::vars_field(s));
   Py_ssize_t end = PyList_GET_SIZE(target_coeffs);
-  check(PyList_SetSlice(target_coeffs, end, end, field_list(t->coeffs)));
+  check(PyList_SetSlice(target_coeffs, end, end, field_list(lin::coeffs_field(t))));
   end = PyList_GET_SIZE(target_vars);
-  check(PyList_SetSlice(target_vars, end, end, field_list(t->vars)));
+  check(PyList_SetSlice(target_vars, end, end, field_list(lin::vars_field(t))));
 }
 
 RV_MEMBER(mlinexpr_sum, "MLinExpr.sum", "(self, axis=None)", kDoc_sum) {

@@ -46,8 +46,8 @@ void append_term(PyObject* cell, PyObject* var) {
   PyObject* vars;
   py::object held_coeffs, held_vars;
   if (is_linexpr(cell)) {
-    coeffs = field_list(as_linexpr(cell)->coeffs);
-    vars = field_list(as_linexpr(cell)->vars);
+    coeffs = field_list(lin::coeffs_field(as_linexpr(cell)));
+    vars = field_list(lin::vars_field(as_linexpr(cell)));
   } else {
     held_coeffs = checked(PyObject_GetAttr(cell, RV_STR("_coeffs")));
     held_vars = checked(PyObject_GetAttr(cell, RV_STR("_vars")));

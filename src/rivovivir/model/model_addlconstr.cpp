@@ -5,6 +5,7 @@
 #include "core/extern.h"
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
+#include "expr/linexpr_native.h"
 #include "model/build_support.h"
 #include "model/row_terms.h"
 #include "module/registry.h"
@@ -49,7 +50,7 @@ struct Side {
 Py_ssize_t term_count(const Side& side) {
   if (side.kind == Side::Var) return 1;
   if (side.kind == Side::Number) return 0;
-  return PyList_GET_SIZE(field_list(as_linexpr(side.obj)->coeffs));
+  return lin::native::own_count(as_linexpr(side.obj));
 }
 
 void append_side(LinearTerms& terms, const Side& side, double sign, const RowVariables& vars) {

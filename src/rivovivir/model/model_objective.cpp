@@ -262,8 +262,8 @@ py::object linear_objective(PyObject* self, PyObject* allvars, const char* const
   py::object expr = lin::empty();
   LinExprObject* e = as_linexpr(expr.ptr());
   e->constant = to_double(constant.ptr());
-  set_field(e->coeffs, std::move(coeffs));
-  set_field(e->vars, std::move(vars));
+  set_field(lin::coeffs_field(e), std::move(coeffs));
+  set_field(lin::vars_field(e), std::move(vars));
   return expr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "expr/expr_support.h"
 #include "expr/expr_types.h"
+#include "expr/linexpr_native.h"
 #include "model/build_support.h"
 
 #include <climits>
@@ -40,17 +41,27 @@ int RowVariables::position(PyObject* var) const {
 }
 
 void append_linear(LinearTerms& terms, PyObject* linexpr, double sign, const RowVariables& vars) {
-  LinExprObject* e = as_linexpr(linexpr);
-  py::object coeffs = borrowed(field_list(e->coeffs));
-  py::object list = borrowed(field_list(e->vars));
-  Py_ssize_t n = PyList_GET_SIZE(coeffs.ptr());
+  lin::OwnTerms own(linexpr);
+  Py_ssize_t n = own.size();
   terms.ind.reserve(terms.ind.size() + n);
   terms.val.reserve(terms.val.size() + n);
+  if (own.native()) {
+    // Written terms never change, and the reader holds their block.
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      const Term& t = own.term(i);
+      terms.ind.push_back(vars.position(t.var));
+      terms.val.push_back(sign * t.coeff);
+    }
+    return;
+  }
+  PyObject* coeffs = own.coeff_list();
+  PyObject* list = own.var_list();
   for (Py_ssize_t i = 0; i < n; ++i) {
-    if (i >= PyList_GET_SIZE(list.ptr())) raise(PyExc_IndexError, "list index out of range");
+    if (i >= PyList_GET_SIZE(list) || i >= PyList_GET_SIZE(coeffs))
+      raise(PyExc_IndexError, "list index out of range");
     // Held: reading a subclass's position may run user code.
-    py::object var = borrowed(PyList_GET_ITEM(list.ptr(), i));
-    py::object c = borrowed(PyList_GET_ITEM(coeffs.ptr(), i));
+    py::object var = borrowed(PyList_GET_ITEM(list, i));
+    py::object c = borrowed(PyList_GET_ITEM(coeffs, i));
     terms.ind.push_back(vars.position(var.ptr()));
     terms.val.push_back(sign * coefficient(c.ptr()));
   }

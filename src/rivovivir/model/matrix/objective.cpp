@@ -48,8 +48,8 @@ CellLinear cell_linear(PyObject* ndle, bool in_place) {
   linexpr_cell(le.ptr());
   lin::normalize(le.ptr());
   LinExprObject* e = as_linexpr(le.ptr());
-  py::object coeffs = borrowed(field_list(e->coeffs));
-  py::object vars = borrowed(field_list(e->vars));
+  py::object coeffs = borrowed(field_list(lin::coeffs_field(e)));
+  py::object vars = borrowed(field_list(lin::vars_field(e)));
   py::object c = np.attr("array")(coeffs, py::arg("dtype") = np.attr("float64"));
   py::object arr = np.attr("array")(vars, py::arg("dtype") = "O");
   py::object xc = checked(PyObject_CallOneArg(global("MVar").ptr(), arr.ptr()));
