@@ -207,15 +207,30 @@ def test_sos_and_general_constraints_round_trip(lib, api):
     assert api.error() == "General constraint 0 is of type MAX, not ABS"
 
 
-def test_clean_calls(lib):
-    n = ctypes.c_int(5)
-    ind, val = ints([3, 1, 3, 2, 1]), dbls([1.0, 2.0, 4.0, 0.0, -2.0])
-    assert lib.PMRclean2(ctypes.byref(n), ind, val) == 0
-    assert (n.value, ind[0], val[0]) == (1, 3, 5.0)  # 1 cancels out, 2 has a zero
-    n = ctypes.c_int(3)
-    r, c, v = ints([2, 1, 0]), ints([1, 2, 0]), dbls([1.0, 2.0, 3.0])
+def merged_terms(keys, val):
+    """Repeats summed into the first occurrence, zero sums dropped."""
+    sums = {}
+    for key, v in zip(keys, val):
+        sums[key] = sums.get(key, 0.0) + v
+    return [(key, v) for key, v in sums.items() if v != 0.0]
+
+
+@pytest.mark.parametrize("ind, val", [
+    ([3, 1, 3, 2, 1], [1.0, 2.0, 4.0, 0.0, -2.0]),  # 1 cancels out, 2 has a zero
+    ([k % 13 for k in range(40)], [float((-1) ** k * (k % 5)) for k in range(40)]),
+])
+def test_clean_calls(lib, ind, val):
+    n = ctypes.c_int(len(ind))
+    cind, cval = ints(ind), dbls(val)
+    assert lib.PMRclean2(ctypes.byref(n), cind, cval) == 0
+    assert list(zip(cind[:n.value], cval[:n.value])) == merged_terms(ind, val)
+    # Pairs: each ordered low index first, then merged alike.
+    rows = [k % 3 for k in ind]
+    n = ctypes.c_int(len(ind))
+    r, c, v = ints(rows), ints(ind), dbls(val)
     assert lib.PMRclean3(ctypes.byref(n), r, c, v) == 0
-    assert (n.value, list(r)[:2], list(c)[:2], list(v)[:2]) == (2, [1, 0], [2, 0], [3.0, 3.0])
+    pairs = [(min(a, b), max(a, b)) for a, b in zip(rows, ind)]
+    assert list(zip(zip(r[:n.value], c[:n.value]), v[:n.value])) == merged_terms(pairs, val)
 
 
 def test_copy_is_independent(lib, api):

@@ -170,15 +170,45 @@ RV_MEMBER(tupledict_dunder_ior, "tupledict.__ior__", "(self, other)", nullptr) {
 
 namespace td {
 
-void store(PyObject* self, PyObject* key, PyObject* value) {
-  // The class's __setitem__ is this unit's: its work without the call.
+namespace {
+
+// The class's __setitem__ is this unit's.
+bool own_assignment(PyObject* self) {
   py::object method = checked(PyObject_GetAttr(reinterpret_cast<PyObject*>(Py_TYPE(self)), RV_STR("__setitem__")));
-  if (PyDict_Check(self) && member_impl(method.ptr()) == &member_entry<tupledict_dunder_setitem>) {
+  return PyDict_Check(self) && member_impl(method.ptr()) == &member_entry<tupledict_dunder_setitem>;
+}
+
+}  // namespace
+
+void store(PyObject* self, PyObject* key, PyObject* value) {
+  // The class's own assignment: its work without the call.
+  if (own_assignment(self)) {
     check(PyDict_SetItem(self, key, value));
     record_stored(self, key);
     return;
   }
   check(PyObject_SetItem(self, key, value));
+}
+
+Filler::Filler(PyObject* d) : d_(d) {
+  if (!own_assignment(d)) return;
+  // Fields a class of its own may lack: each store then finds out.
+  PyObject* pos = PyObject_GetAttr(d, field_pos());
+  PyObject* keys = pos ? PyObject_GetAttr(d, field_keys()) : nullptr;
+  py::object held_pos = py::reinterpret_steal<py::object>(pos), held_keys = py::reinterpret_steal<py::object>(keys);
+  if (!keys) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw PythonError{};
+    PyErr_Clear();
+    return;
+  }
+  if (PyDict_CheckExact(pos) && keys == Py_None) pos_ = std::move(held_pos);
+}
+
+void Filler::store(PyObject* key, PyObject* value) {
+  if (!pos_ || !own_assignment(d_)) return td::store(d_, key, value);
+  check(PyDict_SetItem(d_, key, value));
+  py::object at = checked(PyLong_FromSsize_t(PyDict_GET_SIZE(pos_.ptr())));
+  check(PyDict_SetItem(pos_.ptr(), key, at.ptr()));
 }
 
 }  // namespace td

@@ -27,6 +27,19 @@ py::object key_list(PyObject* self);
 // tupledict, its work without a method call).
 void store(PyObject* self, PyObject* key, PyObject* value);
 
+// Fills a tupledict that its caller has just made and alone holds, item by
+// item as store() does: no other code can reach its fields meanwhile, so
+// its position map is read once and its key list stays None.
+class Filler {
+ public:
+  explicit Filler(PyObject* d);
+  void store(PyObject* key, PyObject* value);
+
+ private:
+  PyObject* d_;     // borrowed: the caller holds it
+  py::object pos_;  // its position map, or empty: each store goes through store()
+};
+
 // Drops the cached key list (after every change of the keys or positions).
 void drop_keys(PyObject* self);
 

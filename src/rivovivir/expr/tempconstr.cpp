@@ -36,8 +36,10 @@ bool is_matrix(PyObject* o, const ClassTest& mvar, const ClassTest& mlinexpr,
   return mvar(o) || mlinexpr(o) || mquadexpr(o);
 }
 
-RV_MEMBER(tempconstr_dunder_init, "TempConstr.__init__", "(self, lhs, sense, rhs)", nullptr) {
-  py::object lhs = borrowed(a.raw(1)), rhs = borrowed(a.raw(3));
+// The fields of a new TempConstr, a matrix operand on either side
+// normalised first.
+void init_fields(PyObject* self, PyObject* lhs_in, PyObject* sense, PyObject* rhs_in) {
+  py::object lhs = borrowed(lhs_in), rhs = borrowed(rhs_in);
   ClassTest mvar(RV_STR("MVar"));
   if (mvar(lhs.ptr()) && ClassTest(RV_STR("GenExpr"))(rhs.ptr())) {
     // mvar == max_(...) on a one-element matrix variable: its single Var.
@@ -51,10 +53,13 @@ RV_MEMBER(tempconstr_dunder_init, "TempConstr.__init__", "(self, lhs, sense, rhs
       rhs = new_float(0.0);
     }
   }
-  PyObject* self = a.raw(0);
   check(PyObject_SetAttr(self, RV_STR("_lhs"), lhs.ptr()));
-  check(PyObject_SetAttr(self, RV_STR("_sense"), a.raw(2)));
+  check(PyObject_SetAttr(self, RV_STR("_sense"), sense));
   check(PyObject_SetAttr(self, RV_STR("_rhs"), rhs.ptr()));
+}
+
+RV_MEMBER(tempconstr_dunder_init, "TempConstr.__init__", "(self, lhs, sense, rhs)", nullptr) {
+  init_fields(a.raw(0), a.raw(1), a.raw(2), a.raw(3));
   return py::none();
 }
 
@@ -71,8 +76,7 @@ py::object make_temp_constr(PyObject* lhs, PyObject* sense, PyObject* rhs) {
     if (member_impl(init.ptr()) == &member_entry<tempconstr_dunder_init>) {
       py::object no_args = checked(PyTuple_New(0));
       py::object self = checked(t->tp_new(t, no_args.ptr(), nullptr));
-      PyObject* args[] = {self.ptr(), lhs, sense, rhs};
-      checked(PyObject_Vectorcall(init.ptr(), args, 4, nullptr));  // None
+      init_fields(self.ptr(), lhs, sense, rhs);
       return self;
     }
   }

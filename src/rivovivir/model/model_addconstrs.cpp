@@ -81,6 +81,7 @@ RV_MEMBER(model_addConstrs, "Model.addConstrs", "(self, constrs, name='')", kDoc
   PyObject *self = a.raw(0), *constrs = a.raw(1);
   std::unique_ptr<GeneratorKey> key = key_function(constrs);
   py::object result = checked(PyObject_CallNoArgs(td::tupledict_class().ptr()));
+  td::Filler fill(result.ptr());
   ConstraintNames names(a.raw(2));
   bool plain = is_plain_model(self);
   py::object iter = checked(PyObject_GetIter(constrs));
@@ -98,7 +99,7 @@ RV_MEMBER(model_addConstrs, "Model.addConstrs", "(self, constrs, name='')", kDoc
       kwargs["name"] = name;
       added = checked(PyObject_Call(method.ptr(), args.ptr(), kwargs.ptr()));
     }
-    td::store(result.ptr(), k.ptr(), added.ptr());
+    fill.store(k.ptr(), added.ptr());
   }
   if (PyErr_Occurred()) throw PythonError{};
   return result;

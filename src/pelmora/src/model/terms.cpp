@@ -15,16 +15,31 @@ uint64_t pair_key(int a, int b) {
 // zero sums dropped. Returns the new count.
 template <class KeyOf, class Move>
 int merge_in_place(int n, double* val, KeyOf key_of, Move move) {
-  std::unordered_map<uint64_t, int> first;
-  first.reserve(static_cast<size_t>(n) * 2);
   int w = 0;
-  for (int k = 0; k < n; ++k) {
-    auto [it, fresh] = first.emplace(key_of(k), w);
-    if (fresh) {
-      move(k, w);
-      ++w;
-    } else {
-      val[it->second] += val[k];
+  if (n <= kShortTerms) {
+    // A short list finds its repeats among its own kept terms, without a table.
+    for (int k = 0; k < n; ++k) {
+      uint64_t key = key_of(k);
+      int p = 0;
+      while (p < w && key_of(p) != key) ++p;
+      if (p < w) {
+        val[p] += val[k];
+      } else {
+        move(k, w);
+        ++w;
+      }
+    }
+  } else {
+    std::unordered_map<uint64_t, int> first;
+    first.reserve(static_cast<size_t>(n) * 2);
+    for (int k = 0; k < n; ++k) {
+      auto [it, fresh] = first.emplace(key_of(k), w);
+      if (fresh) {
+        move(k, w);
+        ++w;
+      } else {
+        val[it->second] += val[k];
+      }
     }
   }
   int kept = 0;
@@ -64,7 +79,7 @@ void check_terms(int n, const int* ind, const double* val, int bound, Kind kind)
 void TermMerger::merge(int n, const int* ind, const double* val, int bound, std::vector<int>& out_ind,
                        std::vector<double>& out_val) {
   size_t start = out_ind.size();
-  if (n <= kShortRow) {
+  if (n <= kShortTerms) {
     // A short row finds its repeats among its own terms: no scattered
     // accesses into the per-index table.
     for (int k = 0; k < n; ++k) {

@@ -21,6 +21,10 @@ void check_finite(double value, const char* what);
 void check_sense(char sense);
 void check_vtype(char type);
 
+// Lists of up to this many terms find their repeats by a search among their
+// own terms; longer ones through a table.
+constexpr int kShortTerms = 16;
+
 class TermMerger {
  public:
   // Appends the merged terms to out_ind/out_val. Indices must lie in [0, bound).
@@ -30,7 +34,6 @@ class TermMerger {
   int first_repeat(int n, const int* ind, int bound);
 
  private:
-  static constexpr int kShortRow = 16;
   // Removes the merged terms from `start` on whose value is 0.0, keeping order.
   static void drop_zeros(size_t start, std::vector<int>& out_ind, std::vector<double>& out_val);
   std::vector<int> slot_;  // per index: its place in the output while merging, else -1
