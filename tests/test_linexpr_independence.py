@@ -1,6 +1,7 @@
 """Expressions made from one another keep their own terms: a sum, a copy or
 a scaled expression never changes what its operands hold, and changing an
 operand in place afterwards never changes the result."""
+import copy
 import gc
 import math
 import pickle
@@ -99,3 +100,62 @@ def test_cycles_through_a_variable_are_collected():
     del var, marker
     gc.collect()
     assert probe() is None
+
+
+# Ways an expression comes to share another's terms.
+SHARERS = [
+    pytest.param(lambda e: e.copy(), id="copy"),
+    pytest.param(lambda e: e * 1.0, id="times one"),
+    pytest.param(lambda e: e + 0, id="plus zero"),
+    pytest.param(lambda e: pm.LinExpr(e), id="constructor"),
+    pytest.param(lambda e: e + z, id="extending sum"),
+]
+
+
+@pytest.mark.parametrize("share", SHARERS)
+def test_sharers_grow_and_answer_apart(share):
+    e = 2 * x - y
+    s = share(e)
+    before = pairs(s)
+    s += v             # s may end where the shared terms end: grows in place
+    e += w             # e no longer ends there: its own terms
+    s -= 3 * x
+    assert pairs(e) == [(2.0, 0), (-1.0, 1), (1.0, 3)]
+    assert pairs(s) == before + [(1.0, 4), (-3.0, 0)]
+    assert e.size() == 3 and e.getVar(2) is w and e.getCoeff(2) == 1.0
+    with pytest.raises(IndexError):
+        e.getVar(3)
+    assert pairs(pickle.loads(pickle.dumps(e))) == pairs(e)
+    assert pairs(pickle.loads(pickle.dumps(s))) == pairs(s)
+    assert pairs(copy.deepcopy(s)) == pairs(s)
+
+
+def test_queries_of_an_operand_see_only_its_own_terms():
+    e = x + 2 * y
+    f = e + z
+    g = e + w
+    assert (e.size(), f.size(), g.size()) == (2, 3, 3)
+    assert [e.getVar(i) for i in range(2)] == [x, y] and e.getCoeff(1) == 2.0
+    with pytest.raises(IndexError):
+        e.getCoeff(2)
+    assert pairs(pickle.loads(pickle.dumps(e))) == [(1.0, 0), (2.0, 1)]
+    e.remove(y)
+    f.remove(0)
+    assert pairs(e) == [(1.0, 0)]
+    assert pairs(f) == [(2.0, 1), (1.0, 2)]
+    assert pairs(g) == [(1.0, 0), (2.0, 1), (1.0, 3)]
+
+
+def test_growth_past_a_full_block_keeps_every_snapshot():
+    vs = [plain_var(i) for i in range(20000)]
+    e = pm.LinExpr()
+    snapshots = []
+    for k, var in enumerate(vs):
+        e += var
+        if k % 997 == 0:
+            snapshots.append((k + 1, e.copy(), e + x))
+    for n, snap, plus in snapshots:
+        assert snap.size() == n and snap.getVar(n - 1) is vs[n - 1]
+        assert plus.size() == n + 1 and plus.getVar(n) is x and plus.getVar(n - 1) is vs[n - 1]
+    assert [var._colno for _, var in terms(e)] == list(range(20000))
+
