@@ -1,6 +1,7 @@
 """PelmoraError's message rule and the text conversions at the library boundary."""
 import sys
 
+import numpy as np
 import pytest
 
 
@@ -116,6 +117,11 @@ def test_a_handle_that_is_not_one_is_reported_and_refused(pm, monkeypatch, handl
     (lambda pm, m: setattr(m, "ModelName", "a\0b"), "'a\\x00b'"),
     (lambda pm, m: m.setAttr("VarName", [m.addVar()], ["a\0b"]), "'a\\x00b'"),
     (lambda pm, m: m.write("m\0.lp"), "'m\\x00.lp'"),
+    (lambda pm, m: m.addMVar((2, 2), name="a\0b"), "'a\\x00b[0,0]'"),
+    (lambda pm, m: m.addMVar((), name="a\0b"), "'a\\x00b'"),
+    (lambda pm, m: m.addMVar(2, name=["a", "b\0c"]), "'b\\x00c'"),
+    (lambda pm, m: m.addMConstr(np.ones((1, 1)), m.addMVar(1), "<", [1], name="c\0d"), "'c\\x00d[0]'"),
+    (lambda pm, m: (lambda x: m.addConstrs((x[i] <= 1 for i in range(1)), name="k\0l"))(m.addMVar(1)), "'k\\x00l[0]'"),
 ])
 def test_texts_with_a_nul_character_are_refused(pm, call, shown):
     # The library would see such a text cut short at the NUL.

@@ -2,6 +2,7 @@
 // call, with per-cell bounds, objective coefficients and types stretched
 // to the shape by numpy, and names from a prefix or an array; and
 // Model._nd_indexed_names, the names prefix[i,j] of the cells of a shape.
+#include "core/extern.h"
 #include "elements/handle_kinds.h"
 #include "expr/expr_support.h"
 #include "matrix/mlinexpr_support.h"
@@ -96,7 +97,7 @@ class CellNames {
     encoded_.reserve(static_cast<size_t>(n));
     pointers_.reserve(static_cast<size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
-      py::object bytes = checked(PyUnicode_AsEncodedString(PyList_GET_ITEM(list.ptr(), i), "utf-8", nullptr));
+      py::object bytes = string_to_bytes(PyList_GET_ITEM(list.ptr(), i));
       pointers_.push_back(PyBytes_AS_STRING(bytes.ptr()));
       encoded_.push_back(std::move(bytes));
     }

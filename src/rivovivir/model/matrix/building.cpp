@@ -1,5 +1,6 @@
 #include "model/matrix/building.h"
 
+#include "core/extern.h"
 #include "elements/handle_kinds.h"
 #include "expr/expr_support.h"
 #include "matrix/mlinexpr_support.h"
@@ -9,6 +10,7 @@
 #include "model/row_terms.h"
 
 #include <climits>
+#include <cstring>
 
 namespace rv {
 
@@ -81,6 +83,9 @@ IndexedNames::IndexedNames(PyObject* prefix, const std::vector<Py_ssize_t>& shap
       text_.push_back(']');
     }
     text_.push_back('\0');
+    // The library would cut every name at the prefix's NUL.
+    if (k == 0 && std::memchr(utf8, 0, static_cast<size_t>(length)))
+      raise_nul(checked(PyUnicode_DecodeUTF8(text_.data(), static_cast<Py_ssize_t>(text_.size()) - 1, "strict")).ptr());
     for (size_t d = index.size(); d-- > 0;) {
       if (++index[d] < shape[d]) break;
       index[d] = 0;
