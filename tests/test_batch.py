@@ -1,6 +1,7 @@
 """Batch requests on the embedded service: optimizeBatch, Batch objects
 followed by ID, their read-only attributes, abort, retry, discard, update and
 the JSON solution."""
+import copy
 import gc
 import json
 import pathlib
@@ -177,6 +178,16 @@ def test_disposed_model_cannot_submit(make):
     assert (info.value.errno, info.value.message) == (0, "Model has already been freed")
 
 
+@pytest.mark.parametrize("copier", [copy.copy, copy.deepcopy])
+def test_a_copy_follows_the_request_through_a_handle_of_its_own(done, copier, unraisable):
+    twin = copier(done)
+    assert twin == done and twin._cbatch is not done._cbatch and twin._uenv is done._uenv
+    del twin
+    gc.collect()  # its collection frees its own handle only
+    done.update()
+    assert done.BatchStatus == PMR.BATCH_COMPLETED and unraisable == []
+
+
 def test_dispose_close_and_with(done, unraisable):
     batch_id, env = done.BatchID, done._uenv
     with pm.Batch(batch_id, env) as b:
@@ -190,7 +201,7 @@ def test_dispose_close_and_with(done, unraisable):
         assert (info.value.errno, info.value.message) == (0, "Batch has already been freed")
     assert b.close() is None and b.dispose() is None
     # Special names stay plain AttributeErrors, also once freed (copy, pickle).
-    assert not hasattr(b, "__deepcopy__")
+    assert not hasattr(b, "__setstate__")
     # A construction that failed, and one that never ran, leave nothing to free.
     with pytest.raises(pm.PelmoraError):
         pm.Batch("unknown", env)

@@ -31,7 +31,7 @@ UNDOCUMENTED = {
     },
     "Batch": {
         "__init__", "__getattr__", "__setattr__", "__del__", "__enter__",
-        "__exit__", "__eq__", "__repr__", "__dir__",
+        "__exit__", "__eq__", "__repr__", "__dir__", "__copy__", "__deepcopy__",
     },
     "Model._Model__listify": {"__init__", "flatten", "listify"},
 }

@@ -55,6 +55,8 @@ const ClassDef kBatchClass{
         {Binding::Method, "update"},
         {Binding::Method, "getJSONSolution"},
         {Binding::Method, "writeJSONSolution"},
+        {Binding::Method, "__copy__"},
+        {Binding::Method, "__deepcopy__"},
     },
 };
 const ClassRegistration kRegistration(kBatchClass);
@@ -148,6 +150,19 @@ RV_MEMBER(batch_dispose, "Batch.dispose", "(self)", kDoc_dispose) {
   clear_fields(self);
   PyErr_Restore(held[0].release().ptr(), held[1].release().ptr(), held[2].release().ptr());
   throw PythonError{};
+}
+
+// A copy follows the same request through a handle of its own: a shallow
+// one would share the handle and free it when collected.
+RV_MEMBER(batch_dunder_copy, "Batch.__copy__", "(self)", nullptr) {
+  PyObject* self = a.raw(0);
+  py::object id = checked(PyObject_GetAttr(self, RV_STR("BatchID")));
+  py::object env = batch_field(self, RV_STR("_uenv"));
+  return checked(PyObject_CallFunctionObjArgs(reinterpret_cast<PyObject*>(Py_TYPE(self)), id.ptr(), env.ptr(), nullptr));
+}
+
+RV_MEMBER(batch_dunder_deepcopy, "Batch.__deepcopy__", "(self, memo)", nullptr) {
+  return checked(PyObject_CallMethodNoArgs(a.raw(0), RV_STR("__copy__")));
 }
 
 RV_MEMBER(batch_close, "Batch.close", "(self)", kDoc_close) {
