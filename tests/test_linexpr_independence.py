@@ -5,12 +5,14 @@ import copy
 import gc
 import math
 import pickle
+import random
 import weakref
 
 import pytest
 
 import rivovivir as pm
 from expr_helpers import plain_var, terms
+from model_helpers import model, row  # noqa: F401
 
 x, y, z, w, v = (plain_var(i) for i in range(5))
 
@@ -159,3 +161,93 @@ def test_growth_past_a_full_block_keeps_every_snapshot():
         assert plus.size() == n + 1 and plus.getVar(n) is x and plus.getVar(n - 1) is vs[n - 1]
     assert [var._colno for _, var in terms(e)] == list(range(20000))
 
+
+
+def test_rows_and_objectives_take_only_their_own_terms(model):
+    other = pm.Model()
+    try:
+        a, b, c = (model.addVar(name=n) for n in "abc")
+        foreign = other.addVar(name="f")
+        e = a + 2 * b
+        mixed = e + foreign          # e's terms extended with another model's variable
+        longer = e + c
+        q = a * a + e
+        rows = [model.addLConstr(e, "<", 1), model.addConstr(longer <= 2), model.addConstr(e - longer >= -5)]
+        with pytest.raises(pm.PelmoraError, match="Variable not in model"):
+            model.addConstr(mixed <= 1)
+        e += c
+        model.setObjective(q)
+        assert [row(model, r)[0] for r in rows] == [
+            {"a": 1.0, "b": 2.0}, {"a": 1.0, "b": 2.0, "c": 1.0}, {"c": -1.0}]
+        assert model.NumConstrs == 3
+        objective = model.getObjective().getLinExpr()
+        assert [(objective.getVar(i).VarName, objective.getCoeff(i)) for i in range(objective.size())] == \
+            [("a", 1.0), ("b", 2.0)]
+    finally:
+        other.dispose()
+
+
+def test_random_operations_keep_every_expression_apart():
+    """Expressions made from one another by every operation, each checked
+    after every step against plain lists of its terms. The checks read a
+    copy, which shares the terms without changing how they are held."""
+    rng = random.Random(17)
+    vs = [plain_var(i) for i in range(6)]
+    pool = [pm.LinExpr() + vs[0], vs[1] + vs[2]]
+    ref = [(0.0, [(1.0, 0)]), (0.0, [(1.0, 1), (1.0, 2)])]
+
+    def scaled(r, k):
+        return [(k * c, i) for c, i in r[1]]
+
+    for step in range(1500):
+        a, b = rng.randrange(len(pool)), rng.randrange(len(pool))
+        var = rng.randrange(6)
+        k = rng.choice([2.0, -1.0, 0.5, 3.0])
+        ea, eb, ra, rb = pool[a], pool[b], ref[a], ref[b]
+        op = rng.randrange(14)
+        if op == 0:
+            new, r = ea + eb, (ra[0] + rb[0], ra[1] + rb[1])
+        elif op == 1:
+            new, r = ea - eb, (ra[0] - rb[0], ra[1] + scaled(rb, -1.0))
+        elif op == 2:
+            new, r = ea + vs[var], (ra[0], ra[1] + [(1.0, var)])
+        elif op == 3:
+            new, r = vs[var] - ea, (-ra[0], [(1.0, var)] + scaled(ra, -1.0))
+        elif op == 4:
+            new, r = k * ea, (k * ra[0], scaled(ra, k))
+        elif op == 5:
+            new, r = ea.copy(), ra
+        elif op == 6:
+            new, r = 1.5 + ea, (1.5 + ra[0], ra[1])
+        elif op == 7:
+            new, r = pm.quicksum([ea, eb, vs[var]]), (ra[0] + rb[0], ra[1] + rb[1] + [(1.0, var)])
+        elif op == 8:
+            ea += eb
+            ref[a] = (ra[0] + rb[0], ra[1] + rb[1])
+        elif op == 9:
+            ea -= vs[var]
+            ref[a] = (ra[0], ra[1] + [(-1.0, var)])
+        elif op == 10:
+            ea.add(eb, k)
+            ref[a] = (ra[0] + k * rb[0], ra[1] + scaled(rb, k))
+        elif op == 11:
+            ea *= k
+            ref[a] = (k * ra[0], scaled(ra, k))
+        elif op == 12:
+            ea.remove(vs[var])
+            ref[a] = (ra[0], [(c, i) for c, i in ra[1] if i != var])
+        else:
+            ea.getCoeff(0) if ra[1] else None  # this one's terms now read as lists
+        if op < 8:
+            if len(pool) < 12:
+                pool.append(new)
+                ref.append(r)
+            else:
+                pool[b], ref[b] = new, r
+        for e, (constant, expected) in zip(pool, ref):
+            seen = e.copy()
+            assert seen.getConstant() == constant and pairs(seen) == expected, step
+        # Long expressions start afresh now and then: the test stays fast.
+        for i, (_, expected) in enumerate(ref):
+            if len(expected) > 60:
+                pool[i], ref[i] = vs[i % 6] + 0.5, (0.5, [(1.0, i % 6)])
