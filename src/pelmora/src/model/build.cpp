@@ -242,8 +242,11 @@ void Model::set_objective(int sense, double constant, int lnz, const int* lind, 
   check_terms(qnz, qcol, qval, var_space(), Kind::Var);
   std::vector<int> ind, row, col;
   std::vector<double> val, qv;
+  ind.reserve(static_cast<size_t>(lnz));
+  val.reserve(static_cast<size_t>(lnz));
   merger_.merge(lnz, lind, lval, var_space(), ind, val);
   merge_pairs(qnz, qrow, qcol, qval, row, col, qv);
+  reserve_more(pending_.entries, ind.size() + row.size());
   Change c{ChangeKind::SetObjective};
   c.ival = sense;
   c.dval[0] = constant;
@@ -267,7 +270,10 @@ void Model::set_objective_n(int index, int priority, double weight, double absto
   std::string checked = checked_name(name, Kind::Var);
   std::vector<int> ind;
   std::vector<double> val;
+  ind.reserve(static_cast<size_t>(lnz));
+  val.reserve(static_cast<size_t>(lnz));
   merger_.merge(lnz, lind, lval, var_space(), ind, val);
+  reserve_more(pending_.entries, ind.size());
   Change c{ChangeKind::SetObjectiveN};
   c.aux = index;
   c.ival = priority;
