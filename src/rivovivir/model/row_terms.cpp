@@ -13,13 +13,19 @@ namespace rv {
 RowVariables::RowVariables(PyObject* model)
     : cmodel_(get_field(model, ModelField::cmodel)), var_class_(handle_class(ElementKind::Var)) {}
 
-int RowVariables::position(PyObject* var) const {
+int RowVariables::slot_position(PyObject* var) const {
   PyObject* direct_owner;
   long s;
   if (direct_fields(var, ElementKind::Var, &direct_owner, &s) && direct_owner == cmodel_.ptr()) {
     long decoded = decode_index(s);
     if (decoded >= 0 && decoded <= INT_MAX) return static_cast<int>(decoded);
   }
+  return -1;
+}
+
+int RowVariables::position(PyObject* var) const {
+  int direct = slot_position(var);
+  if (direct >= 0) return direct;
   long index;
   py::object owner;
   if (reinterpret_cast<PyObject*>(Py_TYPE(var)) == var_class_) {

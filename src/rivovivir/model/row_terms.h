@@ -16,6 +16,9 @@ class RowVariables {
  public:
   explicit RowVariables(PyObject* model);
   int position(PyObject* var) const;
+  // The position of a handle of this model whose fields sit in its slots,
+  // read in place without running any Python code; -1 for any other object.
+  int slot_position(PyObject* var) const;
 
  private:
   py::object cmodel_;

@@ -37,7 +37,18 @@ std::vector<int> mvar_columns(PyObject* model, PyObject* mvar) {
   RowVariables vars(model);
   std::vector<int> columns;
   columns.reserve(static_cast<size_t>(shape[0]));
-  ObjectCells(cells.ptr()).for_each([&](PyObject* v) { columns.push_back(vars.position(v)); });
+  ObjectCells reading(cells.ptr());
+  for_each_offset(reading.shape(), reading.strides(), [&](Py_ssize_t offset) {
+    PyObject* v = reading.at(offset);
+    // Anything but a handle read in place is held while it is asked (that
+    // may run Python code).
+    int column = vars.slot_position(v);
+    if (column < 0) {
+      py::object held = borrowed(v);
+      column = vars.position(v);
+    }
+    columns.push_back(column);
+  });
   return columns;
 }
 

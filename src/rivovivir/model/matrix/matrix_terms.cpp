@@ -46,14 +46,13 @@ int column_at(const std::vector<int>& columns, long long position) {
 }  // namespace
 
 std::vector<double> vector_values(PyObject* c, Py_ssize_t n) {
-  std::vector<double> values(static_cast<size_t>(n));
   if (is_numeric_vector(c)) {
     py::object flat = contiguous_doubles(c);
     DoubleArray view(flat.ptr());
     if (view.size() < n) raise(PyExc_IndexError, "index out of range");
-    std::copy(view.data(), view.data() + n, values.begin());
-    return values;
+    return std::vector<double>(view.data(), view.data() + n);
   }
+  std::vector<double> values(static_cast<size_t>(n));
   for (Py_ssize_t i = 0; i < n; ++i) {
     py::object index = checked(PyLong_FromSsize_t(i));
     py::object item = checked(PyObject_GetItem(c, index.ptr()));
