@@ -161,7 +161,8 @@ SPARSE_CALLS = [
     "(x @ x) * M", "X * M", "M + X", "(X + 1) + M", "(X * X) + M", "(X * X) * M", "M @ x", "x @ MT", "MT @ X",
     "(M @ x) * 2 + M @ x", 'm.addMConstr(M, x, "<", [1, 1])', 'm.addMQConstr(MT, None, "<", 1, x, y, None)',
     "m.setMObjective(MT, None, 0.0, x, y, None, 1)", "pm.MLinExpr._from_matmul_right_spmatrix(M, x)",
-    "pm.MLinExpr._from_matmul_left_spmatrix(y, M)", "pm.MQuadExpr._from_quadfun_compact(y, M, x, pm.MLinExpr.zeros(()))",
+    "pm.MLinExpr._from_matmul_left_spmatrix(y, M)",
+    "pm.MQuadExpr._from_quadfun_compact(y, M, x, pm.MLinExpr.zeros(()))",
 ]
 
 
@@ -177,3 +178,21 @@ def test_sparse_matrices_with_damaged_structure(tmp_path):
                             "ValueError: the row pointers of a sparse block are out of order or range"), line
         else:
             assert line.startswith("ValueError: The sparse matrix is malformed: "), (matrix, call, line)
+
+
+def test_a_damaged_matrix_in_the_part_of_a_compact_expression(tmp_path):
+    # The part is private, but a product would hand it to scipy's own routines.
+    out = run("""
+        import numpy as np
+        import scipy.sparse as sp
+        m = pm.Model(env=pm.Env())
+        x = m.addMVar(3)
+        m.update()
+        e = np.ones((2, 3)) @ x
+        A = sp.csr_matrix((np.ones(3), np.array([0, 5000000, 1]), np.array([0, 2, 3])), shape=(2, 3))
+        e._matmulparts = [(A, x)]
+        attempt(lambda: np.ones((2, 2)) @ e)
+        e._matmulparts.append(e._matmulparts[0])
+        attempt(lambda: e @ (np.ones((2, 3)) @ x))
+        """, cwd=tmp_path)
+    assert out.splitlines() == ["ValueError: The sparse matrix is malformed: a column index is out of range"] * 2

@@ -154,6 +154,7 @@ void concat_parts(PyObject* self) {
     PyObject* part = PySequence_Fast_GET_ITEM(seq.ptr(), i);
     py::object A = checked(PySequence_GetItem(part, 0));
     py::object x = checked(PySequence_GetItem(part, 1));
+    refuse_malformed_sparse(A.ptr());  // scipy's stacking reads through its index pointers
     PyList_SET_ITEM(matrices.ptr(), i, A.release().ptr());
     PyList_SET_ITEM(arrays.ptr(), i, mvar_cells(x.ptr()).release().ptr());
   }
@@ -166,13 +167,21 @@ void concat_parts(PyObject* self) {
 }
 
 Block merged_block(PyObject* self) {
-  concat_parts(self);
   py::object parts = expr_parts(self);
   Py_ssize_t n = PyObject_Length(parts.ptr());
   if (n < 0) throw PythonError{};
   if (n == 0) return {};
+  if (n > 1) {
+    concat_parts(self);  // checks every part's matrix
+    parts = expr_parts(self);
+  }
   py::object part = checked(PySequence_GetItem(parts.ptr(), 0));
-  return {checked(PySequence_GetItem(part.ptr(), 0)), checked(PySequence_GetItem(part.ptr(), 1))};
+  Block block{checked(PySequence_GetItem(part.ptr(), 0)), checked(PySequence_GetItem(part.ptr(), 1))};
+  // The block goes to scipy's products, which read through its indices; a
+  // part is only reached through its private attribute, but may be damaged
+  // there.
+  if (n == 1) refuse_malformed_sparse(block.A.ptr());
+  return block;
 }
 
 py::object to_full(PyObject* self) {
