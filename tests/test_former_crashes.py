@@ -116,7 +116,8 @@ def test_exit_while_another_thread_solves(tmp_path, main):
         started.wait(30)
         print("leaving", flush=True)
         """, cwd=tmp_path)
-    assert "leaving" in out.splitlines()
+    # The solve's log goes to the same stdout and may run into the line.
+    assert "leaving" in out
 
 
 def test_reading_an_endless_device(tmp_path):
