@@ -249,3 +249,34 @@ def test_copy_is_independent(lib, api):
         assert threads.value == 3
     finally:
         lib.PMRfreemodel(copy)
+
+
+@pytest.mark.parametrize("first, later", [
+    (None, ["p", ""]),        # names arrive after unnamed elements
+    (["a", "", "c"], None),   # unnamed elements after named ones
+    (None, None),             # no name anywhere until one is set
+])
+def test_names_follow_appends_renames_and_deletions(lib, api, first, later):
+    api.add_vars(3, names=first)
+    api.add_constr([0], [1.0])
+    api.update()
+    api.add_vars(2, names=later)
+    api.add_constr([1], [1.0], name="late" if later else None)
+    api.update()
+    expected = (first or ["C0", "C1", "C2"]) + (later or ["C3", "C4"])
+    expected = [name or "C%d" % j for j, name in enumerate(expected)]
+    assert api.str_list("VarName", list(range(5))) == expected
+    api.ok(lib.PMRsetstrattrelement(api.m, b"VarName", 4, b"renamed"))
+    api.ok(lib.PMRdelvars(api.m, 1, ints([1])))
+    api.ok(lib.PMRdelconstrs(api.m, 1, ints([0])))
+    api.update()
+    kept = expected[:1] + expected[2:4] + ["renamed"]
+    # Unnamed elements take the generated name of their new position.
+    kept = [name if name != "C%d" % j else "C%d" % i
+            for i, (j, name) in enumerate(zip([0, 2, 3, 4], kept))]
+    assert api.str_list("VarName", list(range(4))) == kept
+    assert api.str_list("ConstrName", [0]) == ["late" if later else "R0"]
+    index = ctypes.c_int()
+    for i, name in enumerate(kept):
+        api.ok(lib.PMRgetvarbyname(api.m, name.encode(), ctypes.byref(index)))
+        assert index.value == i

@@ -15,7 +15,7 @@ void append_columns(Columns& v, const reformulate::AuxiliaryColumns& ac) {
   v.lb.insert(v.lb.end(), ac.lb.begin(), ac.lb.end());
   v.ub.insert(v.ub.end(), ac.ub.begin(), ac.ub.end());
   v.type.insert(v.type.end(), ac.type.begin(), ac.type.end());
-  v.name.insert(v.name.end(), ac.name.begin(), ac.name.end());
+  for (const std::string& name : ac.name) v.name.push_back(name);
 }
 
 void append_rows(Rows& r, const reformulate::AuxiliaryRows& ar) {

@@ -21,17 +21,11 @@ bool presolvable(const ModelData& d) {
          d.pwl.count == 0 && d.objectives.size() == 1 && d.scenarios.empty();
 }
 
-bool has_names(const std::vector<std::string>& names) {
-  for (const std::string& s : names)
-    if (!s.empty()) return true;
-  return false;
-}
-
 // Hands HiGHS every name of the model (generated ones for unnamed elements),
 // so that the reduced model's elements keep theirs. Only when the model
 // names any column or row.
 bool pass_names(const ModelData& d, solve::HighsInstance& highs) {
-  if (!has_names(d.vars.name) && !has_names(d.rows.name)) return false;
+  if (!d.vars.name.any() && !d.rows.name.any()) return false;
   for (int j = 0; j < d.vars.size(); ++j)
     highs.check(Highs_passColName(highs.get(), j, element_name(d.vars.name[j], "C", j).c_str()), "Highs_passColName");
   for (int i = 0; i < d.rows.size(); ++i)

@@ -76,14 +76,16 @@ class ElementNames {
   }
   void fill_pending(int owner) {
     const PendingChanges& p = m_.pending();
-    static const std::vector<std::string> kNoNames;  // SOS constraints have generated names only
-    const std::vector<std::string>& names = owner == PMR_OWNER_VAR        ? p.vars.name
-                                            : owner == PMR_OWNER_CONSTR    ? p.rows.name
-                                            : owner == PMR_OWNER_QCONSTR   ? p.qconstrs.name
-                                            : owner == PMR_OWNER_GENCONSTR ? p.gen.name
-                                                                           : kNoNames;
     int first = m_.element_count(owner), space = m_.element_space(owner);
-    auto name_of = [&](int i) { return static_cast<size_t>(i - first) < names.size() ? names[i - first] : ""; };
+    auto name_of = [&](int i) -> std::string {
+      size_t k = static_cast<size_t>(i - first);
+      auto from = [k](const auto& names) { return k < names.size() ? names[k] : std::string(); };
+      if (owner == PMR_OWNER_VAR) return from(p.vars.name);
+      if (owner == PMR_OWNER_CONSTR) return from(p.rows.name);
+      if (owner == PMR_OWNER_QCONSTR) return from(p.qconstrs.name);
+      if (owner == PMR_OWNER_GENCONSTR) return from(p.gen.name);
+      return std::string();  // SOS constraints have generated names only
+    };
     Table& table = pending_[owner].second;
     for (int i = first; i < space; ++i)  // explicit names before generated ones
       if (!name_of(i).empty()) table.emplace(name_of(i), i);

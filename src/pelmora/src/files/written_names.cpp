@@ -41,7 +41,9 @@ class NameSpace {
   NameSpace(bool unique, bool generic, NameSyntax syntax, WrittenNames& report)
       : unique_(unique), generic_(generic), syntax_(syntax), report_(report) {}
 
-  void keep(const std::vector<std::string>& stored, const std::vector<char>* skip, std::vector<std::string>& out) {
+  // `stored`: the elements' names (a NameList or a vector of texts).
+  template <class Names>
+  void keep(const Names& stored, const std::vector<char>* skip, std::vector<std::string>& out) {
     if (out.size() != stored.size()) out.assign(stored.size(), std::string());
     if (generic_) return;
     for (size_t i = 0; i < stored.size(); ++i) {
@@ -51,8 +53,8 @@ class NameSpace {
     }
   }
 
-  void generate(const std::vector<std::string>& stored, Kind kind, const std::vector<char>* skip,
-                std::vector<std::string>& out) {
+  template <class Names>
+  void generate(const Names& stored, Kind kind, const std::vector<char>* skip, std::vector<std::string>& out) {
     for (size_t i = 0; i < stored.size(); ++i) {
       if (!out[i].empty() || (skip && (*skip)[i])) continue;
       out[i] = fresh(generated_name(kind, static_cast<int>(i)));

@@ -187,7 +187,7 @@ void Model::apply_attr_write(const Change& c) {
       case A_UB: d.vars.ub[i] = e.v; break;
       case A_Obj: d.vars.obj[i] = e.v; break;
       case A_VType: d.vars.type[i] = static_cast<char>(e.b); break;
-      case A_VarName: d.vars.name[i] = *text; break;
+      case A_VarName: d.vars.name.set(i, *text); break;
       case A_Start:
         if (d.starts.size() <= static_cast<size_t>(c.aux)) d.starts.resize(c.aux + 1);
         sized(d.starts[c.aux], nv, PMR_UNDEFINED)[i] = e.v;
@@ -229,7 +229,7 @@ void Model::apply_attr_write(const Change& c) {
         if (d.rows.sense[i] != '<') d.rows.lo[i] = e.v;
         if (d.rows.sense[i] != '>') d.rows.hi[i] = e.v;
         break;
-      case A_ConstrName: d.rows.name[i] = *text; break;
+      case A_ConstrName: d.rows.name.set(i, *text); break;
       case A_ScenNRHS: sized(scenario().rhs, nr, PMR_UNDEFINED)[i] = e.v; break;
       case A_DStart: sized(d.row_extra.number[c.attr], nr, extra_default_number(c.attr))[i] = e.v; break;
       case A_CBasis:
@@ -243,7 +243,7 @@ void Model::apply_attr_write(const Change& c) {
       case A_IISSOSForce: sized(d.sos_extra.integer[c.attr], d.sos.size(), -1)[i] = e.b; break;
       case A_QCSense: d.qconstrs.sense[i] = static_cast<char>(e.b); break;
       case A_QCRHS: d.qconstrs.rhs[i] = e.v; break;
-      case A_QCName: d.qconstrs.name[i] = *text; break;
+      case A_QCName: d.qconstrs.name.set(i, *text); break;
       case A_IISQConstrForce: sized(d.qc_extra.integer[c.attr], d.qconstrs.size(), -1)[i] = e.b; break;
       case A_QCTag: sized(d.qc_extra.text[c.attr], d.qconstrs.size(), std::string())[i] = *text; break;
       case A_GenConstrName: d.gen.name[i] = *text; break;

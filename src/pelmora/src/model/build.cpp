@@ -33,6 +33,8 @@ void reserve_more(Vector& v, size_t extra) {
   if (v.capacity() < need) v.reserve(std::max(need, 2 * v.capacity()));
 }
 
+void reserve_more(NameList& names, size_t extra) { names.reserve(names.size() + extra); }
+
 void set_row_bounds(Rows& rows, char sense, double rhs) {
   rows.sense.push_back(sense);
   rows.lo.push_back(sense == '<' ? -INFINITY : rhs);

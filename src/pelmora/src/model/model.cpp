@@ -61,12 +61,14 @@ namespace {
 
 // Lowest index of each explicit name; unnamed elements are found by their
 // generated name (prefix + index) when no element carries it explicitly.
-int lookup(const std::vector<std::string>& names, std::unordered_map<std::string, int>& index, bool& ready,
-           const char* name, const char* prefix) {
+int lookup(const NameList& names, std::unordered_map<std::string, int>& index, bool& ready, const char* name,
+           const char* prefix) {
   if (!ready) {
     index.clear();
-    index.reserve(names.size());
-    for (size_t i = 0; i < names.size(); ++i)
+    // Only a list with some name has entries for the index.
+    size_t named = names.any() ? names.size() : 0;
+    index.reserve(named);
+    for (size_t i = 0; i < named; ++i)
       if (!names[i].empty()) index.emplace(names[i], static_cast<int>(i));
     ready = true;
   }

@@ -26,7 +26,7 @@ void Columns::append(Columns&& more) {
   append_to(lb, std::move(more.lb));
   append_to(ub, std::move(more.ub));
   append_to(type, std::move(more.type));
-  append_to(name, std::move(more.name));
+  name.append(std::move(more.name));
 }
 
 void Columns::keep(const std::vector<char>& flags) {
@@ -34,7 +34,7 @@ void Columns::keep(const std::vector<char>& flags) {
   keep_flagged(lb, flags);
   keep_flagged(ub, flags);
   keep_flagged(type, flags);
-  keep_flagged(name, flags);
+  name.keep(flags);
 }
 
 void Rows::append(Rows&& more) {
@@ -44,7 +44,7 @@ void Rows::append(Rows&& more) {
   append_to(sense, std::move(more.sense));
   append_to(lo, std::move(more.lo));
   append_to(hi, std::move(more.hi));
-  append_to(name, std::move(more.name));
+  name.append(std::move(more.name));
   append_to(slack, std::move(more.slack));
 }
 
@@ -58,7 +58,7 @@ void QuadRows::append(QuadRows&& more) {
   append_to(qval, std::move(more.qval));
   append_to(sense, std::move(more.sense));
   append_to(rhs, std::move(more.rhs));
-  append_to(name, std::move(more.name));
+  name.append(std::move(more.name));
 }
 
 void SosSets::append(SosSets&& more) {

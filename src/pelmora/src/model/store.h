@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "model/lists.h"
+#include "model/names.h"
 
 namespace pelmora {
 
 struct Columns {  // variables
   std::vector<double> obj, lb, ub;
   std::vector<char> type;
-  std::vector<std::string> name;
+  NameList name;
   int size() const { return static_cast<int>(lb.size()); }
   void append(Columns&& more);
   void keep(const std::vector<char>& flags);
@@ -29,7 +30,7 @@ struct Rows {
   std::vector<double> val;
   std::vector<char> sense;
   std::vector<double> lo, hi;
-  std::vector<std::string> name;
+  NameList name;
   std::vector<int> slack;  // slack column, or -1 (pending rows: 1 when one is due)
   int size() const { return static_cast<int>(sense.size()); }
   double rhs(int i) const { return sense[i] == '>' ? lo[i] : hi[i]; }
@@ -45,7 +46,7 @@ struct QuadRows {  // quadratic constraints
   std::vector<double> qval;
   std::vector<char> sense;
   std::vector<double> rhs;
-  std::vector<std::string> name;
+  NameList name;
   int size() const { return static_cast<int>(sense.size()); }
   void append(QuadRows&& more);
 };

@@ -255,7 +255,7 @@ void Model::apply_deletions() {
   keep_flagged(r.sense, keep_row);
   keep_flagged(r.lo, keep_row);
   keep_flagged(r.hi, keep_row);
-  keep_flagged(r.name, keep_row);
+  r.name.keep(keep_row);
   keep_flagged(r.slack, keep_row);
   for (int& s : r.slack) s = new_var(s);
   d.row_extra.keep(keep_row);
@@ -287,7 +287,7 @@ void Model::apply_deletions() {
   for (int& j : q.qcol) j = var_map[j];
   keep_flagged(q.sense, keep_qc);
   keep_flagged(q.rhs, keep_qc);
-  keep_flagged(q.name, keep_qc);
+  q.name.keep(keep_qc);
   d.qc_extra.keep(keep_qc);
 
   // SOS constraints.
