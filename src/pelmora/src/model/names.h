@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/lists.h"
+
 namespace pelmora {
 
 // Until an element gets a name, the list holds its length only: a model
@@ -74,15 +76,7 @@ class NameList {
   // the names beyond it).
   void keep(const std::vector<char>& flags) {
     if (spelled_) {
-      size_t n = names_.size() < flags.size() ? names_.size() : flags.size();
-      size_t w = 0;
-      for (size_t i = 0; i < n; ++i)
-        if (flags[i]) {
-          if (w != i) names_[w] = std::move(names_[i]);
-          ++w;
-        }
-      for (size_t i = n; i < names_.size(); ++i) names_[w++] = std::move(names_[i]);
-      names_.resize(w);
+      keep_flagged(names_, flags);
       return;
     }
     size_t n = count_ < flags.size() ? count_ : flags.size();
