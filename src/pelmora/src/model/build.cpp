@@ -25,12 +25,14 @@ void check_starts(int n, const int* beg, int nnz, const char* what) {
   }
 }
 
-// Room for `extra` more entries: one bulk call reserves exactly what it
-// adds, and calls that follow grow the array geometrically.
+// Room for `extra` more entries, growing geometrically: twice what is
+// needed, so that the blocks that commonly follow a first large one (of
+// its size or smaller) fit without moving what is stored. Room that is
+// never written costs address space only.
 template <class Vector>
 void reserve_more(Vector& v, size_t extra) {
   size_t need = v.size() + extra;
-  if (v.capacity() < need) v.reserve(std::max(need, 2 * v.capacity()));
+  if (v.capacity() < need) v.reserve(std::max(2 * need, 2 * v.capacity()));
 }
 
 void reserve_more(NameList& names, size_t extra) { names.reserve(names.size() + extra); }
