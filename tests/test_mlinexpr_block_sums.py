@@ -89,3 +89,26 @@ def test_merged_blocks_lay_out_as_scipy_stacks_them(mv):
         assert getattr(got, field).tolist() == getattr(expected, field).tolist()
     assert np.signbit(got.data).tolist() == np.signbit(expected.data).tolist()
     assert x.shape == (9,)
+
+
+@pytest.mark.parametrize("A", [
+    np.array([2.0, 0.0, -0.0, 1e-300, -3.5]),
+    np.array([[0.0, 1.5, 0.0], [0.0, 0.0, 0.0], [-2.0, 0.0, 4.0]]),
+    np.arange(12.0).reshape(3, 4)[:, 1:].T,  # not contiguous
+    np.zeros((2, 0)),
+], ids=["vector", "matrix", "strided", "no columns"])
+def test_dense_coefficients_become_the_matrix_scipy_makes(m, A):
+    x = m.addMVar(A.shape[-1])
+    e = pm.MLinExpr._from_compact_affine_expr(A=A, x_right=x)
+    expected = sp.csr_matrix(A, dtype=np.float64, copy=True)
+    (got, _), = e._matmulparts
+    assert (type(got), got.shape, got.indices.dtype, got.indptr.dtype) == (
+        type(expected), expected.shape, expected.indices.dtype, expected.indptr.dtype)
+    for field in ("data", "indices", "indptr"):
+        assert getattr(got, field).tolist() == getattr(expected, field).tolist()
+    assert not np.shares_memory(got.data, A)
+
+
+def test_dense_coefficients_that_are_not_finite_are_refused(m):
+    with pytest.raises(pm.PelmoraError, match="Coefficient is Nan or Inf"):
+        pm.MLinExpr._from_compact_affine_expr(A=np.array([[0.0, 1.5, np.nan]]), x_right=m.addMVar(3))

@@ -126,6 +126,41 @@ py::object side_by_side(PyObject* matrices) {
   return csr_of(pieces, rows, cols, nnz);
 }
 
+py::object csr_of_dense(PyObject* A) {
+  if (!is_ndarray(A)) return {};
+  py::object dtype = checked(PyObject_GetAttr(A, RV_STR("dtype")));
+  py::object float64 = checked(PyUnicode_FromString("float64"));
+  int same = PyObject_RichCompareBool(dtype.ptr(), float64.ptr(), Py_EQ);
+  check(same);
+  std::vector<Py_ssize_t> shape = shape_of(A);
+  if (!same || shape.empty() || shape.size() > 2) return {};
+  Py_ssize_t rows = shape.size() == 2 ? shape[0] : 1, cols = shape.back();
+  py::object dense = contiguous_doubles(A);
+  DoubleArray values(dense.ptr());
+  Py_ssize_t nnz = 0;
+  for (Py_ssize_t k = 0; k < values.size(); ++k) nnz += values.data()[k] != 0.0;
+  if (nnz > INT32_MAX || rows > INT32_MAX || cols > INT32_MAX) return {};
+  Output data(nnz, "float64"), indices(nnz, "int32"), indptr(rows + 1, "int32");
+  double* d = data.as<double>();
+  int32_t* ind = indices.as<int32_t>();
+  int32_t* ptr = indptr.as<int32_t>();
+  Py_ssize_t k = 0;
+  ptr[0] = 0;
+  for (Py_ssize_t i = 0; i < rows; ++i) {
+    const double* row = values.data() + i * cols;
+    for (Py_ssize_t j = 0; j < cols; ++j)
+      if (row[j] != 0.0) {  // NaN is kept, as scipy keeps it
+        d[k] = row[j];
+        ind[k++] = static_cast<int32_t>(j);
+      }
+    ptr[i + 1] = static_cast<int32_t>(k);
+  }
+  py::object triple = checked(PyTuple_Pack(3, data.array().ptr(), indices.array().ptr(), indptr.array().ptr()));
+  py::object csr_shape = checked(Py_BuildValue("(nn)", rows, cols));
+  py::object sp = sparse_module();
+  return sp.attr("csr_matrix")(triple, py::arg("shape") = csr_shape);
+}
+
 namespace {
 
 // One operand of a fused sum.

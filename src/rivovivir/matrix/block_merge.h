@@ -12,6 +12,11 @@ namespace rv {
 // scipy's hstack gives; anything else goes to scipy.
 py::object side_by_side(PyObject* matrices);
 
+// scipy.sparse.csr_matrix(A, dtype=float64, copy=True) for a float64 numpy
+// array of one or two dimensions (one row for one dimension): its nonzero
+// entries row by row, made in one pass. Null for anything else.
+py::object csr_of_dense(PyObject* A);
+
 }  // namespace rv
 
 namespace rv {

@@ -3,6 +3,7 @@
 #include "matrix/mlinexpr_support.h"
 
 #include "expr/expr_support.h"
+#include "matrix/block_merge.h"
 #include "matrix/invariant.h"
 #include "matrix/mvar_support.h"
 #include "matrix/ndarray.h"
@@ -49,7 +50,8 @@ py::object affine_part(PyObject* A, PyObject* x, bool x_on_left) {
     matrix = owned_csr(transposed.ptr());
     matrix.attr("sort_indices")();
   } else {
-    matrix = owned_csr(A);
+    matrix = csr_of_dense(A);
+    if (!matrix) matrix = owned_csr(A);
   }
   std::vector<Py_ssize_t> extents = shape_of(x);
   // A row of variables on the right, or a column on the left, meets a single
