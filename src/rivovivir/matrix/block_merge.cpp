@@ -42,48 +42,59 @@ struct Piece {
   double factor = 1.0;
 };
 
+// The three arrays of a new csr_matrix, filled entry by entry, row by row.
 template <class Index>
-void lay_out(const std::vector<Piece>& pieces, Py_ssize_t rows, const Output& data, const Output& indices,
-             const Output& indptr) {
-  double* d = data.as<double>();
-  Index* ind = indices.as<Index>();
-  Index* ptr = indptr.as<Index>();
-  Py_ssize_t k = 0;
-  ptr[0] = 0;
+class CsrArrays {
+ public:
+  CsrArrays(Py_ssize_t rows, Py_ssize_t nnz, const char* index_type)
+      : data_(nnz, "float64"), indices_(nnz, index_type), indptr_(rows + 1, index_type) {
+    indptr_.template as<Index>()[0] = 0;
+  }
+  void put(Py_ssize_t column, double value) {
+    data_.template as<double>()[k_] = value;
+    indices_.template as<Index>()[k_++] = static_cast<Index>(column);
+  }
+  void end_row(Py_ssize_t i) { indptr_.template as<Index>()[i + 1] = static_cast<Index>(k_); }
+  py::object matrix(Py_ssize_t rows, Py_ssize_t cols) const {
+    py::object triple =
+        checked(PyTuple_Pack(3, data_.array().ptr(), indices_.array().ptr(), indptr_.array().ptr()));
+    py::object shape = checked(Py_BuildValue("(nn)", rows, cols));
+    py::object sp = sparse_module();
+    return sp.attr("csr_matrix")(triple, py::arg("shape") = shape);
+  }
+
+ private:
+  Output data_, indices_, indptr_;
+  Py_ssize_t k_ = 0;
+};
+
+template <class Index>
+py::object lay_out(const std::vector<Piece>& pieces, Py_ssize_t rows, Py_ssize_t cols, Py_ssize_t nnz,
+                   const char* index_type) {
+  CsrArrays<Index> out(rows, nnz, index_type);
   for (Py_ssize_t i = 0; i < rows; ++i) {
     Py_ssize_t shift = 0;
     for (const Piece& p : pieces) {
       if (!p.csr) {
-        d[k] = 1.0 * p.factor;
-        ind[k++] = static_cast<Index>(i + shift);
+        out.put(i + shift, 1.0 * p.factor);
       } else {
         const CsrView& A = *p.csr;
-        for (long long e = A.indptr[i]; e < A.indptr[i + 1]; ++e, ++k) {
-          d[k] = A.data.data()[e] * p.factor;
-          ind[k] = static_cast<Index>(A.indices[e] + shift);
-        }
+        for (long long e = A.indptr[i]; e < A.indptr[i + 1]; ++e)
+          out.put(static_cast<Py_ssize_t>(A.indices[e]) + shift, A.data.data()[e] * p.factor);
       }
       shift += p.cols;
     }
-    ptr[i + 1] = static_cast<Index>(k);
+    out.end_row(i);
   }
+  return out.matrix(rows, cols);
 }
 
 // The csr_matrix of the pieces side by side.
 py::object csr_of(const std::vector<Piece>& pieces, Py_ssize_t rows, Py_ssize_t cols, Py_ssize_t nnz) {
   // int32 indices while every index and count fits; the matrix's own
   // constructor settles the final index type as it does for scipy's hstack.
-  bool narrow = nnz <= INT32_MAX && cols <= INT32_MAX;
-  const char* index_type = narrow ? "int32" : "int64";
-  Output data(nnz, "float64"), indices(nnz, index_type), indptr(rows + 1, index_type);
-  if (narrow)
-    lay_out<int32_t>(pieces, rows, data, indices, indptr);
-  else
-    lay_out<int64_t>(pieces, rows, data, indices, indptr);
-  py::object triple = checked(PyTuple_Pack(3, data.array().ptr(), indices.array().ptr(), indptr.array().ptr()));
-  py::object shape = checked(Py_BuildValue("(nn)", rows, cols));
-  py::object sp = sparse_module();
-  return sp.attr("csr_matrix")(triple, py::arg("shape") = shape);
+  if (nnz <= INT32_MAX && cols <= INT32_MAX) return lay_out<int32_t>(pieces, rows, cols, nnz, "int32");
+  return lay_out<int64_t>(pieces, rows, cols, nnz, "int64");
 }
 
 py::object scipy_hstack(PyObject* matrices) {
@@ -140,25 +151,14 @@ py::object csr_of_dense(PyObject* A) {
   Py_ssize_t nnz = 0;
   for (Py_ssize_t k = 0; k < values.size(); ++k) nnz += values.data()[k] != 0.0;
   if (nnz > INT32_MAX || rows > INT32_MAX || cols > INT32_MAX) return {};
-  Output data(nnz, "float64"), indices(nnz, "int32"), indptr(rows + 1, "int32");
-  double* d = data.as<double>();
-  int32_t* ind = indices.as<int32_t>();
-  int32_t* ptr = indptr.as<int32_t>();
-  Py_ssize_t k = 0;
-  ptr[0] = 0;
+  CsrArrays<int32_t> out(rows, nnz, "int32");
   for (Py_ssize_t i = 0; i < rows; ++i) {
     const double* row = values.data() + i * cols;
     for (Py_ssize_t j = 0; j < cols; ++j)
-      if (row[j] != 0.0) {  // NaN is kept, as scipy keeps it
-        d[k] = row[j];
-        ind[k++] = static_cast<int32_t>(j);
-      }
-    ptr[i + 1] = static_cast<int32_t>(k);
+      if (row[j] != 0.0) out.put(j, row[j]);  // NaN is kept, as scipy keeps it
+    out.end_row(i);
   }
-  py::object triple = checked(PyTuple_Pack(3, data.array().ptr(), indices.array().ptr(), indptr.array().ptr()));
-  py::object csr_shape = checked(Py_BuildValue("(nn)", rows, cols));
-  py::object sp = sparse_module();
-  return sp.attr("csr_matrix")(triple, py::arg("shape") = csr_shape);
+  return out.matrix(rows, cols);
 }
 
 namespace {
