@@ -449,6 +449,9 @@ CellSlots::CellSlots(PyObject* arr) {
       strides[d] = PyLong_AsSsize_t(s.ptr());
     }
   }
+  Py_ssize_t count = 1;
+  for (Py_ssize_t d : shape) count *= d;
+  offsets_.reserve(static_cast<size_t>(count));
   for_each_offset(shape, strides, [&](Py_ssize_t offset) { offsets_.push_back(offset); });
 }
 
