@@ -197,3 +197,47 @@ def test_a_damaged_matrix_in_the_part_of_a_compact_expression(tmp_path):
         attempt(lambda: e @ (np.ones((2, 3)) @ x))
         """, cwd=tmp_path)
     assert out.splitlines() == ["ValueError: The sparse matrix is malformed: a column index is out of range"] * 2
+
+
+SELF_CHANGING_ENTRIES = """
+import gc
+import numpy as np
+m = pm.Model(env=pm.Env())
+v = m.addVar(name="v")
+X = m.addMVar((2, 2), name="X")
+m.update()
+
+class Entry:
+    def __init__(self, value):
+        self.value, self.room = value, [value] * 100
+
+    def __float__(self):
+        return float(self.value)
+
+class Changing(Entry):
+    # Replaces every entry of its array as it is converted: the other
+    # entries, held by nothing else, are freed while the operation runs.
+    def __float__(self):
+        A[...] = 0.0
+        gc.collect()
+        reuse = [[i] * 100 for i in range(10000)]
+        return 1.0
+
+def fresh():
+    global A
+    A = np.array([[Changing(1), Entry(2)], [Entry(3), Entry(4)]], dtype=object)
+    return A
+
+for call in CALLS:
+    attempt(lambda: type(eval(call)).__name__)
+"""
+
+
+@pytest.mark.parametrize("cell", ["v", "v + 0", "v * v"])
+def test_an_operand_that_changes_its_array_while_converted(tmp_path, cell):
+    calls = ["fresh() @ X", "X @ fresh()", "X + fresh()", "fresh() + X"] + [
+        f"{left} {op} {right}" for op in "+-*" for left, right in [
+            ("fresh()", f"np.array([[{cell}] * 2] * 2, dtype=object)"),
+            (f"np.array([[{cell}] * 2] * 2, dtype=object)", "fresh()")]]
+    out = run(f"CALLS = {calls!r}\n", SELF_CHANGING_ENTRIES, cwd=tmp_path)
+    assert len(out.splitlines()) == len(calls)

@@ -7,6 +7,7 @@
 #include "module/api.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace rv {
@@ -186,6 +187,15 @@ PyObject* guarded(Body&& body) {
 }
 
 inline py::object borrowed(PyObject* o) { return py::reinterpret_borrow<py::object>(o); }
+
+// guarded(body) with both operands held for the call: numpy's loops over
+// object arrays pass the cells borrowed, and an operand's own code (its
+// __float__, say) may drop the array's reference to it while it runs.
+template <class Body>
+PyObject* guarded_operands(PyObject* a, PyObject* b, Body&& body) {
+  py::object held_a = borrowed(a), held_b = borrowed(b);
+  return guarded(std::forward<Body>(body));
+}
 
 // Replaces an object field, releasing the old value.
 inline void set_field(PyObject*& field, py::object value) {

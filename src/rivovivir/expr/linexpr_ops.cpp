@@ -133,7 +133,7 @@ py::object temp_constr(PyObject* lhs, PyObject* sense_name, PyObject* rhs) {
 }
 
 PyObject* richcompare(PyObject* self, PyObject* other, int op) {
-  return guarded([&]() -> py::object {
+  return guarded_operands(self, other, [&]() -> py::object {
     switch (op) {
       case Py_EQ:
         if (other == Py_None) return borrowed(Py_False);
@@ -156,16 +156,16 @@ namespace methods {
 namespace {
 
 PyObject* nb_add(PyObject* a, PyObject* b) {
-  return guarded([&] { return sum(a, b); });
+  return guarded_operands(a, b, [&] { return sum(a, b); });
 }
 PyObject* nb_subtract(PyObject* a, PyObject* b) {
-  return guarded([&] { return difference(a, b); });
+  return guarded_operands(a, b, [&] { return difference(a, b); });
 }
 PyObject* nb_multiply(PyObject* a, PyObject* b) {
-  return guarded([&] { return product(a, b); });
+  return guarded_operands(a, b, [&] { return product(a, b); });
 }
 PyObject* nb_true_divide(PyObject* a, PyObject* b) {
-  return guarded([&] {
+  return guarded_operands(a, b, [&] {
     double d;
     if (!try_double(b, &d)) raise_invalid_argument("Divisor must be a constant");
     if (d == 0.0) raise(PyExc_ZeroDivisionError, "float division");
@@ -178,29 +178,29 @@ PyObject* nb_negative(PyObject* a) {
   return guarded([&] { return product(a, minus_one()); });
 }
 PyObject* nb_power(PyObject* a, PyObject* b, PyObject* modulus) {
-  return guarded([&] {
+  return guarded_operands(a, b, [&] {
     if (equals_two(b) && modulus == Py_None) return product(a, a);
     return not_implemented_value();
   });
 }
 PyObject* nb_inplace_add(PyObject* a, PyObject* b) {
-  return guarded([&] { return iadd(a, b); });
+  return guarded_operands(a, b, [&] { return iadd(a, b); });
 }
 PyObject* nb_inplace_subtract(PyObject* a, PyObject* b) {
-  return guarded([&] { return isub(a, b); });
+  return guarded_operands(a, b, [&] { return isub(a, b); });
 }
 PyObject* nb_inplace_multiply(PyObject* a, PyObject* b) {
-  return guarded([&] { return imul(a, b); });
+  return guarded_operands(a, b, [&] { return imul(a, b); });
 }
 
 PyObject* radd_method(PyObject* self, PyObject* other) {
-  return guarded([&] { return sum(self, other); });
+  return guarded_operands(self, other, [&] { return sum(self, other); });
 }
 PyObject* rmul_method(PyObject* self, PyObject* other) {
-  return guarded([&] { return product(self, other); });
+  return guarded_operands(self, other, [&] { return product(self, other); });
 }
 PyObject* rsub_method(PyObject* self, PyObject* other) {
-  return guarded([&] {
+  return guarded_operands(self, other, [&] {
     VarTest is_var;
     if (!accepted(other, is_var) || !accepted(self, is_var)) return not_implemented_value();
     py::object neg = negated(self, is_var);

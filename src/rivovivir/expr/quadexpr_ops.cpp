@@ -81,16 +81,16 @@ namespace methods {
 namespace {
 
 PyObject* nb_add(PyObject* a, PyObject* b) {
-  return guarded([&] { return sum(a, b); });
+  return guarded_operands(a, b, [&] { return sum(a, b); });
 }
 PyObject* nb_subtract(PyObject* a, PyObject* b) {
-  return guarded([&] { return difference(a, b); });
+  return guarded_operands(a, b, [&] { return difference(a, b); });
 }
 PyObject* nb_multiply(PyObject* a, PyObject* b) {
-  return guarded([&] { return product(a, b); });
+  return guarded_operands(a, b, [&] { return product(a, b); });
 }
 PyObject* nb_true_divide(PyObject* a, PyObject* b) {
-  return guarded([&] {
+  return guarded_operands(a, b, [&] {
     double d;
     if (!try_double(b, &d) || d == 0.0) raise_invalid_argument("Divisor must be a constant");
     return product(a, new_float(1.0 / d).ptr());
@@ -100,10 +100,10 @@ PyObject* nb_negative(PyObject* a) {
   return guarded([&] { return product(a, minus_one()); });
 }
 PyObject* nb_inplace_add(PyObject* a, PyObject* b) {
-  return guarded([&] { return iadd(a, b); });
+  return guarded_operands(a, b, [&] { return iadd(a, b); });
 }
 PyObject* nb_inplace_subtract(PyObject* a, PyObject* b) {
-  return guarded([&] {
+  return guarded_operands(a, b, [&] {
     VarTest is_var;
     if (!accepted(b, is_var)) return not_implemented_value();
     add(a, b, minus_one_float());
@@ -111,7 +111,7 @@ PyObject* nb_inplace_subtract(PyObject* a, PyObject* b) {
   });
 }
 PyObject* nb_inplace_multiply(PyObject* a, PyObject* b) {
-  return guarded([&] {
+  return guarded_operands(a, b, [&] {
     VarTest is_var;
     if (!accepted(b, is_var)) return not_implemented_value();
     mul(a, b);
@@ -120,13 +120,13 @@ PyObject* nb_inplace_multiply(PyObject* a, PyObject* b) {
 }
 
 PyObject* radd_method(PyObject* self, PyObject* other) {
-  return guarded([&] { return sum(self, other); });
+  return guarded_operands(self, other, [&] { return sum(self, other); });
 }
 PyObject* rmul_method(PyObject* self, PyObject* other) {
-  return guarded([&] { return product(self, other); });
+  return guarded_operands(self, other, [&] { return product(self, other); });
 }
 PyObject* rsub_method(PyObject* self, PyObject* other) {
-  return guarded([&] {
+  return guarded_operands(self, other, [&] {
     VarTest is_var;
     if (!accepted(other, is_var) || !accepted(self, is_var)) return not_implemented_value();
     py::object neg = negated(self, is_var);

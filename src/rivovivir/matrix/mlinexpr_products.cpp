@@ -150,7 +150,8 @@ EntryGrid entry_grid(PyObject* A, bool a_on_left) {
   std::vector<Py_ssize_t> shape = shape_of(A);
   py::object np = numpy_module();
   EntryGrid grid;
-  grid.holder = np.attr("asarray")(py::handle(A), py::arg("dtype") = "O");
+  // A copy of its own: float() of an entry may run code that changes A.
+  grid.holder = np.attr("array")(py::handle(A), py::arg("dtype") = "O");
   grid.cells = ObjectCells(grid.holder.ptr()).collect();
   if (shape.size() == 2) {
     grid.rows = shape[0];

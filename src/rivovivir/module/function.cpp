@@ -32,6 +32,25 @@ struct FunctionObject {
 
 FunctionObject* as_function(PyObject* o) { return reinterpret_cast<FunctionObject*>(o); }
 
+// The arguments of a call, held until it returns. They come borrowed, and
+// a caller need not hold them: numpy's loops over object arrays pass the
+// cells, which an argument's own code (its __float__, say) may replace.
+class ArgumentsHeld {
+ public:
+  ArgumentsHeld(PyObject* const* args, Py_ssize_t n) : args_(args), n_(n) {
+    for (Py_ssize_t i = 0; i < n_; ++i) Py_INCREF(args_[i]);
+  }
+  ~ArgumentsHeld() {
+    for (Py_ssize_t i = 0; i < n_; ++i) Py_DECREF(args_[i]);
+  }
+  ArgumentsHeld(const ArgumentsHeld&) = delete;
+  ArgumentsHeld& operator=(const ArgumentsHeld&) = delete;
+
+ private:
+  PyObject* const* args_;
+  Py_ssize_t n_;
+};
+
 PyObject* function_vectorcall(PyObject* self, PyObject* const* args, size_t nargsf,
                               PyObject* kwnames) {
   FunctionObject* f = as_function(self);
@@ -39,6 +58,7 @@ PyObject* function_vectorcall(PyObject* self, PyObject* const* args, size_t narg
   Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
   if (!kwnames && nargs == sig.npos && sig.nkwonly == 0 && !sig.varargs && !sig.varkw) {
     if (Py_EnterRecursiveCall(" while calling a Python object")) return nullptr;
+    ArgumentsHeld held(args, nargs);
     PyObject* result = f->def->impl(args);
     Py_LeaveRecursiveCall();
     if (!result) add_traceback(f->tbname, source_unit_path(f->def->file), f->def->line);
@@ -239,6 +259,7 @@ PyObject* call_bound(const Signature& sig, MemberImpl impl, PyObject* defaults,
   PyObject* result = nullptr;
   {
     BoundArgs bound(sig.nslots());
+    ArgumentsHeld held(args, nargs + (kwnames ? PyTuple_GET_SIZE(kwnames) : 0));
     if (bind_arguments(sig, defaults, kwdefaults, funcname, args, nargs, kwnames, bound)) {
       if (!Py_EnterRecursiveCall(" while calling a Python object")) {
         result = impl(bound.slots);
