@@ -10,6 +10,7 @@
 #include "model/row_terms.h"
 
 #include <climits>
+#include <optional>
 #include <cstring>
 
 namespace rv {
@@ -140,16 +141,20 @@ py::object post_rows(PyObject* model, const RowBlock& block) {
   py::object list = get_field(model, ModelField::constrs);
   if (!PyList_Check(list.ptr())) raise(PyExc_TypeError, "the model's handle list is not a list");
   // The handles and the result exist before the rows do, so that nothing
-  // can fail once the library has added them.
-  py::object handles = new_handles(model, ElementKind::Constr, m, PyList_GET_SIZE(list.ptr()));
+  // can fail once the library has added them. The list of new handles goes
+  // at once: a collection run meanwhile would visit every entry.
   py::object out = empty_array(py::make_tuple(m).ptr(), "object");
-  fill_cells(out.ptr(), handles.ptr());
   if (m == 0) return out;
-  HandleListExtension extension(list.ptr(), handles.ptr());
+  std::optional<HandleListExtension> extension;
+  {
+    py::object handles = new_handles(model, ElementKind::Constr, m, PyList_GET_SIZE(list.ptr()));
+    fill_cells(out.ptr(), handles.ptr());
+    extension.emplace(list.ptr(), handles.ptr());
+  }
   int rc = PMRaddconstrs(live_model(model), static_cast<int>(m), block.beg[m], block.beg.data(),
                          block.ind.data(), block.val, block.sense.data(), block.rhs.data(), block.names);
   check_model_call(rc, model);
-  extension.keep();
+  extension->keep();
   return out;
 }
 
