@@ -37,6 +37,15 @@ void reserve_more(Vector& v, size_t extra) {
 
 void reserve_more(NameList& names, size_t extra) { names.reserve(names.size() + extra); }
 
+// Appends n values, or n times `absent` when there are none, in one step.
+template <class T>
+void append_values(std::vector<T>& to, const T* values, int n, T absent) {
+  if (values)
+    to.insert(to.end(), values, values + n);
+  else
+    to.resize(to.size() + static_cast<size_t>(n), absent);
+}
+
 void set_row_bounds(Rows& rows, char sense, double rhs) {
   rows.sense.push_back(sense);
   rows.lo.push_back(sense == '<' ? -INFINITY : rhs);
@@ -79,13 +88,11 @@ void Model::add_vars(int n, int nnz, const int* beg, const int* ind, const doubl
   reserve_more(v.ub, static_cast<size_t>(n));
   reserve_more(v.type, static_cast<size_t>(n));
   reserve_more(v.name, static_cast<size_t>(n));
-  for (int j = 0; j < n; ++j) {
-    v.obj.push_back(obj ? obj[j] : 0.0);
-    v.lb.push_back(lb ? lb[j] : 0.0);
-    v.ub.push_back(ub ? ub[j] : PMR_INFINITY);
-    v.type.push_back(type ? type[j] : 'C');
-    v.name.push_back(names ? std::move(checked[j]) : std::string());
-  }
+  append_values(v.obj, obj, n, 0.0);
+  append_values(v.lb, lb, n, 0.0);
+  append_values(v.ub, ub, n, PMR_INFINITY);
+  append_values(v.type, type, n, 'C');
+  for (int j = 0; j < n; ++j) v.name.push_back(names ? std::move(checked[j]) : std::string());
   for (int j = 0; nnz > 0 && j < n; ++j) {
     int b = beg[j], e = j + 1 < n ? beg[j + 1] : nnz;
     merger_.merge(e - b, ind + b, val + b, row_space(), pending_.coef_row, pending_.coef_val);
