@@ -78,7 +78,7 @@ def test_options(model, option, value, expected):
 
 
 def test_numpy_options(model):
-    np = pytest.importorskip("numpy")
+    import numpy as np
     v = model.addVars(3, lb=np.array([1.0, 2.0, 3.0]), ub=np.float32(9), obj=np.float64(2))
     assert attrs(model, v, "LB", "UB", "Obj") == [(1.0, 9.0, 2.0), (2.0, 9.0, 2.0), (3.0, 9.0, 2.0)]
 

@@ -14,7 +14,7 @@ import rivovivir as pm
 from expr_helpers import plain_var, terms
 from model_helpers import model, row  # noqa: F401
 
-x, y, z, w, v = (plain_var(i) for i in range(5))
+x, y, z, w, v = (plain_var(i, cmodel=None) for i in range(5))
 
 
 def pairs(e):
