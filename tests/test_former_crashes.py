@@ -103,12 +103,17 @@ SOLVE_AT_EXIT = """
     garbage = [{i: str(i)} for i in range(1_000_000)]
     """,
     # An ordinary thread, left behind when the wait for it at exit is
-    # interrupted by Ctrl-C.
+    # interrupted by Ctrl-C (sent once the solve runs, so that it never
+    # reaches the main thread before it waits).
     """
-    import os, signal
+    import os, signal, time
     m = hard_mip(pm.Model())
     threading.Thread(target=solve, args=(m,)).start()
-    threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT)).start()
+    def interrupt():
+        started.wait(30)
+        time.sleep(0.3)
+        os.kill(os.getpid(), signal.SIGINT)
+    threading.Thread(target=interrupt).start()
     """,
 ])
 def test_exit_while_another_thread_solves(tmp_path, main):
@@ -118,6 +123,49 @@ def test_exit_while_another_thread_solves(tmp_path, main):
         """, cwd=tmp_path)
     # The solve's log goes to the same stdout and may run into the line.
     assert "leaving" in out
+
+
+def test_exit_while_other_threads_build_models(tmp_path):
+    # Daemon threads in the middle of module calls that run Python code
+    # (quicksum over a generator, adding rows) when the interpreter shuts
+    # down: their calls end before it finalises, and their next ones never
+    # start, so no module frame is unwound without the interpreter lock.
+    # Each run crashed about every other time when that was not so.
+    for _ in range(4):
+        out = run("""
+            import threading
+            from solve_helpers import hard_mip
+            started = threading.Barrier(5)
+
+            def build():
+                started.wait()
+                while True:
+                    hard_mip(pm.Model(), n=30, k=5)
+
+            for _ in range(4):
+                threading.Thread(target=build, daemon=True).start()
+            started.wait()
+            print("leaving")
+            """, cwd=tmp_path)
+        assert out == "leaving\n"
+
+
+def test_exit_of_a_child_forked_during_a_solve(tmp_path):
+    # The child has only the thread that forked: the exit hook must not wait
+    # there for the parent's solve.
+    out = run(SOLVE_AT_EXIT, """
+        import os
+        m = hard_mip(pm.Model())
+        m.Params.OutputFlag = 0
+        threading.Thread(target=solve, args=(m,), daemon=True).start()
+        started.wait(30)
+        pid = os.fork()
+        if pid == 0:
+            print("child leaving", flush=True)
+            sys.exit(0)
+        print("child ended", os.waitpid(pid, 0)[1], flush=True)
+        """, cwd=tmp_path, timeout=60)
+    assert out.splitlines()[:2] == ["child leaving", "child ended 0"]
 
 
 def test_reading_an_endless_device(tmp_path):

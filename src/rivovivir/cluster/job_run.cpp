@@ -6,6 +6,7 @@
 #include "cluster/job_format.h"
 #include "cluster/job_model.h"
 #include "cluster/scheduler_link.h"
+#include "model/solve_shutdown.h"
 #include "module/registry.h"
 
 #include <algorithm>
@@ -97,7 +98,8 @@ py::object run_job(const std::string& id, long attempt) {
   double wait = 0.005;
   int status;
   while ((status = batch.status()) == PMR_BATCH_SUBMITTED) {
-    if (!stopping && stop_asked(client, event, wait)) {
+    // The exit hook waits for this call: an exiting worker gives its run up.
+    if (!stopping && (interpreter_exiting() || stop_asked(client, event, wait))) {
       batch.abort();
       stopping = true;
     }

@@ -31,11 +31,11 @@ void copy_text(char* out, const std::string& text) {
 
 template <class Body>
 int serve(char* errmsg, Body body) {
-  if (!may_enter_interpreter()) {
+  InterpreterLock lock;
+  if (!lock) {
     copy_text(errmsg, "The batch manager cannot be reached while the interpreter shuts down");
     return PMR_ERROR_NOT_SUPPORTED;
   }
-  InterpreterLock lock;
   try {
     body();
     return 0;

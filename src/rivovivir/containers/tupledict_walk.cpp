@@ -108,6 +108,7 @@ py::object step(Walk* w) {
 }
 
 PyObject* walk_iternext(PyObject* self) {
+  ModuleCall call;
   try {
     return step(as_walk(self)).release().ptr();
   } catch (...) {

@@ -83,6 +83,7 @@ void replace_slot(PyObject* h, Py_ssize_t at, PyObject* value) {
 // refuses to copy or pickle an instance with slots it does not know of
 // (those of subclasses too); the hidden slots are no state of their own.
 PyObject* handle_getstate(PyObject* self, PyObject*) {
+  ModuleCall call;
   try {
     materialise(self);
     py::object dict = checked(PyObject_GenericGetDict(self, nullptr));
@@ -104,6 +105,7 @@ PyObject* handle_getattro(PyObject* self, PyObject* name) {
   }
   int k = exact_kind(self);
   if (k && underscore_name(name) && in_slot_form(self, *l)) {
+    ModuleCall call;
     try {
       if (is_name(name, RV_STR("_cmodel"))) return Py_NewRef(slot(self, l->cmodel_at));
       if (is_name(name, position_field(static_cast<ElementKind>(k))))

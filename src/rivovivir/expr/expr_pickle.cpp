@@ -139,6 +139,7 @@ py::object reconstruct(Args a, const long (&accepted)[3], const char* fields,
 }  // namespace
 
 PyObject* linexpr_reduce(PyObject* self, PyObject*) {
+  ModuleCall call;
   try {
     py::object flat;
     LinExprObject* e = as_linexpr(self);
@@ -164,6 +165,7 @@ PyObject* linexpr_reduce(PyObject* self, PyObject*) {
 }
 
 PyObject* linexpr_setstate(PyObject* self, PyObject* state) {
+  ModuleCall call;
   try {
     apply_linexpr_state(self, state);
     Py_RETURN_NONE;
@@ -174,6 +176,7 @@ PyObject* linexpr_setstate(PyObject* self, PyObject* state) {
 }
 
 PyObject* quadexpr_reduce(PyObject* self, PyObject*) {
+  ModuleCall call;
   try {
     py::object flat;
     QuadExprObject* e = as_quadexpr(self);
@@ -202,6 +205,7 @@ PyObject* quadexpr_reduce(PyObject* self, PyObject*) {
 }
 
 PyObject* quadexpr_setstate(PyObject* self, PyObject* state) {
+  ModuleCall call;
   try {
     apply_quadexpr_state(self, state);
     Py_RETURN_NONE;

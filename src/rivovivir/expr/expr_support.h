@@ -175,9 +175,11 @@ inline py::object not_implemented_value() {
 
 namespace rv {
 
-// Runs the body of a native method: its result, or null with the error set.
+// Runs the body of a native method as a counted module call: its result,
+// or null with the error set.
 template <class Body>
 PyObject* guarded(Body&& body) {
+  ModuleCall call;
   try {
     return body().release().ptr();
   } catch (...) {

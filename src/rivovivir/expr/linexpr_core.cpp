@@ -491,6 +491,7 @@ int init(PyObject* self, PyObject* args, PyObject* kwds) {
   if (!PyArg_ParseTupleAndKeywords(args, kwds, "|OO:LinExpr", const_cast<char**>(keywords),
                                    &arg1, &arg2))
     return -1;
+  ModuleCall call;
   try {
     if (arg1) {
       own::construct(self, arg1, arg2);

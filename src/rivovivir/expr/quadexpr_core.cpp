@@ -216,6 +216,7 @@ int init(PyObject* self, PyObject* args, PyObject* kwds) {
   if (!PyArg_ParseTupleAndKeywords(args, kwds, "|O:QuadExpr", const_cast<char**>(keywords),
                                    &expr))
     return -1;
+  ModuleCall call;
   try {
     own::construct(self, expr);
     return 0;

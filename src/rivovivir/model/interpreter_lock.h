@@ -1,9 +1,12 @@
 // Entering the interpreter from a thread the library calls on: the
-// interpreter lock for the time of one call, and whether the interpreter
-// may still be entered at all.
+// interpreter lock for the time of one call, unless the interpreter is
+// exiting.
 #pragma once
 
 #include "module/api.h"
+#include "module/module_calls.h"
+
+#include <optional>
 
 namespace rv {
 
@@ -13,16 +16,20 @@ bool may_enter_interpreter();
 
 // The interpreter lock for the time of one call, with a thread state of its
 // own when the calling thread has none; also right on a thread that holds
-// the lock already.
+// the lock already. Nothing is taken once the interpreter is exiting (false
+// then): the call is counted from before that is checked until the lock is
+// given back, so the exit hook waits for a call that got in.
 class InterpreterLock {
  public:
-  InterpreterLock() : state_(PyGILState_Ensure()) {}
-  ~InterpreterLock() { PyGILState_Release(state_); }
+  InterpreterLock();
+  ~InterpreterLock();
   InterpreterLock(const InterpreterLock&) = delete;
   InterpreterLock& operator=(const InterpreterLock&) = delete;
+  explicit operator bool() const { return call_.has_value(); }
 
  private:
-  PyGILState_STATE state_;
+  PyGILState_STATE state_{};
+  std::optional<ModuleCall> call_;
 };
 
 }  // namespace rv

@@ -86,6 +86,7 @@ namespace {
 
 // The callable's state: (frame, names, bare).
 PyObject* call_key(PyObject* state, PyObject*) {
+  ModuleCall call;
   try {
     return GeneratorKey::from_state(state)().release().ptr();
   } catch (...) {

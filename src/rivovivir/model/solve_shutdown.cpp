@@ -1,6 +1,9 @@
 #include "model/solve_shutdown.h"
 
 #include "module/api.h"
+#include "module/module_calls.h"
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,10 +24,14 @@ struct RunningSolves {
   std::vector<PMRmodel*> models;
 };
 
-RunningSolves& running() {
-  static auto* r = new RunningSolves();
-  return *r;
-}
+RunningSolves* running_now = new RunningSolves();
+
+RunningSolves& running() { return *running_now; }
+
+// The child of a fork runs none of its parent's solves (and its lock may
+// have been held by a thread that is not there).
+void forget_running_solves() { running_now = new RunningSolves(); }
+const int kForkHandler = pthread_atfork(nullptr, nullptr, forget_running_solves);
 
 // Counts one solve as running while alive; also left by the unwinding of
 // a thread that the interpreter ends.
@@ -70,17 +77,20 @@ int solve_unlocked(int (*solve)(PMRmodel*), PMRmodel* model) {
 
 void stop_running_solves() {
   mark_interpreter_exiting();
+  close_module_calls();
   RunningSolves& r = running();
-  Py_BEGIN_ALLOW_THREADS
-  {
-    std::unique_lock<std::mutex> g(r.lock);
-    // Asked again and again: a solve forgets a request made just before it began.
-    while (!r.models.empty()) {
+  // A solving thread is inside a module call too; the others finish theirs
+  // while the lock is released here.
+  while (other_module_calls()) {
+    Py_BEGIN_ALLOW_THREADS
+    {
+      std::unique_lock<std::mutex> g(r.lock);
+      // Asked again and again: a solve forgets a request made just before it began.
       for (PMRmodel* model : r.models) PMRterminate(model);
-      r.done.wait_for(g, std::chrono::milliseconds(50));
+      r.done.wait_for(g, std::chrono::milliseconds(20));
     }
+    Py_END_ALLOW_THREADS
   }
-  Py_END_ALLOW_THREADS
 }
 
 }  // namespace rv

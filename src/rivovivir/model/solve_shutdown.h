@@ -4,8 +4,8 @@
 // Once the exit hook has run, the interpreter may end any thread that asks
 // for its lock: the trampolines then no longer enter it, and solves keep
 // the lock for their whole length. Solves that were running already are
-// asked to stop, and the exit hook waits until every one of them is back
-// in the interpreter before it frees anything.
+// asked to stop, and the exit hook waits until every one of them, and every
+// other module call, is back in the interpreter before it frees anything.
 #pragma once
 
 #include <pelmora_c.h>
@@ -23,9 +23,10 @@ void mark_interpreter_exiting();
 // once the interpreter is exiting.
 int solve_unlocked(int (*solve)(PMRmodel*), PMRmodel* model);
 
-// Marks the interpreter as exiting, asks every running solve to stop and
-// returns, with the lock released meanwhile, once all of them have
-// returned to the interpreter.
+// Marks the interpreter as exiting, closes the module to the other threads,
+// asks every running solve to stop and returns, with the lock released
+// meanwhile, once every other thread's module call (a solve included) has
+// returned.
 void stop_running_solves();
 
 }  // namespace rv

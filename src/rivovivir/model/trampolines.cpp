@@ -86,9 +86,27 @@ void relay_log_line(const char* msg) {
 
 bool may_enter_interpreter() { return !interpreter_exiting() && Py_IsInitialized(); }
 
+InterpreterLock::InterpreterLock() {
+  ModuleArrival arrival;
+  if (!may_enter_interpreter()) return;
+  state_ = PyGILState_Ensure();
+  // The exit hook may have run while this thread waited for the lock.
+  if (interpreter_exiting()) {
+    PyGILState_Release(state_);
+    return;
+  }
+  call_.emplace();
+}
+
+InterpreterLock::~InterpreterLock() {
+  if (!call_) return;
+  call_.reset();
+  PyGILState_Release(state_);
+}
+
 int callbackstub(void* model, void* cbdata, int where, void* /*usrdata*/) {
-  if (!may_enter_interpreter()) return 0;
   InterpreterLock lock;
+  if (!lock) return 0;
   try {
     run_callback(model, cbdata, where);
   } catch (...) {
@@ -98,8 +116,8 @@ int callbackstub(void* model, void* cbdata, int where, void* /*usrdata*/) {
 }
 
 int logcallbackstub(char* msg, void* /*usrdata*/) {
-  if (!may_enter_interpreter()) return 0;
   InterpreterLock lock;
+  if (!lock) return 0;
   try {
     relay_log_line(msg ? msg : "");
   } catch (...) {

@@ -7,6 +7,8 @@
 #include <Python.h>
 #include <pybind11/pybind11.h>
 
+#include "module/module_calls.h"
+
 #include <string>
 
 namespace py = pybind11;
@@ -26,13 +28,15 @@ struct Args {
 using MemberImpl = PyObject* (*)(PyObject* const* args);
 using MemberBody = py::object (*)(Args);
 
-// Entry point shared by every member: runs the body and turns any C++
-// exception into the pending Python exception. The forced unwinding of a
-// thread that the interpreter ends is rethrown, never turned or swallowed.
+// Entry point shared by every member: runs the body as a counted module
+// call and turns any C++ exception into the pending Python exception. The
+// forced unwinding of a thread that the interpreter ends is rethrown, never
+// turned or swallowed.
 void set_error_from_current_exception();
 
 template <MemberBody Body>
 PyObject* member_entry(PyObject* const* argv) {
+  ModuleCall call;
   try {
     return Body(Args{argv}).release().ptr();
   } catch (...) {

@@ -1,0 +1,45 @@
+// Calls into the module's code, counted so that the exit hook can wait for
+// them.
+//
+// Once the interpreter finalises, a thread that asks for the interpreter
+// lock is ended by the C library, and ending it unwinds its stack: the
+// destructors of the module's frames on it then release references without
+// the lock while the main thread tears the interpreter down. So no other
+// thread may be inside module code by then. The exit hook closes the module
+// to the other threads (the next outermost call of such a thread parks it
+// for good, without the lock, as if the interpreter had ended it) and waits
+// until the calls under way have returned.
+#pragma once
+
+namespace rv {
+
+// Counts the calling thread, which holds the interpreter lock, as inside
+// module code for the object's lifetime. Once the module is closed, the
+// outermost call of any thread but the closing one never returns: the
+// thread gives up the lock and sleeps until the process ends.
+class ModuleCall {
+ public:
+  ModuleCall();
+  ~ModuleCall();
+  ModuleCall(const ModuleCall&) = delete;
+  ModuleCall& operator=(const ModuleCall&) = delete;
+};
+
+// Counts a library thread on its way to the interpreter lock (without it),
+// from before it looks at whether the interpreter is exiting until it has
+// either given up or counted its call with the lock held.
+class ModuleArrival {
+ public:
+  ModuleArrival();
+  ~ModuleArrival();
+  ModuleArrival(const ModuleArrival&) = delete;
+  ModuleArrival& operator=(const ModuleArrival&) = delete;
+};
+
+// Closes the module to every thread but the calling one. Lock held.
+void close_module_calls();
+
+// Whether another thread is inside module code or on its way in. Lock held.
+bool other_module_calls();
+
+}  // namespace rv
