@@ -161,6 +161,8 @@ def test_exit_of_a_child_forked_during_a_solve(tmp_path):
         started.wait(30)
         pid = os.fork()
         if pid == 0:
+            import signal
+            signal.alarm(20)  # a child that hangs at exit ends, and the test fails
             print("child leaving", flush=True)
             sys.exit(0)
         print("child ended", os.waitpid(pid, 0)[1], flush=True)
