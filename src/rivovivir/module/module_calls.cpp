@@ -9,19 +9,21 @@
 #include <thread>
 
 namespace rv {
+
+namespace module_calls {
+__thread int depth __attribute__((tls_model("initial-exec"))) = 0;
+int threads_inside = 0;
+bool closed = false;
+}  // namespace module_calls
+
 namespace {
 
-// Changed and read with the interpreter lock held, apart from `arriving`.
-thread_local int depth = 0;  // nested module calls of this thread
-int threads_inside = 0;      // threads with a module call under way
-bool closed = false;
-std::thread::id closer;
-std::atomic<int> arriving{0};
+using module_calls::closed;
+using module_calls::depth;
+using module_calls::threads_inside;
 
-[[noreturn]] void park() {
-  PyEval_SaveThread();
-  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
-}
+std::thread::id closer;
+std::atomic<int> arriving{0};  // changed without the lock
 
 // The child of a fork has only the thread that forked: no other thread's
 // call is under way there.
@@ -33,16 +35,10 @@ const int kForkHandler = pthread_atfork(nullptr, nullptr, forget_other_threads);
 
 }  // namespace
 
-ModuleCall::ModuleCall() {
-  if (depth == 0) {
-    if (closed && std::this_thread::get_id() != closer) park();
-    ++threads_inside;
-  }
-  ++depth;
-}
-
-ModuleCall::~ModuleCall() {
-  if (--depth == 0) --threads_inside;
+void module_calls::admit_after_close() {
+  if (std::this_thread::get_id() == closer) return;
+  PyEval_SaveThread();
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 ModuleArrival::ModuleArrival() { arriving.fetch_add(1); }

@@ -13,14 +13,35 @@
 
 namespace rv {
 
+namespace module_calls {
+// Read and changed with the interpreter lock held. The depth is this
+// thread's count of nested calls, in static TLS: every call reads it.
+extern __thread int depth __attribute__((tls_model("initial-exec")));
+extern int threads_inside;  // threads with a call under way
+extern bool closed;
+// A thread's first call once the module is closed: returns on the closing
+// thread only.
+void admit_after_close();
+}  // namespace module_calls
+
 // Counts the calling thread, which holds the interpreter lock, as inside
 // module code for the object's lifetime. Once the module is closed, the
 // outermost call of any thread but the closing one never returns: the
 // thread gives up the lock and sleeps until the process ends.
 class ModuleCall {
  public:
-  ModuleCall();
-  ~ModuleCall();
+  ModuleCall() {
+    using namespace module_calls;
+    if (depth == 0) {
+      if (closed) admit_after_close();
+      ++threads_inside;
+    }
+    ++depth;
+  }
+  ~ModuleCall() {
+    using namespace module_calls;
+    if (--depth == 0) --threads_inside;
+  }
   ModuleCall(const ModuleCall&) = delete;
   ModuleCall& operator=(const ModuleCall&) = delete;
 };
