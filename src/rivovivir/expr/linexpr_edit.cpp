@@ -23,12 +23,6 @@ std::vector<py::object> snapshot(PyObject* list) {
   return items;
 }
 
-bool all_exact_floats(PyObject* list) {
-  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i)
-    if (!PyFloat_CheckExact(PyList_GET_ITEM(list, i))) return false;
-  return true;
-}
-
 void append_term(PyObject* self, PyObject* coeff, PyObject* var) {
   LinExprObject* e = fields(self);
   if (PyFloat_CheckExact(coeff) && native::append(e, 1, [&](TermBlockObject* b) {

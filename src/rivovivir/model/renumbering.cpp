@@ -31,12 +31,6 @@ py::object handle_list(PyObject* self, ModelField f) {
   return list;
 }
 
-long as_position(PyObject* value) {
-  long s = PyLong_AsLong(value);
-  if (s == -1 && PyErr_Occurred()) throw PythonError{};
-  return s;
-}
-
 // One deletion pass: marked handles (-3 and below) are deleted in the
 // library and set to -2, removed ones (-2) are dropped, the others survive
 // in order; with `renumber`, a survivor's position becomes its place in
