@@ -147,8 +147,6 @@ inline bool truth(PyObject* o) {
 // Sets a Python exception of the given type and throws PythonError.
 [[noreturn]] void raise(PyObject* exc_type, const char* text);
 [[noreturn]] void raise_format(PyObject* exc_type, const char* format, ...);
-// The placeholder of a member another part of the module builds.
-[[noreturn]] void not_implemented(const char* qualname);
 
 // ---------------------------------------------------------------------------
 // The module namespace.

@@ -69,11 +69,6 @@ void raise_format(PyObject* exc_type, const char* format, ...) {
   throw PythonError{};
 }
 
-void not_implemented(const char* qualname) {
-  PyErr_Format(PyExc_NotImplementedError, "%s is not implemented yet", qualname);
-  throw PythonError{};
-}
-
 void add_traceback(const char* funcname, const char* file, int line) {
   // Keep the pending exception aside while the frame is made.
   PyObject *type, *value, *tb;

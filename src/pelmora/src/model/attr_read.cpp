@@ -3,7 +3,7 @@
 
 #include "model/attr_common.h"
 #include "model/model.h"
-#include "reformulate/piecewise_function.h"
+#include "reformulate/pwl_function.h"
 
 namespace pelmora {
 namespace {

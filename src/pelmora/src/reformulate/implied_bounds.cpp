@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "pelmora_c.h"
-#include "reformulate/piecewise_function.h"
+#include "reformulate/pwl_function.h"
 
 namespace pelmora::reformulate {
 namespace {

@@ -11,8 +11,8 @@ void reformulate_abs(Builder& b, int gc);                  // selection.cpp
 void reformulate_norm(Builder& b, int gc);                 // selection.cpp
 void reformulate_and_or(Builder& b, int gc);               // logic.cpp
 void reformulate_indicator(Builder& b, int gc);            // indicator.cpp
-void reformulate_pwl(Builder& b, int gc);                  // piecewise.cpp
-void reformulate_pwl_objective(Builder& b, int col);       // piecewise.cpp
+void reformulate_pwl(Builder& b, int gc);                  // pwl_reformulation.cpp
+void reformulate_pwl_objective(Builder& b, int col);       // pwl_reformulation.cpp
 void reformulate_function(Builder& b, int gc);             // function_constraints.cpp
 
 // The selection shared by MAX, MIN and the maximum norm: result = the

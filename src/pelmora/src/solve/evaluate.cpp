@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "reformulate/piecewise_function.h"
+#include "reformulate/pwl_function.h"
 
 namespace pelmora::solve {
 

@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "reformulate/kinds.h"
 #include "reformulate/lambda_form.h"
-#include "reformulate/piecewise_function.h"
+#include "reformulate/pwl_function.h"
 
 namespace pelmora::reformulate {
 namespace {

@@ -1,4 +1,4 @@
-#include "reformulate/piecewise_function.h"
+#include "reformulate/pwl_function.h"
 
 #include <algorithm>
 #include <cmath>
