@@ -125,3 +125,37 @@ def test_results_are_stored_by_the_tupledict_assignment(model, x, monkeypatch):
     monkeypatch.setattr(pm.tupledict, "__setitem__", spy)
     c = model.addConstrs(x[i] <= 1 for i in range(2))
     assert seen == [0, 1] and c._tupledict__pos == {}
+
+
+@pytest.mark.parametrize("keys, pos", [
+    ((2, 0, 1), {2: 0, 0: 1, 1: 2}),
+    ((0, 1, 0, 2), {0: 2, 1: 1, 2: 2}),  # a repeated key takes the map's size, which stays
+    ((0, 1, 2, 3), {0: 0, 1: 1, 2: 2, 3: 3}),
+    ((True, 5, 1), {True: 2, 5: 1}),  # True and 1 are one key; positions stay ints
+])
+def test_positions_match_item_assignment(model, x, keys, pos):
+    c = model.addConstrs(x[0] <= 1 for i in keys)
+    d = pm.tupledict()
+    for k in keys:
+        d[k] = 0
+    assert c._tupledict__pos == d._tupledict__pos == pos
+    assert list(c._tupledict__pos.items()) == list(pos.items())
+    assert all(type(v) is int for v in c._tupledict__pos.values())
+    assert c._tupledict__keys is None and list(c) == list(d)
+
+
+def test_assignment_replaced_while_the_generator_runs(model, x, monkeypatch):
+    """Positions stored before the change are recorded before the replaced
+    assignment sees the dictionary."""
+    seen = []
+
+    def spy(self, k, v):
+        seen.append((k, dict(self._tupledict__pos)))
+        dict.__setitem__(self, k, v)
+
+    def switch(i):
+        if i == 2:
+            monkeypatch.setattr(pm.tupledict, "__setitem__", spy)
+    c = model.addConstrs(switch(i) or x[0] <= i for i in range(4))
+    assert seen == [(2, {0: 0, 1: 1}), (3, {0: 0, 1: 1})]
+    assert c._tupledict__pos == {0: 0, 1: 1} and list(c) == [0, 1, 2, 3]

@@ -98,8 +98,8 @@ void record_stored(PyObject* self, PyObject* key) {
   py::object pos = checked(PyObject_GetAttr(self, td::field_pos()));
   Py_ssize_t n = PyObject_Size(pos.ptr());
   check(n < 0 ? -1 : 0);
-  py::object at = checked(PyLong_FromSsize_t(n));
-  check(PyObject_SetItem(pos.ptr(), key, at.ptr()));
+  py::object made;
+  check(PyObject_SetItem(pos.ptr(), key, td::position_value(key, n, made)));
   td::drop_keys(self);
 }
 
@@ -173,7 +173,7 @@ namespace td {
 namespace {
 
 // The class's __setitem__ is this unit's.
-bool own_assignment(PyObject* self) {
+bool assignment_is_own(PyObject* self) {
   py::object method = checked(PyObject_GetAttr(reinterpret_cast<PyObject*>(Py_TYPE(self)), RV_STR("__setitem__")));
   return PyDict_Check(self) && member_impl(method.ptr()) == &member_entry<tupledict_dunder_setitem>;
 }
@@ -182,7 +182,7 @@ bool own_assignment(PyObject* self) {
 
 void store(PyObject* self, PyObject* key, PyObject* value) {
   // The class's own assignment: its work without the call.
-  if (own_assignment(self)) {
+  if (assignment_is_own(self)) {
     check(PyDict_SetItem(self, key, value));
     record_stored(self, key);
     return;
@@ -191,7 +191,7 @@ void store(PyObject* self, PyObject* key, PyObject* value) {
 }
 
 Filler::Filler(PyObject* d) : d_(d) {
-  if (!own_assignment(d)) return;
+  if (!own_assignment()) return;
   // Fields a class of its own may lack: each store then finds out.
   PyObject* pos = PyObject_GetAttr(d, field_pos());
   PyObject* keys = pos ? PyObject_GetAttr(d, field_keys()) : nullptr;
@@ -204,11 +204,61 @@ Filler::Filler(PyObject* d) : d_(d) {
   if (PyDict_CheckExact(pos) && keys == Py_None) pos_ = std::move(held_pos);
 }
 
+Filler::~Filler() {
+  for (PyObject* key : keys_) Py_DECREF(key);
+}
+
+// The class's assignment is still its own: asked again only when the class
+// (or a base) has changed since it last was.
+bool Filler::own_assignment() {
+  PyTypeObject* t = Py_TYPE(d_);
+  if (checked_tag_ != 0 && t->tp_version_tag == checked_tag_
+#ifdef Py_TPFLAGS_VALID_VERSION_TAG
+      && PyType_HasFeature(t, Py_TPFLAGS_VALID_VERSION_TAG)
+#endif
+  )
+    return true;
+  if (!assignment_is_own(d_)) return false;
+  // The lookup has given the class a version when it can have one.
+  checked_tag_ = t->tp_version_tag;
+#ifdef Py_TPFLAGS_VALID_VERSION_TAG
+  if (!PyType_HasFeature(t, Py_TPFLAGS_VALID_VERSION_TAG)) checked_tag_ = 0;
+#endif
+  return true;
+}
+
 void Filler::store(PyObject* key, PyObject* value) {
-  if (!pos_ || !own_assignment(d_)) return td::store(d_, key, value);
+  if (pos_ && !own_assignment()) {
+    finish();
+    pos_ = py::object();
+  }
+  if (!pos_) return td::store(d_, key, value);
   check(PyDict_SetItem(d_, key, value));
-  py::object at = checked(PyLong_FromSsize_t(PyDict_GET_SIZE(pos_.ptr())));
-  check(PyDict_SetItem(pos_.ptr(), key, at.ptr()));
+  keys_.push_back(key);
+  Py_INCREF(key);
+}
+
+void Filler::finish() {
+  if (!pos_ || keys_.empty()) return;
+  std::vector<PyObject*> keys;
+  keys.swap(keys_);
+  struct Release {
+    std::vector<PyObject*>& keys;
+    ~Release() {
+      for (PyObject* key : keys) Py_DECREF(key);
+    }
+  } release{keys};
+  // A map still empty is replaced by one sized for the keys.
+  if (PyDict_GET_SIZE(pos_.ptr()) == 0) {
+    py::object sized = new_position_map(static_cast<Py_ssize_t>(keys.size()));
+    check(PyObject_SetAttr(d_, field_pos(), sized.ptr()));
+    pos_ = std::move(sized);
+  }
+  for (PyObject* key : keys) {
+    py::object made;
+    PyObject* at = position_value(key, PyDict_GET_SIZE(pos_.ptr()), made);
+    check(PyDict_SetItem(pos_.ptr(), key, at));
+  }
 }
 
 }  // namespace td

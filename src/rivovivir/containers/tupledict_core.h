@@ -8,6 +8,8 @@
 
 #include "module/api.h"
 
+#include <vector>
+
 namespace rv {
 namespace td {
 
@@ -29,15 +31,28 @@ void store(PyObject* self, PyObject* key, PyObject* value);
 
 // Fills a tupledict that its caller has just made and alone holds, item by
 // item as store() does: no other code can reach its fields meanwhile, so
-// its position map is read once and its key list stays None.
+// its position map is read once, its key list stays None, and the
+// positions are recorded together by finish(), in store order, into a map
+// sized for them. Should the class's assignment stop being its own, the
+// positions stored so far are recorded and each further store goes through
+// store().
 class Filler {
  public:
   explicit Filler(PyObject* d);
+  ~Filler();
+  Filler(const Filler&) = delete;
+  Filler& operator=(const Filler&) = delete;
   void store(PyObject* key, PyObject* value);
+  // Records the positions not yet recorded; called after the last store.
+  void finish();
 
  private:
-  PyObject* d_;     // borrowed: the caller holds it
-  py::object pos_;  // its position map, or empty: each store goes through store()
+  bool own_assignment();
+
+  PyObject* d_;                  // borrowed: the caller holds it
+  py::object pos_;               // its position map, or empty: each store goes through store()
+  std::vector<PyObject*> keys_;  // stored keys (owned) whose positions are not recorded yet
+  unsigned int checked_tag_ = 0;  // the class's version when its assignment was last found its own
 };
 
 // Drops the cached key list (after every change of the keys or positions).
@@ -45,6 +60,13 @@ void drop_keys(PyObject* self);
 
 // setord(ord): positions 0 .. len(ord)-1 in the order of `ord`.
 void set_order(PyObject* self, PyObject* ord);
+
+// An empty position map with room for `n` entries.
+py::object new_position_map(Py_ssize_t n);
+
+// The value recording position `at` for `key`: the key itself when it is
+// an int equal to `at`, else a new int kept in `made`. Borrowed.
+PyObject* position_value(PyObject* key, Py_ssize_t at, py::object& made);
 
 // self[key], read as the dictionary's subscription reads it.
 py::object value_of(PyObject* self, PyObject* key);

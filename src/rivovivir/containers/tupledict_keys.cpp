@@ -93,24 +93,47 @@ py::object key_list(PyObject* self) {
   return list;
 }
 
+py::object new_position_map(Py_ssize_t n) {
+#if PY_VERSION_HEX < 0x030D0000
+  // Sized for its entries up front: no regrowth while it fills.
+  return checked(_PyDict_NewPresized(n));
+#else
+  (void)n;
+  return checked(PyDict_New());
+#endif
+}
+
+PyObject* position_value(PyObject* key, Py_ssize_t at, py::object& made) {
+  // An int key equal to its own position is its position: the map shares
+  // the key object instead of holding an equal int of its own.
+  if (PyLong_CheckExact(key)) {
+    int overflow = 0;
+    long long v = PyLong_AsLongLongAndOverflow(key, &overflow);
+    if (v == at && !overflow) return key;
+    if (v == -1 && PyErr_Occurred()) throw PythonError{};
+  }
+  made = checked(PyLong_FromSsize_t(at));
+  return made.ptr();
+}
+
 void set_order(PyObject* self, PyObject* ord) {
   Py_ssize_t n = PyObject_Size(ord);
   check(n < 0 ? -1 : 0);
-  py::object pos = checked(PyDict_New());
+  py::object pos = new_position_map(n);
   // Lists and tuples whose item access is the base type's own are read directly.
   const bool direct =
       (PyList_Check(ord) &&
        Py_TYPE(ord)->tp_as_mapping->mp_subscript == PyList_Type.tp_as_mapping->mp_subscript) ||
       PyTuple_CheckExact(ord);
   for (Py_ssize_t i = 0; i < n; ++i) {
-    py::object index = checked(PyLong_FromSsize_t(i));
-    py::object key;
+    py::object key, index;
     if (direct && i < PySequence_Fast_GET_SIZE(ord)) {
       key = py::reinterpret_borrow<py::object>(PySequence_Fast_GET_ITEM(ord, i));
     } else {
+      index = checked(PyLong_FromSsize_t(i));
       key = checked(PyObject_GetItem(ord, index.ptr()));
     }
-    check(PyDict_SetItem(pos.ptr(), key.ptr(), index.ptr()));
+    check(PyDict_SetItem(pos.ptr(), key.ptr(), index ? index.ptr() : position_value(key.ptr(), i, index)));
   }
   check(PyObject_SetAttr(self, field_pos(), pos.ptr()));
   drop_keys(self);

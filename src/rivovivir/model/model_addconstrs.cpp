@@ -102,6 +102,7 @@ RV_MEMBER(model_addConstrs, "Model.addConstrs", "(self, constrs, name='')", kDoc
     fill.store(k.ptr(), added.ptr());
   }
   if (PyErr_Occurred()) throw PythonError{};
+  fill.finish();
   return result;
 }
 
