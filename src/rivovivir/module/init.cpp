@@ -177,10 +177,48 @@ PyModuleDef module_def = {
 
 PyObject* module_dict() { return g_module_dict; }
 
+namespace {
+
+#if PY_VERSION_HEX < 0x030C0000
+// Names found in the module dictionary, each with the dictionary's version
+// when it was found: while the version stands, the dictionary is unchanged
+// and still holds the value. The entry owns its name, so that no other
+// string can come to sit at its address.
+struct FoundGlobal {
+  PyObject* name = nullptr;
+  uint64_t version = 0;
+  PyObject* value = nullptr;  // borrowed from the dictionary
+};
+FoundGlobal g_found[64];
+
+FoundGlobal& found_slot(PyObject* name) {
+  return g_found[(reinterpret_cast<uintptr_t>(name) >> 4) & 63];
+}
+
+uint64_t module_dict_version() { return reinterpret_cast<PyDictObject*>(g_module_dict)->ma_version_tag; }
+#endif
+
+}  // namespace
+
 py::object global(PyObject* name) {
   if (g_module_dict) {
+#if PY_VERSION_HEX < 0x030C0000
+    FoundGlobal& found = found_slot(name);
+    if (found.name == name && found.version == module_dict_version())
+      return py::reinterpret_borrow<py::object>(found.value);
+#endif
     PyObject* v = PyDict_GetItemWithError(g_module_dict, name);
-    if (v) return py::reinterpret_borrow<py::object>(v);
+    if (v) {
+#if PY_VERSION_HEX < 0x030C0000
+      if (found.name != name) {
+        Py_INCREF(name);
+        Py_XSETREF(found.name, name);
+      }
+      found.version = module_dict_version();
+      found.value = v;
+#endif
+      return py::reinterpret_borrow<py::object>(v);
+    }
     if (PyErr_Occurred()) throw PythonError{};
   }
   if (g_builtins) {
