@@ -124,6 +124,23 @@ HandleListExtension::HandleListExtension(PyObject* list, PyObject* handles)
   check(PyList_SetSlice(list, at_, at_, handles));
 }
 
+HandleListExtension::HandleListExtension(PyObject* list) : list_(borrowed(list)) {
+  if (!PyList_Check(list)) raise(PyExc_TypeError, "the model's handle list is not a list");
+  at_ = PyList_GET_SIZE(list);
+}
+
+void HandleListExtension::append_new(PyObject* model, ElementKind k, PyObject** cells, Py_ssize_t count) {
+  py::object cmodel = get_field(model, ModelField::cmodel);
+  bool at_once = numbers_at_once(model);
+  Py_ssize_t base = PyList_GET_SIZE(list_.ptr());
+  CollectionPause pause;
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    py::object h = new_handle(k, cmodel.ptr(), at_once ? static_cast<long>(base + i) : -1);
+    check(PyList_Append(list_.ptr(), h.ptr()));
+    Py_XSETREF(cells[i], h.release().ptr());
+  }
+}
+
 HandleListExtension::~HandleListExtension() {
   if (kept_) return;
   PyObject *type, *value, *tb;

@@ -88,10 +88,17 @@ class HandleListExtension {
  public:
   // `handles`: a list of the new handles.
   HandleListExtension(PyObject* list, PyObject* handles);
+  // Nothing placed yet: append_new() makes the handles.
+  explicit HandleListExtension(PyObject* list);
   ~HandleListExtension();
   HandleListExtension(const HandleListExtension&) = delete;
   HandleListExtension& operator=(const HandleListExtension&) = delete;
   void keep() { kept_ = true; }
+  // Makes `count` handles of kind k as new_handles() does (positions from
+  // the list's length on) and appends them to the list, storing each also
+  // into cells[i] (the cells of a new object array, in order; what a cell
+  // held is released): one pass over the handles, no list in between.
+  void append_new(PyObject* model, ElementKind k, PyObject** cells, Py_ssize_t count);
 
  private:
   py::object list_;

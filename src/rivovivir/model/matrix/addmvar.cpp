@@ -142,19 +142,13 @@ RV_MEMBER(model_addMVar, "Model.addMVar", "(self, shape, lb=None, ub=None, obj=N
   setup_lists(self);
   py::object vars = get_field(self, ModelField::vars);
   if (!PyList_Check(vars.ptr())) raise(PyExc_TypeError, "the model's handle list is not a list");
-  // The list of new handles goes at once: a collection run meanwhile would
-  // visit every entry.
-  std::optional<HandleListExtension> extension;
-  {
-    py::object handles = new_handles(self, ElementKind::Var, numel, PyList_GET_SIZE(vars.ptr()));
-    fill_cells(vararr.ptr(), handles.ptr());
-    extension.emplace(vars.ptr(), handles.ptr());
-  }
+  HandleListExtension extension(vars.ptr());
+  extension.append_new(self, ElementKind::Var, new_cells(vararr.ptr(), numel), numel);
   int rc = PMRaddvars(live_model(self), numel, 0, nullptr, nullptr, nullptr, obj_data, lb_data, ub_data,
                       ctype ? PyBytes_AS_STRING(ctype.ptr()) : nullptr,
                       names ? names->pointers() : nullptr);
   check_model_call(rc, self);
-  extension->keep();
+  extension.keep();
   return new_mvar(std::move(vararr), true);
 }
 

@@ -141,26 +141,24 @@ py::object post_rows(PyObject* model, const RowBlock& block) {
   py::object list = get_field(model, ModelField::constrs);
   if (!PyList_Check(list.ptr())) raise(PyExc_TypeError, "the model's handle list is not a list");
   // The handles and the result exist before the rows do, so that nothing
-  // can fail once the library has added them. The list of new handles goes
-  // at once: a collection run meanwhile would visit every entry.
+  // can fail once the library has added them. The collector is paused
+  // while they are made: a run meanwhile would visit every entry.
   py::object out = empty_array(py::make_tuple(m).ptr(), "object");
   if (m == 0) return out;
-  std::optional<HandleListExtension> extension;
-  {
-    py::object handles = new_handles(model, ElementKind::Constr, m, PyList_GET_SIZE(list.ptr()));
-    fill_cells(out.ptr(), handles.ptr());
-    extension.emplace(list.ptr(), handles.ptr());
-  }
+  HandleListExtension extension(list.ptr());
+  extension.append_new(model, ElementKind::Constr, new_cells(out.ptr(), m), m);
   int rc = PMRaddconstrs(live_model(model), static_cast<int>(m), block.beg[m], block.beg.data(),
                          block.ind.data(), block.val, block.sense.data(), block.rhs.data(), block.names);
   check_model_call(rc, model);
-  extension->keep();
+  extension.keep();
   return out;
 }
 
-void fill_cells(PyObject* arr, PyObject* items) {
-  CellSlots cells(arr);
-  for (Py_ssize_t i = 0; i < cells.size(); ++i) cells.set(i, borrowed(PyList_GET_ITEM(items, i)));
+PyObject** new_cells(PyObject* arr, Py_ssize_t count) {
+  ObjectCells cells(arr);
+  if (cells.converted() || !cells.contiguous() || cells.size() != count)
+    raise(PyExc_TypeError, "a new contiguous object array was expected");
+  return reinterpret_cast<PyObject**>(const_cast<char*>(cells.data()));
 }
 
 py::object make_mconstr(py::object arr) {

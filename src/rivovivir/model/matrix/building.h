@@ -75,9 +75,9 @@ py::object post_rows(PyObject* model, const RowBlock& block);
 py::object add_matrix_rows(PyObject* model, PyObject* A, PyObject* x, PyObject* sense, PyObject* b,
                            PyObject* name, IndexedNames* names = nullptr);
 
-// Stores the items of a list into the cells of a writable object array,
-// in row-major order (the list holds one item per cell).
-void fill_cells(PyObject* arr, PyObject* items);
+// The `count` cells of an object array just made (C order, writable), as
+// slots to store into; valid while the array lives.
+PyObject** new_cells(PyObject* arr, Py_ssize_t count);
 
 // MConstr(arr) and MQConstr(arr), the classes read from the module now.
 py::object make_mconstr(py::object arr);
