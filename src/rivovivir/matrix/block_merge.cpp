@@ -79,8 +79,11 @@ py::object lay_out(const std::vector<Piece>& pieces, Py_ssize_t rows, Py_ssize_t
         out.put(i + shift, 1.0 * p.factor);
       } else {
         const CsrView& A = *p.csr;
-        for (long long e = A.indptr[i]; e < A.indptr[i + 1]; ++e)
-          out.put(static_cast<Py_ssize_t>(A.indices[e]) + shift, A.data.data()[e] * p.factor);
+        const double* values = A.data.data();
+        A.indices.with_entries([&](auto* columns) {
+          for (long long e = A.indptr[i]; e < A.indptr[i + 1]; ++e)
+            out.put(static_cast<Py_ssize_t>(columns[e]) + shift, values[e] * p.factor);
+        });
       }
       shift += p.cols;
     }

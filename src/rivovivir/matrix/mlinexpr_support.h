@@ -140,6 +140,13 @@ class IndexArray {
                  : static_cast<const int*>(view_.buf)[i];
   }
   Py_ssize_t size() const { return view_.len / view_.itemsize; }
+  // fn(p) with p the entries as `const int*` or `const long long*`: loops
+  // over them choose the width once, not at every entry.
+  template <class Fn>
+  decltype(auto) with_entries(Fn&& fn) const {
+    if (wide_) return fn(static_cast<const long long*>(view_.buf));
+    return fn(static_cast<const int*>(view_.buf));
+  }
 
  private:
   py::object arr_;

@@ -27,8 +27,17 @@ Py_ssize_t entries(PyObject* A) { return length(attr(A, "data").ptr()); }
 std::vector<Py_ssize_t> shape_attr(PyObject* o) { return extents_of(attr(o, "shape").ptr()); }
 
 void check_indices(const IndexArray& indices, Py_ssize_t count, Py_ssize_t bound, const char* what) {
-  for (Py_ssize_t k = 0; k < count; ++k)
-    if (indices[k] < 0 || indices[k] >= bound) refuse(what);
+  // One unsigned comparison per entry (a negative index wraps above any
+  // bound), folded without a branch so that the loop runs in vector steps.
+  if (count > 0 && bound <= 0) refuse(what);
+  bool outside = indices.with_entries([&](auto* p) {
+    const unsigned long long limit = static_cast<unsigned long long>(bound);
+    bool any = false;
+    for (Py_ssize_t k = 0; k < count; ++k)
+      any |= static_cast<unsigned long long>(static_cast<long long>(p[k])) >= limit;
+    return any;
+  });
+  if (outside) refuse(what);
 }
 
 // csr (rows compressed), csc (columns compressed) or bsr (rows of blocks
@@ -38,8 +47,11 @@ void check_compressed(PyObject* A, Py_ssize_t major, Py_ssize_t minor, const cha
   IndexArray indices(attr(A, "indices").ptr());
   Py_ssize_t values = entries(A);
   if (indptr.size() != major + 1) refuse("its index pointer array does not fit its shape");
-  bool ordered = indptr[0] == 0;
-  for (Py_ssize_t i = 0; ordered && i < major; ++i) ordered = indptr[i] <= indptr[i + 1];
+  bool ordered = indptr[0] == 0 && indptr.with_entries([&](auto* p) {
+    bool descends = false;
+    for (Py_ssize_t i = 0; i < major; ++i) descends |= p[i] > p[i + 1];
+    return !descends;
+  });
   if (!ordered || indptr[major] > indices.size() || indptr[major] > values)
     refuse("its index pointers are out of order or beyond its entries");
   check_indices(indices, indptr[major], minor, index_text);

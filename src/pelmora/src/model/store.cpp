@@ -15,7 +15,12 @@ void append_to(std::vector<T>& to, std::vector<T>&& from) {
 
 void append_offsets(Offsets& to, Offsets&& from) {
   size_t base = to.entries();
-  for (size_t k = 1; k < from.start.size(); ++k) to.start.push_back(base + from.start[k]);
+  if (to.lists() == 0 && base == 0) {
+    to.start.swap(from.start);  // both start at 0: nothing to shift
+  } else {
+    to.start.reserve(to.start.size() + from.lists());
+    for (size_t k = 1; k < from.start.size(); ++k) to.start.push_back(base + from.start[k]);
+  }
   from.start.assign(1, 0);
 }
 

@@ -99,12 +99,14 @@ void read_rows(const CsrView& A, const std::vector<int>& columns, Py_ssize_t m, 
   }
   const long long n = static_cast<long long>(columns.size());
   block.ind.resize(static_cast<size_t>(last - first));
-  for (long long p = first; p < last; ++p) {
-    long long c = A.indices[p];
-    if (c < 0 || c >= n)
-      raise_format(PyExc_IndexError, "column index %lld of 'A' is out of range for %lld variables", c, n);
-    block.ind[p - first] = columns[static_cast<size_t>(c)];
-  }
+  A.indices.with_entries([&](auto* stored) {
+    for (long long p = first; p < last; ++p) {
+      long long c = stored[p];
+      if (c < 0 || c >= n)
+        raise_format(PyExc_IndexError, "column index %lld of 'A' is out of range for %lld variables", c, n);
+      block.ind[p - first] = columns[static_cast<size_t>(c)];
+    }
+  });
   block.val = A.data.data() + first;
 }
 
