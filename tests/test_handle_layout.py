@@ -119,3 +119,23 @@ def test_subclass_instances_copy_and_pickle(pm):
     v._name = "n"
     for clone in (copy.copy(v), pickle.loads(pickle.dumps(v))):
         assert type(clone) is NamedVar and clone.__dict__ == {"_cmodel": None, "_colno": 4, "_name": "n"}
+
+
+def test_handles_across_many_batches_are_fresh_and_freed(pm, m):
+    """Handles come out of batches made ahead (and dropped before a solve):
+    each is a distinct, untracked handle that goes when its last reference
+    does, before and after a solve."""
+    for _ in range(2):
+        xs = m.addVars(5000)
+        m.addConstrs(xs[i] <= 1 for i in range(0, 5000, 7))
+        m.update()
+        handles = list(xs.values())
+        assert len({id(h) for h in handles}) == len(handles)
+        assert [h._colno for h in handles] == list(range(handles[0]._colno, handles[0]._colno + 5000))
+        assert not any(gc.is_tracked(h) for h in handles)
+        m.optimize()
+    gone = weakref.ref(handles[-1])
+    m.remove(handles[-1])
+    m.update()
+    del handles, xs
+    assert gone() is None

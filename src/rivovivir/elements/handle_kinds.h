@@ -39,6 +39,10 @@ bool is_handle_instance(PyObject* obj, ElementKind k);
 // calling the class gives, without a trip through the interpreter.
 py::object new_handle(ElementKind k, PyObject* cmodel, long position);
 
+// Frees the handles made ahead and not handed out yet (before a solve,
+// whose own memory comes on top of the model's).
+void release_spare_handles();
+
 // The stored value of a handle's position field (no attribute sugar).
 long read_position(PyObject* handle, ElementKind k);
 void write_position(PyObject* handle, ElementKind k, long value);

@@ -1,6 +1,8 @@
 #include "elements/handle_layout.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace rv {
 
@@ -198,14 +200,66 @@ void materialise(PyObject* h) {
   if (!PyObject_GC_IsTracked(h)) PyObject_GC_Track(h);
 }
 
+namespace {
+
+// Handles made ahead, in batches that double up to a few arenas of the
+// interpreter's small-object allocator: the handles of a large model then
+// fill arenas of their own instead of sharing them with the short-lived
+// objects made between two handles (keys, expressions), and those arenas
+// go back to the system once their objects are gone. A spare is a new,
+// zeroed instance that nothing has seen, taken out of the collector's
+// sight; it holds no references.
+constexpr size_t kFirstBatch = 16;
+struct Spares {
+  std::vector<PyObject*> made;
+  size_t next = 0;
+  size_t batch = kFirstBatch;
+};
+Spares g_spares[6];
+constexpr size_t kLargestBatch = 65536;
+
+py::object take_spare(const ClassLayout& l, int k) {
+  Spares& s = g_spares[k];
+  if (s.next == s.made.size()) {
+    s.made.clear();
+    s.next = 0;
+    s.made.reserve(s.batch);
+    // No collection among the allocations: nothing in the batch to collect.
+    const bool enabled = PyGC_Disable() == 1;
+    for (size_t i = 0; i < s.batch; ++i) {
+      PyObject* h = l.type->tp_alloc(l.type, 0);
+      if (!h) break;
+      PyObject_GC_UnTrack(h);
+      s.made.push_back(h);
+    }
+    if (enabled) PyGC_Enable();
+    if (s.made.empty()) throw PythonError{};
+    PyErr_Clear();  // a shorter batch is enough
+    s.batch = std::min(s.batch * 2, kLargestBatch);
+  }
+  return py::reinterpret_steal<py::object>(s.made[s.next++]);
+}
+
+}  // namespace
+
+void release_spare_handles() {
+  for (Spares& s : g_spares) {
+    std::vector<PyObject*> made;
+    made.swap(s.made);
+    size_t next = s.next;
+    s.next = 0;
+    s.batch = kFirstBatch;  // a few additions after the solve take a small batch
+    for (size_t i = next; i < made.size(); ++i) Py_DECREF(made[i]);
+  }
+}
+
 py::object new_slot_handle(ElementKind k, PyObject* cmodel, long position) {
   const ClassLayout& l = g_layouts[static_cast<int>(k)];
   if (!l.type || !suits_cmodel(cmodel)) return {};
-  py::object h = checked(l.type->tp_alloc(l.type, 0));
+  py::object h = take_spare(l, static_cast<int>(k));
   replace_slot(h.ptr(), l.cmodel_at, cmodel);
   raw(h.ptr(), l.position_at) = position;
   // A capsule and a plain number hold no references back: nothing to collect.
-  PyObject_GC_UnTrack(h.ptr());
   return h;
 }
 

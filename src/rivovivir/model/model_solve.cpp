@@ -192,6 +192,7 @@ py::object solve_with_callback(PyObject* self, PyObject* callback, SolveCall sol
   }
   set_field(self, ModelField::callback, wrapper.ptr());
   PMRsetsignal(model);
+  release_spare_handles();
   int rc = solve_unlocked(solve, model);
   // Disposed by another thread meanwhile: the solve was stopped and its
   // library model freed when it returned.
