@@ -54,6 +54,22 @@ def test_rows_added_as_one_block(lib, api):
     assert api.dbl_list("RHS", [0, 1, 2]) == [1.0, 2.0, 3.0]
 
 
+@pytest.mark.parametrize("long_ind, long_row", [
+    (list(range(20)), [(j, 1.0) for j in range(20)]),  # stored as given
+    (list(range(19)) + [3], [(j, 2.0 if j == 3 else 1.0) for j in range(19)]),  # a repeat far apart
+])
+def test_blocks_after_stored_rows_keep_their_offsets(lib, api, long_ind, long_row):
+    api.add_vars(20)
+    api.ok(lib.PMRaddconstrs(api.m, 2, 3, ints([0, 2]), ints([4, 5, 6]), dbls([1.0, 2.0, 3.0]), b"<<",
+                             dbls([0.0, 0.0]), None))
+    # Entries before the first start belong to no row; an empty row in between.
+    ind = [9] + [7, 8] + long_ind
+    api.ok(lib.PMRaddconstrs(api.m, 3, len(ind), ints([1, 3, 3]), ints(ind), dbls([5.0] + [1.0] * (len(ind) - 1)),
+                             b"<>=", dbls([1.0, 2.0, 3.0]), None))
+    api.update()
+    assert [api.row(i) for i in range(5)] == [[(4, 1.0), (5, 2.0)], [(6, 3.0)], [(7, 1.0), (8, 1.0)], [], long_row]
+
+
 @pytest.mark.parametrize("beg, ind, sense, rhs, code", [
     ([0, 1], [0, 3], b"<<", [0.0, 0.0], INDEX_OUT_OF_RANGE),
     ([0, 1], [0, 1], b"<!", [0.0, 0.0], INVALID_ARGUMENT),

@@ -139,10 +139,27 @@ void Model::add_constrs(int n, int nnz, const int* beg, const int* ind, const do
   reserve_more(r.hi, static_cast<size_t>(n));
   reserve_more(r.name, static_cast<size_t>(n));
   reserve_more(r.slack, static_cast<size_t>(n));
+  auto row_end = [&](int i) { return nnz > 0 ? (i + 1 < n ? beg[i + 1] : nnz) : 0; };
+  // A block whose rows need no merging (the common case of rows read from
+  // a sparse matrix) is stored in one copy.
+  bool as_given = true;
+  for (int i = 0; i < n && as_given; ++i) {
+    int b = nnz > 0 ? beg[i] : 0;
+    as_given = merger_.kept_as_given(row_end(i) - b, ind + b, val + b, var_space());
+  }
+  size_t base = r.col.size();
+  if (as_given && n > 0 && nnz > 0) {
+    r.col.insert(r.col.end(), ind + beg[0], ind + nnz);
+    r.val.insert(r.val.end(), val + beg[0], val + nnz);
+  }
   for (int i = 0; i < n; ++i) {
-    int b = nnz > 0 ? beg[i] : 0, e = nnz > 0 ? (i + 1 < n ? beg[i + 1] : nnz) : 0;
-    merger_.merge(e - b, ind + b, val + b, var_space(), r.col, r.val);
-    r.offsets.close_list(r.col.size());
+    if (as_given) {
+      r.offsets.close_list(base + static_cast<size_t>(nnz > 0 ? row_end(i) - beg[0] : 0));
+    } else {
+      int b = nnz > 0 ? beg[i] : 0;
+      merger_.merge(row_end(i) - b, ind + b, val + b, var_space(), r.col, r.val);
+      r.offsets.close_list(r.col.size());
+    }
     set_row_bounds(r, sense[i], rhs[i]);
     r.name.push_back(names ? std::move(checked[i]) : std::string());
     r.slack.push_back(-1);

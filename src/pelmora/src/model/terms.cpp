@@ -134,6 +134,17 @@ int TermMerger::first_repeat(int n, const int* ind, int bound) {
   return repeated;
 }
 
+bool TermMerger::kept_as_given(int n, const int* ind, const double* val, int bound) {
+  bool zero = false;
+  for (int k = 0; k < n; ++k) zero |= val[k] == 0.0;
+  if (zero) return false;
+  if (n > kShortTerms) return first_repeat(n, ind, bound) < 0;
+  for (int k = 1; k < n; ++k)
+    for (int p = 0; p < k; ++p)
+      if (ind[p] == ind[k]) return false;
+  return true;
+}
+
 void merge_pairs(int n, const int* row, const int* col, const double* val, std::vector<int>& out_row,
                  std::vector<int>& out_col, std::vector<double>& out_val) {
   size_t start = out_row.size();

@@ -32,6 +32,9 @@ class TermMerger {
              std::vector<double>& out_val);
   // The first index that occurs twice among ind[0..n), or -1. Indices lie in [0, bound).
   int first_repeat(int n, const int* ind, int bound);
+  // Whether merge() would append the terms unchanged: no index twice, no
+  // value 0.0. Indices lie in [0, bound).
+  bool kept_as_given(int n, const int* ind, const double* val, int bound);
 
  private:
   // Removes the merged terms from `start` on whose value is 0.0, keeping order.
