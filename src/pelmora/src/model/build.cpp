@@ -270,18 +270,27 @@ void Model::set_objective(int sense, double constant, int lnz, const int* lind, 
   check_terms(qnz, qcol, qval, var_space(), Kind::Var);
   std::vector<int> ind, row, col;
   std::vector<double> val, qv;
-  ind.reserve(static_cast<size_t>(lnz));
-  val.reserve(static_cast<size_t>(lnz));
-  merger_.merge(lnz, lind, lval, var_space(), ind, val);
+  // Terms that need no merging are logged as given.
+  const int* li = lind;
+  const double* lv = lval;
+  size_t ln = static_cast<size_t>(lnz);
+  if (lnz > 0 && !merger_.kept_as_given(lnz, lind, lval, var_space())) {
+    ind.reserve(ln);
+    val.reserve(ln);
+    merger_.merge(lnz, lind, lval, var_space(), ind, val);
+    li = ind.data();
+    lv = val.data();
+    ln = ind.size();
+  }
   merge_pairs(qnz, qrow, qcol, qval, row, col, qv);
-  reserve_more(pending_.entries, ind.size() + row.size());
+  reserve_more(pending_.entries, ln + row.size());
   Change c{ChangeKind::SetObjective};
   c.ival = sense;
   c.dval[0] = constant;
   c.first = pending_.entries.size();
-  c.count = ind.size();
+  c.count = ln;
   c.count2 = row.size();
-  for (size_t k = 0; k < ind.size(); ++k) pending_.entries.push_back({ind[k], 0, val[k]});
+  for (size_t k = 0; k < ln; ++k) pending_.entries.push_back({li[k], 0, lv[k]});
   for (size_t k = 0; k < row.size(); ++k) pending_.entries.push_back({row[k], col[k], qv[k]});
   pending_.changes.push_back(c);
 }

@@ -138,6 +138,9 @@ bool TermMerger::kept_as_given(int n, const int* ind, const double* val, int bou
   bool zero = false;
   for (int k = 0; k < n; ++k) zero |= val[k] == 0.0;
   if (zero) return false;
+  bool increasing = true;
+  for (int k = 1; k < n; ++k) increasing &= ind[k] > ind[k - 1];
+  if (increasing) return true;
   if (n > kShortTerms) return first_repeat(n, ind, bound) < 0;
   for (int k = 1; k < n; ++k)
     for (int p = 0; p < k; ++p)
