@@ -88,8 +88,8 @@ def test_handles_follow_the_update_mode(m, x, mode, indices):
     assert [k.index for k in c.tolist()] == [10, 11, 12]
 
 
-def _bad_columns():
-    return sp.csr_matrix((np.array([1.0]), np.array([3]), np.array([0, 1, 1])), shape=(2, 3))
+def _bad_columns(column=3):
+    return sp.csr_matrix((np.array([1.0, 1.0]), np.array([0, column]), np.array([0, 1, 2])), shape=(2, 3))
 
 
 @pytest.mark.parametrize("A, xs, sense, b, name, error, errno, text", [
@@ -108,6 +108,9 @@ def _bad_columns():
     (np.ones((2, 3)), None, ["<", b"\xbc"], [1, 1], "", pm.PelmoraError, 10003, "Invalid sense '¼'"),
     (np.ones((2, 3)), None, " ", [1, 1], "", TypeError, None, "ord() expected a character, but string of length 0 found"),
     (_bad_columns(), None, "<", [1, 1], "", IndexError, None, "column index 3 of 'A' is out of range for 3 variables"),
+    (_bad_columns(-1), None, "<", [1, 1], "", IndexError, None, "column index -1 of 'A' is out of range for 3 variables"),
+    (_bad_columns(-1), "reversed", "<", [1, 1], "", IndexError, None,
+     "column index -1 of 'A' is out of range for 3 variables"),
     (np.ones((2, 3)), "2d", "<", [1, 1], "", ValueError, None,
      "Buffer has wrong number of dimensions (expected 1, got 2)"),
     (np.ones((2, 3)), None, "!", [1, 1], "", pm.PelmoraError, 10003, "Invalid sense '!'"),
@@ -116,6 +119,8 @@ def _bad_columns():
 def test_refusals_add_no_row(m, x, A, xs, sense, b, name, error, errno, text):
     if xs == "2d":
         xs = m.addMVar((3, 1))
+    elif xs == "reversed":
+        xs = x[::-1]
     m.addMConstr(np.ones((1, 3)), x, "<", [0])
     before = handle_counts(m)
     with fails(error, errno, text):

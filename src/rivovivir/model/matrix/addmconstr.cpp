@@ -82,6 +82,13 @@ Py_ssize_t length_of(PyObject* o) {
   return n;
 }
 
+// columns[k] == k for every k.
+bool numbered_in_order(const std::vector<int>& columns) {
+  bool same = true;
+  for (size_t k = 0; k < columns.size(); ++k) same &= columns[k] == static_cast<int>(k);
+  return same;
+}
+
 // The rows of a compressed-row matrix over the variables `columns`: the
 // positions of each row's entries, every stored column checked against
 // the variable vector and replaced by its variable's library column.
@@ -98,12 +105,29 @@ void read_rows(const CsrView& A, const std::vector<int>& columns, Py_ssize_t m, 
     block.beg[i + 1] = static_cast<int>(end - first);
   }
   const long long n = static_cast<long long>(columns.size());
-  block.ind.resize(static_cast<size_t>(last - first));
+  auto refuse_column = [&](long long c) {
+    raise_format(PyExc_IndexError, "column index %lld of 'A' is out of range for %lld variables", c, n);
+  };
   A.indices.with_entries([&](auto* stored) {
+    // Variables that are the library's columns 0, 1, ... in order: the
+    // stored 32-bit indices are the columns themselves, read in place.
+    if constexpr (sizeof(*stored) == sizeof(int)) {
+      if (numbered_in_order(columns)) {
+        bool outside = false;
+        for (long long p = first; p < last; ++p)
+          outside |= static_cast<unsigned long long>(static_cast<long long>(stored[p])) >=
+                     static_cast<unsigned long long>(n);
+        if (outside)
+          for (long long p = first; p < last; ++p)
+            if (stored[p] < 0 || stored[p] >= n) refuse_column(stored[p]);
+        block.given_ind = stored + first;
+        return;
+      }
+    }
+    block.ind.resize(static_cast<size_t>(last - first));
     for (long long p = first; p < last; ++p) {
       long long c = stored[p];
-      if (c < 0 || c >= n)
-        raise_format(PyExc_IndexError, "column index %lld of 'A' is out of range for %lld variables", c, n);
+      if (c < 0 || c >= n) refuse_column(c);
       block.ind[p - first] = columns[static_cast<size_t>(c)];
     }
   });

@@ -148,7 +148,7 @@ py::object post_rows(PyObject* model, const RowBlock& block) {
   HandleListExtension extension(list.ptr());
   extension.append_new(model, ElementKind::Constr, new_cells(out.ptr(), m), m);
   int rc = PMRaddconstrs(live_model(model), static_cast<int>(m), block.beg[m], block.beg.data(),
-                         block.ind.data(), block.val, block.sense.data(), block.rhs.data(), block.names);
+                         block.columns(), block.val, block.sense.data(), block.rhs.data(), block.names);
   check_model_call(rc, model);
   extension.keep();
   return out;

@@ -55,12 +55,14 @@ char checked_sense(long code);
 struct RowBlock {
   std::vector<int> beg{0};           // rows + 1 entries
   std::vector<int> ind;
+  const int* given_ind = nullptr;    // or the columns, in an array the caller keeps
   const double* val = nullptr;       // the values, in an array the caller keeps
   std::vector<double> own_val;       // or here (`val` then points into it)
   std::vector<char> sense;
   std::vector<double> rhs;
   const char* const* names = nullptr;  // null: every row unnamed
   Py_ssize_t rows() const { return static_cast<Py_ssize_t>(sense.size()); }
+  const int* columns() const { return given_ind ? given_ind : ind.data(); }
 };
 
 // Posts the rows in one library call and returns a new object array of
