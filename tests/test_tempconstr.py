@@ -20,6 +20,26 @@ def test_text_form(sense, text):
     assert (tc._lhs, tc._sense, tc._rhs) == (1, sense, 2)
 
 
+def test_text_form_follows_the_constants_as_they_change(monkeypatch):
+    """The senses are read from PMR on each use: a changed constant, or
+    another class bound to the name, takes part at once."""
+    tc = pm.TempConstr(1, "<", 2)
+    assert repr(tc) == "<pelmora.TempConstr: 1 <= 2>"
+    monkeypatch.setattr(pm.PMR, "LESS_EQUAL", "L")
+    assert repr(tc) == "<pelmora.TempConstr: 1 == 2>"
+    monkeypatch.undo()
+    assert repr(tc) == "<pelmora.TempConstr: 1 <= 2>"
+
+    class Senses:
+        LESS_EQUAL, GREATER_EQUAL = "<", ">"
+    monkeypatch.setattr(pm, "PMR", Senses)
+    assert repr(tc) == "<pelmora.TempConstr: 1 <= 2>"
+    Senses.LESS_EQUAL = ">"
+    assert repr(tc) == "<pelmora.TempConstr: 1 == 2>"
+    monkeypatch.undo()
+    assert repr(tc) == "<pelmora.TempConstr: 1 <= 2>"
+
+
 def test_constructor_takes_keywords_and_stores_unchanged():
     rhs = [1, 2]
     tc = pm.TempConstr(rhs=rhs, sense="?", lhs=x)

@@ -156,9 +156,53 @@ bool is_iterable(PyObject* o) {
   return r != 0;
 }
 
+namespace {
+
+// Constants read from the class PMR, each with the class's version when it
+// was read: while the version stands, the class (whose attribute lookup is
+// the plain type's) is unchanged and the constant is the same object. The
+// version tags are unique, so a tag also names the class.
+struct ReadConstant {
+  PyObject* name = nullptr;   // owned
+  unsigned int tag = 0;
+  PyObject* value = nullptr;  // owned
+};
+ReadConstant g_constants[32];
+
+unsigned int valid_tag(PyTypeObject* t) {
+#ifdef Py_TPFLAGS_VALID_VERSION_TAG
+  if (!PyType_HasFeature(t, Py_TPFLAGS_VALID_VERSION_TAG)) return 0;
+#endif
+  return t->tp_version_tag;
+}
+
+}  // namespace
+
 py::object pmr_constant(PyObject* name) {
   py::object pmr = global(RV_STR("PMR"));
-  return checked(PyObject_GetAttr(pmr.ptr(), name));
+  const bool plain_class = Py_IS_TYPE(pmr.ptr(), &PyType_Type);
+  auto* t = reinterpret_cast<PyTypeObject*>(pmr.ptr());
+  ReadConstant& seen = g_constants[(reinterpret_cast<uintptr_t>(name) >> 4) % 32];
+  if (plain_class && seen.name == name && seen.tag != 0 && seen.tag == valid_tag(t))
+    return py::reinterpret_borrow<py::object>(seen.value);
+  py::object value = checked(PyObject_GetAttr(pmr.ptr(), name));
+  // Remembered when it is the class's own entry, which no descriptor makes.
+  if (!plain_class || !t->tp_dict) return value;
+  PyObject* own = PyDict_GetItemWithError(t->tp_dict, name);  // borrowed
+  if (!own) {
+    if (PyErr_Occurred()) throw PythonError{};
+    return value;
+  }
+  if (own != value.ptr() || Py_TYPE(own)->tp_descr_get) return value;
+  unsigned int tag = valid_tag(t);
+  if (tag == 0) return value;
+  PyObject *old_name = seen.name, *old_value = seen.value;
+  seen.name = Py_NewRef(name);
+  seen.value = Py_NewRef(own);
+  seen.tag = tag;
+  Py_XDECREF(old_name);
+  Py_XDECREF(old_value);
+  return value;
 }
 
 py::object call_method(PyObject* o, PyObject* name) {
