@@ -167,7 +167,7 @@ struct ReadConstant {
   unsigned int tag = 0;
   PyObject* value = nullptr;  // owned
 };
-ReadConstant g_constants[32];
+ReadConstant g_constants[64];
 
 unsigned int valid_tag(PyTypeObject* t) {
 #ifdef Py_TPFLAGS_VALID_VERSION_TAG
@@ -182,7 +182,9 @@ py::object pmr_constant(PyObject* name) {
   py::object pmr = global(RV_STR("PMR"));
   const bool plain_class = Py_IS_TYPE(pmr.ptr(), &PyType_Type);
   auto* t = reinterpret_cast<PyTypeObject*>(pmr.ptr());
-  ReadConstant& seen = g_constants[(reinterpret_cast<uintptr_t>(name) >> 4) % 32];
+  Py_hash_t h = PyUnicode_CheckExact(name) ? PyObject_Hash(name) : 0;
+  if (h == -1) PyErr_Clear();
+  ReadConstant& seen = g_constants[static_cast<size_t>(h) & 63];
   if (plain_class && seen.name == name && seen.tag != 0 && seen.tag == valid_tag(t))
     return py::reinterpret_borrow<py::object>(seen.value);
   py::object value = checked(PyObject_GetAttr(pmr.ptr(), name));

@@ -183,16 +183,19 @@ namespace {
 // Names found in the module dictionary, each with the dictionary's version
 // when it was found: while the version stands, the dictionary is unchanged
 // and still holds the value. The entry owns its name, so that no other
-// string can come to sit at its address.
+// string can come to sit at its address. Two entries per place, by the
+// name's own hash, the one found last first.
 struct FoundGlobal {
   PyObject* name = nullptr;
   uint64_t version = 0;
   PyObject* value = nullptr;  // borrowed from the dictionary
 };
-FoundGlobal g_found[64];
+FoundGlobal g_found[128][2];
 
-FoundGlobal& found_slot(PyObject* name) {
-  return g_found[(reinterpret_cast<uintptr_t>(name) >> 4) & 63];
+FoundGlobal* found_place(PyObject* name) {
+  Py_hash_t h = PyUnicode_CheckExact(name) ? PyObject_Hash(name) : reinterpret_cast<Py_hash_t>(name) >> 4;
+  if (h == -1) PyErr_Clear();
+  return g_found[static_cast<size_t>(h) & 127];
 }
 
 uint64_t module_dict_version() { return reinterpret_cast<PyDictObject*>(g_module_dict)->ma_version_tag; }
@@ -203,19 +206,24 @@ uint64_t module_dict_version() { return reinterpret_cast<PyDictObject*>(g_module
 py::object global(PyObject* name) {
   if (g_module_dict) {
 #if PY_VERSION_HEX < 0x030C0000
-    FoundGlobal& found = found_slot(name);
-    if (found.name == name && found.version == module_dict_version())
-      return py::reinterpret_borrow<py::object>(found.value);
+    FoundGlobal* place = found_place(name);
+    const uint64_t version = module_dict_version();
+    for (int i = 0; i < 2; ++i) {
+      if (place[i].name == name && place[i].version == version)
+        return py::reinterpret_borrow<py::object>(place[i].value);
+    }
 #endif
     PyObject* v = PyDict_GetItemWithError(g_module_dict, name);
     if (v) {
 #if PY_VERSION_HEX < 0x030C0000
-      if (found.name != name) {
-        Py_INCREF(name);
-        Py_XSETREF(found.name, name);
+      if (place[0].name != name) {
+        PyObject* dropped = place[1].name;
+        place[1] = place[0];
+        place[0].name = Py_NewRef(name);
+        Py_XDECREF(dropped);
       }
-      found.version = module_dict_version();
-      found.value = v;
+      place[0].version = version;
+      place[0].value = v;
 #endif
       return py::reinterpret_borrow<py::object>(v);
     }
