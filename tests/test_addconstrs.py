@@ -144,6 +144,19 @@ def test_positions_match_item_assignment(model, x, keys, pos):
     assert c._tupledict__keys is None and list(c) == list(d)
 
 
+def test_a_class_of_its_own_sees_only_its_constructor_set_fields(model, x, monkeypatch):
+    seen = []
+
+    class Logged(pm.tupledict):
+        def __setattr__(self, name, value):
+            seen.append(name)
+            object.__setattr__(self, name, value)
+    monkeypatch.setattr(pm, "tupledict", Logged)
+    c = model.addConstrs(x[i] <= 1 for i in (2, 0, 1))
+    assert type(c) is Logged and seen == ["wild", "_tupledict__pos", "_tupledict__keys"]
+    assert c._tupledict__pos == {2: 0, 0: 1, 1: 2}
+
+
 def test_assignment_replaced_while_the_generator_runs(model, x, monkeypatch):
     """Positions stored before the change are recorded before the replaced
     assignment sees the dictionary."""

@@ -248,8 +248,9 @@ void Filler::finish() {
       for (PyObject* key : keys) Py_DECREF(key);
     }
   } release{keys};
-  // A map still empty is replaced by one sized for the keys.
-  if (PyDict_GET_SIZE(pos_.ptr()) == 0) {
+  // A map still empty is replaced by one sized for the keys, where storing
+  // the field runs no code of the class's own.
+  if (PyDict_GET_SIZE(pos_.ptr()) == 0 && Py_TYPE(d_)->tp_setattro == PyObject_GenericSetAttr) {
     py::object sized = new_position_map(static_cast<Py_ssize_t>(keys.size()));
     check(PyObject_SetAttr(d_, field_pos(), sized.ptr()));
     pos_ = std::move(sized);
