@@ -192,9 +192,19 @@ struct FoundGlobal {
 };
 FoundGlobal g_found[128][2];
 
+// The names are exact str objects whose hash the str keeps once worked
+// out, so the place is mostly a field read.
 FoundGlobal* found_place(PyObject* name) {
-  Py_hash_t h = PyUnicode_CheckExact(name) ? PyObject_Hash(name) : reinterpret_cast<Py_hash_t>(name) >> 4;
-  if (h == -1) PyErr_Clear();
+  Py_hash_t h;
+  if (!PyUnicode_CheckExact(name)) {
+    h = reinterpret_cast<Py_hash_t>(name) >> 4;
+  } else {
+    h = reinterpret_cast<PyASCIIObject*>(name)->hash;
+    if (h == -1) {
+      h = PyObject_Hash(name);
+      if (h == -1) PyErr_Clear();
+    }
+  }
   return g_found[static_cast<size_t>(h) & 127];
 }
 
