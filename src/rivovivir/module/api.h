@@ -9,6 +9,7 @@
 
 #include "module/module_calls.h"
 
+#include <cstdint>
 #include <string>
 
 namespace py = pybind11;
@@ -156,7 +157,46 @@ PyObject* module_dict();
 // Looks a global name up as module code does: module namespace, then
 // builtins; NameError when missing. New reference.
 py::object global(const char* name);
-py::object global(PyObject* name);
+inline py::object global(PyObject* name);
+// global(name) by the dictionary (or builtins), remembering what it finds.
+py::object find_global(PyObject* name);
+
+#if PY_VERSION_HEX < 0x030C0000
+// Names found in the module dictionary, each with the dictionary's version
+// when it was found: while the version stands, the dictionary is unchanged
+// and still holds the value. The entry owns its name, so that no other
+// string can come to sit at its address. Two entries per place, by the
+// name's own hash, the one found last first.
+namespace found_names {
+struct Entry {
+  PyObject* name = nullptr;
+  uint64_t version = 0;
+  PyObject* value = nullptr;  // borrowed from the dictionary
+};
+extern Entry g_table[128][2];
+extern PyObject* g_dict;  // the module dictionary while the module is set up
+}  // namespace found_names
+#endif
+
+// A name found before while the dictionary has not changed since is read
+// here, without a call; anything else is left to find_global().
+inline py::object global(PyObject* name) {
+#if PY_VERSION_HEX < 0x030C0000
+  PyObject* dict = found_names::g_dict;
+  if (dict && PyUnicode_CheckExact(name)) {
+    Py_hash_t h = reinterpret_cast<PyASCIIObject*>(name)->hash;
+    if (h != -1) {
+      found_names::Entry* place = found_names::g_table[static_cast<size_t>(h) & 127];
+      const uint64_t version = reinterpret_cast<PyDictObject*>(dict)->ma_version_tag;
+      if (place[0].name == name && place[0].version == version)
+        return py::reinterpret_borrow<py::object>(place[0].value);
+      if (place[1].name == name && place[1].version == version)
+        return py::reinterpret_borrow<py::object>(place[1].value);
+    }
+  }
+#endif
+  return find_global(name);
+}
 
 // Interned text made once per call site: RV_STR("NumVars") is a borrowed,
 // immortal-for-the-process interned str.

@@ -103,6 +103,9 @@ PyObject* create_step(PyObject* spec, PyModuleDef* /*def*/) {
 void drop_module() {
   Py_CLEAR(g_module);
   Py_CLEAR(g_module_dict);
+#if PY_VERSION_HEX < 0x030C0000
+  found_names::g_dict = nullptr;
+#endif
 }
 
 int exec_step(PyObject* module) {
@@ -121,6 +124,9 @@ int exec_step(PyObject* module) {
 
   g_module = Py_NewRef(module);
   g_module_dict = Py_NewRef(PyModule_GetDict(module));
+#if PY_VERSION_HEX < 0x030C0000
+  found_names::g_dict = g_module_dict;
+#endif
   int line = __LINE__;
   try {
     if (!g_builtins) {
@@ -177,24 +183,21 @@ PyModuleDef module_def = {
 
 PyObject* module_dict() { return g_module_dict; }
 
+#if PY_VERSION_HEX < 0x030C0000
+namespace found_names {
+Entry g_table[128][2];
+PyObject* g_dict = nullptr;
+}  // namespace found_names
+#endif
+
 namespace {
 
 #if PY_VERSION_HEX < 0x030C0000
-// Names found in the module dictionary, each with the dictionary's version
-// when it was found: while the version stands, the dictionary is unchanged
-// and still holds the value. The entry owns its name, so that no other
-// string can come to sit at its address. Two entries per place, by the
-// name's own hash, the one found last first.
-struct FoundGlobal {
-  PyObject* name = nullptr;
-  uint64_t version = 0;
-  PyObject* value = nullptr;  // borrowed from the dictionary
-};
-FoundGlobal g_found[128][2];
+using found_names::Entry;
 
 // The names are exact str objects whose hash the str keeps once worked
 // out, so the place is mostly a field read.
-FoundGlobal* found_place(PyObject* name) {
+Entry* found_place(PyObject* name) {
   Py_hash_t h;
   if (!PyUnicode_CheckExact(name)) {
     h = reinterpret_cast<Py_hash_t>(name) >> 4;
@@ -205,7 +208,7 @@ FoundGlobal* found_place(PyObject* name) {
       if (h == -1) PyErr_Clear();
     }
   }
-  return g_found[static_cast<size_t>(h) & 127];
+  return found_names::g_table[static_cast<size_t>(h) & 127];
 }
 
 uint64_t module_dict_version() { return reinterpret_cast<PyDictObject*>(g_module_dict)->ma_version_tag; }
@@ -213,10 +216,10 @@ uint64_t module_dict_version() { return reinterpret_cast<PyDictObject*>(g_module
 
 }  // namespace
 
-py::object global(PyObject* name) {
+py::object find_global(PyObject* name) {
   if (g_module_dict) {
 #if PY_VERSION_HEX < 0x030C0000
-    FoundGlobal* place = found_place(name);
+    Entry* place = found_place(name);
     const uint64_t version = module_dict_version();
     for (int i = 0; i < 2; ++i) {
       if (place[i].name == name && place[i].version == version)
