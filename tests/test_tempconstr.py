@@ -110,3 +110,21 @@ def test_one_element_mvar_against_a_general_expression():
     g = pm.abs_(y)
     tc = pm.TempConstr(object.__new__(OneElementMVar), "=", g)
     assert type(tc._lhs) is pm.LinExpr and tc._lhs.getVar(0) is x and tc._rhs is g
+
+
+def test_comparisons_call_a_replaced_constructor(monkeypatch):
+    """The constructor is looked up on the class as it is now: replacing
+    it after comparisons have been made takes effect on the next one, and
+    putting it back restores the plain form."""
+    assert (x <= 1)._sense == "<"
+    own_init = pm.TempConstr.__init__
+    seen = []
+
+    def init(self, lhs, sense, rhs):
+        seen.append(sense)
+        own_init(self, lhs, "!", rhs)
+
+    monkeypatch.setattr(pm.TempConstr, "__init__", init)
+    assert (x <= 1)._sense == "!" and (x + y >= 2)._sense == "!" and seen == ["<", ">"]
+    monkeypatch.undo()
+    assert (x == 1)._sense == "=" and seen == ["<", ">"]

@@ -6,14 +6,26 @@
 
 namespace rv {
 
+namespace {
+
+// o == n; an exact int is compared by value, as its comparison does.
+bool equals_long(PyObject* o, long n) {
+  if (PyLong_CheckExact(o)) {
+    int overflow;
+    long v = PyLong_AsLongAndOverflow(o, &overflow);
+    return overflow == 0 && v == n;
+  }
+  py::object other = checked(PyLong_FromLong(n));
+  int r = PyObject_RichCompareBool(o, other.ptr(), Py_EQ);
+  check(r);
+  return r == 1;
+}
+
+}  // namespace
+
 py::object update_mode(PyObject* model) {
   py::object cached = get_field(model, ModelField::updatemode);
-  PyObject* unread = PyLong_FromLong(-1);
-  if (!unread) throw PythonError{};
-  int r = PyObject_RichCompareBool(cached.ptr(), unread, Py_EQ);
-  Py_DECREF(unread);
-  check(r);
-  if (r == 0) return cached;
+  if (!equals_long(cached.ptr(), -1)) return cached;
   py::object params = checked(PyObject_GetAttr(model, RV_STR("params")));
   py::object value = checked(PyObject_GetAttr(params.ptr(), RV_STR("updatemode")));
   set_field(model, ModelField::updatemode, value.ptr());
@@ -22,10 +34,7 @@ py::object update_mode(PyObject* model) {
 
 bool numbers_at_once(PyObject* model) {
   py::object mode = update_mode(model);
-  py::object one = checked(PyLong_FromLong(1));
-  int r = PyObject_RichCompareBool(mode.ptr(), one.ptr(), Py_EQ);
-  check(r);
-  return r == 1;
+  return equals_long(mode.ptr(), 1);
 }
 
 namespace {
