@@ -37,6 +37,9 @@ long char_ordinal(PyObject* item) {
 }
 
 char first_char_code(PyObject* value) {
+  // A text's first item is its first character.
+  if (PyUnicode_CheckExact(value) && PyUnicode_IS_READY(value) && PyUnicode_GET_LENGTH(value) > 0)
+    return static_cast<char>(PyUnicode_READ_CHAR(value, 0) & 0xff);
   py::object zero = checked(PyLong_FromLong(0));
   py::object first = checked(PyObject_GetItem(value, zero.ptr()));
   return char_code(first.ptr());
