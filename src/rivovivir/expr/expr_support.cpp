@@ -169,13 +169,6 @@ struct ReadConstant {
 };
 ReadConstant g_constants[64];
 
-unsigned int valid_tag(PyTypeObject* t) {
-#ifdef Py_TPFLAGS_VALID_VERSION_TAG
-  if (!PyType_HasFeature(t, Py_TPFLAGS_VALID_VERSION_TAG)) return 0;
-#endif
-  return t->tp_version_tag;
-}
-
 }  // namespace
 
 py::object pmr_constant(PyObject* name) {

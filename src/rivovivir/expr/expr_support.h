@@ -68,6 +68,16 @@ std::string type_text(PyObject* o);
 
 // --- module names ----------------------------------------------------------
 
+// The class's version tag, 0 when it has none that is valid. The tag
+// changes with any change to the class or its bases, and no two classes
+// share one, so a remembered tag names the class as it was.
+inline unsigned int valid_tag(PyTypeObject* t) {
+#ifdef Py_TPFLAGS_VALID_VERSION_TAG
+  if (!PyType_HasFeature(t, Py_TPFLAGS_VALID_VERSION_TAG)) return 0;
+#endif
+  return t->tp_version_tag;
+}
+
 // True for the built-in types whose instances no isinstance() hook can
 // reach: their class is fixed and they have no __class__ of their own, so
 // for a class made by `type` the interpreter's test is the subtype test.

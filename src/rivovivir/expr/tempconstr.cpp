@@ -63,25 +63,17 @@ RV_MEMBER(tempconstr_dunder_init, "TempConstr.__init__", "(self, lhs, sense, rhs
   return py::none();
 }
 
-// The version of the class last found with the module's own __init__. The
-// version changes with any change to the class, and no two classes share
-// one, so while it stands the lookup would find the same function.
+// The version of the class last found with the module's own __init__:
+// while it stands, the lookup would find the same function.
 unsigned int g_own_init_tag = 0;
-
-unsigned int version_tag(PyTypeObject* t) {
-#ifdef Py_TPFLAGS_VALID_VERSION_TAG
-  if (!PyType_HasFeature(t, Py_TPFLAGS_VALID_VERSION_TAG)) return 0;
-#endif
-  return t->tp_version_tag;
-}
 
 bool own_init(PyObject* cls) {
   PyTypeObject* t = reinterpret_cast<PyTypeObject*>(cls);
-  unsigned int tag = version_tag(t);
+  unsigned int tag = valid_tag(t);
   if (tag != 0 && tag == g_own_init_tag) return true;
   py::object init = checked(PyObject_GetAttr(cls, RV_STR("__init__")));
   if (member_impl(init.ptr()) != &member_entry<tempconstr_dunder_init>) return false;
-  g_own_init_tag = version_tag(t);
+  g_own_init_tag = valid_tag(t);
   return true;
 }
 
