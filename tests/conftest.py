@@ -1,4 +1,19 @@
+import os
+import pathlib
+
 import pytest
+
+
+def pytest_configure(config):
+    """A run started by tools/devbuild tests the module built there and no
+    other installation: it stops at once when the import finds another one."""
+    build = os.environ.get("RIVOVIVIR_BUILD_DIR")
+    if not build:
+        return
+    import rivovivir
+    where = pathlib.Path(rivovivir.__file__).resolve()
+    if pathlib.Path(build).resolve() not in where.parents:
+        pytest.exit(f"rivovivir was imported from {where}, not from the build in {build}", returncode=4)
 
 
 @pytest.fixture
