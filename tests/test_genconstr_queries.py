@@ -8,6 +8,7 @@ import pytest
 import rivovivir as pm
 from model_helpers import model, refused  # noqa: F401
 from rivovivir import PMR
+from test_former_crashes import run
 
 NOT_IN_MODEL = PMR.ERROR_NOT_IN_MODEL
 
@@ -122,3 +123,27 @@ def test_norm_which_at_or_beyond_infinity_reads_as_infinity(model, v):
     g = model.addGenConstrNorm(v[0], [v[1]], 1e101)
     model.update()
     assert model.getGenConstrNorm(g)[2] == math.inf
+
+
+REPLACE_PWL_OBJECTIVES = """
+    from memory_helpers import memory_in_use
+    m = pm.Model(env=pm.Env(params={"OutputFlag": 0}))
+    x = m.addVar()
+    points = list(range(20))
+
+    def cycles(n):
+        for _ in range(n):
+            m.setPWLObj(x, points, points)
+            m.update()
+
+    cycles(2000)
+    before = memory_in_use()
+    cycles(100_000)
+    print(memory_in_use() - before)
+"""
+
+
+def test_replacing_a_pwl_objective_keeps_no_memory(tmp_path):
+    grown = int(run(REPLACE_PWL_OBJECTIVES, cwd=tmp_path).split()[-1])
+    # Each replaced objective kept would be 16 bytes a point: 32 MB here.
+    assert grown < 2_000_000
