@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "attrs/attr_table.h"
+#include "model/deletion_cascade.h"
 #include "model/model.h"
 
 namespace pelmora {
@@ -17,12 +18,6 @@ std::vector<int> renumbering(const std::vector<char>& keep) {
   for (size_t i = 0; i < keep.size(); ++i)
     if (keep[i]) map[i] = next++;
   return map;
-}
-
-std::vector<char> keep_mask(int size, const std::vector<int>& deleted) {
-  std::vector<char> keep(size, 1);
-  for (int i : deleted) keep[i] = 0;
-  return keep;
 }
 
 }  // namespace
@@ -310,10 +305,11 @@ void Model::apply_deletions() {
   keep_flagged(s.type, keep_sos);
   d.sos_extra.keep(keep_sos);
 
-  // General constraints: operands of deleted variables are dropped; a deleted
-  // single variable (result, argument, x, y) reads back as -1.
+  // General constraints: operands and indicator terms of deleted variables
+  // are dropped; a constraint that cannot stand without one goes.
   GeneralConstraints& g = d.gen;
   std::vector<char> keep_gen = keep_mask(g.size(), p.del_gen);
+  drop_general_without_variables(g, 0, keep_var, keep_gen);
   compact_lists(
       g.entries, &keep_gen, [&](size_t e) { return var_kept(g.col[e]); },
       [&](size_t from, size_t to) {
