@@ -95,7 +95,7 @@ def test_handles_of_another_model_are_refused(lp):
         (lambda m, v, c, q: m.getQCRow(None), TypeError, "None is not a constraint"),
         (lambda m, v, c, q: m.getCoeff(c, 1), AttributeError, None),
         (lambda m, v, c, q: m.getCol(1), AttributeError, None),
-        (lambda m, v, c, q: m.getSOS(v), pm.PelmoraError, None),
+        (lambda m, v, c, q: m.getSOS(v), TypeError, "<pelmora.Var x> is not an SOS"),
     ],
 )
 def test_argument_refusals(lp, call, error, text):

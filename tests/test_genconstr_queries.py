@@ -8,6 +8,7 @@ import pytest
 import rivovivir as pm
 from model_helpers import model, refused  # noqa: F401
 from rivovivir import PMR
+from test_former_crashes import run
 
 NOT_IN_MODEL = PMR.ERROR_NOT_IN_MODEL
 
@@ -51,6 +52,64 @@ def test_query_of_another_kind_is_the_librarys_refusal(model, v):
     with pytest.raises(pm.PelmoraError) as info:
         model.getGenConstrExpA(pm.GenConstr(model._cmodel, 7))
     assert info.value.errno == PMR.ERROR_INDEX_OUT_OF_RANGE
+
+
+# One constraint of each kind over the variables a, b, c, as its query reads it.
+ADD_ONE = {
+    "Max": lambda m, v: m.addGenConstrMax(v[2], [v[0], v[1]]),
+    "Min": lambda m, v: m.addGenConstrMin(v[2], [v[0], v[1]]),
+    "Abs": lambda m, v: m.addGenConstrAbs(v[2], v[0]),
+    "And": lambda m, v: m.addGenConstrAnd(v[2], [v[0]]),
+    "Or": lambda m, v: m.addGenConstrOr(v[2], [v[0]]),
+    "Norm": lambda m, v: m.addGenConstrNorm(v[2], [v[0]], 1),
+    "Indicator": lambda m, v: m.addGenConstrIndicator(v[2], 1, v[0] <= 1),
+    "PWL": lambda m, v: m.addGenConstrPWL(v[0], v[1], [0, 1], [0, 1]),
+    "Poly": lambda m, v: m.addGenConstrPoly(v[0], v[1], [1, 2]),
+    **{kind: (lambda m, v, kind=kind: getattr(m, "addGenConstr" + kind)(v[0], v[1]))
+       for kind in ("Exp", "Log", "Logistic", "Sin", "Cos", "Tan")},
+    **{kind: (lambda m, v, kind=kind: getattr(m, "addGenConstr" + kind)(v[0], v[1], 2))
+       for kind in ("ExpA", "LogA", "Pow")},
+}
+
+
+@pytest.mark.parametrize("kind", ADD_ONE)
+def test_queries_refuse_a_handle_of_another_model_or_kind(model, v, kind):
+    ADD_ONE[kind](model, v)
+    other = pm.Model()
+    try:
+        theirs = ADD_ONE[kind](other, [other.addVar(lb=-10, ub=10) for _ in range(3)])
+        other.update()
+        model.update()
+        query = getattr(model, "getGenConstr" + kind)
+        with refused(NOT_IN_MODEL, "general constraint not in model"):
+            query(theirs)  # index 0 names a constraint of this model as well
+    finally:
+        other.dispose()
+    for handle in (v[0], model.addSOS(1, [v[0], v[1]])):
+        model.update()
+        with pytest.raises(TypeError, match=f"^<pelmora.{type(handle).__name__} .*> is not a general constraint$"):
+            query(handle)
+
+
+def test_sos_and_pwl_objectives_refuse_a_handle_of_another_model_or_kind(model, v):
+    model.addSOS(1, [v[0], v[1]])
+    other = pm.Model()
+    try:
+        ov = other.addVar(name="o")
+        os_ = other.addSOS(1, [ov])
+        other.update()
+        model.update()
+        with refused(NOT_IN_MODEL, "SOS not in model"):
+            model.getSOS(os_)
+        for call in (lambda: model.setPWLObj(ov, [0, 1], [1, 2]), lambda: model.getPWLObj(ov)):
+            with refused(NOT_IN_MODEL, "Variable not in model"):
+                call()
+    finally:
+        other.dispose()
+    with pytest.raises(TypeError, match="^<pelmora.Var a> is not an SOS$"):
+        model.getSOS(v[0])
+    model.update()
+    assert model.getPWLObj(v[0]) == []
 
 
 def test_query_of_an_empty_operand_list(model, v):
@@ -122,3 +181,27 @@ def test_norm_which_at_or_beyond_infinity_reads_as_infinity(model, v):
     g = model.addGenConstrNorm(v[0], [v[1]], 1e101)
     model.update()
     assert model.getGenConstrNorm(g)[2] == math.inf
+
+
+REPLACE_PWL_OBJECTIVES = """
+    from memory_helpers import memory_in_use
+    m = pm.Model(env=pm.Env(params={"OutputFlag": 0}))
+    x = m.addVar()
+    points = list(range(20))
+
+    def cycles(n):
+        for _ in range(n):
+            m.setPWLObj(x, points, points)
+            m.update()
+
+    cycles(2000)
+    before = memory_in_use()
+    cycles(100_000)
+    print(memory_in_use() - before)
+"""
+
+
+def test_replacing_a_pwl_objective_keeps_no_memory(tmp_path):
+    grown = int(run(REPLACE_PWL_OBJECTIVES, cwd=tmp_path).split()[-1])
+    # Each replaced objective kept would be 16 bytes a point: 32 MB here.
+    assert grown < 2_000_000

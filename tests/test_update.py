@@ -51,12 +51,12 @@ def test_mixed_removals_and_additions(m, updatemode):
     m.remove(vs[3])  # a second mark does nothing
     m.update()
     assert_in_step(m)
-    gone = (vs[0], vs[3], cs[1], qs[0], ss[1], gs[2])
-    assert [h.__cindex__() for h in gone] == [-2] * 6
+    gone = (vs[0], vs[3], cs[1], qs[0], ss[1], gs[2], gs[0])  # g0 goes with its result v0
+    assert [h.__cindex__() for h in gone] == [-2] * 7
     assert [v.VarName for v in m.getVars()] == [n for n in names if n not in ("v0", "v3")] + ["n0", "n1"]
     assert [c.ConstrName for c in m.getConstrs()] == ["c0", "c2", "c3", "c4", "cnew"]
     assert [q.QCName for q in m.getQConstrs()] == ["q1", "q2"]
-    assert [g.GenConstrName for g in m.getGenConstrs()] == ["g0", "g1"]
+    assert [g.GenConstrName for g in m.getGenConstrs()] == ["g1"]
     assert m.getSOSs() == [ss[0], ss[2], new_s]
     assert new_vars[1].index == 9 and new_c.index == 4
     for v in m.getVars():  # one query per element: the name at its index

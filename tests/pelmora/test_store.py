@@ -223,6 +223,35 @@ def test_sos_and_general_constraints_round_trip(lib, api):
     assert api.error() == "General constraint 0 is of type MAX, not ABS"
 
 
+def deleted_general_constraints(lib, api):
+    n = ctypes.c_int()
+    api.ok(lib.PMRgetdeletedgenconstrs(api.m, ctypes.byref(n), None))
+    ind = (ctypes.c_int * n.value)()
+    api.ok(lib.PMRgetdeletedgenconstrs(api.m, ctypes.byref(n), ind))
+    return list(ind)
+
+
+def test_a_deleted_variable_takes_the_general_constraints_that_need_it(lib, api):
+    api.add_vars(4)
+    api.ok(lib.PMRaddgenconstrMax(api.m, b"kept", 0, 2, ints([1, 2]), -1e100))  # operand 1 is dropped
+    api.ok(lib.PMRaddgenconstrAbs(api.m, b"argument", 3, 1))
+    api.ok(lib.PMRaddgenconstrMin(api.m, b"only operand", 0, 1, ints([1]), 1e100))
+    api.ok(lib.PMRaddgenconstrPow(api.m, b"marked", 2, 3, 2.0, None))
+    api.update()
+    api.ok(lib.PMRaddgenconstrIndicator(api.m, b"pending", 1, 1, 1, ints([2]), dbls([1.0]), b"<", 1.0))
+    api.ok(lib.PMRdelgenconstrs(api.m, 1, ints([3])))
+    assert deleted_general_constraints(lib, api) == [3]
+    api.ok(lib.PMRdelvars(api.m, 1, ints([1])))
+    assert deleted_general_constraints(lib, api) == [1, 2, 3, 4]
+    api.update()
+    assert (api.int_attr("NumGenConstrs"), api.str_list("GenConstrName", [0])) == (1, ["kept"])
+    res, cnt, ops = ctypes.c_int(), ctypes.c_int(), ints([-7, -7])
+    api.ok(lib.PMRgetgenconstrMax(api.m, 0, ctypes.byref(res), ctypes.byref(cnt), ops, None))
+    assert (res.value, cnt.value, ops[0]) == (0, 1, 1)
+    assert deleted_general_constraints(lib, api) == []
+    assert lib.PMRgetdeletedgenconstrs(api.m, None, None) != 0
+
+
 def merged_terms(keys, val):
     """Repeats summed into the first occurrence, zero sums dropped."""
     sums = {}

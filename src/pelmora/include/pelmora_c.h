@@ -543,6 +543,11 @@ PMR_API int PMRgetgenconstrPow(PMRmodel* model, int genconstr, int* xvarP, int* 
 PMR_API int PMRgetgenconstrSin(PMRmodel* model, int genconstr, int* xvarP, int* yvarP);
 PMR_API int PMRgetgenconstrCos(PMRmodel* model, int genconstr, int* xvarP, int* yvarP);
 PMR_API int PMRgetgenconstrTan(PMRmodel* model, int genconstr, int* xvarP, int* yvarP);
+/* The general constraints that the next update deletes, in ascending order: those marked with PMRdelgenconstrs
+   and those that cannot stand without a variable marked with PMRdelvars (one whose result, argument, binary, x or y
+   variable goes, and a MAX or MIN left with neither an operand nor a finite constant). Indices count the pending
+   constraints after the committed ones; with ind NULL only *numP is set. */
+PMR_API int PMRgetdeletedgenconstrs(PMRmodel* model, int* numP, int* ind);
 
 /* ============================================================= solving */
 

@@ -34,6 +34,11 @@ bool is_instance(PyObject* value, const char* class_name) {
 
 }  // namespace
 
+void refuse_other_kind(PyObject* value, ElementKind k, const char* what) {
+  for (ElementKind other : kElementKinds)
+    if (other != k && is_handle_instance(value, other)) refuse_type(value, what);
+}
+
 int variable_arg(PyObject* model, PyObject* value) {
   py::object var = borrowed(value);
   if (!is_handle_instance(value, ElementKind::Var)) {

@@ -14,6 +14,10 @@ int handle_cindex(PyObject* handle);
 // PelmoraError(PMR.ERROR_NOT_IN_MODEL, text).
 void require_in_model(PyObject* model, PyObject* handle, int index, long live, const char* text);
 
+// TypeError "<value> is not <what>" for an element handle of a kind other
+// than `k`; any other object passes.
+void refuse_other_kind(PyObject* value, ElementKind k, const char* what);
+
 // A Var, or the single Var of a one-element MVar; TypeError "<value> is not
 // a variable" otherwise. The index, refused as above when pending, removed
 // or of another model.

@@ -57,13 +57,17 @@ std::vector<int> operand_indices(PyObject* model, PyObject* vars, bool one_dim_m
   return out;
 }
 
-int queried_index(PyObject* genconstr) {
+int queried_index(PyObject* model, PyObject* genconstr) {
+  const char* const not_in_model = "general constraint not in model";
+  refuse_other_kind(genconstr, ElementKind::GenConstr, "a general constraint");
   py::object index = call_method(genconstr, RV_STR("__cindex__"));
   py::object zero = checked(PyLong_FromLong(0));
   int negative = PyObject_RichCompareBool(index.ptr(), zero.ptr(), Py_LT);
   check(negative);
-  if (negative) raise_not_in_model("general constraint not in model");
-  return to_c_int(index.ptr());
+  if (negative) raise_not_in_model(not_in_model);
+  int gc = to_c_int(index.ptr());
+  require_in_model(model, genconstr, gc, -1, not_in_model);
+  return gc;
 }
 
 }  // namespace rv

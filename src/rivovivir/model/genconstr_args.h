@@ -40,9 +40,11 @@ Py_ssize_t sequence_length(PyObject* seq);
 // seq[i] by integer position (list and tuple directly).
 py::object item_at(PyObject* seq, Py_ssize_t i);
 
-// genconstr.__cindex__() as a library index: negative (pending or removed)
-// is refused with PelmoraError(PMR.ERROR_NOT_IN_MODEL, "general constraint
-// not in model"), an index beyond a C int with OverflowError.
-int queried_index(PyObject* genconstr);
+// genconstr.__cindex__() as a library index of `model`: a handle of
+// another kind is refused with TypeError "<genconstr> is not a general
+// constraint"; a negative index (pending or removed) or a handle of another
+// model with PelmoraError(PMR.ERROR_NOT_IN_MODEL, "general constraint not in
+// model"), an index beyond a C int with OverflowError.
+int queried_index(PyObject* model, PyObject* genconstr);
 
 }  // namespace rv

@@ -199,7 +199,7 @@ using ParameterQuery = int (*)(PMRmodel*, int, int*, int*, double*);
 
 py::object plain(Args a, PlainQuery call) {
   PyObject* self = a.raw(0);
-  int gc = queried_index(a.raw(1));
+  int gc = queried_index(a.raw(0), a.raw(1));
   int x = 0, y = 0;
   check_model_call(call(model_pointer(self), gc, &x, &y), self);
   py::object xvar = handle_at(self, ElementKind::Var, x);
@@ -209,7 +209,7 @@ py::object plain(Args a, PlainQuery call) {
 
 py::object with_parameter(Args a, ParameterQuery call) {
   PyObject* self = a.raw(0);
-  int gc = queried_index(a.raw(1));
+  int gc = queried_index(a.raw(0), a.raw(1));
   int x = 0, y = 0;
   double value = 0.0;
   check_model_call(call(model_pointer(self), gc, &x, &y, &value), self);

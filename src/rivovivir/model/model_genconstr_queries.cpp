@@ -262,20 +262,20 @@ py::object logic_tuple(PyObject* self, int gc, LogicQuery call) {
 }
 
 RV_MEMBER(model_getGenConstrMax, "Model.getGenConstrMax", "(self, genconstr)", kDoc_getGenConstrMax) {
-  int gc = queried_index(a.raw(1));
+  int gc = queried_index(a.raw(0), a.raw(1));
   Operands o = read_operands(a.raw(0), gc, PMRgetgenconstrMax);
   return operands_tuple(a.raw(0), o, new_float(o.value));
 }
 
 RV_MEMBER(model_getGenConstrMin, "Model.getGenConstrMin", "(self, genconstr)", kDoc_getGenConstrMin) {
-  int gc = queried_index(a.raw(1));
+  int gc = queried_index(a.raw(0), a.raw(1));
   Operands o = read_operands(a.raw(0), gc, PMRgetgenconstrMin);
   return operands_tuple(a.raw(0), o, new_float(o.value));
 }
 
 RV_MEMBER(model_getGenConstrAbs, "Model.getGenConstrAbs", "(self, genconstr)", kDoc_getGenConstrAbs) {
   PyObject* self = a.raw(0);
-  int gc = queried_index(a.raw(1));
+  int gc = queried_index(a.raw(0), a.raw(1));
   int resvar = 0, argvar = 0;
   check_model_call(PMRgetgenconstrAbs(model_pointer(self), gc, &resvar, &argvar), self);
   py::object result = var_at(self, resvar);
@@ -284,15 +284,15 @@ RV_MEMBER(model_getGenConstrAbs, "Model.getGenConstrAbs", "(self, genconstr)", k
 }
 
 RV_MEMBER(model_getGenConstrAnd, "Model.getGenConstrAnd", "(self, genconstr)", kDoc_getGenConstrAnd) {
-  return logic_tuple(a.raw(0), queried_index(a.raw(1)), PMRgetgenconstrAnd);
+  return logic_tuple(a.raw(0), queried_index(a.raw(0), a.raw(1)), PMRgetgenconstrAnd);
 }
 
 RV_MEMBER(model_getGenConstrOr, "Model.getGenConstrOr", "(self, genconstr)", kDoc_getGenConstrOr) {
-  return logic_tuple(a.raw(0), queried_index(a.raw(1)), PMRgetgenconstrOr);
+  return logic_tuple(a.raw(0), queried_index(a.raw(0), a.raw(1)), PMRgetgenconstrOr);
 }
 
 RV_MEMBER(model_getGenConstrNorm, "Model.getGenConstrNorm", "(self, genconstr)", kDoc_getGenConstrNorm) {
-  int gc = queried_index(a.raw(1));
+  int gc = queried_index(a.raw(0), a.raw(1));
   Operands o = read_operands(a.raw(0), gc, PMRgetgenconstrNorm);
   // The maximum norm is stored as PMR.INFINITY or more.
   py::object infinity = pmr_constant(RV_STR("INFINITY"));
@@ -305,7 +305,7 @@ RV_MEMBER(model_getGenConstrNorm, "Model.getGenConstrNorm", "(self, genconstr)",
 RV_MEMBER(model_getGenConstrIndicator, "Model.getGenConstrIndicator", "(self, genconstr)",
           kDoc_getGenConstrIndicator) {
   PyObject* self = a.raw(0);
-  int gc = queried_index(a.raw(1));
+  int gc = queried_index(a.raw(0), a.raw(1));
   PMRmodel* model = model_pointer(self);
   int binvar = 0, binval = 0, n = 0;
   char sense = 0;
@@ -327,7 +327,7 @@ RV_MEMBER(model_getGenConstrIndicator, "Model.getGenConstrIndicator", "(self, ge
 
 RV_MEMBER(model_getGenConstrPWL, "Model.getGenConstrPWL", "(self, genconstr)", kDoc_getGenConstrPWL) {
   PyObject* self = a.raw(0);
-  int gc = queried_index(a.raw(1));
+  int gc = queried_index(a.raw(0), a.raw(1));
   PMRmodel* model = model_pointer(self);
   int x = 0, y = 0, n = 0;
   check_model_call(PMRgetgenconstrPWL(model, gc, &x, &y, &n, nullptr, nullptr), self);
@@ -341,7 +341,7 @@ RV_MEMBER(model_getGenConstrPWL, "Model.getGenConstrPWL", "(self, genconstr)", k
 
 RV_MEMBER(model_getGenConstrPoly, "Model.getGenConstrPoly", "(self, genconstr)", kDoc_getGenConstrPoly) {
   PyObject* self = a.raw(0);
-  int gc = queried_index(a.raw(1));
+  int gc = queried_index(a.raw(0), a.raw(1));
   PMRmodel* model = model_pointer(self);
   int x = 0, y = 0, n = 0;
   check_model_call(PMRgetgenconstrPoly(model, gc, &x, &y, &n, nullptr), self);

@@ -61,6 +61,10 @@ RV_MEMBER(model_setPWLObj, "Model.setPWLObj", "(self, var, x, y)", kDoc_setPWLOb
   PyObject *self = a.raw(0), *var = a.raw(1), *x = a.raw(2), *y = a.raw(3);
   live_model(self);
   require_var(var);
+  // Any index goes to the library, which refuses those it has no variable
+  // for; only a variable of another model would name one of this model's.
+  py::object cmodel = get_field(self, ModelField::cmodel);
+  if (!same_model(var, cmodel.ptr())) raise_not_in_model("Variable not in model");
   Py_ssize_t n = sequence_length(x);
   if (n != sequence_length(y)) throw PelmoraException(-1, "Arguments x and y must have the same length");
   std::vector<double> px(static_cast<size_t>(n)), py_(px.size());
@@ -81,7 +85,7 @@ RV_MEMBER(model_getPWLObj, "Model.getPWLObj", "(self, var)", kDoc_getPWLObj) {
   // adopted from the library has none yet.
   setup_lists(self);
   int col = handle_cindex(var);
-  if (col < 0 || col >= get_long_field(self, ModelField::livevars)) raise_not_in_model("Variable not in model");
+  require_in_model(self, var, col, get_long_field(self, ModelField::livevars), "Variable not in model");
   int n = 0;
   check_model_call(PMRgetpwlobj(model, col, &n, nullptr, nullptr), self);
   std::vector<double> px(n > 0 ? static_cast<size_t>(n) : 0), py_(px.size());

@@ -149,6 +149,7 @@ RV_MEMBER(model_getRow, "Model.getRow", "(self, constr)", kDoc_getRow) {
 
 RV_MEMBER(model_getSOS, "Model.getSOS", "(self, sos)", kDoc_getSOS) {
   PyObject *self = a.raw(0), *sos = a.raw(1);
+  refuse_other_kind(sos, ElementKind::SOS, "an SOS");
   int index = handle_cindex(sos);
   require_in_model(self, sos, index, -1, "SOS not in model");
   PMRmodel* model = model_pointer(self);

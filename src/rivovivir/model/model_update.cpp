@@ -37,6 +37,12 @@ const char* const kDoc_remove =
     "    NOTES:\n"
     "      Removals take effect at the next update() (or optimize()).  An element\n"
     "      added since the last update cannot be removed before that update.\n"
+    "      A removed variable leaves the rows, quadratic constraints, SOS and the\n"
+    "      operand lists of general constraints it appears in; a general\n"
+    "      constraint that cannot do without it (it is the result, the argument\n"
+    "      of an absolute value, the indicator variable, or x or y) is removed\n"
+    "      by the same update, as is a MAX or MIN left with neither an operand\n"
+    "      nor a constant.\n"
     "    ";
 
 const char* const kDoc_reset =

@@ -148,6 +148,25 @@ void renumber_scanned(PyObject* self, PMRmodel* model, ElementKind k, DeleteCall
   }
 }
 
+// The general constraints that the library's update deletes with a deleted
+// variable (one they cannot stand without) leave the list as removed, with
+// no delete call of their own. A list position is the library index here:
+// the list holds the numbered handles, then those added since, in order.
+void remove_dependent_general(PyObject* self, PMRmodel* model) {
+  py::object list = handle_list(self, ModelField::genconstrs);
+  if (list.is_none()) return;
+  int n = 0;
+  check_model_call(PMRgetdeletedgenconstrs(model, &n, nullptr), self);
+  std::vector<int> deleted(static_cast<size_t>(std::max(n, 0)));
+  check_model_call(PMRgetdeletedgenconstrs(model, &n, deleted.data()), self);
+  Py_ssize_t size = PyList_GET_SIZE(list.ptr());
+  for (int p : deleted) {
+    if (p < 0 || p >= size) continue;
+    PyObject* h = PyList_GET_ITEM(list.ptr(), p);
+    if (read_position(h, ElementKind::GenConstr) >= -1) write_position(h, ElementKind::GenConstr, -2);
+  }
+}
+
 }  // namespace
 
 void update_model(PyObject* self) {
@@ -162,12 +181,14 @@ void update_model(PyObject* self) {
       check(PyList_Append(vars.ptr(), h.ptr()));
     }
   }
+  bool vars_deleted = !vars.is_none() && get_bool_field(self, ModelField::delvars);
   renumber_tracked(self, model, ElementKind::Var, ModelField::livevars, ModelField::delvars,
                    PMRdelvars);
   renumber_tracked(self, model, ElementKind::Constr, ModelField::liveconstrs,
                    ModelField::delconstrs, PMRdelconstrs);
   renumber_scanned(self, model, ElementKind::SOS, PMRdelsos);
   renumber_scanned(self, model, ElementKind::QConstr, PMRdelqconstrs);
+  if (vars_deleted) remove_dependent_general(self, model);
   renumber_scanned(self, model, ElementKind::GenConstr, PMRdelgenconstrs);
   set_long_field(self, ModelField::newranges, 0);
   set_long_field(self, ModelField::updatemode, -1);

@@ -1,4 +1,8 @@
-// General constraints: the eighteen add calls and the eighteen queries.
+// General constraints: the eighteen add calls, the eighteen queries, and
+// the constraints that the next update deletes.
+#include <algorithm>
+#include <vector>
+
 #include "api/handles.h"
 
 using namespace pelmora;
@@ -221,6 +225,15 @@ int PMRgetgenconstrCos(PMRmodel* model, int gc, int* xvarP, int* yvarP) {
 }
 int PMRgetgenconstrTan(PMRmodel* model, int gc, int* xvarP, int* yvarP) {
   return query_function(model, gc, PMR_GENCONSTR_TAN, xvarP, yvarP, nullptr);
+}
+
+int PMRgetdeletedgenconstrs(PMRmodel* model, int* numP, int* ind) {
+  return on_model(model, [&](Model& m) {
+    if (!numP) fail(PMR_ERROR_NULL_ARGUMENT, "NULL count pointer");
+    std::vector<int> deleted = m.deleted_general_constraints();
+    *numP = static_cast<int>(deleted.size());
+    if (ind) std::copy(deleted.begin(), deleted.end(), ind);
+  });
 }
 
 }  // extern "C"

@@ -18,6 +18,13 @@ struct Offsets {
   void close_list(size_t total_entries) { start.push_back(total_entries); }
 };
 
+// Flags for `size` elements: 1, and 0 at each index in `deleted`.
+inline std::vector<char> keep_mask(int size, const std::vector<int>& deleted) {
+  std::vector<char> keep(static_cast<size_t>(size), 1);
+  for (int i : deleted) keep[static_cast<size_t>(i)] = 0;
+  return keep;
+}
+
 // Keeps the elements whose flag is set; an array shorter than the mask (an
 // optional per-element array) is compacted as far as it reaches.
 template <class T>

@@ -144,6 +144,10 @@ class Model {
   void sos_members(int start, int len, int* nnz, int* type, int* beg, int* ind, double* weight) const;
   void piecewise_objective(int var, int* n, double* x, double* y) const;
   void general_constraint(int gc, int type, const GeneralConstraintOutput& out) const;
+  // The general constraints that the next update deletes, ascending: the
+  // marked ones and those that cannot stand without a variable marked for
+  // deletion (model/deletion_cascade.cpp). Indices count pending ones too.
+  std::vector<int> deleted_general_constraints() const;
   int var_by_name(const char* name) const;
   int constr_by_name(const char* name) const;
   std::string var_name(int j) const;

@@ -88,6 +88,30 @@ void GeneralConstraints::append(GeneralConstraints&& more) {
   append_to(coef2, std::move(more.coef2));
 }
 
+PiecewiseObjectives PiecewiseObjectives::compacted(const std::vector<char>* keep_var) const {
+  PiecewiseObjectives kept;
+  for (size_t j = 0; j < list_of_var.size(); ++j) {
+    bool var_kept = !keep_var || (*keep_var)[j];
+    int list = list_of_var[j], out = -1;
+    if (list >= 0 && var_kept) {
+      out = static_cast<int>(kept.points.lists());
+      kept.x.insert(kept.x.end(), x.begin() + points.begin(list), x.begin() + points.end(list));
+      kept.y.insert(kept.y.end(), y.begin() + points.begin(list), y.begin() + points.end(list));
+      kept.points.close_list(kept.x.size());
+      ++kept.count;
+    }
+    if (var_kept) kept.list_of_var.push_back(out);
+  }
+  return kept;
+}
+
+void PiecewiseObjectives::reclaim() {
+  size_t used = 0;
+  for (int list : list_of_var)
+    if (list >= 0) used += points.size(list);
+  if (points.lists() > 2 * static_cast<size_t>(count) + 16 || x.size() > 2 * used + 256) *this = compacted();
+}
+
 void ElementExtras::keep(const std::vector<char>& flags) {
   for (auto& [attr, values] : number) keep_flagged(values, flags);
   for (auto& [attr, values] : integer) keep_flagged(values, flags);

@@ -108,9 +108,15 @@ struct Scenario {  // optional per-element values default to PMR_UNDEFINED
 
 struct PiecewiseObjectives {
   std::vector<int> list_of_var;  // per variable: its list, or -1 (empty when none)
-  Offsets points;
+  Offsets points;                // a replaced list stays behind until compacted
   std::vector<double> x, y;
   int count = 0;
+  // The lists in use, each stored once in variable order; a variable whose
+  // flag in keep_var (when given) is 0 loses its list and its place.
+  PiecewiseObjectives compacted(const std::vector<char>* keep_var = nullptr) const;
+  // Compacts once the replaced lists outweigh those in use (amortised O(1)
+  // per replacement).
+  void reclaim();
 };
 
 struct ModelData {

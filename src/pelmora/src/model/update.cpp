@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "attrs/attr_table.h"
+#include "model/deletion_cascade.h"
 #include "model/model.h"
 
 namespace pelmora {
@@ -17,12 +18,6 @@ std::vector<int> renumbering(const std::vector<char>& keep) {
   for (size_t i = 0; i < keep.size(); ++i)
     if (keep[i]) map[i] = next++;
   return map;
-}
-
-std::vector<char> keep_mask(int size, const std::vector<int>& deleted) {
-  std::vector<char> keep(size, 1);
-  for (int i : deleted) keep[i] = 0;
-  return keep;
 }
 
 }  // namespace
@@ -156,6 +151,7 @@ void Model::apply_coefficient_edits(std::vector<char>& touched) {
 void Model::apply_changes() {
   ModelData& d = data_;
   int n = d.vars.size();
+  bool piecewise_replaced = false;
   for (const Change& c : pending_.changes) {
     const ChangeEntry* e = pending_.entries.data() + c.first;
     switch (c.kind) {
@@ -204,7 +200,10 @@ void Model::apply_changes() {
         PiecewiseObjectives& p = d.pwl;
         if (p.list_of_var.size() < static_cast<size_t>(n)) p.list_of_var.resize(n, -1);
         int& list = p.list_of_var[c.aux];
-        if (list >= 0) --p.count;
+        if (list >= 0) {
+          --p.count;
+          piecewise_replaced = true;
+        }
         list = -1;
         if (c.count == 0) break;
         list = static_cast<int>(p.points.lists());
@@ -218,6 +217,7 @@ void Model::apply_changes() {
       }
     }
   }
+  if (piecewise_replaced) d.pwl.reclaim();
 }
 
 void Model::apply_deletions() {
@@ -305,10 +305,11 @@ void Model::apply_deletions() {
   keep_flagged(s.type, keep_sos);
   d.sos_extra.keep(keep_sos);
 
-  // General constraints: operands of deleted variables are dropped; a deleted
-  // single variable (result, argument, x, y) reads back as -1.
+  // General constraints: operands and indicator terms of deleted variables
+  // are dropped; a constraint that cannot stand without one goes.
   GeneralConstraints& g = d.gen;
   std::vector<char> keep_gen = keep_mask(g.size(), p.del_gen);
+  drop_general_without_variables(g, 0, keep_var, keep_gen);
   compact_lists(
       g.entries, &keep_gen, [&](size_t e) { return var_kept(g.col[e]); },
       [&](size_t from, size_t to) {
@@ -352,23 +353,7 @@ void Model::apply_deletions() {
     keep_flagged(sc.ub, keep_var);
     keep_flagged(sc.obj, keep_var);
   }
-  PiecewiseObjectives& pw = d.pwl;
-  if (!pw.list_of_var.empty()) {
-    PiecewiseObjectives kept;
-    for (size_t j = 0; j < pw.list_of_var.size(); ++j) {
-      int list = pw.list_of_var[j];
-      int out = -1;
-      if (list >= 0 && keep_var[j]) {
-        out = static_cast<int>(kept.points.lists());
-        kept.x.insert(kept.x.end(), pw.x.begin() + pw.points.begin(list), pw.x.begin() + pw.points.end(list));
-        kept.y.insert(kept.y.end(), pw.y.begin() + pw.points.begin(list), pw.y.begin() + pw.points.end(list));
-        kept.points.close_list(kept.x.size());
-        ++kept.count;
-      }
-      if (keep_var[j]) kept.list_of_var.push_back(out);
-    }
-    pw = std::move(kept);
-  }
+  if (!d.pwl.list_of_var.empty()) d.pwl = d.pwl.compacted(&keep_var);
 }
 
 void Model::update() {
