@@ -12,6 +12,7 @@
 #include "files/lp_lexer.h"
 #include "files/model_files.h"
 #include "files/section_syntax.h"
+#include "model/terms.h"
 
 namespace pelmora::files {
 namespace lp {
@@ -187,6 +188,9 @@ void Reader::parse_bracket(TokenCursor& t, Expression& e, double sign) {
   t.next();  // "]"
   if (e.col.size() != linear || e.constant != constant || e.range != range)
     t.error("only products of variables may stand in [ ]");
+  // Refused before the division, as the building calls would refuse them after it.
+  for (size_t k = first_q; k < e.qval.size(); ++k)
+    if (!is_finite_value(e.qval[k])) t.error("Invalid coefficient ", e.qval[k], " in [ ]");
   double factor = sign;
   if (t.accept("/")) {
     double divisor = t.number();
