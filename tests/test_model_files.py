@@ -171,3 +171,45 @@ def test_text_that_is_not_utf8_names_the_file_and_line(pm, m, tmp_path, capsys):
         pm.read("bad.lp")
     assert (info.value.errno, str(info.value)) == (0, "Unable to read model")
     assert capsys.readouterr().out == "File 'bad.lp', line 4: text that is not valid UTF-8\n"
+
+
+def test_the_names_the_module_makes_survive_its_model_files(pm, tmp_path):
+    model = pm.Model("names")
+    model.Params.OutputFlag = 0
+    model.Params.LogFile = str(tmp_path / "names.log")
+    x = model.addVars(2, 2, ub=4, name="x")
+    towns = [("Ames", "Bree"), ("Bree", "Ames")]
+    flow = model.addVars(["grain"], towns, ub=6, name="flow")
+    sc = model.addVars(2, lb=1, ub=3, vtype="S", name="sc")
+    on = model.addVar(ub=1, vtype="B", name="on[0]")  # a binary is written within [0, 1]
+    top = model.addVar(name="top[-1]")
+    model.addConstrs((x[i, 0] + x[i, 1] <= 3 + i for i in range(2)), name="cap")
+    model.addConstrs((flow["grain", a, b] - x[0, 1] >= 1 for a, b in towns), name="cap")
+    model.addRange(x[0, 0] + sc[0] + sc[1], 1.5, 5, "band[0]")
+    model.addSOS(pm.PMR.SOS_TYPE1, [x[1, 0], x[1, 1]])
+    model.addGenConstrMax(top, [x[0, 0], flow["grain", "Ames", "Bree"]], 2.5, name="most[grain]")
+    model.addGenConstrIndicator(on, True, sc[0] + x[0, 0] <= 2, name="switch[on,0]")
+    model.setObjective(x.sum() - flow.sum() + sc.sum() + top - 3 * on, pm.PMR.MAXIMIZE)
+    model.optimize()
+
+    def described(m):
+        """Names, types and bounds of the variables; names and sides of the constraints."""
+        return ([(v.VarName, v.VType, v.LB, v.UB) for v in m.getVars()],
+                [(c.ConstrName, c.Sense, c.RHS) for c in m.getConstrs()],
+                [g.GenConstrName for g in m.getGenConstrs()], m.NumSOS)
+    expected = described(model)
+    names = [v[0] for v in expected[0]] + [c[0] for c in expected[1]] + expected[2]
+    for name in ("x[0,1]", "flow[grain,Ames,Bree]", "cap[Ames,Bree]", "band[0]", "switch[on,0]"):
+        assert name in names
+    for suffix in (".lp", ".mps"):
+        path = tmp_path / ("model" + suffix)
+        model.write(str(path))
+        copy = pm.read(str(path))
+        copy.Params.OutputFlag = 0
+        assert described(copy) == expected, suffix
+        assert copy.getVarByName("x[0,1]").UB == 4
+        copy.optimize()
+        assert copy.ObjVal == pytest.approx(model.ObjVal, rel=1e-9)
+        copy.dispose()
+    assert "Warning" not in (tmp_path / "names.log").read_text()
+    model.dispose()

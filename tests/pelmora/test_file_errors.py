@@ -46,6 +46,12 @@ def read_failure(lib, env, path):
      "unknown general-constraint kind 'FLOOR'"),
     ("bad.lp", "MINIMIZE\n + x\nBOUNDS\n x <= 1\n\n y >= one\nEND\n", 6, "invalid number 'one'"),
     ("bad.lp", "x + y\n", 1, "text outside a section: 'x'"),
+    # Infinite quadratic entries, which halving would otherwise turn into finite coefficients.
+    ("bad.mps", GOOD_MPS.replace("ENDATA", "QUADOBJ\n    x x -1e+100\nENDATA"), 10,
+     "Invalid coefficient -1e+100 of columns 'x' and 'x'"),
+    ("bad.mps", GOOD_MPS.replace("ENDATA", "QMATRIX\n    x x 1\n    x x inf\nENDATA"), 11,
+     "Invalid coefficient 1e+100 of columns 'x' and 'x'"),
+    ("bad.lp", "MINIMIZE\n x + [ - 1e100 x ^ 2 ] / 2\nEND\n", 2, "Invalid coefficient -1e+100 in [ ]"),
 ])
 def test_syntax_errors_name_file_and_line(lib, env, tmp_path, name, text, line, problem):
     path = tmp_path / name

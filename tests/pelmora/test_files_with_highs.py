@@ -130,6 +130,33 @@ def test_instances(lib, quiet, read_model, tmp_path, name):
             assert f"; {integers} integer variables" in output
 
 
+# The instances whose names begin with digits: their own LP files as highs writes them.
+NUMBERED = ["blend", "brandy", "dcmulti", "egout", "fixnet6", "lotfi", "rgn", "share2b", "stein27"]
+
+
+def names(api, attr, count):
+    return api.str_list(attr, list(range(api.int_attr(count))))
+
+
+@pytest.mark.parametrize("name", NUMBERED)
+def test_their_lp_files_of_instances_with_numbered_names(lib, quiet, read_model, tmp_path, name):
+    m = read_model(INSTANCES / f"{name}.mps.gz")
+    api = Api(lib, m)
+    row_names = names(api, "ConstrName", "NumConstrs")
+    assert any(re.match(r"\.?[0-9]", n) for n in names(api, "VarName", "NumVars") + row_names)
+    theirs = tmp_path / "theirs.lp"
+    writer = start_highs(tmp_path, INSTANCES / f"{name}.mps.gz", "--time_limit", "0", "--write_model_file",
+                         str(theirs))
+    output = writer.communicate()[0]
+    assert theirs.exists(), output
+    copy = read_model(theirs)
+    assert columns_by_name(lib, copy) == columns_by_name(lib, m)
+    assert sorted(names(Api(lib, copy), "ConstrName", "NumConstrs")) == sorted(row_names)
+    solved = relaxation if f"{name}.mps.gz" in SLOW_MIPS else solve
+    status, value = solved(lib, copy)
+    assert status == 2 and value == pytest.approx(solved(lib, m)[1], rel=1e-9, abs=1e-9)
+
+
 def set_update_mode(lib, m, mode):
     assert lib.PMRsetintparam(lib.PMRgetenv(m), b"UpdateMode", mode) == 0
 

@@ -173,3 +173,55 @@ def test_the_name_of_a_single_objective_is_its_label(lib, api, read_model, tmp_p
     api.ok(lib.PMRwrite(api.m, str(path).encode()))
     assert written in path.read_text()
     assert snapshot(lib, read_model(path)) == snapshot(lib, api.m)
+
+
+NUMBERED = r"""\ names that begin with digits where only a variable can stand
+min
+ obj: +1 100001 +0.03 010106 - 2 1e5x + 3 0001 * 0002 + [ 2 .5 ^ 2 ] / 2
+st
+ 10001A: -1 100001 +1 0001 = +0
+ 2: +1 010106 + 1.5 0002 <= +4
+ 000004: 3 <= +1 0002
+ i1: 0003 = 1 -> +1 0001 >= 1
+bounds
+ 0001 <= 1
+ 1 <= 0002 <= 5
+ 010106 free
+ -inf <= 1e5x <= 2
+ .5 >= -1
+bin
+ 0003
+sos
+ 7: S1:: 0001:1 0002:2
+end
+"""
+
+
+def test_names_that_begin_with_digits_where_a_variable_must_stand(lib, read_model, tmp_path):
+    path = tmp_path / "numbered.lp"
+    path.write_text(NUMBERED)
+    m = read_model(path)
+    api, snap, n = Api(lib, m), snapshot(lib, m), 7
+    assert api.str_list("VarName", list(range(n))) == ["100001", "010106", "1e5x", "0001", "0002", ".5", "0003"]
+    assert api.dbl_list("Obj", list(range(n))) == [1.0, 0.03, -2.0, 0.0, 0.0, 0.0, 0.0]
+    assert snap["q"] == [(3, 4, 3.0), (5, 5, 1.0)]
+    assert api.str_list("ConstrName", [0, 1, 2]) == ["10001A", "2", "000004"]
+    assert snap["rows"] == [[(0, -1.0), (3, 1.0)], [(1, 1.0), (4, 1.5)], [(4, 1.0)]]
+    assert (chars(lib, m, b"Sense", 3), api.dbl_list("RHS", [0, 1, 2])) == (b"=<>", [0.0, 4.0, 3.0])
+    assert snap["genconstrs"] == [(6, 1, [(3, 1.0)], b">", 1.0)]
+    assert api.dbl_list("LB", list(range(n))) == [0, -INF, -INF, 0, 1, -1, 0]
+    assert api.dbl_list("UB", list(range(n))) == [INF, INF, 2, 1, 5, INF, 1]
+    assert chars(lib, m, b"VType", n) == b"CCCCCCB"
+    assert snap["sos"] == [(1, [(3, 1.0), (4, 2.0)])]
+
+
+def test_sections_of_the_earlier_layout_at_column_one(lib, read_model, tmp_path):
+    path = tmp_path / "m.lp"
+    path.write_text("Minimize\n x + y\nSubject To\n c: x + y >= 1\nQUADRATIC CONSTRAINTS\n q: x * y <= 4\n"
+                    " lin: - x >= -3\nBounds\n 1 <= y <= 5\nSEMI-INTEGERS\n y\nEnd\n")
+    m = read_model(path)
+    snap = snapshot(lib, m)
+    assert snap["rows"] == [[(0, 1.0), (1, 1.0)]]
+    assert snap["qconstrs"] == [([], [(0, 1, 1.0)]), ([(0, -1.0)], [])]
+    assert Api(lib, m).str_list("QCName", [0, 1]) == ["q", "lin"]
+    assert chars(lib, m, b"VType", 2) == b"CN"

@@ -4,6 +4,7 @@ name that nothing else carries, with one log line; the file always reads."""
 import pytest
 
 from conftest import Api, dbls, ints
+from model_snapshot import snapshot, without_names
 
 
 def write_and_read(lib, m, read_model, path, capfd):
@@ -22,8 +23,9 @@ def write_and_read(lib, m, read_model, path, capfd):
     (["x", "x"], ".mps", ["x", "C1"]),                # the first keeps a shared name
     (["100001", "y"], ".lp", ["C0", "y"]),            # netlib's numbers read as numbers in LP
     (["100001", "y"], ".mps", ["100001", "y"]),
-    (["x[0,1]", "free"], ".lp", ["C0", "C1"]),        # brackets, keywords
+    (["x[0,1]", "free"], ".lp", ["x[0,1]", "C1"]),    # brackets are kept, keywords are not
     (["x[0,1]", "free"], ".mps", ["x[0,1]", "free"]),
+    (["x[a b]", "x[0"], ".lp", ["C0", "C1"]),         # a blank; a bracket left open
     (["c:", "a-b"], ".lp", ["C0", "C1"]),             # operators
     (["c:", "a-b"], ".mps", ["c:", "a-b"]),
     (["x(1),y", "_.#$%&!?@{}|~"], ".lp", ["x(1),y", "_.#$%&!?@{}|~"]),
@@ -76,3 +78,55 @@ def test_rows_share_the_mps_name_space(lib, api, read_model, tmp_path, capfd):
         copy = Api(lib, read_model(path))
         assert [copy.str_list(attr, [0])[0] for attr in ("ConstrName", "QCName", "GenConstrName")] == names
         assert len(log) == (suffix == ".mps")
+
+
+INF = 1e100
+
+
+def use_everywhere(lib, api, name):
+    """A model that writes the name in every place of an LP file: variable 0 (semi-integer, in the
+    objective, its products, a constraint, both type lists, bounds, an SOS set, general constraints and
+    a scenario), and the labels of a constraint, a range, a quadratic and two general constraints."""
+    api.add_vars(3, lb=[1, -INF, 0], ub=[5, 10, 1], obj=[1, 1, 0], vtype="NCB", names=[name, "y", "b"])
+    m, ok = api.m, api.ok
+    ok(lib.PMRsetobjective(m, 1, 0.0, 2, ints([0, 1]), dbls([1.0, 1.0]),
+                           2, ints([0, 0]), ints([0, 1]), dbls([1.0, 0.5])))
+    ok(api.add_constr([0, 1], [2.0, 1.0], b"<", 8.0, name))
+    assert lib.PMRsetintparam(lib.PMRgetenv(m), b"UpdateMode", 0) == 0
+    ok(lib.PMRaddrangeconstr(m, 2, ints([1, 0]), dbls([1.0, -1.0]), -2.0, 3.0, name.encode()))
+    ok(lib.PMRaddqconstr(m, 1, ints([0]), dbls([1.0]), 1, ints([0]), ints([1]), dbls([1.0]), b"<", 9.0,
+                         name.encode()))
+    ok(lib.PMRaddsos(m, 1, 2, ints([1]), ints([0]), ints([0, 1]), dbls([1.0, 2.0])))
+    ok(lib.PMRaddgenconstrMax(m, name.encode(), 1, 1, ints([0]), 2.0))  # ahead of the indicator: one line each
+    ok(lib.PMRaddgenconstrIndicator(m, name.encode(), 2, 1, 1, ints([0]), dbls([1.0]), b"<", 3.0))
+    ok(lib.PMRsetpwlobj(m, 0, 2, dbls([0, 5]), dbls([0, 1])))
+    api.update()
+    ok(lib.PMRsetintattr(m, b"NumScenarios", 1))
+    ok(lib.PMRsetdblattrelement(m, b"ScenNLB", 0, 2.0))
+
+
+# Whether LP keeps each name: kept exactly where our reader gives it back whole in every place.
+@pytest.mark.parametrize("name, kept", [
+    ("x[0,1]", True), ("cap[Ames,Bree]", True), ("flow[grain,Ames,Bree]", True),
+    ("x[-1,2.5]", True), ("x[a+b<=c:d]", True), ("x[]", True), ("x[1][2]", True), ("x[a]b", True),
+    ("x(1),y", True), (".x", True), ("e5", True), ("nan", True), ("S1", True), ("CONSTANT", True),
+    ("POINTS", True), ("x.17", True), ("caf\u00e9", True),
+    ("100001", False), ("10001A", False), (".5x", False), ("x[0", False), ("x]", False), ("[x]", False),
+    ("x[a b]", False), ("a-b", False), ("c:", False), ("x\\y", False), ("(", False), ("free", False),
+    ("Subject", False), ("objectives", False), ("PIECEWISE", False), ("Scenarios", False), ("end", False),
+    ("inf", False), ("max", False),
+])
+def test_lp_keeps_every_name_that_reads_back(lib, new_model, read_model, tmp_path, capfd, name, kept):
+    m = new_model()
+    api = Api(lib, m)
+    use_everywhere(lib, api, name)
+    path = tmp_path / "m.lp"
+    capfd.readouterr()
+    api.ok(lib.PMRwrite(m, str(path).encode()))
+    log = capfd.readouterr().out
+    copy = read_model(path)
+    if kept:
+        assert log == "" and snapshot(lib, copy) == snapshot(lib, m)
+    else:
+        assert f"(first: variable '{name}' as 'C0')" in log
+        assert without_names(snapshot(lib, copy)) == without_names(snapshot(lib, m))

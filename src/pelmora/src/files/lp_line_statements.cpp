@@ -29,7 +29,7 @@ void Reader::finish_objective() {
 
 // "b = 1 -> expr sense rhs" after its label.
 void Reader::indicator(TokenCursor& t, std::string name, GeneralConstraints& g) {
-  int binvar = var(t.next());
+  int binvar = var(take_word(t));
   t.expect("=");
   int value = t.integer();
   if (value != 0 && value != 1) t.error("an indicator value is 0 or 1");
@@ -55,16 +55,18 @@ void Reader::indicator(TokenCursor& t, std::string name, GeneralConstraints& g) 
 
 void Reader::general_constraint(std::string_view line, int number) {
   std::vector<Token> lexed;
-  lex_line(line, number, lexed);
+  if (earlier_) earlier_tokens(line, number, lexed);
+  else lex_line(line, number, lexed);
   TokenCursor indicator_tokens(lexed, file_);
   std::string name = label(indicator_tokens);
-  if (is_name(indicator_tokens.peek()) && indicator_tokens.peek(1).text == "=" &&
-      is_numeric(indicator_tokens.peek(2).text) && indicator_tokens.peek(3).text == "->") {
+  if (at_indicator(indicator_tokens)) {
     indicator(indicator_tokens, std::move(name), d_.gen);
     if (!indicator_tokens.done()) indicator_tokens.error("unexpected '", indicator_tokens.peek().text, "'");
     return;
   }
-  // Other kinds: "[name:] r = MAX ( x , y , 3 )" and the like, blank-separated.
+  // Other kinds: "[name:] r = MAX ( x , y , 3 )" and the like, blank-separated
+  // (the earlier layout wrote "r = MAX ( x , y ) CONSTANT 3", and its names
+  // may read as numbers).
   TokenCursor t(line_tokens_, file_);
   name.clear();
   std::string_view first = t.peek().text;
@@ -75,7 +77,7 @@ void Reader::general_constraint(std::string_view line, int number) {
     name = std::string(first);
     t.next(), t.next();
   }
-  parse_general_constraint(t, std::move(name), [&](const Token& tk) { return var(tk); }, d_.gen, true);
+  parse_general_constraint(t, std::move(name), [&](const Token& tk) { return var(tk); }, d_.gen, !earlier_);
 }
 
 void Reader::line_statement(std::string_view line, int number) {
@@ -104,7 +106,8 @@ void Reader::line_statement(std::string_view line, int number) {
         objective_k_ = parse_objective_header(line, line_tokens_, file_, d_, objective_given_);
       } else {
         if (objective_k_ < 0) t.error("terms before the first OBJECTIVE line");
-        lex_line(line, number, stream_);
+        if (earlier_) earlier_tokens(line, number, stream_);
+        else lex_line(line, number, stream_);
       }
       break;
     default: break;

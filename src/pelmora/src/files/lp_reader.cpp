@@ -8,65 +8,15 @@
 
 #include <cmath>
 
+#include "files/lp_keywords.h"
 #include "files/lp_lexer.h"
 #include "files/model_files.h"
 #include "files/section_syntax.h"
+#include "model/terms.h"
 
 namespace pelmora::files {
 namespace lp {
 namespace {
-
-struct Keyword {
-  const char* words;  // upper case, single blanks
-  Section section;
-  int sense;
-};
-// "GENERAL CONSTRAINTS" before "GENERAL", which would match its first word.
-const Keyword kKeywords[] = {
-    {"MINIMIZE", Section::Objective, 1},          {"MINIMISE", Section::Objective, 1},
-    {"MINIMUM", Section::Objective, 1},           {"MIN", Section::Objective, 1},
-    {"MAXIMIZE", Section::Objective, -1},         {"MAXIMISE", Section::Objective, -1},
-    {"MAXIMUM", Section::Objective, -1},          {"MAX", Section::Objective, -1},
-    {"SUBJECT TO", Section::Constraints, 0},      {"SUCH THAT", Section::Constraints, 0},
-    {"ST", Section::Constraints, 0},              {"S.T.", Section::Constraints, 0},
-    {"ST.", Section::Constraints, 0},             {"BOUNDS", Section::Bounds, 0},
-    {"BOUND", Section::Bounds, 0},                {"BINARIES", Section::Binaries, 0},
-    {"BINARY", Section::Binaries, 0},             {"BIN", Section::Binaries, 0},
-    {"GENERAL CONSTRAINTS", Section::GeneralConstraints, 0},
-    {"GENERALS", Section::Generals, 0},           {"GENERAL", Section::Generals, 0},
-    {"GEN", Section::Generals, 0},                {"INTEGERS", Section::Generals, 0},
-    {"SEMI-CONTINUOUS", Section::SemiContinuous, 0}, {"SEMIS", Section::SemiContinuous, 0},
-    {"SEMI", Section::SemiContinuous, 0},         {"SOS", Section::Sos, 0},
-    {"PIECEWISE OBJECTIVES", Section::PwlObjectives, 0},
-    {"OBJECTIVES", Section::Objectives, 0},       {"SCENARIOS", Section::Scenarios, 0},
-    {"END", Section::End, 0},
-};
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// The length of `words` at the start of text (a blank in words matches one or
-// more blanks), when a blank or the end of the text follows; else 0.
-size_t match_words(std::string_view text, const char* words) {
-  size_t i = 0;
-  for (const char* w = words; *w; ++w) {
-    if (*w == ' ') {
-      if (i >= text.size() || !is_blank(text[i])) return 0;
-      while (i < text.size() && is_blank(text[i])) ++i;
-    } else {
-      if (i >= text.size() || upper(text[i]) != *w) return 0;
-      ++i;
-    }
-  }
-  return i == text.size() || is_blank(text[i]) ? i : 0;
-}
-
-const Keyword* keyword_at(std::string_view text, size_t& length) {
-  for (const Keyword& k : kKeywords)
-    if ((length = match_words(text, k.words)) > 0) return &k;
-  return nullptr;
-}
 
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -81,8 +31,37 @@ char sense_of(std::string_view t) {
   return 0;
 }
 
-bool Reader::is_name(const Token& t) const {
-  return !t.text.empty() && !is_operator(t.text) && !is_numeric(t.text) && !is_reserved_token(t.text);
+bool Reader::is_word(const Token& t) const {
+  std::string_view s = t.text;
+  if (s.empty() || is_reserved_token(s)) return false;
+  if (!earlier_) return !is_operator(s);
+  return s != "+" && s != "-" && s != "*" && s != "^" && s != "::" && !sense_of(s);
+}
+
+bool Reader::is_value(std::string_view t) const { return earlier_ ? is_number(t) : is_numeric(t); }
+
+size_t Reader::word_length(const TokenCursor& t, size_t ahead) const {
+  if (!is_word(t.peek(ahead))) return 1;  // "-1" is two tokens
+  size_t n = 1;
+  for (;; ++n) {
+    std::string_view last = t.peek(ahead + n - 1).text;
+    const Token& next = t.peek(ahead + n);
+    if (next.text.data() != last.data() + last.size() || !is_word(next)) return n;
+  }
+}
+
+Token Reader::take_word(TokenCursor& t) {
+  size_t n = word_length(t, 0);
+  Token word = t.next();
+  for (size_t k = 1; k < n; ++k) word.text = std::string_view(word.text.data(), word.text.size() + t.next().text.size());
+  return word;
+}
+
+// "b = 1 ->" begins an indicator.
+bool Reader::at_indicator(const TokenCursor& t) const {
+  if (!is_word(t.peek())) return false;
+  size_t n = word_length(t, 0);
+  return t.peek(n).text == "=" && is_value(t.peek(n + 1).text) && t.peek(n + 2).text == "->";
 }
 
 int Reader::range_variable(std::string_view name) const {
@@ -92,7 +71,7 @@ int Reader::range_variable(std::string_view name) const {
 }
 
 int Reader::var(const Token& t) {
-  if (!is_name(t)) {
+  if (!is_word(t)) {
     if (t.text.empty()) syntax_error(file_, t.line, "expected a variable at the end of the statement");
     syntax_error(file_, t.line, "expected a variable, found '", t.text, "'");
   }
@@ -135,9 +114,9 @@ void Reader::parse_expression(TokenCursor& t, Expression& e, bool quadratic) {
       if (t.next().text == "-") sign = -sign;
       has_sign = true;
     }
-    std::string_view head = t.peek().text;
-    if (!has_sign && (!first || !(head == "[" || is_numeric(head) || is_name(t.peek())))) return;
-    if (head == "[") {
+    bool bracket = !earlier_ && t.peek().text == "[";
+    if (!has_sign && (!first || !(bracket || is_word(t.peek())))) return;
+    if (bracket) {
       if (!quadratic) t.error("a quadratic term where only linear terms are allowed");
       parse_bracket(t, e, sign);
     } else {
@@ -148,9 +127,10 @@ void Reader::parse_expression(TokenCursor& t, Expression& e, bool quadratic) {
 
 void Reader::parse_term(TokenCursor& t, Expression& e, double sign, bool quadratic) {
   double coef = 1.0;
-  bool has_coef = is_numeric(t.peek().text);
+  bool has_coef = is_value(t.peek().text);
   if (has_coef) coef = t.number();
-  if (!is_name(t.peek())) {
+  // After a coefficient a variable stands, whatever it looks like: "+0.03 010106".
+  if (!is_word(t.peek())) {
     if (!has_coef) {
       if (t.done()) t.error("expected a term at the end of the statement");
       t.error("expected a term, found '", t.peek().text, "'");
@@ -158,7 +138,7 @@ void Reader::parse_term(TokenCursor& t, Expression& e, double sign, bool quadrat
     e.constant += sign * coef;
     return;
   }
-  const Token& name = t.next();
+  Token name = take_word(t);
   int range = range_variable(name.text);
   if (range >= 0) {
     if (e.range >= 0 && e.range != range) t.error("two range variables in one constraint");
@@ -177,7 +157,7 @@ void Reader::parse_term(TokenCursor& t, Expression& e, double sign, bool quadrat
   t.next();
   int b = a;
   if (op == "*") {
-    b = var(t.next());
+    b = var(take_word(t));
   } else {
     double power = 0;
     if (!is_numeric(t.peek().text) || !parse_number(t.next().text, power) || power != 2.0)
@@ -208,6 +188,9 @@ void Reader::parse_bracket(TokenCursor& t, Expression& e, double sign) {
   t.next();  // "]"
   if (e.col.size() != linear || e.constant != constant || e.range != range)
     t.error("only products of variables may stand in [ ]");
+  // Refused before the division, as the building calls would refuse them after it.
+  for (size_t k = first_q; k < e.qval.size(); ++k)
+    if (!is_finite_value(e.qval[k])) t.error("Invalid coefficient ", e.qval[k], " in [ ]");
   double factor = sign;
   if (t.accept("/")) {
     double divisor = t.number();
@@ -220,7 +203,7 @@ void Reader::parse_bracket(TokenCursor& t, Expression& e, double sign) {
 bool Reader::at_signed_number(const TokenCursor& t, size_t ahead) const {
   std::string_view head = t.peek(ahead).text;
   if (head == "+" || head == "-") head = t.peek(ahead + 1).text;
-  return is_numeric(head) || is_infinity_word(head);
+  return is_value(head) || is_infinity_word(head);
 }
 
 double Reader::signed_number(TokenCursor& t) {
@@ -244,8 +227,8 @@ char Reader::sense(TokenCursor& t) {
 }
 
 std::string Reader::label(TokenCursor& t) {
-  if (!is_name(t.peek()) || t.peek(1).text != ":") return std::string();
-  std::string name(t.next().text);
+  if (!is_word(t.peek()) || t.peek(word_length(t, 0)).text != ":") return std::string();
+  std::string name(take_word(t).text);
   t.next();
   return name;
 }
@@ -281,7 +264,7 @@ void Reader::objective(TokenCursor& t) {
 // (a quadratic constraint).
 void Reader::constraint(TokenCursor& t) {
   std::string name = label(t);
-  if (is_name(t.peek()) && t.peek(1).text == "=" && is_numeric(t.peek(2).text) && t.peek(3).text == "->") {
+  if (at_indicator(t)) {
     indicator(t, std::move(name), d_.gen);
     return;
   }
@@ -322,6 +305,17 @@ void Reader::constraint(TokenCursor& t) {
   add_row(std::move(name), expr_, s, s == '<' ? -INFINITY : rhs, s == '>' ? INFINITY : rhs);
 }
 
+// "[name:] expr sense rhs" of the earlier layout's QUADRATIC CONSTRAINTS: a
+// quadratic constraint also without products.
+void Reader::quadratic_statement(TokenCursor& t) {
+  std::string name = label(t);
+  expr_.clear();
+  parse_expression(t, expr_, true);
+  if (expr_.range >= 0) t.error("a range variable in a quadratic constraint");
+  char s = sense(t);
+  quadratic_constraint(std::move(name), expr_, s, signed_number(t));
+}
+
 void Reader::quadratic_constraint(std::string name, const Expression& e, char sense, double rhs) {
   QuadRows& q = d_.qconstrs;
   q.rhs.push_back(rhs - e.constant);
@@ -334,6 +328,19 @@ void Reader::quadratic_constraint(std::string name, const Expression& e, char se
   q.qcol.insert(q.qcol.end(), e.qcol.begin(), e.qcol.end());
   q.qval.insert(q.qval.end(), e.qval.begin(), e.qval.end());
   q.quad.close_list(q.qrow.size());
+}
+
+// Whether a bound statement begins with its variable: "x <= 4", "0001 <= 1",
+// "0001 free"; not when a value comes first and a variable follows the sense:
+// "1 <= x", "1 <= 0001 <= 5".
+bool Reader::variable_first(const TokenCursor& t) const {
+  if (!at_signed_number(t)) return true;
+  std::string_view head = t.peek().text;
+  if (head == "+" || head == "-" || is_infinity_word(head)) return false;
+  if (word_length(t, 0) > 1 || equal_ignoring_case(t.peek(1).text, "free")) return true;
+  if (!sense_of(t.peek(1).text) || !at_signed_number(t, 2) || word_length(t, 2) > 1) return false;
+  std::string_view after = t.peek(2).text;
+  return !sense_of(t.peek(after == "+" || after == "-" ? 4 : 3).text);
 }
 
 // "x free", "x <= v", "x >= v", "x = v", "lo <= x <= hi", "v <= x", ...
@@ -353,10 +360,10 @@ void Reader::bound(TokenCursor& t) {
     if (s != '>') *ub = v;
     if (s != '<') *lb = v;
   };
-  if (at_signed_number(t)) {
+  if (!variable_first(t)) {
     double v = signed_number(t);
     char s = sense(t);
-    const Token& name = t.next();
+    Token name = take_word(t);
     apply(name, s == '<' ? '>' : s == '>' ? '<' : '=', v);  // "v <= x" bounds x from below
     if (sense_of(t.peek().text)) {
       char s2 = sense(t);
@@ -364,7 +371,7 @@ void Reader::bound(TokenCursor& t) {
     }
     return;
   }
-  const Token& name = t.next();
+  Token name = take_word(t);
   if (t.accept("free")) {
     apply(name, '>', -PMR_INFINITY);
     apply(name, '<', PMR_INFINITY);
@@ -377,7 +384,7 @@ void Reader::bound(TokenCursor& t) {
 // A variable of a Binaries, Generals or Semi-continuous list. A variable in
 // both Generals and Semi-continuous is semi-integer.
 void Reader::type_list(TokenCursor& t) {
-  int j = var(t.next());
+  int j = var(take_word(t));
   Columns& c = d_.vars;
   char& type = c.type[j];
   switch (section_) {
@@ -387,6 +394,7 @@ void Reader::type_list(TokenCursor& t) {
       break;
     case Section::Generals: type = type == 'S' ? 'N' : type == 'C' ? 'I' : type; break;
     case Section::SemiContinuous: type = type == 'I' ? 'N' : type == 'C' ? 'S' : type; break;
+    case Section::SemiIntegers: type = 'N'; break;
     default: break;
   }
 }
@@ -399,8 +407,12 @@ void Reader::sos(TokenCursor& t) {
     syntax_error(file_, t.line(), "expected S1 or S2, found '", type, "'");
   t.expect("::");
   SosSets& s = d_.sos;
-  while (is_name(t.peek()) && t.peek(1).text == ":" && at_signed_number(t, 2)) {
-    s.col.push_back(var(t.next()));
+  auto at_member = [&] {
+    size_t n = is_word(t.peek()) ? word_length(t, 0) : 0;
+    return n > 0 && t.peek(n).text == ":" && at_signed_number(t, n + 1);
+  };
+  while (at_member()) {
+    s.col.push_back(var(take_word(t)));
     t.next();
     s.weight.push_back(signed_number(t));
   }
@@ -420,6 +432,7 @@ void Reader::statements() {
       size_t before = t.position();
       switch (section_) {
         case Section::Constraints: constraint(t); break;
+        case Section::QuadraticConstraints: quadratic_statement(t); break;
         case Section::Bounds: bound(t); break;
         case Section::Sos: sos(t); break;
         default: type_list(t); break;
@@ -444,12 +457,24 @@ void Reader::finish_ranges() {
   }
 }
 
+void Reader::start_section(const Keyword& k) {
+  statements();
+  section_ = k.section;
+  if (k.section == Section::Objective) d_.sense = k.sense;
+  objective_k_ = -1;
+}
+
 ModelData Reader::read() {
   LineReader lines(text_);
   std::string_view line;
   bool ended = false;
+  earlier_ = is_earlier_layout(text_);
   while (!ended && lines.next(line)) {
     int number = lines.number();
+    if (earlier_) {
+      ended = earlier_line(line, number);
+      continue;
+    }
     std::string_view body = trim(line);
     if (body.empty()) continue;
     if (body[0] == '\\') {
@@ -457,11 +482,11 @@ ModelData Reader::read() {
       continue;
     }
     size_t length = 0;
-    if (const Keyword* k = keyword_at(body, length)) {
-      statements();
-      section_ = k->section;
-      if (k->section == Section::Objective) d_.sense = k->sense;
-      objective_k_ = -1;
+    const Keyword* k = whole_line_keyword(line, true);  // the earlier layout's sections
+    if (k) length = body.size();
+    else k = keyword_at(body, length);
+    if (k) {
+      start_section(*k);
       ended = section_ == Section::End;
       body = trim(body.substr(length));
       if (body.empty() || ended) continue;

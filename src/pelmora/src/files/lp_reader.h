@@ -3,7 +3,9 @@
 // SOS, whose statements may run over several lines and need no blanks
 // between their tokens) and the one that reads the sections of one statement
 // a line (lp_line_statements.cpp: general constraints, piecewise-linear
-// objectives, the objectives of a multi-objective model and scenarios).
+// objectives, the objectives of a multi-objective model and scenarios) and
+// the one that reads the layout of earlier versions of the writer
+// (lp_earlier_layout.cpp).
 #pragma once
 
 #include <string>
@@ -11,15 +13,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/lp_keywords.h"
 #include "files/text_format.h"
 #include "model/store.h"
 
 namespace pelmora::files::lp {
-
-enum class Section {
-  None, Objective, Constraints, Bounds, Binaries, Generals, SemiContinuous, Sos, GeneralConstraints,
-  PwlObjectives, Objectives, Scenarios, End
-};
 
 // '<', '>' or '=' for a comparison token, else 0.
 char sense_of(std::string_view t);
@@ -57,7 +55,23 @@ class Reader {
  private:
   int var(const Token& t);
   int range_variable(std::string_view name) const;
-  bool is_name(const Token& t) const;
+  // Tokens by what they can be. A word can stand for a variable where the
+  // statement needs one (after a coefficient, before a label's colon, in a
+  // bound or a list): in the layout of today anything but an operator, so
+  // also a word that reads as a number ("+0.03 010106"); a name stands for a
+  // variable wherever it appears: a word that is no number. In the earlier
+  // layout words are the blank-separated tokens other than operators, and
+  // numbers those that read as one ("-2", "inf").
+  bool is_word(const Token& t) const;
+  bool is_value(std::string_view t) const;
+  bool is_name(const Token& t) const { return is_word(t) && !is_value(t.text); }
+  // The number of tokens from `ahead` on that make one word (1 for a token
+  // that is no word): a word that begins with digits is lexed into pieces
+  // without a blank between them ("10001A" is 10001 and A).
+  size_t word_length(const TokenCursor& t, size_t ahead) const;
+  Token take_word(TokenCursor& t);
+  bool at_indicator(const TokenCursor& t) const;
+  bool variable_first(const TokenCursor& t) const;
   void parse_expression(TokenCursor& t, Expression& e, bool quadratic);
   void parse_term(TokenCursor& t, Expression& e, double sign, bool quadratic);
   void parse_bracket(TokenCursor& t, Expression& e, double sign);
@@ -71,6 +85,7 @@ class Reader {
   void statements();  // the statement section just ended
   void objective(TokenCursor& t);
   void constraint(TokenCursor& t);
+  void quadratic_statement(TokenCursor& t);
   void quadratic_constraint(std::string name, const Expression& e, char sense, double rhs);
   void indicator(TokenCursor& t, std::string name, GeneralConstraints& g);
   void bound(TokenCursor& t);
@@ -80,6 +95,12 @@ class Reader {
   void general_constraint(std::string_view line, int number);
   void finish_objective();
   void finish_ranges();
+  void start_section(const Keyword& k);
+  // The earlier layout: every token separated by blanks, keywords alone on
+  // their line from column 1 on, the model name on a NAME line.
+  static bool is_earlier_layout(std::string_view text);
+  bool earlier_line(std::string_view line, int number);  // true at END
+  void earlier_tokens(std::string_view line, int number, std::vector<Token>& out);
 
   std::string_view text_;
   const std::string& file_;
@@ -95,6 +116,8 @@ class Reader {
   std::vector<char> bounds_given_;
   std::vector<char> objective_given_;
   int objective_k_ = -1;
+  bool earlier_ = false;
+  std::vector<std::string_view> words_;  // scratch for blank-separated tokens
 };
 
 }  // namespace pelmora::files::lp

@@ -2,6 +2,7 @@
 // constraints, objectives of a multi-objective model and SOS.
 #include "files/mps_reader.h"
 #include "files/section_syntax.h"
+#include "model/terms.h"
 
 namespace pelmora::files::mps {
 
@@ -10,7 +11,11 @@ namespace pelmora::files::mps {
 void Reader::quadratic_line(double diagonal_factor, double factor) {
   if (tok_.size() != 3) error("expected two columns and a value");
   int a = column(tok_[0]), b = column(tok_[1]);
-  double v = number(tok_[2]) * (a == b ? diagonal_factor : factor);
+  double entry = number(tok_[2]);
+  // Refused as the building calls refuse it: halved, it would pass them as a
+  // finite coefficient that no file can hold.
+  if (!is_finite_value(entry)) error("Invalid coefficient ", entry, " of columns '", tok_[0], "' and '", tok_[1], "'");
+  double v = entry * (a == b ? diagonal_factor : factor);
   if (section_ == Section::QcMatrix) {
     QuadraticTerms& terms = qc_terms_[qc_of_row_[qc_row_]];
     terms.row.push_back(a);

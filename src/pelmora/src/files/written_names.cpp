@@ -1,10 +1,11 @@
 #include "files/written_names.h"
 
-#include <cstring>
 #include <deque>
 #include <unordered_set>
 
+#include "files/lp_keywords.h"
 #include "files/lp_layout.h"
+#include "files/lp_lexer.h"
 #include "files/text_format.h"
 #include "model/attr_common.h"
 
@@ -12,7 +13,8 @@ namespace pelmora::files {
 namespace {
 
 // Words that readers of the LP format take for section keywords, infinity or
-// a free bound wherever they stand.
+// a free bound wherever they stand (besides the words that begin a keyword of
+// our reader).
 const char* const kLpKeywords[] = {
     "min",  "max",     "minimize", "maximize", "minimise", "maximise", "minimum", "maximum", "st",
     "s.t.", "st.",     "subject",  "such",     "bound",    "bounds",   "bin",     "binary",  "binaries",
@@ -26,10 +28,6 @@ bool mps_can_hold(std::string_view name) {
   return !is_reserved_token(name) && !equal_ignoring_case(name, "'MARKER'");
 }
 
-bool lp_name_char(unsigned char c) {
-  if (c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return c != '\0' && std::strchr("!\"#$%&(),.;?@_`'{}|~", c) != nullptr;
-}
 
 // Gives the elements of one list their written names within a name space:
 // first every name that can be written and is still free keeps itself (keep
@@ -123,11 +121,17 @@ bool is_reserved_token(std::string_view token) {
 
 bool lp_can_hold(std::string_view name) {
   if (name.empty() || name.size() > 255) return false;
-  unsigned char first = name[0];
-  if ((first >= '0' && first <= '9') || first == '.') return false;
   for (unsigned char c : name)
-    if (!lp_name_char(c)) return false;
-  if (is_reserved_token(name)) return false;
+    if (c <= ' ' || c == 0x7f || c == '\\') return false;
+  // The reader's lexer must give the name back as one name, also where a
+  // colon follows it (labels, SOS members): no number or operator at its
+  // start, no operator outside a bracket that it opens and closes.
+  std::string followed(name);
+  followed += ':';
+  std::vector<Token> tokens;
+  lp::lex_line(followed, 0, tokens);
+  if (tokens.size() != 2 || tokens[0].text != name || lp::is_numeric(name) || lp::is_operator(name)) return false;
+  if (is_reserved_token(name) || lp::begins_keyword(name)) return false;
   for (const char* word : kLpKeywords)
     if (equal_ignoring_case(name, word)) return false;
   return true;

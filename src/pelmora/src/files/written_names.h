@@ -44,9 +44,13 @@ const char* singular(Kind kind);
 // Tokens with a meaning of their own in the statements both formats share.
 bool is_reserved_token(std::string_view token);
 
-// Whether the LP format can hold a name as it stands: letters, digits and
-// the characters !"#$%&(),.;?@_`'{}|~ (and bytes beyond ASCII), not beginning
-// with a digit or a period, at most 255 bytes, and no keyword of the format.
+// Whether the LP format can hold a name as it stands: whether our reader
+// gives it back whole wherever the writer puts it. 1 to 255 bytes without
+// blanks, control characters or backslashes; no number at its start (a digit,
+// or a period before a digit), no operator (+ - * ^ / < > = : [ ]) outside a
+// bracket that the name opens and closes after its first character (x[0,1]
+// and cap[a-b,c] are held); no keyword of the format and no word that begins
+// one, nor infinity or free.
 bool lp_can_hold(std::string_view name);
 
 // Whether a general constraint is an indicator that the common syntax of both

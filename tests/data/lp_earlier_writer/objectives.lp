@@ -1,0 +1,17 @@
+NAME objectives and scenarios
+VARIABLES
+    x 7 z
+MINIMIZE
+    + x + 2 7 + 1
+SUBJECT TO
+   demand: + x + 1 7 >= 2
+OBJECTIVES
+ OBJECTIVE 0 PRIORITY 2 WEIGHT 1 ABSTOL 1e-06 RELTOL 0 NAME first goal
+ OBJECTIVE 1 PRIORITY 1 WEIGHT -1 ABSTOL 0.5 RELTOL 0.1 CONSTANT -2 NAME second
+    + 3 7 - z
+SCENARIOS
+ SCENARIO 0 NAME scenario 0
+    RHS demand 1
+ SCENARIO 1 NAME scenario 1
+    UB 7 7
+END
