@@ -8,7 +8,6 @@
 #include "model/collection_pause.h"
 
 #include "expr/expr_support.h"
-#include "matrix/invariant.h"
 #include "matrix/mlinexpr_support.h"
 #include "matrix/mvar_support.h"
 #include "matrix/ndarray.h"
