@@ -41,7 +41,6 @@ def expr_terms(e):
     return [cell_terms(le) for le in full._learr.flat]
 
 
-
 def same_output_with_and_without_assertions(code):
     """The output lines of `code` run in a child interpreter, which must be
     the same with and without -O."""

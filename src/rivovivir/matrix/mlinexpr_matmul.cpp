@@ -145,9 +145,11 @@ py::object mvar_product_full(PyObject* self, PyObject* y, bool self_left) {
   return split_products(cell_product(cells.ptr(), mvar_cells(y).ptr(), self_left));
 }
 
-py::object product_dispatch(PyObject* self, PyObject* other, bool self_left) {
+py::object product_dispatch(PyObject* self, PyObject* given, bool self_left) {
   numpy_module();
   sparse_module();
+  py::object operand = product_operand(given);
+  PyObject* other = operand.ptr();
   bool compact = compact_route(self);
   if (!compact) convert_to_full(self);
   const char* kind = nullptr;

@@ -335,6 +335,19 @@ bool is_sparse(PyObject* o) {
   return r == 1;
 }
 
+py::object product_operand(PyObject* o) {
+  if (!is_sparse(o)) return borrowed(o);
+  py::object ndim = checked(PyObject_GetAttr(o, RV_STR("ndim")));
+  long n = PyLong_AsLong(ndim.ptr());
+  if (n == -1 && PyErr_Occurred()) throw PythonError{};
+  if (n == 1) return call_method(o, RV_STR("toarray"));
+  py::object format = checked(PyObject_GetAttr(o, RV_STR("format")));
+  for (const char* flat : {"csr", "csc", "coo", "bsr", "dia"})
+    if (PyUnicode_Check(format.ptr()) && PyUnicode_CompareWithASCIIString(format.ptr(), flat) == 0)
+      return borrowed(o);
+  return call_method(o, RV_STR("tocsr"));
+}
+
 py::object owned_csr(PyObject* A) {
   refuse_malformed_sparse(A);
   py::object sp = sparse_module();

@@ -114,6 +114,11 @@ py::object sparse_module();
 // scipy.sparse.issparse(o), without importing scipy for the test alone; a
 // sparse matrix whose structure is malformed is refused (ValueError).
 bool is_sparse(PyObject* o);
+// A matrix operand of a product as the products read it: a one-dimensional
+// scipy sparse array as the dense vector it stands for, a sparse matrix of
+// a format without a flat array of values (lil, dok) as a csr matrix;
+// every other operand unchanged.
+py::object product_operand(PyObject* o);
 // A new float64 csr_matrix copy of a matrix (dense or sparse, any format).
 py::object owned_csr(PyObject* A);
 // Refuses a matrix with a NaN or infinite stored value (10003).
