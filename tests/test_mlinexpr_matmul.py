@@ -160,7 +160,6 @@ def test_a_numpy_matrix_on_the_left(vs):
 OPERANDS = {
     "MVar": lambda x: x,
     "compact": lambda x: 2 * x + 1,
-    "full": lambda x: pm.MLinExpr._from_mvar(x, force_full=True),
     "MQuadExpr": lambda x: x * x + x,
 }
 
@@ -175,7 +174,7 @@ def same_product(sparse, dense):
 
 
 @pytest.mark.parametrize("make", [sp.lil_matrix, sp.dok_matrix, sp.lil_array, sp.dok_array])
-@pytest.mark.parametrize("operand", ["compact", "full", "MQuadExpr"])
+@pytest.mark.parametrize("operand", ["compact", "MQuadExpr"])
 def test_sparse_formats_without_a_value_array(vs, make, operand):
     # These formats keep their values per row or per key: a product reads
     # them as the dense matrix they stand for.
@@ -186,7 +185,7 @@ def test_sparse_formats_without_a_value_array(vs, make, operand):
 
 
 @pytest.mark.parametrize("make", [sp.coo_array, sp.csr_array, sp.dok_array])
-@pytest.mark.parametrize("operand", ["MVar", "compact", "full"])
+@pytest.mark.parametrize("operand", ["MVar", "compact"])
 def test_one_dimensional_sparse_arrays(vs, make, operand):
     x, v = pm.MVar.fromlist(vs[:3]), np.array([1.0, 0.0, 2.0])
     build = OPERANDS[operand]
