@@ -1,5 +1,8 @@
 """Models for the matrix tests: a fresh model, a second one for foreign
 elements, and named variables already in the model."""
+import subprocess
+import sys
+
 import pytest
 
 import rivovivir as pm
@@ -37,3 +40,11 @@ def expr_terms(e):
     full = e._to_full() if e._is_compact else e
     return [cell_terms(le) for le in full._learr.flat]
 
+
+def same_output_with_and_without_assertions(code):
+    """The output lines of `code` run in a child interpreter, which must be
+    the same with and without -O."""
+    outs = [subprocess.run([sys.executable, *flag, "-c", code], capture_output=True, text=True,
+                           check=True).stdout.splitlines() for flag in ([], ["-O"])]
+    assert outs[0] == outs[1]
+    return outs[1]

@@ -25,12 +25,13 @@ def attempt(call):
 """
 
 
-def run(*code, cwd, timeout=120):
-    """Runs the pieces of code in a child interpreter, one after the other;
-    its output once it ended normally."""
+def run(*code, cwd, timeout=120, flags=()):
+    """Runs the pieces of code in a child interpreter (started with the
+    given interpreter options), one after the other; its output once it
+    ended normally."""
     script = PROLOGUE + "".join(textwrap.dedent(piece) for piece in code)
-    child = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=timeout,
-                           cwd=cwd)
+    child = subprocess.run([sys.executable, *flags, "-c", script], capture_output=True, text=True,
+                           timeout=timeout, cwd=cwd)
     assert child.returncode == 0, (child.returncode, child.stderr[-3000:])
     assert "Fatal" not in child.stderr and "FATAL" not in child.stderr, child.stderr[-3000:]
     return child.stdout
@@ -247,6 +248,35 @@ def test_a_damaged_matrix_in_the_part_of_a_compact_expression(tmp_path):
         attempt(lambda: e @ (np.ones((2, 3)) @ x))
         """, cwd=tmp_path)
     assert out.splitlines() == ["ValueError: The sparse matrix is malformed: a column index is out of range"] * 2
+
+
+@pytest.mark.parametrize("make, cells, operation, cells_shape", [
+    ("m.addMVar(3) * m.addMVar(3)", "[:1]", "np.ones(3) @ q", (1,)),
+    ("m.addMVar(3) * m.addMVar(3)", "[:1]", "q @ np.ones(3)", (1,)),
+    ("m.addMVar((3, 2)) ** 2", "[:1]", "q @ np.ones((2, 4))", (1, 2)),
+    ("m.addMVar((3, 2)) ** 2", "[:, :1]", "sp.csr_matrix(np.ones((4, 3))) @ q", (3, 1)),
+    ("m.addMVar((3, 2)) ** 2", "[:1]", "q.sum(axis=0)", (1, 2)),
+    ("m.addMVar((3, 2)) ** 2", "[:1]", "q.sum(axis=1)", (1, 2)),
+    ("m.addMVar((3, 2)) ** 2", ".repeat(3, axis=0)", "q.sum(axis=0)", (9, 2)),
+])
+def test_mquadexpr_cells_of_another_shape_without_assertions(tmp_path, make, cells, operation, cells_shape):
+    # The cells of a full MQuadExpr are a private field, replaced here by an
+    # array of another shape; products and sums index them by the shape of
+    # the expression, with or without -O.
+    out = run(f"""
+        import numpy as np
+        import scipy.sparse as sp
+        m = pm.Model(env=pm.Env())
+        q = {make}
+        m.update()
+        shape = q.shape
+        q._qearr = q._qearr{cells}
+        attempt(lambda: {operation})
+        attempt(lambda: q.shape)
+        print(shape)
+        """, cwd=tmp_path, flags=["-O"])
+    *lines, shape = out.splitlines()
+    assert lines == [f"ValueError: the cells of shape {cells_shape} do not match the MQuadExpr's shape {shape}"] * 2
 
 
 SELF_CHANGING_ENTRIES = """

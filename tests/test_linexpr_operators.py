@@ -98,6 +98,15 @@ def test_products():
     assert qterms(e * z) == [(1.0, x, z), (2.0, y, z)]
 
 
+@pytest.mark.parametrize("number", [np.array(2.0), "2"])
+def test_a_constant_times_a_number_stays_a_constant(number):
+    # A 0-d array and a text are numbers here, as on the right of an
+    # expression with terms.
+    for p in (pm.LinExpr(5.0) * number, pm.LinExpr(5.0).__rmul__(number)):
+        assert type(p) is pm.LinExpr and p.size() == 0 and p.getConstant() == 10.0
+    assert terms(pm.LinExpr([1.0], [x]) * number) == [(2.0, x)]
+
+
 def test_negation_and_power_of_a_constant():
     c = pm.LinExpr(3)
     assert type(-c) is pm.LinExpr and (-c).getConstant() == -3.0 and (-c).size() == 0

@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import rivovivir as pm
-from matrix_helpers import m, named_vars  # noqa: F401
+from matrix_helpers import m, named_vars, other  # noqa: F401
 
 
 @pytest.fixture
@@ -162,6 +162,48 @@ def test_library_failures(m, grid):
         late.LB  # index -1 goes to the library, which refuses it
     with pytest.raises(AttributeError):
         late.LB = 1.0
+
+
+def not_in_model(action):
+    with pytest.raises(pm.PelmoraError) as info:
+        action()
+    return info.value.errno, info.value.message
+
+
+@pytest.mark.parametrize("size", [3, 5000])  # a large array remembers what it read
+def test_elements_of_another_model_are_refused(m, other, size):
+    mine = m.addMVar(size, lb=-1.0).tolist()
+    theirs = other.addMVar(2, lb=5.0).tolist()
+    m.update()
+    other.update()
+    refusal = (pm.PMR.ERROR_NOT_IN_MODEL, "Variable not in model")
+    # The foreign variable's index 1 names mine[1] in the first model.
+    for cells in (mine[:-1] + [theirs[1]], [theirs[1]] + mine[1:]):
+        mixed = pm.MVar.fromlist(cells)
+        for action in (lambda: mixed.LB, lambda: mixed.getAttr("VarName"), lambda: mixed.setAttr("LB", 3.0),
+                       lambda: setattr(mixed, "UB", np.full(size, 4.0)),
+                       lambda: mixed.setAttr("VarName", "renamed")):
+            assert not_in_model(action) == refusal
+    assert m.getAttr("LB", mine) == [-1.0] * size and [v.LB for v in theirs] == [5.0, 5.0]
+    assert "renamed" not in m.getAttr("VarName", mine)
+    # The model field is the handle's own, open to change like the cells.
+    pure = pm.MVar.fromlist(mine)
+    assert pure.LB.tolist() == [-1.0] * size
+    pure._cmodel = other._cmodel
+    assert not_in_model(lambda: pure.LB) == refusal
+
+
+def test_constraints_of_another_model_are_refused(m, other):
+    x, y = m.addVar(), other.addVar()
+    arrays = {pm.MConstr: ("ConstrName", [m.addConstr(x <= 1, name="c"), other.addConstr(y <= 2)]),
+              pm.MQConstr: ("QCName", [m.addQConstr(x * x <= 1, name="q"), other.addQConstr(y * y <= 1)])}
+    m.update()
+    other.update()
+    for kind, (name, cells) in arrays.items():
+        mixed = kind(np.array(cells, dtype=object))
+        for action in (lambda: mixed.getAttr(name), lambda: mixed.setAttr(name, "renamed")):
+            assert not_in_model(action) == (pm.PMR.ERROR_NOT_IN_MODEL, "Constraint not in model")
+    assert (m.getConstrs()[0].ConstrName, m.getQConstrs()[0].QCName) == ("c", "q")
 
 
 def test_handles_without_a_model(pm):

@@ -73,6 +73,15 @@ def test_simpleexpr_of_quadratic_expressions(xy):
     q = simpleexpr(quad)
     assert type(q) is pm.QuadExpr and q is not quad and q.size() == 1 and q.getCoeff(0) == 2.0
     assert quad.size() == 2
+    # Either layout of a one-cell MQuadExpr, with or without -O.
+    x2 = pm.MVar.fromlist([x])
+    compact, full = (x2 * x2 * 3.0 + x2 for _ in range(2))
+    full._convert_to_full()
+    assert compact._is_compact and not full._is_compact
+    for one_cell in (compact, full):
+        q = simpleexpr(one_cell)
+        assert type(q) is pm.QuadExpr and q.size() == 1 and q.getCoeff(0) == 3.0
+        assert q.getLinExpr().size() == 1
 
 
 @pytest.mark.parametrize("arg", ["abc", [1], None, {"a": 1}])

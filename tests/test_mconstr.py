@@ -55,7 +55,7 @@ def test_construction_keeps_the_array(kind, handles):
     assert getattr(mc, count)() == 6
     assert mc.tolist() == [handles[0:2], handles[2:4], handles[4:6]]
     assert cls._fromlist([handles[:2], handles[2:4]]).shape == (2, 2)
-    with pytest.raises(AssertionError):
+    with pytest.raises(TypeError, match="^%s\\(\\) needs a numpy ndarray of handles, not list$" % cls.__name__):
         cls(handles)
 
 

@@ -103,7 +103,8 @@ def test_add_matmul_part(vs):
     e._add_matmul_part(np.ones((3, 1)), pm.MVar.fromlist([vs[2]]))
     stored, _ = e._matmulparts[1]
     assert type(stored) is sp.csr_matrix and stored.shape == (3, 1)
-    with pytest.raises(AssertionError):
+    with pytest.raises(ValueError, match=r"^a matmul part's matrix of shape \(2, 1\) has not one row "
+                                         r"for each of the 3 cells$"):
         e._add_matmul_part(np.ones((2, 1)), pm.MVar.fromlist([vs[2]]))
     assert len(e._matmulparts) == 2
     # An expression without cells takes no part.
@@ -234,7 +235,7 @@ def test_identity_expressions_are_compact(vs, shape, A, side):
 def test_identity_expressions_of_other_shapes(vs):
     e = pm.MLinExpr._from_mvar(mvar(vs, (2, 3)))
     assert not e._is_compact and expr_terms(e)[5] == (0.0, [(1.0, "f")])
-    with pytest.raises(AssertionError):
+    with pytest.raises(ValueError, match=r"^Compact state cannot have shape \(2, 3\)$"):
         pm.MLinExpr._from_mvar_compact(mvar(vs, (2, 3)))
     for shape in ((0,), (0, 5)):
         e = pm.MLinExpr._from_mvar(pm.MVar.fromlist([]).reshape(shape))

@@ -1,16 +1,14 @@
-"""MLinExpr layouts: the constructor and its invariants, the zero
+"""MLinExpr layouts: the constructor and its layout checks, the zero
 expressions, the merging of compact blocks, the block handed to the model
 builders, and the conversion from the compact to the full layout."""
-import subprocess
-import sys
-
 import numpy as np
 import pytest
 import scipy.sparse as sp
 
 import rivovivir as pm
 
-from matrix_helpers import expr_terms, m, named_vars  # noqa: F401
+from matrix_helpers import (expr_terms, m, named_vars,  # noqa: F401
+                            same_output_with_and_without_assertions)
 
 
 @pytest.fixture
@@ -51,20 +49,31 @@ def part(rows, x, fmt="csr"):
     return (A, x)
 
 
-@pytest.mark.parametrize("make", [
-    lambda x: pm.MLinExpr(matmulparts=[part(0, x)], b=np.zeros(0)),
-    lambda x: pm.MLinExpr(matmulparts=[part(3, x, "coo")], b=np.zeros(3)),
-    lambda x: pm.MLinExpr(matmulparts=[(sp.csr_matrix(np.ones((3, 5))), x)], b=np.zeros(3)),
-    lambda x: pm.MLinExpr(matmulparts=[(sp.csr_matrix(np.ones((3, 4), dtype=int)), x)],
-                              b=np.zeros(3)),
-    lambda x: pm.MLinExpr(matmulparts=[part(3, x)], b=[0.0, 0.0, 0.0]),
-    lambda x: pm.MLinExpr(matmulparts=[part(3, x)]),
-    lambda x: pm.MLinExpr([pm.LinExpr()]),
-    lambda x: pm.MLinExpr(np.empty(2, dtype=object), matmulparts=[]),
+@pytest.mark.parametrize("make, error, text", [
+    (lambda x: pm.MLinExpr(matmulparts=[part(0, x)], b=np.zeros(0)),
+     ValueError, "an MLinExpr without cells holds no matmul part"),
+    (lambda x: pm.MLinExpr(matmulparts=[part(3, x, "coo")], b=np.zeros(3)),
+     TypeError, "a matmul part's matrix must be a scipy.sparse csr_matrix, not coo_matrix"),
+    (lambda x: pm.MLinExpr(matmulparts=[(sp.csr_matrix(np.ones((3, 5))), x)], b=np.zeros(3)),
+     ValueError, "a matmul part's matrix of shape (3, 5) does not match its variables of shape (4,)"),
+    (lambda x: pm.MLinExpr(matmulparts=[(sp.csr_matrix(np.ones((3, 4), dtype=int)), x)],
+                           b=np.zeros(3)),
+     TypeError, "a matmul part's matrix must hold float64 values"),
+    (lambda x: pm.MLinExpr(matmulparts=[(sp.csr_matrix(np.ones((3, 4))), x.tolist())], b=np.zeros(3)),
+     TypeError, "a matmul part's variables must be an MVar, not list"),
+    (lambda x: pm.MLinExpr(matmulparts=[part(3, x)], b=[0.0, 0.0, 0.0]),
+     TypeError, "the constants of an MLinExpr must be a numpy ndarray, not list"),
+    (lambda x: pm.MLinExpr(matmulparts=[part(3, x)]),
+     TypeError, "MLinExpr() needs wraponly, or matmulparts and b"),
+    (lambda x: pm.MLinExpr([pm.LinExpr()]),
+     TypeError, "the cells of an MLinExpr must be a numpy ndarray, not list"),
+    (lambda x: pm.MLinExpr(np.empty(2, dtype=object), matmulparts=[]),
+     TypeError, "MLinExpr() takes wraponly, or matmulparts and b, not both"),
 ])
-def test_constructor_invariants(x, make):
-    with pytest.raises(AssertionError):
+def test_constructor_refuses_broken_layouts(x, make, error, text):
+    with pytest.raises(error) as info:
         make(x)
+    assert str(info.value) == text
 
 
 def test_constructor_stores_what_it_is_given(x):
@@ -77,30 +86,45 @@ def test_constructor_stores_what_it_is_given(x):
     assert not f._is_compact
 
 
-def test_without_assertions_only_unpacking_fails():
-    # With -O the invariants go unchecked, but the parts are still unpacked;
-    # a cell that is no LinExpr is still refused before it is used.
+def test_layout_checks_hold_without_assertions():
+    # The checks are no assertions: with -O the constructor, the layout test
+    # and the cell readers refuse the same as without it.
     code = """
-import numpy as np, rivovivir as pm
-pm.MLinExpr(matmulparts=[], b=np.zeros(0))
-pm.MLinExpr(matmulparts=[(np.ones((1, 2)), 2)], b=[1.0])
-for parts in ([(1, 2, 3)], [(np.ones(3), 2)]):
+import numpy as np, scipy.sparse as sp, rivovivir as pm
+m = pm.Model()
+x = pm.MVar.fromlist([m.addVar() for i in range(2)])
+def attempt(f):
     try:
-        pm.MLinExpr(matmulparts=parts, b=np.zeros(1))
-    except ValueError as e:
-        print(e)
+        f()
+        print("ok")
+    except (ValueError, TypeError) as e:
+        print(type(e).__name__, e)
+attempt(lambda: pm.MLinExpr(matmulparts=[], b=np.zeros(0)))
+attempt(lambda: pm.MLinExpr(matmulparts=[(np.ones((1, 2)), x)], b=np.zeros(1)))
+for parts in ([(1, 2, 3)], [(np.ones(3), 2)]):
+    attempt(lambda: pm.MLinExpr(matmulparts=parts, b=np.zeros(1)))
+attempt(lambda: pm.MLinExpr(matmulparts=[(sp.csr_matrix(np.ones((1, 3))), x)], b=np.zeros(1)))
+e = pm.MLinExpr.zeros(2)
+e._learr = np.empty(2, dtype=object)
+attempt(lambda: e._is_compact)
+attempt(lambda: e + 1)
+e = pm.MLinExpr.zeros(2)
+e._const = np.asmatrix(np.zeros(2))
+attempt(lambda: e.shape)
 bad = pm.MLinExpr(np.array([pm.LinExpr(), 5], dtype=object))
 for op in (bad.sum, bad.getValue, bad.getConstant, bad.copy):
-    try:
-        op()
-    except TypeError as e:
-        print(e)
+    attempt(op)
 """
-    out = subprocess.run([sys.executable, "-O", "-c", code], capture_output=True, text=True,
-                         check=True).stdout.splitlines()
-    assert out == ["too many values to unpack (expected 2)",
-                   "not enough values to unpack (expected 2, got 1)"] + \
-        ["Cannot convert int to rivovivir.LinExpr"] * 4
+    assert same_output_with_and_without_assertions(code) == [
+        "ok",
+        "TypeError a matmul part's matrix must be a scipy.sparse csr_matrix, not numpy.ndarray",
+        "ValueError too many values to unpack (expected 2)",
+        "TypeError a matmul part's matrix must be a scipy.sparse csr_matrix, not numpy.ndarray",
+        "ValueError a matmul part's matrix of shape (1, 3) does not match its variables of shape (2,)",
+        "TypeError a compact MLinExpr has constants (_const) and no cells (_learr)",
+        "TypeError a compact MLinExpr has constants (_const) and no cells (_learr)",
+        "TypeError the constants of an MLinExpr must not be a numpy.matrix",
+    ] + ["TypeError Cannot convert int to rivovivir.LinExpr"] * 4
 
 
 def compact(vs, *blocks, b=(0.0, 0.0)):
@@ -130,7 +154,7 @@ def test_extract_Axb(vs):
     e = compact(vs, ([[1, 2], [3, 4]], vs[:2]), ([[5], [6]], vs[2:3]), b=(1.0, 2.0))
     A, x, b = e._extract_Axb()
     assert A.shape == (2, 3) and x.shape == (3,) and b is e._const and len(e._matmulparts) == 1
-    with pytest.raises(AssertionError):
+    with pytest.raises(ValueError, match="^only a compact MLinExpr has a single block$"):
         pm.MLinExpr.zeros((2, 2))._extract_Axb()
 
 
@@ -165,8 +189,9 @@ for part, b in (((A, x), np.zeros(3)), ((sp.csr_matrix(np.ones((2, 3))), x), np.
     for op in (lambda e: e._to_full(), lambda e: e.__imul__(np.ones(3))):
         try:
             op(pm.MLinExpr(matmulparts=[part], b=b))
-        except (ValueError, AssertionError) as e:
-            print(type(e).__name__)
+        except ValueError as e:
+            print(e)
 """
-    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
-    assert out.stdout.split() == ["ValueError", "ValueError", "AssertionError", "AssertionError"]
+    assert same_output_with_and_without_assertions(code) == \
+        ["The sparse matrix is malformed: its index pointers are out of order or beyond its entries"] * 2 + \
+        ["a sparse block has not one row per cell of the expression"] * 2

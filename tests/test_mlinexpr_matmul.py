@@ -9,6 +9,7 @@ import scipy.sparse as sp
 
 import rivovivir as pm
 from matrix_helpers import cell_terms, expr_terms, m, named_vars  # noqa: F401
+from mquad_helpers import cells
 
 WARNING = ("Chained matrix multiplications of MVars is inefficient, collect numeric terms first "
            "when building expressions")
@@ -155,6 +156,42 @@ def test_a_numpy_matrix_on_the_left(vs):
 
 
 # --- products with variables and expressions --------------------------------------
+
+OPERANDS = {
+    "MVar": lambda x: x,
+    "compact": lambda x: 2 * x + 1,
+    "MQuadExpr": lambda x: x * x + x,
+}
+
+
+def same_product(sparse, dense):
+    """The same cells, each term once, whatever their order in the cell."""
+    assert type(sparse) is type(dense) and sparse.shape == dense.shape
+    read = cells if isinstance(dense, pm.MQuadExpr) else expr_terms
+    def unordered(cell):
+        return (cell[0],) + tuple(sorted(terms) for terms in cell[1:])
+    assert [unordered(c) for c in read(sparse)] == [unordered(c) for c in read(dense)]
+
+
+@pytest.mark.parametrize("make", [sp.lil_matrix, sp.dok_matrix, sp.lil_array, sp.dok_array])
+@pytest.mark.parametrize("operand", ["compact", "MQuadExpr"])
+def test_sparse_formats_without_a_value_array(vs, make, operand):
+    # These formats keep their values per row or per key: a product reads
+    # them as the dense matrix they stand for.
+    x, D = pm.MVar.fromlist(vs[:3]), np.array([[1.0, 0.0, 2.0], [0.0, 3.0, 0.0]])
+    build = OPERANDS[operand]
+    same_product(make(D) @ build(x), D @ build(x))
+    same_product(build(x) @ make(D).T, build(x) @ D.T)
+
+
+@pytest.mark.parametrize("make", [sp.coo_array, sp.csr_array, sp.dok_array])
+@pytest.mark.parametrize("operand", ["MVar", "compact"])
+def test_one_dimensional_sparse_arrays(vs, make, operand):
+    x, v = pm.MVar.fromlist(vs[:3]), np.array([1.0, 0.0, 2.0])
+    build = OPERANDS[operand]
+    same_product(make(v) @ build(x), v @ build(x))
+    same_product(build(x) @ make(v), build(x) @ v)
+
 
 def quad_terms(q):
     return [(q.getCoeff(i), q.getVar1(i).VarName, q.getVar2(i).VarName) for i in range(q.size())]

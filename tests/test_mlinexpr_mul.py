@@ -138,6 +138,13 @@ def test_empty_expressions_accept_factors():
     c = pm.MLinExpr.zeros(0)
     c *= np.ones(0)
     assert c.shape == (0,)
+    # Factors that broadcast over an expression without cells, whatever their count.
+    for make in (pm.MLinExpr.zeros, pm.MLinExpr._zeros_full):
+        e = make((0, 3))
+        for product in (e * np.ones(3), np.ones(3) * e, e * sp.csr_matrix(np.ones((1, 3)))):
+            assert product.shape == (0, 3) and product._is_compact == e._is_compact
+        e *= np.full(3, 2.0)
+        assert e.shape == (0, 3)
 
 
 # --- division ----------------------------------------------------------------------

@@ -1,16 +1,13 @@
-"""MQuadExpr layouts: the constructor and its invariants, the zero
+"""MQuadExpr layouts: the constructor and its layout checks, the zero
 expressions, the text form, single cells, the compact parts with their
 merging and the conversion from the compact to the full layout."""
-import subprocess
-import sys
-
 import numpy as np
 import pytest
 import scipy.sparse as sp
 
 import rivovivir as pm
 
-from matrix_helpers import m, named_vars  # noqa: F401
+from matrix_helpers import m, named_vars, same_output_with_and_without_assertions  # noqa: F401
 from mquad_helpers import cells, quadratic
 
 
@@ -35,25 +32,39 @@ def test_allows_compact(shape, allowed):
     assert pm.MQuadExpr._allows_compact(shape) is allowed
 
 
-@pytest.mark.parametrize("make", [
-    lambda vs: pm.MQuadExpr(ndle=pm.MLinExpr.zeros(())),
-    lambda vs: pm.MQuadExpr(qearr=np.empty((), dtype=object), quadparts=[], ndle=pm.MLinExpr.zeros(())),
-    lambda vs: pm.MQuadExpr(qearr=np.empty((), dtype=object)),
-    lambda vs: pm.MQuadExpr(qearr=np.empty(3, dtype=object), ndle=pm.MLinExpr.zeros(2)),
-    lambda vs: pm.MQuadExpr(quadparts=[], ndle=pm.MLinExpr.zeros((2,))),
-    lambda vs: pm.MQuadExpr(quadparts=[(mv(vs, "a"), coo([[1]]), mv(vs, "b"))],
-                            ndle=pm.MLinExpr.zeros((0,))),
-    lambda vs: pm.MQuadExpr(quadparts=[(mv(vs, "a"), sp.csr_matrix(np.ones((1, 1))), mv(vs, "b"))],
-                            ndle=pm.MLinExpr.zeros(())),
-    lambda vs: pm.MQuadExpr(quadparts=[(mv(vs, "a"), sp.coo_matrix(np.ones((1, 1), np.float32)),
-                                        mv(vs, "b"))], ndle=pm.MLinExpr.zeros(())),
-    lambda vs: pm.MQuadExpr(quadparts=[(mv(vs, "ab"), coo([[1]]), mv(vs, "b"))],
-                            ndle=pm.MLinExpr.zeros(())),
-    lambda vs: pm.MQuadExpr(quadparts=[(vs[0], coo([[1]]), mv(vs, "b"))], ndle=pm.MLinExpr.zeros(())),
+@pytest.mark.parametrize("make, error, text", [
+    (lambda vs: pm.MQuadExpr(ndle=pm.MLinExpr.zeros(())),
+     TypeError, "MQuadExpr() needs qearr or quadparts"),
+    (lambda vs: pm.MQuadExpr(qearr=np.empty((), dtype=object), quadparts=[], ndle=pm.MLinExpr.zeros(())),
+     TypeError, "MQuadExpr() takes qearr or quadparts, not both"),
+    (lambda vs: pm.MQuadExpr(qearr=np.empty((), dtype=object)),
+     TypeError, "MQuadExpr() needs the linear part ndle"),
+    (lambda vs: pm.MQuadExpr(qearr=np.empty(3, dtype=object), ndle=pm.MLinExpr.zeros(2)),
+     ValueError, "the cells of shape (3,) do not match the MQuadExpr's shape (2,)"),
+    (lambda vs: pm.MQuadExpr(qearr=[pm.QuadExpr()], ndle=pm.MLinExpr.zeros(1)),
+     TypeError, "the cells of a full MQuadExpr must be a numpy ndarray, not list"),
+    (lambda vs: pm.MQuadExpr(quadparts=[], ndle=pm.MLinExpr.zeros((2,))),
+     ValueError, "a compact MQuadExpr cannot have shape (2,)"),
+    (lambda vs: pm.MQuadExpr(quadparts=[(mv(vs, "a"), coo([[1]]), mv(vs, "b"))],
+                             ndle=pm.MLinExpr.zeros((0,))),
+     ValueError, "an MQuadExpr without cells holds no quadratic part"),
+    (lambda vs: pm.MQuadExpr(quadparts=[(mv(vs, "a"), sp.csr_matrix(np.ones((1, 1))), mv(vs, "b"))],
+                             ndle=pm.MLinExpr.zeros(())),
+     TypeError, "a quadratic part's matrix must be a scipy.sparse coo_matrix, not csr_matrix"),
+    (lambda vs: pm.MQuadExpr(quadparts=[(mv(vs, "a"), sp.coo_matrix(np.ones((1, 1), np.float32)),
+                                         mv(vs, "b"))], ndle=pm.MLinExpr.zeros(())),
+     TypeError, "a quadratic part's matrix must hold float64 values"),
+    (lambda vs: pm.MQuadExpr(quadparts=[(mv(vs, "ab"), coo([[1]]), mv(vs, "b"))],
+                             ndle=pm.MLinExpr.zeros(())),
+     ValueError, "a quadratic part's matrix of shape (1, 1) does not match its variables of shapes "
+                 "(2,) and (1,)"),
+    (lambda vs: pm.MQuadExpr(quadparts=[(vs[0], coo([[1]]), mv(vs, "b"))], ndle=pm.MLinExpr.zeros(())),
+     TypeError, "a quadratic part's variables must be MVar objects, not Var"),
 ])
-def test_constructor_invariants(vs, make):
-    with pytest.raises(AssertionError):
+def test_constructor_refuses_broken_layouts(vs, make, error, text):
+    with pytest.raises(error) as info:
         make(vs)
+    assert str(info.value) == text
 
 
 def test_constructor_keeps_what_it_is_given(vs):
@@ -71,27 +82,36 @@ def test_constructor_keeps_what_it_is_given(vs):
         pm.MQuadExpr(None, None, None, None)
 
 
-def test_without_assertions_only_unpacking_fails():
+def test_layout_checks_hold_without_assertions():
+    # The checks are no assertions: with -O the constructor and every read
+    # of the layout refuse the same as without it.
     code = """
 import numpy as np, rivovivir as pm
-pm.MQuadExpr(quadparts=[], ndle=pm.MLinExpr.zeros(5))
-for parts in ([(1, 2)], [(1, np.ones((2, 2)), 3, 4)]):
+def attempt(f):
     try:
-        pm.MQuadExpr(quadparts=parts, ndle=pm.MLinExpr.zeros(()))
-    except ValueError as e:
-        print(e)
+        f()
+        print("ok")
+    except (ValueError, TypeError) as e:
+        print(type(e).__name__, e)
+attempt(lambda: pm.MQuadExpr(quadparts=[], ndle=pm.MLinExpr.zeros(5)))
+for parts in ([(1, 2)], [(1, np.ones((2, 2)), 3, 4)]):
+    attempt(lambda: pm.MQuadExpr(quadparts=parts, ndle=pm.MLinExpr.zeros(())))
+attempt(lambda: pm.MQuadExpr(qearr=np.empty(3, dtype=object), ndle=pm.MLinExpr.zeros(2)))
+e = pm.MQuadExpr.zeros(1)
+e._ndle = pm.MLinExpr.zeros(4)
+for op in (lambda: e._is_compact, lambda: e.shape, lambda: e * 2):
+    attempt(op)
 bad = pm.MQuadExpr(qearr=np.array([pm.QuadExpr(), 5], dtype=object), ndle=pm.MLinExpr.zeros(2))
 for op in (bad.sum, bad.getValue, bad.copy, bad._normalize):
-    try:
-        op()
-    except TypeError as e:
-        print(e)
+    attempt(op)
 """
-    out = subprocess.run([sys.executable, "-O", "-c", code], capture_output=True, text=True,
-                         check=True).stdout.splitlines()
-    assert out == ["not enough values to unpack (expected 3, got 2)",
-                   "too many values to unpack (expected 3)"] + \
-        ["Cannot convert int to rivovivir.QuadExpr"] * 4
+    assert same_output_with_and_without_assertions(code) == [
+        "ValueError a compact MQuadExpr cannot have shape (5,)",
+        "ValueError not enough values to unpack (expected 3, got 2)",
+        "ValueError too many values to unpack (expected 3)",
+        "ValueError the cells of shape (3,) do not match the MQuadExpr's shape (2,)",
+    ] + ["ValueError a compact MQuadExpr cannot have shape (4,)"] * 3 + \
+        ["TypeError Cannot convert int to rivovivir.QuadExpr"] * 4
 
 
 @pytest.mark.parametrize("shape, compact, linear_compact", [
@@ -176,9 +196,10 @@ def test_added_parts_are_owned_and_checked(vs):
     e._add_quadpart(mv(vs, "a"), Q, mv(vs, "b"))
     Q.data[0] = 7.0
     assert quadratic(e) == [[(2.0, "a", "b")]]
-    with pytest.raises(AssertionError):
+    with pytest.raises(ValueError, match=r"^a quadratic part's matrix of shape \(2, 3\) does not match "
+                                         r"its variables of shapes \(3,\) and \(3,\)$"):
         e._add_quadpart(mv(vs, "abc"), np.ones((2, 3)), mv(vs, "abc"))
-    with pytest.raises(AssertionError):
+    with pytest.raises(ValueError, match="^an MQuadExpr without cells holds no quadratic part$"):
         pm.MQuadExpr.zeros(0)._add_quadpart(mv(vs, "a"), np.ones((1, 1)), mv(vs, "b"))
     assert len(e._quadparts) == 1
 

@@ -66,7 +66,9 @@ py::object product(PyObject* a, PyObject* b) {
   if (py::object result = fast::product(a, b, is_var)) return result;
   if (!accepted(b, is_var) || !accepted(a, is_var)) return not_implemented_value();
   if (is_scalar(a)) return scaled(b, a);
-  if (is_linexpr(a) && size(a) == 0) return scaled(b, new_float(constant(a)).ptr());
+  // A number operand (a one-element array among them) scales the left
+  // operand below rather than becoming an expression of its own.
+  if (is_linexpr(a) && size(a) == 0 && !is_scalar(b)) return scaled(b, new_float(constant(a)).ptr());
   if (is_linexpr(b) && size(b) == 0) return scaled(a, new_float(constant(b)).ptr());
   if (is_var(b) || is_linexpr(b)) {
     py::object result = quad::make(a);

@@ -35,6 +35,14 @@ AttrInfo element_attribute(PyObject* self, const ArrayKind& kind, PyObject* attr
   return info;
 }
 
+// The positions that go to the library with the model of `self`: a freed
+// model is refused first (its handles no longer name it), then every cell
+// of another model.
+Positions library_positions(PyObject* self, PyObject* cells, const ArrayKind& kind, PyObject* cmodel) {
+  owner_model(self);
+  return positions_in_model(cells, kind.element, cmodel);
+}
+
 int list_length(const std::vector<int>& positions) {
   if (positions.size() > static_cast<size_t>(INT_MAX))
     raise(PyExc_OverflowError, "too many elements for one attribute call");
@@ -134,7 +142,7 @@ py::object array_get_attr(PyObject* self, const ArrayKind& kind, PyObject* attrn
     return reshaped(std::move(empty), shape.ptr());
   }
   AttrInfo info = element_attribute(self, kind, attrname);
-  Positions positions = stored_positions(cells.ptr(), kind.element);
+  Positions positions = library_positions(self, cells.ptr(), kind, cmodel.ptr());
   if (info.type == PMR_TYPE_DOUBLE || info.type == PMR_TYPE_INT)
     return read_numbers(self, shape.ptr(), attrname, info.type, *positions);
   py::object values = attr_get_list(self, attrname, info.type, *positions);
@@ -172,7 +180,7 @@ void array_set_attr(PyObject* self, const ArrayKind& kind, PyObject* attrname, P
       check(differ);
       if (differ) shape_mismatch();
       std::vector<double> numbers;
-      Positions positions = stored_positions(cells.ptr(), kind.element);
+      Positions positions = library_positions(self, cells.ptr(), kind, cmodel.ptr());
       if (doubles && numeric_values(value, numbers)) {
         write_doubles(self, attrname, *positions, numbers);
         return;
@@ -185,7 +193,7 @@ void array_set_attr(PyObject* self, const ArrayKind& kind, PyObject* attrname, P
   } else if (is_matrix_scalar(value)) {
     py::object number = float_of(value);
     if (doubles) {
-      Positions positions = stored_positions(cells.ptr(), kind.element);
+      Positions positions = library_positions(self, cells.ptr(), kind, cmodel.ptr());
       std::vector<double> numbers(positions->size(), PyFloat_AS_DOUBLE(number.ptr()));
       write_doubles(self, attrname, *positions, numbers);
       return;
@@ -206,7 +214,7 @@ void array_set_attr(PyObject* self, const ArrayKind& kind, PyObject* attrname, P
   } else {
     raise(PyExc_AttributeError, "Use scalar or ndarray to set attribute");
   }
-  Positions positions = stored_positions(cells.ptr(), kind.element);
+  Positions positions = library_positions(self, cells.ptr(), kind, cmodel.ptr());
   attr_set_list(self, attrname, info.type, *positions, flat.ptr());
 }
 

@@ -1,6 +1,5 @@
 #include "matrix/constr_array.h"
 
-#include "matrix/invariant.h"
 #include "matrix/ndarray.h"
 
 namespace rv {
@@ -10,7 +9,9 @@ const ConstrArrayKind kMQConstrArray{kMQConstrKind, "NumQConstrs", "MQConstr "};
 
 void constr_array_init(PyObject* self, const ConstrArrayKind& kind, PyObject* arr) {
   py::object np = numpy_module();
-  check_invariant(is_ndarray(arr));
+  if (!is_ndarray(arr))
+    raise_format(PyExc_TypeError, "%s() needs a numpy ndarray of handles, not %.200s", kind.array.type_name,
+                 Py_TYPE(arr)->tp_name);
   py::object cmodel = first_cell_model(arr);
   check(PyObject_SetAttr(self, RV_STR("_cmodel"), cmodel.ptr()));
   py::object field = checked(PyUnicode_InternFromString(kind.array.array_field));

@@ -38,6 +38,11 @@ py::object first_cell_model(PyObject* arr);
 // while no handle's position changes (position_cache.cpp).
 using Positions = std::shared_ptr<const std::vector<int>>;
 Positions stored_positions(PyObject* arr, ElementKind k);
+// The same for a library call on the model `cmodel`: a cell of another
+// model is refused with PelmoraError(PMR.ERROR_NOT_IN_MODEL, "Variable not
+// in model" or "Constraint not in model"), since its position would name
+// another element of that model.
+Positions positions_in_model(PyObject* arr, ElementKind k, PyObject* cmodel);
 
 // A new int32 array of the cell array's shape and memory order holding the
 // stored position field of each cell.

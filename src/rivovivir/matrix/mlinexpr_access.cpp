@@ -4,7 +4,6 @@
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
 #include "matrix/array_text.h"
-#include "matrix/invariant.h"
 #include "matrix/ndarray.h"
 #include "matrix/selection.h"
 
@@ -51,13 +50,11 @@ RV_MEMBER(mlinexpr_shape, "MLinExpr.shape", "(self)", kDoc_shape) {
   PyObject* self = a.raw(0);
   if (is_compact(self)) {
     py::object b = expr_const(self);
-    if (!assertions_disabled()) {
-      py::object np = numpy_module();
-      py::object matrix = checked(PyObject_GetAttr(np.ptr(), RV_STR("matrix")));
-      int r = PyObject_IsInstance(b.ptr(), matrix.ptr());
-      check(r);
-      check_invariant(r == 0);
-    }
+    py::object np = numpy_module();
+    py::object matrix = checked(PyObject_GetAttr(np.ptr(), RV_STR("matrix")));
+    int r = PyObject_IsInstance(b.ptr(), matrix.ptr());
+    check(r);
+    if (r) raise(PyExc_TypeError, "the constants of an MLinExpr must not be a numpy.matrix");
     return checked(PyObject_GetAttr(b.ptr(), RV_STR("shape")));
   }
   return checked(PyObject_GetAttr(expr_cells(self).ptr(), RV_STR("shape")));

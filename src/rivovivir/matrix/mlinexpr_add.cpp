@@ -7,7 +7,6 @@
 
 #include "expr/expr_support.h"
 #include "matrix/block_merge.h"
-#include "matrix/invariant.h"
 #include "matrix/mlinexpr_iadd.h"
 #include "matrix/mvar_support.h"
 #include "matrix/ndarray.h"
@@ -134,12 +133,14 @@ RV_MEMBER(mlinexpr_internal_add_compact_mlinexpr_compact, "MLinExpr._add_compact
   py::object size = checked(PyObject_GetAttr(b.ptr(), RV_STR("size")));
   Py_ssize_t m = PyLong_AsSsize_t(size.ptr());
   if (m == -1 && PyErr_Occurred()) throw PythonError{};
-  check_invariant(allows_compact(b_shape.ptr()));
+  if (!allows_compact(b_shape.ptr()))
+    raise_format(PyExc_ValueError, "Compact state cannot have shape %S", b_shape.ptr());
   std::vector<Py_ssize_t> rows;
   for (PyObject* operand : {self, other}) {
     py::object adim = checked(PyObject_GetAttr(operand, RV_STR("_leading_adim")));
     Py_ssize_t n = PyLong_AsSsize_t(adim.ptr());
-    check_invariant(n == 1 || n == m);
+    if (n == -1 && PyErr_Occurred()) throw PythonError{};
+    check_block_spread(n, m);
     rows.push_back(n);
   }
   py::object matrices = checked(PyList_New(0)), arrays = checked(PyList_New(0));

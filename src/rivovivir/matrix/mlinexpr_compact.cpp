@@ -4,7 +4,6 @@
 
 #include "expr/expr_support.h"
 #include "matrix/block_merge.h"
-#include "matrix/invariant.h"
 #include "matrix/mvar_support.h"
 #include "matrix/ndarray.h"
 #include "matrix/shapes.h"
@@ -26,7 +25,7 @@ py::object diagonal_of_single(PyObject* A, Py_ssize_t n) {
   py::object one_by_one = py::make_tuple(1, 1);
   int r = PyObject_RichCompareBool(shape.ptr(), one_by_one.ptr(), Py_EQ);
   check(r);
-  check_invariant(r == 1);
+  if (!r) raise_format(PyExc_ValueError, "a single coefficient is needed here, not a matrix of shape %S", shape.ptr());
   py::object np = numpy_module();
   py::object sp = sparse_module();
   py::object d = np.attr("empty")(n);
@@ -112,21 +111,7 @@ RV_MEMBER(mlinexpr_internal_add_matmul_part, "MLinExpr._add_matmul_part", "(self
   PyObject* self = a.raw(0);
   PyObject* A = a.raw(1);
   PyObject* x = a.raw(2);
-  if (!assertions_disabled()) {
-    auto ndim_is = [](PyObject* o, long n) {
-      py::object ndim = attr(o, RV_STR("ndim"));
-      long value = PyLong_AsLong(ndim.ptr());
-      if (value == -1 && PyErr_Occurred()) throw PythonError{};
-      return value == n;
-    };
-    check_invariant(ndim_is(A, 2));
-    check_invariant(ndim_is(x, 1));
-    std::vector<Py_ssize_t> a_shape = shape_of(A), x_shape = shape_of(x);
-    py::object b = expr_const(self);
-    py::object rows = attr(b.ptr(), RV_STR("size"));
-    check_invariant(a_shape[0] == PyLong_AsSsize_t(rows.ptr()));
-    check_invariant(a_shape[1] == x_shape[0]);
-  }
+  check_part_shape(A, x, expr_size(self));
   // An expression without cells takes no part; every part owns a float64
   // copy of its matrix.
   py::object matrix = owned_csr(A);

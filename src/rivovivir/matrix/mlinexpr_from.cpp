@@ -7,7 +7,6 @@
 
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
-#include "matrix/invariant.h"
 #include "matrix/mvar_support.h"
 #include "matrix/ndarray.h"
 #include "matrix/shapes.h"
@@ -55,8 +54,7 @@ RV_MEMBER(mlinexpr_internal_from_mvar_compact, "MLinExpr._from_mvar_compact", "(
     return builder(py::arg("A") = sp.attr("eye")(s[1]), py::arg("x_left") = x);
   if (s.size() == 2 && s[1] <= 1)
     return builder(py::arg("A") = sp.attr("eye")(s[0]), py::arg("x_right") = x);
-  check_invariant(false);
-  return py::none();
+  raise_format(PyExc_ValueError, "Compact state cannot have shape %S", shape.ptr());
 }
 
 RV_MEMBER(mlinexpr_internal_from_mvar_full, "MLinExpr._from_mvar_full", "(cls, fromobj)", nullptr) {

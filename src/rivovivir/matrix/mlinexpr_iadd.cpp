@@ -5,7 +5,6 @@
 
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
-#include "matrix/invariant.h"
 #include "matrix/mlinexpr_support.h"
 #include "matrix/mvar_support.h"
 #include "matrix/ndarray.h"
@@ -159,7 +158,8 @@ void iadd_compact_linexpr(PyObject* self, PyObject* le) {
 }
 
 void iadd_compact_mlinexpr_compact(PyObject* self, PyObject* other) {
-  check_invariant(is_compact(self) && is_compact(other));
+  if (!is_compact(self) || !is_compact(other))
+    raise(PyExc_ValueError, "the compact in-place sum needs two compact MLinExpr");
   py::object self_shape = expr_shape(self), other_shape = expr_shape(other);
   PyObject* shapes[] = {self_shape.ptr(), other_shape.ptr()};
   broadcast_shapes(shapes, 2);
@@ -168,11 +168,12 @@ void iadd_compact_mlinexpr_compact(PyObject* self, PyObject* other) {
   if (!block.A) return;
   Py_ssize_t m = leading_rows(self);
   std::vector<Py_ssize_t> a_shape = shape_of(block.A.ptr());
+  Py_ssize_t rows = a_shape.empty() ? -1 : a_shape[0];
   py::object x = call_method(block.x.ptr(), RV_STR("copy"));
-  if (a_shape[0] == m) {
+  if (rows == m) {
     append_part(self, call_method(block.A.ptr(), RV_STR("copy")), std::move(x));
   } else {
-    check_invariant(a_shape[0] == 1);
+    check_block_spread(rows, m);
     append_part(self, repeated_row(block.A.ptr(), m), std::move(x));
   }
 }

@@ -1,10 +1,9 @@
-// MLinExpr layouts: the constructor and its invariants, the layout test,
+// MLinExpr layouts: the constructor and its layout checks, the layout test,
 // the zero expressions, the merging of compact blocks, the single block for
 // the model builders and the conversion to the full layout.
 #include "matrix/mlinexpr_support.h"
 
 #include "expr/expr_support.h"
-#include "matrix/invariant.h"
 #include "matrix/mvar_support.h"
 #include "matrix/ndarray.h"
 #include "matrix/shapes.h"
@@ -49,37 +48,30 @@ bool integer_dtype(PyObject* np, PyObject* arr) {
   return r == 1;
 }
 
-// The invariants of one compact part (A, x).
+// The checks of one compact part (A, x): the kinds, then the shapes.
 void check_part(PyObject* part) {
   auto [A, x] = unpack_pair(part);
-  bool checking = !assertions_disabled();
   py::object np = numpy_module();
-  if (checking) {
-    py::object sp = sparse_module();
-    py::object csr = checked(PyObject_GetAttr(sp.ptr(), RV_STR("csr_matrix")));
-    int r = PyObject_IsInstance(A.ptr(), csr.ptr());
-    check(r);
-    check_invariant(r == 1);
-    py::object data = checked(PyObject_GetAttr(A.ptr(), RV_STR("data")));
-    py::object dtype = checked(PyObject_GetAttr(data.ptr(), RV_STR("dtype")));
-    py::object f64 = np.attr("dtype")(np.attr("float64"));
-    r = PyObject_RichCompareBool(dtype.ptr(), f64.ptr(), Py_EQ);
-    check(r);
-    check_invariant(r == 1);
-    py::object indptr = checked(PyObject_GetAttr(A.ptr(), RV_STR("indptr")));
-    check_invariant(integer_dtype(np.ptr(), indptr.ptr()));
-    py::object indices = checked(PyObject_GetAttr(A.ptr(), RV_STR("indices")));
-    check_invariant(integer_dtype(np.ptr(), indices.ptr()));
-  }
-  py::object shape = checked(PyObject_GetAttr(A.ptr(), RV_STR("shape")));
-  auto [rows, n] = unpack_pair(shape.ptr());
-  if (!checking) return;
-  check_invariant(is_mvar(x.ptr()));
-  py::object x_shape = checked(PyObject_GetAttr(x.ptr(), RV_STR("shape")));
-  py::object expected = checked(PyTuple_Pack(1, n.ptr()));
-  int same = PyObject_RichCompareBool(x_shape.ptr(), expected.ptr(), Py_EQ);
-  check(same);
-  check_invariant(same == 1);
+  py::object sp = sparse_module();
+  py::object csr = checked(PyObject_GetAttr(sp.ptr(), RV_STR("csr_matrix")));
+  int r = PyObject_IsInstance(A.ptr(), csr.ptr());
+  check(r);
+  if (!r)
+    raise_format(PyExc_TypeError, "a matmul part's matrix must be a scipy.sparse csr_matrix, not %.200s",
+                 Py_TYPE(A.ptr())->tp_name);
+  py::object data = checked(PyObject_GetAttr(A.ptr(), RV_STR("data")));
+  py::object dtype = checked(PyObject_GetAttr(data.ptr(), RV_STR("dtype")));
+  py::object f64 = np.attr("dtype")(np.attr("float64"));
+  r = PyObject_RichCompareBool(dtype.ptr(), f64.ptr(), Py_EQ);
+  check(r);
+  if (!r) raise(PyExc_TypeError, "a matmul part's matrix must hold float64 values");
+  py::object indptr = checked(PyObject_GetAttr(A.ptr(), RV_STR("indptr")));
+  py::object indices = checked(PyObject_GetAttr(A.ptr(), RV_STR("indices")));
+  if (!integer_dtype(np.ptr(), indptr.ptr()) || !integer_dtype(np.ptr(), indices.ptr()))
+    raise(PyExc_TypeError, "a matmul part's matrix must have integer indices");
+  if (!is_mvar(x.ptr()))
+    raise_format(PyExc_TypeError, "a matmul part's variables must be an MVar, not %.200s", Py_TYPE(x.ptr())->tp_name);
+  check_part_shape(A.ptr(), x.ptr(), -1);
 }
 
 RV_MEMBER(mlinexpr_dunder_init, "MLinExpr.__init__", "(self, wraponly=None, matmulparts=None, b=None)", nullptr) {
@@ -88,23 +80,24 @@ RV_MEMBER(mlinexpr_dunder_init, "MLinExpr.__init__", "(self, wraponly=None, matm
   PyObject* parts = a.raw(2);
   PyObject* b = a.raw(3);
   if (wraponly != Py_None) {
-    check_invariant(parts == Py_None);
-    check_invariant(b == Py_None);
-    check_invariant(is_ndarray(wraponly));
+    if (parts != Py_None || b != Py_None)
+      raise(PyExc_TypeError, "MLinExpr() takes wraponly, or matmulparts and b, not both");
+    if (!is_ndarray(wraponly))
+      raise_format(PyExc_TypeError, "the cells of an MLinExpr must be a numpy ndarray, not %.200s",
+                   Py_TYPE(wraponly)->tp_name);
     set_layout(self, wraponly, Py_None, Py_None);
     return py::none();
   }
-  check_invariant(parts != Py_None);
-  check_invariant(b != Py_None);
-  check_invariant(is_ndarray(b));
-  if (!assertions_disabled()) {
-    py::object size = checked(PyObject_GetAttr(b, RV_STR("size")));
-    int has_cells = PyObject_IsTrue(size.ptr());
-    check(has_cells);
-    Py_ssize_t count = PyObject_Length(parts);
-    if (count < 0) throw PythonError{};
-    check_invariant(has_cells || count == 0);
-  }
+  if (parts == Py_None || b == Py_None) raise(PyExc_TypeError, "MLinExpr() needs wraponly, or matmulparts and b");
+  if (!is_ndarray(b))
+    raise_format(PyExc_TypeError, "the constants of an MLinExpr must be a numpy ndarray, not %.200s",
+                 Py_TYPE(b)->tp_name);
+  py::object size = checked(PyObject_GetAttr(b, RV_STR("size")));
+  int has_cells = PyObject_IsTrue(size.ptr());
+  check(has_cells);
+  Py_ssize_t count = PyObject_Length(parts);
+  if (count < 0) throw PythonError{};
+  if (!has_cells && count > 0) raise(PyExc_ValueError, "an MLinExpr without cells holds no matmul part");
   py::object it = checked(PyObject_GetIter(parts));
   while (PyObject* raw = PyIter_Next(it.ptr())) {
     py::object part = py::reinterpret_steal<py::object>(raw);
@@ -145,7 +138,7 @@ RV_MEMBER(mlinexpr_internal_concat_matmulparts, "MLinExpr._concat_matmulparts", 
 
 RV_MEMBER(mlinexpr_internal_extract_Axb, "MLinExpr._extract_Axb", "(self)", nullptr) {
   PyObject* self = a.raw(0);
-  check_invariant(is_compact(self));
+  if (!is_compact(self)) raise(PyExc_ValueError, "only a compact MLinExpr has a single block");
   Block block = merged_block(self);
   py::object A = block.A ? block.A : py::none();
   py::object x = block.x ? block.x : py::none();

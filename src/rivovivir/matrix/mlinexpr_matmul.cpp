@@ -8,7 +8,6 @@
 #include "model/collection_pause.h"
 
 #include "expr/expr_support.h"
-#include "matrix/invariant.h"
 #include "matrix/mlinexpr_support.h"
 #include "matrix/mvar_support.h"
 #include "matrix/ndarray.h"
@@ -146,9 +145,11 @@ py::object mvar_product_full(PyObject* self, PyObject* y, bool self_left) {
   return split_products(cell_product(cells.ptr(), mvar_cells(y).ptr(), self_left));
 }
 
-py::object product_dispatch(PyObject* self, PyObject* other, bool self_left) {
+py::object product_dispatch(PyObject* self, PyObject* given, bool self_left) {
   numpy_module();
   sparse_module();
+  py::object operand = product_operand(given);
+  PyObject* other = operand.ptr();
   bool compact = compact_route(self);
   if (!compact) convert_to_full(self);
   const char* kind = nullptr;

@@ -8,7 +8,6 @@
 
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
-#include "matrix/invariant.h"
 #include "matrix/mvar_support.h"
 #include "matrix/ndarray.h"
 #include "matrix/shapes.h"
@@ -74,7 +73,8 @@ RV_MEMBER(mlinexpr_internal_mul_compact_ndarray, "MLinExpr._mul_compact_ndarray"
     if (n == 1 || n == rows) {
       A = call_method(block.A.ptr(), RV_STR("copy"));
     } else {
-      check_invariant(rows == 1 && n > 1);
+      // A single cell broadcast over the product's cells: its row repeats.
+      if (rows != 1) refuse_block_spread(rows, m);
       py::object sp = sparse_module();
       A = fresh_csr(sp.attr("kron")(np.attr("ones")(py::make_tuple(m, 1)), block.A).ptr());
     }

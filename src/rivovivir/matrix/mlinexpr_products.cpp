@@ -32,8 +32,10 @@ bool has_zero_extent(PyObject* shape) {
 }
 
 // The entry points share their checks; `x_on_left` tells x @ A from A @ x.
-py::object product(PyObject* cls, PyObject* A, PyObject* x, bool x_on_left) {
+py::object product(PyObject* cls, PyObject* given, PyObject* x, bool x_on_left) {
   if (!is_mvar(x)) cannot_construct(x);
+  py::object operand = product_operand(given);
+  PyObject* A = operand.ptr();
   py::object x_shape = attr(x, RV_STR("shape"));
   PyObject* raw_shape = PyObject_GetAttr(A, RV_STR("shape"));
   if (!raw_shape) {

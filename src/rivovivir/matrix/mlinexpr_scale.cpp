@@ -5,7 +5,6 @@
 
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
-#include "matrix/invariant.h"
 #include "matrix/mlinexpr_iadd.h"
 #include "matrix/ndarray.h"
 
@@ -66,8 +65,12 @@ RV_MEMBER(mlinexpr_internal_imul_compact_ndarray, "MLinExpr._imul_compact_ndarra
   scaled = checked(PyNumber_InPlaceMultiply(scaled.ptr(), arr));
   py::object size = checked(PyObject_GetAttr(arr, RV_STR("size")));
   Py_ssize_t n = PyLong_AsSsize_t(size.ptr());
+  if (n == -1 && PyErr_Occurred()) throw PythonError{};
   Py_ssize_t m = expr_size(self);
-  check_invariant(n == 1 || n == m);
+  // numpy's product kept the shape: one factor, one per cell, or an
+  // expression without cells, which any broadcasting array leaves empty.
+  if (n != 1 && n != m && m != 0)
+    raise_format(PyExc_ValueError, "%zd factors do not fit the %zd cells of the expression", n, m);
   Block block = merged_block(self);
   if (block.A) {
     if (n == 1) {

@@ -5,7 +5,6 @@
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
 #include "matrix/block_merge.h"
-#include "matrix/invariant.h"
 #include "matrix/mvar_support.h"
 #include "matrix/ndarray.h"
 #include "matrix/sparse_structure.h"
@@ -36,10 +35,10 @@ bool is_compact(PyObject* self) {
   bool compact = !parts.is_none();
   py::object b = expr_const(self);
   py::object learr = expr_cells(self);
-  if (compact)
-    check_invariant(!b.is_none() && learr.is_none());
-  else
-    check_invariant(b.is_none() && !learr.is_none());
+  if (compact && (b.is_none() || !learr.is_none()))
+    raise(PyExc_TypeError, "a compact MLinExpr has constants (_const) and no cells (_learr)");
+  if (!compact && (!b.is_none() || learr.is_none()))
+    raise(PyExc_TypeError, "a full MLinExpr has cells (_learr) and no constants (_const)");
   return compact;
 }
 
@@ -108,7 +107,7 @@ py::object bare_instance(PyObject* cls) {
 
 py::object make_full(PyObject* cls, py::object learr) {
   if (!own_class(cls)) return checked(PyObject_CallOneArg(cls, learr.ptr()));
-  check_invariant(is_ndarray(learr.ptr()));
+  if (!is_ndarray(learr.ptr())) raise(PyExc_TypeError, "the cells of an MLinExpr must be a numpy ndarray");
   py::object self = bare_instance(cls);
   set_layout(self.ptr(), learr.ptr(), Py_None, Py_None);
   return self;
@@ -237,6 +236,18 @@ void append_part(PyObject* self, py::object A, py::object x) {
   check(PyList_Append(parts.ptr(), part.ptr()));
 }
 
+void check_part_shape(PyObject* A, PyObject* x, Py_ssize_t rows) {
+  py::object a_shape = checked(PyObject_GetAttr(A, RV_STR("shape")));
+  py::object x_shape = checked(PyObject_GetAttr(x, RV_STR("shape")));
+  std::vector<Py_ssize_t> ae = extents_of(a_shape.ptr()), xe = extents_of(x_shape.ptr());
+  if (ae.size() != 2 || xe.size() != 1 || ae[1] != xe[0])
+    raise_format(PyExc_ValueError, "a matmul part's matrix of shape %S does not match its variables of shape %S",
+                 a_shape.ptr(), x_shape.ptr());
+  if (rows >= 0 && ae[0] != rows)
+    raise_format(PyExc_ValueError, "a matmul part's matrix of shape %S has not one row for each of the %zd cells",
+                 a_shape.ptr(), rows);
+}
+
 // --- quadratic results ----------------------------------------------------------
 
 py::object mquadexpr_class() { return global(RV_STR("MQuadExpr")); }
@@ -324,6 +335,19 @@ bool is_sparse(PyObject* o) {
   return r == 1;
 }
 
+py::object product_operand(PyObject* o) {
+  if (!is_sparse(o)) return borrowed(o);
+  py::object ndim = checked(PyObject_GetAttr(o, RV_STR("ndim")));
+  long n = PyLong_AsLong(ndim.ptr());
+  if (n == -1 && PyErr_Occurred()) throw PythonError{};
+  if (n == 1) return call_method(o, RV_STR("toarray"));
+  py::object format = checked(PyObject_GetAttr(o, RV_STR("format")));
+  for (const char* flat : {"csr", "csc", "coo", "bsr", "dia"})
+    if (PyUnicode_Check(format.ptr()) && PyUnicode_CompareWithASCIIString(format.ptr(), flat) == 0)
+      return borrowed(o);
+  return call_method(o, RV_STR("tocsr"));
+}
+
 py::object owned_csr(PyObject* A) {
   refuse_malformed_sparse(A);
   py::object sp = sparse_module();
@@ -389,8 +413,15 @@ CsrView::CsrView(PyObject* A)
 
 void check_block_rows(Py_ssize_t rows, Py_ssize_t cells) {
   if (rows == cells) return;
-  check_invariant(false);
   raise(PyExc_ValueError, "a sparse block has not one row per cell of the expression");
+}
+
+void check_block_spread(Py_ssize_t rows, Py_ssize_t cells) {
+  if (rows != 1 && rows != cells) refuse_block_spread(rows, cells);
+}
+
+void refuse_block_spread(Py_ssize_t rows, Py_ssize_t cells) {
+  raise_format(PyExc_ValueError, "a sparse block of %zd rows does not spread over %zd cells", rows, cells);
 }
 
 py::object contiguous_doubles(PyObject* arr) {

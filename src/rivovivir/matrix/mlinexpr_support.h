@@ -25,7 +25,9 @@ py::object expr_const(PyObject* self);   // _const
 // Assigns _learr, _matmulparts and _const in this order.
 void set_layout(PyObject* self, PyObject* learr, PyObject* parts, PyObject* b);
 
-// The layout test of `_is_compact`, with its invariant checks.
+// The layout test of `_is_compact`. The fields are reachable from Python,
+// so the layout is checked at every read: exactly one of _learr and
+// _const is set, as _matmulparts says (TypeError otherwise).
 bool is_compact(PyObject* self);
 // holder._keep_compact == 1, for a class or an instance.
 bool keeps_compact(PyObject* holder);
@@ -73,6 +75,10 @@ py::object copy_of(PyObject* self);
 // csr_matrix of the expression's row count that nothing else holds. An
 // expression without cells takes no part.
 void append_part(PyObject* self, py::object A, py::object x);
+// The shapes of a part (A, x): A two-dimensional with as many columns as
+// the one-dimensional x has cells and, for rows >= 0, that many rows
+// (ValueError otherwise).
+void check_part_shape(PyObject* A, PyObject* x, Py_ssize_t rows);
 
 // --- quadratic results ----------------------------------------------------------
 
@@ -108,6 +114,11 @@ py::object sparse_module();
 // scipy.sparse.issparse(o), without importing scipy for the test alone; a
 // sparse matrix whose structure is malformed is refused (ValueError).
 bool is_sparse(PyObject* o);
+// A matrix operand of a product as the products read it: a one-dimensional
+// scipy sparse array as the dense vector it stands for, a sparse matrix of
+// a format without a flat array of values (lil, dok) as a csr matrix;
+// every other operand unchanged.
+py::object product_operand(PyObject* o);
 // A new float64 csr_matrix copy of a matrix (dense or sparse, any format).
 py::object owned_csr(PyObject* A);
 // Refuses a matrix with a NaN or infinite stored value (10003).
@@ -162,9 +173,12 @@ struct CsrView {
   Py_ssize_t rows;
 };
 
-// A block read cell by cell must have one row per cell: AssertionError
-// while assertions run, ValueError otherwise (never a read past its end).
+// A block read cell by cell must have one row per cell (ValueError).
 void check_block_rows(Py_ssize_t rows, Py_ssize_t cells);
+// A block added to an expression has one row per cell, or a single row
+// that every cell repeats (ValueError otherwise).
+void check_block_spread(Py_ssize_t rows, Py_ssize_t cells);
+[[noreturn]] void refuse_block_spread(Py_ssize_t rows, Py_ssize_t cells);
 
 // numpy.ascontiguousarray(arr, dtype=float64).
 py::object contiguous_doubles(PyObject* arr);

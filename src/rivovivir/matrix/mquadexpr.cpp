@@ -5,7 +5,6 @@
 
 #include "expr/expr_support.h"
 #include "matrix/array_text.h"
-#include "matrix/invariant.h"
 #include "matrix/mvar_support.h"
 #include "matrix/unpack.h"
 #include "module/registry.h"
@@ -189,28 +188,25 @@ bool integer_dtype(PyObject* np, PyObject* arr) {
   return r == 1;
 }
 
-// The checks of one compact part; the unpacking runs also under -O.
+// The checks of one compact part: the kinds of x, Q and y, then their shapes.
 void check_part(PyObject* part, PyObject* np, PyObject* sp) {
   Part p = unpack_part(part);
-  bool checking = !assertions_disabled();
-  if (checking) {
-    check_invariant(is_instance(p.Q.ptr(), attr(sp, RV_STR("coo_matrix")).ptr()));
-    py::object data = attr(p.Q.ptr(), RV_STR("data"));
-    py::object f64 = checked(PyObject_CallMethod(np, "dtype", "s", "float64"));
-    check_invariant(same(attr(data.ptr(), RV_STR("dtype")).ptr(), f64.ptr()));
-    check_invariant(integer_dtype(np, attr(p.Q.ptr(), RV_STR("row")).ptr()));
-    check_invariant(integer_dtype(np, attr(p.Q.ptr(), RV_STR("col")).ptr()));
-  }
-  std::vector<py::object> extents = unpack_items(attr(p.Q.ptr(), RV_STR("shape")).ptr(), 2);
-  py::object &m = extents[0], &n = extents[1];
-  if (!checking) return;
+  if (!is_instance(p.Q.ptr(), attr(sp, RV_STR("coo_matrix")).ptr()))
+    raise_format(PyExc_TypeError, "a quadratic part's matrix must be a scipy.sparse coo_matrix, not %.200s",
+                 Py_TYPE(p.Q.ptr())->tp_name);
+  py::object data = attr(p.Q.ptr(), RV_STR("data"));
+  py::object f64 = checked(PyObject_CallMethod(np, "dtype", "s", "float64"));
+  if (!same(attr(data.ptr(), RV_STR("dtype")).ptr(), f64.ptr()))
+    raise(PyExc_TypeError, "a quadratic part's matrix must hold float64 values");
+  if (!integer_dtype(np, attr(p.Q.ptr(), RV_STR("row")).ptr()) ||
+      !integer_dtype(np, attr(p.Q.ptr(), RV_STR("col")).ptr()))
+    raise(PyExc_TypeError, "a quadratic part's matrix must have integer indices");
   py::object mvar = global(RV_STR("MVar"));
-  check_invariant(is_instance(p.x.ptr(), mvar.ptr()));
-  py::object m_shape = checked(PyTuple_Pack(1, m.ptr()));
-  check_invariant(same(attr(p.x.ptr(), RV_STR("shape")).ptr(), m_shape.ptr()));
-  check_invariant(is_instance(p.y.ptr(), mvar.ptr()));
-  py::object n_shape = checked(PyTuple_Pack(1, n.ptr()));
-  check_invariant(same(attr(p.y.ptr(), RV_STR("shape")).ptr(), n_shape.ptr()));
+  for (PyObject* v : {p.x.ptr(), p.y.ptr()})
+    if (!is_instance(v, mvar.ptr()))
+      raise_format(PyExc_TypeError, "a quadratic part's variables must be MVar objects, not %.200s",
+                   Py_TYPE(v)->tp_name);
+  check_part_shapes(p.x.ptr(), p.Q.ptr(), p.y.ptr());
 }
 
 RV_MEMBER(mquadexpr_dunder_init, "MQuadExpr.__init__", "(self, qearr=None, quadparts=None, ndle=None)", nullptr) {
@@ -219,24 +215,21 @@ RV_MEMBER(mquadexpr_dunder_init, "MQuadExpr.__init__", "(self, qearr=None, quadp
   PyObject* quadparts = a.raw(2);
   PyObject* ndle = a.raw(3);
   py::object np = numpy_module();
-  check_invariant(ndle != Py_None);
+  if (ndle == Py_None) raise(PyExc_TypeError, "MQuadExpr() needs the linear part ndle");
   if (qearr != Py_None) {
-    check_invariant(quadparts == Py_None);
-    if (!assertions_disabled())
-      check_invariant(same(attr(qearr, RV_STR("shape")).ptr(), attr(ndle, RV_STR("shape")).ptr()));
+    if (quadparts != Py_None) raise(PyExc_TypeError, "MQuadExpr() takes qearr or quadparts, not both");
+    check_full_cells(qearr, ndle);
     check(PyObject_SetAttr(self, RV_STR("_qearr"), qearr));
     check(PyObject_SetAttr(self, RV_STR("_quadparts"), Py_None));
     set_linear_part(self, ndle);
     return py::none();
   }
   py::object sp = sparse_module();
-  check_invariant(quadparts != Py_None);
-  if (!assertions_disabled()) {
-    check_invariant(allows_compact(attr(ndle, RV_STR("shape")).ptr()));
-    Py_ssize_t count = PyObject_Length(quadparts);
-    if (count < 0) throw PythonError{};
-    check_invariant(expr_size(ndle) > 0 || count == 0);
-  }
+  if (quadparts == Py_None) raise(PyExc_TypeError, "MQuadExpr() needs qearr or quadparts");
+  check_compact_shape(attr(ndle, RV_STR("shape")).ptr());
+  Py_ssize_t count = PyObject_Length(quadparts);
+  if (count < 0) throw PythonError{};
+  if (count > 0 && expr_size(ndle) == 0) refuse_part_without_cells();
   py::object it = checked(PyObject_GetIter(quadparts));
   while (PyObject* raw = PyIter_Next(it.ptr())) {
     py::object part = py::reinterpret_steal<py::object>(raw);

@@ -4,7 +4,6 @@
 
 #include "expr/expr_support.h"
 #include "expr/quadexpr_api.h"
-#include "matrix/invariant.h"
 #include "matrix/reduction.h"
 
 namespace rv {
@@ -93,15 +92,18 @@ RV_MEMBER(mquadexpr_sum, "MQuadExpr.sum", "(self, axis=None)", kDoc_sum) {
   py::object qearr = cells(self);
   SumAxes axes = sum_axes(axis, qearr.ptr());
   py::object linear_sum = call_method(linear_part(self).ptr(), RV_STR("sum"), axis);
-  if (!assertions_disabled()) {
-    py::object linear_shape = checked(PyObject_GetAttr(linear_sum.ptr(), RV_STR("shape")));
-    int r = PyObject_RichCompareBool(linear_shape.ptr(), axes.result_shape.ptr(), Py_EQ);
-    check(r);
-    check_invariant(r == 1);
-  }
   py::object out = call_method(cls().ptr(), RV_STR("_from_mlinexpr"), linear_sum.ptr(), Py_True);
   call_method(self, RV_STR("_flatten"));
+  // The sums are written by the axes of the cells summed: the cells they
+  // go to must have the shape those axes give.
   py::object out_cells = cells(out.ptr());
+  if (!is_ndarray(out_cells.ptr())) raise(PyExc_TypeError, "the sum of an MQuadExpr has no cells");
+  py::object out_shape = checked(PyObject_GetAttr(out_cells.ptr(), RV_STR("shape")));
+  int same_shape = PyObject_RichCompareBool(out_shape.ptr(), axes.result_shape.ptr(), Py_EQ);
+  check(same_shape);
+  if (!same_shape)
+    raise_format(PyExc_ValueError, "the sum of the linear part has shape %S, the sum of the cells %S",
+                 out_shape.ptr(), axes.result_shape.ptr());
   ObjectCells summands(qearr.ptr()), sums(out_cells.ptr());
   CollectionPause pause;
   reduce_cells(summands, sums, axes.map, gather);

@@ -5,7 +5,6 @@
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
 #include "expr/quadexpr_api.h"
-#include "matrix/invariant.h"
 #include "matrix/mvar_support.h"
 #include "matrix/shapes.h"
 #include "matrix/sparse_structure.h"
@@ -143,9 +142,12 @@ RV_MEMBER(mquadexpr_internal_from_quadfun_compact, "MQuadExpr._from_quadfun_comp
   py::object quadparts = checked(PyList_New(0));
   // A result without cells holds no part, whatever the shapes of x and y.
   if (expr_size(ndle) == 0) return make_compact(cls, std::move(quadparts), borrowed(ndle));
-  if (!assertions_disabled()) {
-    check_invariant(one_line(np.ptr(), x));
-    check_invariant(one_line(np.ptr(), y));
+  // Each side becomes one vector of variables.
+  for (PyObject* v : {x, y}) {
+    if (one_line(np.ptr(), v)) continue;
+    py::object v_shape = attr(v, RV_STR("shape"));
+    raise_format(PyExc_ValueError, "%s variable's shape %S is not compact", v == x ? "Left" : "Right",
+                 v_shape.ptr());
   }
   py::object x_part = new_mvar(call_method(mvar_cells(x).ptr(), RV_STR("flatten")), true);
   refuse_malformed_sparse(Q);

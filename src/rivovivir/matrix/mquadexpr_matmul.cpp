@@ -41,6 +41,10 @@ Grid grid(const std::vector<Py_ssize_t>& shape, bool left) {
   return left ? Grid{1, shape[0]} : Grid{shape[0], 1};
 }
 
+[[noreturn]] void refuse_unaligned() {
+  raise(PyExc_ValueError, "the operands of an MQuadExpr matrix product do not line up");
+}
+
 // The cells of `left @ right` with one operand an array of QuadExpr cells
 // and the other numbers: each a new QuadExpr, the sum over the inner
 // index of the cell times the number, in the order of the inner index.
@@ -48,11 +52,19 @@ py::object cell_product(PyObject* cells_arr, PyObject* numbers, bool cells_left,
   std::vector<py::object> qe = quad_cells(cells_arr);
   py::object flat = contiguous_doubles(numbers);
   DoubleArray values(flat.ptr());
-  Grid gq = grid(shape_of(cells_arr), cells_left);
-  Grid gn = grid(shape_of(numbers), !cells_left);
+  std::vector<Py_ssize_t> cells_shape = shape_of(cells_arr), numbers_shape = shape_of(numbers);
+  auto matrix_like = [](const std::vector<Py_ssize_t>& s) { return s.size() == 1 || s.size() == 2; };
+  if (!matrix_like(cells_shape) || !matrix_like(numbers_shape)) refuse_unaligned();
+  Grid gq = grid(cells_shape, cells_left);
+  Grid gn = grid(numbers_shape, !cells_left);
   Grid left = cells_left ? gq : gn, right = cells_left ? gn : gq;
   py::object out = empty_array(shape, "object");
   CellSlots slots(out.ptr());
+  // Every index below is read from these extents: they must agree with
+  // the arrays they index.
+  if (left.cols != right.rows || static_cast<Py_ssize_t>(qe.size()) != gq.rows * gq.cols ||
+      values.size() != gn.rows * gn.cols || slots.size() != left.rows * right.cols)
+    refuse_unaligned();
   CollectionPause pause;
   for (Py_ssize_t i = 0; i < left.rows; ++i) {
     for (Py_ssize_t j = 0; j < right.cols; ++j) {

@@ -4,7 +4,6 @@
 #include "matrix/mquadexpr_support.h"
 
 #include "expr/expr_support.h"
-#include "matrix/invariant.h"
 #include "matrix/mvar_support.h"
 #include "matrix/unpack.h"
 
@@ -13,24 +12,7 @@ namespace mq {
 
 namespace {
 
-bool equals_int(PyObject* o, long value) {
-  py::object v = checked(PyLong_FromLong(value));
-  int r = PyObject_RichCompareBool(o, v.ptr(), Py_EQ);
-  check(r);
-  return r == 1;
-}
-
 py::object attr(PyObject* o, PyObject* name) { return checked(PyObject_GetAttr(o, name)); }
-
-py::object extent(PyObject* o, Py_ssize_t axis) {
-  return checked(PySequence_GetItem(attr(o, RV_STR("shape")).ptr(), axis));
-}
-
-bool same_extent(PyObject* a, Py_ssize_t axis_a, PyObject* b, Py_ssize_t axis_b) {
-  int r = PyObject_RichCompareBool(extent(a, axis_a).ptr(), extent(b, axis_b).ptr(), Py_EQ);
-  check(r);
-  return r == 1;
-}
 
 }  // namespace
 
@@ -40,17 +22,8 @@ Part unpack_part(PyObject* part) {
 }
 
 void append_part(PyObject* self, PyObject* x, PyObject* Q, PyObject* y, bool copy) {
-  bool cells = size(self) > 0;
-  if (!assertions_disabled()) {
-    check_invariant(equals_int(attr(x, RV_STR("ndim")).ptr(), 1));
-    check_invariant(equals_int(attr(Q, RV_STR("ndim")).ptr(), 2));
-    check_invariant(equals_int(attr(y, RV_STR("ndim")).ptr(), 1));
-    check_invariant(same_extent(Q, 0, x, 0));
-    check_invariant(same_extent(Q, 1, y, 0));
-    check_invariant(cells);
-  }
-  // An expression without cells never holds a part.
-  if (!cells) return;
+  check_part_shapes(x, Q, y);
+  if (size(self) == 0) refuse_part_without_cells();
   py::object sp = sparse_module();
   py::object np = numpy_module();
   py::object coo = sp.attr("coo_matrix")(py::handle(Q), py::arg("dtype") = np.attr("float64"),

@@ -2,7 +2,6 @@
 
 #include "expr/expr_support.h"
 #include "expr/quadexpr_api.h"
-#include "matrix/invariant.h"
 #include "matrix/mvar_support.h"
 #include "matrix/shapes.h"
 
@@ -41,18 +40,44 @@ bool same(PyObject* a, PyObject* b) {
 
 }  // namespace
 
+void check_full_cells(PyObject* qearr, PyObject* ndle) {
+  if (!is_ndarray(qearr))
+    raise_format(PyExc_TypeError, "the cells of a full MQuadExpr must be a numpy ndarray, not %.200s",
+                 Py_TYPE(qearr)->tp_name);
+  py::object cells_shape = shape_attr(qearr), own_shape = shape_attr(ndle);
+  if (!same(cells_shape.ptr(), own_shape.ptr()))
+    raise_format(PyExc_ValueError, "the cells of shape %S do not match the MQuadExpr's shape %S",
+                 cells_shape.ptr(), own_shape.ptr());
+}
+
+void check_compact_shape(PyObject* shape) {
+  if (!allows_compact(shape)) raise_format(PyExc_ValueError, "a compact MQuadExpr cannot have shape %S", shape);
+}
+
+void check_part_shapes(PyObject* x, PyObject* Q, PyObject* y) {
+  py::object xs = shape_attr(x), qs = shape_attr(Q), ys = shape_attr(y);
+  std::vector<Py_ssize_t> xe = extents_of(xs.ptr()), qe = extents_of(qs.ptr()), ye = extents_of(ys.ptr());
+  if (xe.size() != 1 || qe.size() != 2 || ye.size() != 1 || qe[0] != xe[0] || qe[1] != ye[0])
+    raise_format(PyExc_ValueError,
+                 "a quadratic part's matrix of shape %S does not match its variables of shapes %S and %S",
+                 qs.ptr(), xs.ptr(), ys.ptr());
+}
+
+void refuse_part_without_cells() {
+  raise(PyExc_ValueError, "an MQuadExpr without cells holds no quadratic part");
+}
+
 bool is_compact(PyObject* self) {
   bool compact = !parts(self).is_none();
-  if (assertions_disabled()) return compact;
   py::object ndle = linear_part(self);
-  check_invariant(!ndle.is_none());
+  if (ndle.is_none()) raise(PyExc_TypeError, "an MQuadExpr needs its linear part (_ndle)");
   py::object qearr = cells(self);
   if (compact) {
-    check_invariant(qearr.is_none());
-    check_invariant(allows_compact(shape_attr(ndle.ptr()).ptr()));
+    if (!qearr.is_none()) raise(PyExc_TypeError, "a compact MQuadExpr has no cells (_qearr must be None)");
+    check_compact_shape(shape_attr(ndle.ptr()).ptr());
   } else {
-    check_invariant(!qearr.is_none());
-    check_invariant(same(shape_attr(qearr.ptr()).ptr(), shape_attr(ndle.ptr()).ptr()));
+    if (qearr.is_none()) raise(PyExc_TypeError, "a full MQuadExpr needs its cells (_qearr)");
+    check_full_cells(qearr.ptr(), ndle.ptr());
   }
   return compact;
 }
@@ -73,14 +98,8 @@ bool allows_compact(PyObject* shape) {
 }
 
 py::object shape(PyObject* self) {
-  py::object ndle = linear_part(self);
-  py::object result = shape_attr(ndle.ptr());
-  if (!is_compact(self)) {
-    if (!assertions_disabled()) check_invariant(same(result.ptr(), shape_attr(cells(self).ptr()).ptr()));
-  } else {
-    check_invariant(assertions_disabled() || allows_compact(result.ptr()));
-  }
-  return result;
+  is_compact(self);  // checks the layout
+  return shape_attr(linear_part(self).ptr());
 }
 
 Py_ssize_t size(PyObject* self) { return expr_size(linear_part(self).ptr()); }

@@ -31,8 +31,21 @@ void set_linear_part(PyObject* self, PyObject* ndle);
 // The full layout in place of the compact one: _quadparts, _qearr, _ndle.
 void set_full(PyObject* self, PyObject* qearr, PyObject* ndle);
 
-// The `_is_compact` property, with its invariant checks.
+// The `_is_compact` property. The layout is checked at every read, since
+// its fields are reachable from Python and the cell loops index by them:
+// a missing field or one of the wrong kind is a TypeError, a shape that
+// breaks the layout a ValueError.
 bool is_compact(PyObject* self);
+// The rules behind it, shared with the constructor: a full expression's
+// cells are an ndarray of the linear part's shape; a compact expression
+// has at most two dimensions, each of extent 0 or 1.
+void check_full_cells(PyObject* qearr, PyObject* ndle);
+void check_compact_shape(PyObject* shape);
+// A part (x, Q, y): Q two-dimensional, x and y one-dimensional of Q's
+// row and column extents (ValueError otherwise).
+void check_part_shapes(PyObject* x, PyObject* Q, PyObject* y);
+// An expression without cells holds no part (ValueError).
+[[noreturn]] void refuse_part_without_cells();
 // The compact path of the operators: self is compact and the class
 // MQuadExpr keeps the compact layout.
 bool compact_route(PyObject* self);

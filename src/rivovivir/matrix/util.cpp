@@ -2,7 +2,6 @@
 // reduction of an objective-like argument to one scalar expression.
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
-#include "matrix/invariant.h"
 #include "matrix/ndarray.h"
 #include "matrix/shapes.h"
 #include "module/api.h"
@@ -37,10 +36,7 @@ py::object simple_expression(PyObject* arg) {
   if (ClassTest(RV_STR("MVar"))(arg) || ClassTest(RV_STR("MLinExpr"))(arg))
     return lin::make(call_method(arg, RV_STR("item")).ptr());
   if (ClassTest(RV_STR("MQuadExpr"))(arg)) {
-    py::object compact = checked(PyObject_GetAttr(arg, RV_STR("_is_compact")));
-    int r = PyObject_IsTrue(compact.ptr());
-    check(r);
-    check_invariant(!r);
+    // item() reads either layout.
     py::object q = call_method(arg, RV_STR("item"));
     if (size_is_zero(q.ptr())) return normalized(call_method(q.ptr(), RV_STR("getLinExpr")));
     return normalized(std::move(q));

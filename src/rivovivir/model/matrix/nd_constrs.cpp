@@ -6,7 +6,6 @@
 // call per cell (full).
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"
-#include "matrix/invariant.h"
 #include "matrix/mlinexpr_support.h"
 #include "matrix/mquadexpr_support.h"
 #include "matrix/ndarray.h"
@@ -85,7 +84,7 @@ RV_MEMBER(model_internal_addNDConstr, "Model._addNDConstr", "(self, ndle, sense,
   if (!is_compact(ndle.ptr())) return make_mconstr(post_cells(self, expr_cells(ndle.ptr()).ptr(), sense, names));
 
   Block block = merged_block(ndle.ptr());
-  check_invariant(block.A && block.x);
+  if (!block.A || !block.x) raise(PyExc_ValueError, "the compact MLinExpr lost its variable block");
   py::object b = expr_const(ndle.ptr());
   py::object flat = reshaped(b.ptr(), py::int_(-1).ptr());
   py::object rhs = checked(PyNumber_Negative(flat.ptr()));
@@ -104,14 +103,6 @@ RV_MEMBER(model_internal_addNDConstr, "Model._addNDConstr", "(self, ndle, sense,
   py::object rows = checked(PyObject_GetAttr(result.ptr(), RV_STR("_constrarr")));
   py::object b_shape = checked(PyObject_GetAttr(b.ptr(), RV_STR("shape")));
   return make_mconstr(reshaped(rows.ptr(), b_shape.ptr()));
-}
-
-bool one_cell_shape(PyObject* shape) {
-  std::vector<Py_ssize_t> e = extents_of(shape);
-  if (e.size() > 2) return false;
-  for (Py_ssize_t d : e)
-    if (d != 1) return false;
-  return true;
 }
 
 // A quadratic sense whose first character is above code point 127 is
@@ -134,11 +125,13 @@ RV_MEMBER(model_internal_addNDQConstr, "Model._addNDQConstr", "(self, ndqe, sens
     convert_to_full(ndle.ptr());
     std::vector<py::object> quads = mq::quad_cells(mq::cells(ndqe).ptr());
     std::vector<py::object> lins = linexpr_cells(expr_cells(ndle.ptr()).ptr());
+    CellSlots slots(out.ptr());
+    if (lins.size() != quads.size() || static_cast<Py_ssize_t>(quads.size()) != slots.size())
+      raise(PyExc_ValueError, "the quadratic and linear cells of an MQuadExpr differ in number");
     py::object name_list = names ? names->as_list() : py::object();
     py::object inf = pmr_constant(RV_STR("INFINITY"));
     py::object lower = checked(PyNumber_Negative(inf.ptr()));
     py::object zero = new_float(0.0);
-    CellSlots slots(out.ptr());
     for (size_t i = 0; i < quads.size(); ++i) {
       py::object expr = checked(PyNumber_Add(quads[i].ptr(), lins[i].ptr()));
       PyObject* row_name = name_list ? PyList_GET_ITEM(name_list.ptr(), i) : RV_STR("");
@@ -148,7 +141,6 @@ RV_MEMBER(model_internal_addNDQConstr, "Model._addNDQConstr", "(self, ndqe, sens
   }
   mq::Part part = mq::merged_part(ndqe);
   py::object ndle = mq::linear_part(ndqe);
-  check_invariant(one_cell_shape(expr_shape(ndle.ptr()).ptr()));
   CellLinear linear = cell_linear(ndle.ptr(), true);
   py::object rhs = new_float(-linear.constant);
   py::object xL = part ? part.x : py::none(), Q = part ? part.Q : py::none(), xR = part ? part.y : py::none();
