@@ -110,7 +110,11 @@ def test_handles_of_the_wrong_kind_are_refused(lib, env, model):
     assert lib.PMRstartenv(env) == 0
 
 
-@pytest.mark.parametrize("pointer", [1, 0x7fff0000, 2**63 + 5, ctypes.addressof(ctypes.c_int(7))])
+LIVE_INT = ctypes.c_int(7)
+
+
+@pytest.mark.parametrize("pointer", [1, 0x7fff0000, 2**63 + 5, ctypes.addressof(LIVE_INT)],
+                         ids=["one", "unmapped", "beyond-63-bits", "live-memory"])
 def test_made_up_handles_are_refused(lib, pointer):
     assert lib.PMRupdatemodel(pointer) == INVALID_ARGUMENT
     assert lib.PMRstartenv(pointer) == INVALID_ARGUMENT
