@@ -168,7 +168,9 @@ def test_exit_of_a_child_forked_during_a_solve(tmp_path):
             sys.exit(0)
         print("child ended", os.waitpid(pid, 0)[1], flush=True)
         """, cwd=tmp_path, timeout=60)
-    assert out.splitlines()[:2] == ["child leaving", "child ended 0"]
+    # The parent's solve may end, and say so, before the child is waited for.
+    lines = [line for line in out.splitlines() if not line.startswith("solve returned")]
+    assert lines[:2] == ["child leaving", "child ended 0"]
 
 
 def test_reading_an_endless_device(tmp_path):
