@@ -222,6 +222,29 @@ def test_attribute_reads_during_a_solve_on_another_thread_say_it_is_busy(make):
     assert m.Status == INTERRUPTED
 
 
+def test_a_refusal_keeps_its_text_when_the_solve_ends_before_it_is_read(make, monkeypatch):
+    m = make(hard_mip, n=100, k=30)
+    solving = threading.Thread(target=m.optimize)
+    solving.start()
+    while not busy(m):
+        time.sleep(0.01)
+
+    class LateError(pm.PelmoraError):
+        def __init__(self, *args):
+            m.terminate()
+            solving.join()  # the model is free again when the text is read
+            super().__init__(*args)
+
+    monkeypatch.setattr(pm, "PelmoraError", LateError)
+    try:
+        with pytest.raises(LateError) as info:
+            m.addVar()
+    finally:
+        m.terminate()
+        solving.join()
+    assert (info.value.errno, str(info.value)) == (PMR.ERROR_OPTIMIZATION_IN_PROGRESS, BUSY)
+
+
 @pytest.mark.parametrize("callback", [None, lambda model, where: None])
 def test_dispose_from_another_thread_stops_the_solve(make, callback):
     m = make(hard_mip)

@@ -4,7 +4,9 @@
  * Conventions shared by every function:
  *  - A function that can fail returns an int: 0 on success, otherwise one of the
  *    PMR_ERROR_* codes below. The text of the failure is kept on the environment
- *    (PMRgeterrormsg) or the model (PMRgetmerrormsg) that the call was made on.
+ *    (PMRgeterrormsg) or the model (PMRgetmerrormsg) that the call was made on; a
+ *    thread reading it there gets the text of its own last failure on that object,
+ *    whatever other threads' calls on it did since.
  *  - Handles (PMRenv, PMRmodel, PMRbatch) are opaque. Every entry point checks the
  *    handles it is given against the objects that are alive; a NULL handle gives
  *    PMR_ERROR_NULL_ARGUMENT, a freed or foreign one PMR_ERROR_INVALID_ARGUMENT.
