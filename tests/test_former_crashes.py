@@ -52,8 +52,11 @@ m.update()
     ('m.setAttr("ObjCon", m, 2.0)', "AttributeError: 'pelmorapy.Model' object has no attribute '__cindex__'"),
     ('m.setAttr("ModelName", [], [])',
      "AttributeError: Attribute 'ModelName' belongs to the model, not to its elements"),
+    # A handle that is not of a live environment is refused when wrapped.
+    ("pm.Env(cenv=m._cmodel)", "PelmoraError: Invalid environment: the handle is of a model"),
     ("pm.Model(env=pm.Env(cenv=m._cmodel))", "PelmoraError: Invalid environment: the handle is of a model"),
-    ("pm.Env(cenv=m._cmodel).resetParams()", "PelmoraError: Invalid environment: the handle is of a model"),
+    ("(lambda gone: (gone.dispose(), pm.Env(cenv=gone._env._cenv)))(pm.Model(env=env))",
+     "PelmoraError: Invalid Environment"),
     ("pm.Model(cmodel=env._cenv)", "PelmoraError: Invalid model: the handle is of an environment"),
     ("pm.Var(env._cenv, 0).LB", "AttributeError: 'pelmorapy.Var' object has no attribute 'LB'"),
 ])

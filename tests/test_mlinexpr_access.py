@@ -75,6 +75,18 @@ def test_text_form_of_cells(vs):
     assert repr(pm.MLinExpr._from_var(vs[0])) == "<MLinExpr ()>\narray( a)"
 
 
+def test_a_cell_that_cannot_be_shown_gives_its_own_error(vs):
+    cell = pm.LinExpr()
+    cell.__setstate__(([1.0], 0.0, None, ["not a variable"]))  # a state no LinExpr method makes
+    with pytest.raises(AttributeError) as own:
+        str(cell)
+    e = pm.MLinExpr._from_mvar(pm.MVar.fromlist(vs[:2]), force_full=True)
+    e._learr[1] = cell
+    with pytest.raises(AttributeError) as shown:
+        repr(e)
+    assert str(shown.value) == str(own.value) == "'str' object has no attribute '_safename'"
+
+
 # --- indexing -----------------------------------------------------------------
 
 def test_basic_indexing_shares_cells(vs):

@@ -133,6 +133,19 @@ def test_callback_that_raises_leaves_the_solve_alone(make, unraisable):
     assert report.exc_traceback is not None
 
 
+def test_a_keyboard_interrupt_in_the_callback_stops_the_solve(make, unraisable):
+    m = make(hard_mip)
+
+    def callback(model, where):
+        if where == PMR.Callback.MIPSOL:
+            raise KeyboardInterrupt("enough")
+
+    with pytest.raises(KeyboardInterrupt, match="^enough$"):
+        m.optimize(callback)
+    assert m.Status == INTERRUPTED and unraisable == []
+    assert m not in modelmap().values()  # taken down before the exception left
+
+
 @pytest.mark.parametrize("nested", [
     lambda model: model.optimize(),
     lambda model: model.optimize(lambda m, w: None),
@@ -222,6 +235,29 @@ def test_attribute_reads_during_a_solve_on_another_thread_say_it_is_busy(make):
     assert m.Status == INTERRUPTED
 
 
+def test_a_refusal_keeps_its_text_when_the_solve_ends_before_it_is_read(make, monkeypatch):
+    m = make(hard_mip, n=100, k=30)
+    solving = threading.Thread(target=m.optimize)
+    solving.start()
+    while not busy(m):
+        time.sleep(0.01)
+
+    class LateError(pm.PelmoraError):
+        def __init__(self, *args):
+            m.terminate()
+            solving.join()  # the model is free again when the text is read
+            super().__init__(*args)
+
+    monkeypatch.setattr(pm, "PelmoraError", LateError)
+    try:
+        with pytest.raises(LateError) as info:
+            m.addVar()
+    finally:
+        m.terminate()
+        solving.join()
+    assert (info.value.errno, str(info.value)) == (PMR.ERROR_OPTIMIZATION_IN_PROGRESS, BUSY)
+
+
 @pytest.mark.parametrize("callback", [None, lambda model, where: None])
 def test_dispose_from_another_thread_stops_the_solve(make, callback):
     m = make(hard_mip)
@@ -257,6 +293,51 @@ def test_ctrl_c_interrupts_the_solve_and_the_program_goes_on(make):
     with pytest.raises(KeyboardInterrupt):
         os.kill(os.getpid(), signal.SIGINT)
         time.sleep(5)
+
+
+INTERRUPTED_IN_A_CHILD = """
+    import _thread, signal, threading, time
+    from solve_helpers import hard_mip
+
+    def handler(signum, frame):
+        raise KeyboardInterrupt("the handler's")
+
+    env = pm.Env(empty=True)
+    env.setParam("OutputFlag", {output})
+    env.start()
+    m = hard_mip(pm.Model(env=env), n=100, k=30)  # far longer than the wait below
+    m.Params.TimeLimit = 60
+    m.Params.TuneTimeLimit = 60
+    {arrange}
+    start = time.perf_counter()
+    try:
+        m.{solve}
+    except KeyboardInterrupt as e:
+        print(f"KeyboardInterrupt {{e}} {{m.Status}} {{time.perf_counter() - start < 10}}")
+    """
+
+LATER = "threading.Timer(0.5, _thread.interrupt_main).start()"
+ALARM = "signal.signal(signal.SIGALRM, handler); signal.setitimer(signal.ITIMER_REAL, 0.5)"
+
+
+# The interpreter's handlers run on its main thread only: a solve there
+# sees a pending signal while it runs, stops as for Ctrl-C, and raises the
+# handler's exception once it has returned.
+@pytest.mark.parametrize("arrange, output, solve, message", [
+    (LATER, 0, "optimize()", ""),
+    (LATER, 1, "optimize()", ""),  # pending while a log line is printed
+    (LATER, 0, "optimize(lambda model, where: None)", ""),  # or in a callback
+    ("signal.signal(signal.SIGINT, handler); " + LATER, 0, "optimize()", "the handler's"),
+    (ALARM, 0, "optimize()", "the handler's"),
+    (ALARM, 1, "optimize()", "the handler's"),
+    (ALARM, 0, "tune()", "the handler's"),
+], ids=["interrupt_main", "while-logging", "with-callback", "own-sigint-handler", "alarm", "alarm-logging",
+        "alarm-tuning"])
+def test_a_pending_interrupt_stops_the_solve(tmp_path, arrange, output, solve, message):
+    from test_former_crashes import run
+    out = run(INTERRUPTED_IN_A_CHILD.format(arrange=arrange, output=output, solve=solve), cwd=tmp_path, timeout=60)
+    status = PMR.LOADED if solve == "tune()" else INTERRUPTED  # tuning solves copies only
+    assert out.splitlines()[-1] == f"KeyboardInterrupt {message} {status} True"
 
 
 @pytest.mark.parametrize("build, text", [

@@ -32,6 +32,26 @@ def test_reimport_gives_the_same_module():
     assert r.returncode == 0, r.stderr
 
 
+@pytest.mark.parametrize("blocked", ["math", "dis", "logging"])  # early, middle and late in the body
+def test_a_failed_import_leaves_the_next_one_whole(blocked):
+    r = run_python(
+        "import sys\n"
+        f"sys.modules[{blocked!r}] = None\n"
+        "try:\n"
+        "    import rivovivir\n"
+        "except ImportError as e:\n"
+        "    print(type(e).__name__)\n"
+        f"del sys.modules[{blocked!r}]\n"
+        "import rivovivir as pm\n"
+        "m = pm.Model()\n"
+        "x = m.addVar(name='x')\n"
+        "m.update()\n"
+        "v = m.getVars()[0]\n"
+        "print(v.VarName, v.index, v._cmodel is m._cmodel, type(v) is pm.Var)")
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.splitlines() == ["ModuleNotFoundError", "x 0 True True"]
+
+
 def test_second_interpreter_is_refused():
     r = run_python(
         "import rivovivir, _testcapi\n"

@@ -40,6 +40,7 @@ _C_TYPES = {
     "PMRbatch**": ctypes.POINTER(ctypes.c_void_p),
     "PMRcallback": ctypes.c_void_p,
     "PMRlogcallback": ctypes.c_void_p,
+    "PMRinterruptcheck": ctypes.c_void_p,
     "const PMRbatchservice*": ctypes.c_void_p,
 }
 

@@ -14,6 +14,7 @@ POLLING, SIMPLEX, MIP, MIPSOL, MIPNODE, MESSAGE, BARRIER = 0, 2, 3, 4, 5, 6, 7
 MIP_OBJBST, MIP_OBJBND, MIP_NODCNT, MIP_SOLCNT, MIP_CUTCNT = 3000, 3001, 3002, 3003, 3004
 MIPSOL_SOL, MIPSOL_OBJ, MIPSOL_OBJBST, MIPSOL_OBJBND, MIPSOL_SOLCNT = 4001, 4002, 4003, 4004, 4006
 MIPSOL_OPENSCENARIOS = 4007
+UNKNOWN_ATTRIBUTE = 10004
 MIPNODE_STATUS, MIPNODE_REL, MIPNODE_OBJBND = 5001, 5002, 5004
 MSG_STRING, RUNTIME = 6001, 6002
 SPX_ITRCNT, BARRIER_ITRCNT = 2000, 7001
@@ -268,6 +269,30 @@ def test_other_threads_wait_for_the_solve(lib, make):
     assert solve_while(m, probe) == 0
     assert seen == [IN_PROGRESS, "Must stop optimization to query results: the model is being solved", IN_PROGRESS]
     assert m.int("Status") == OPTIMAL
+
+
+@pytest.mark.parametrize("call, code, text", [
+    (lambda lib, m: lib.PMRupdatemodel(m), IN_PROGRESS,
+     "Must stop optimization to query results: the model is being solved"),
+    # metadata is answered during the solve too
+    (lambda lib, m: lib.PMRgetattrinfo(m, b"Nonsense", None, None, None), UNKNOWN_ATTRIBUTE,
+     "Unknown attribute 'Nonsense'"),
+])
+def test_a_thread_refused_during_a_solve_reads_its_own_text_after_it(lib, make, call, code, text):
+    m = knapsack(make())
+    refused, solved, seen = threading.Event(), threading.Event(), []
+
+    def refusal():
+        seen.append(call(lib, m.m))
+        refused.set()
+        solved.wait(10)
+        seen.append(m.error())  # the model's own text is the solve's by now
+
+    thread = threading.Thread(target=refusal)
+    assert solve_while(m, lambda: (thread.start(), refused.wait(10))) == 0
+    solved.set()
+    thread.join()
+    assert seen == [code, text]
 
 
 def test_a_free_from_another_thread_stops_the_solve_and_frees_after_it(lib, make):

@@ -1,5 +1,6 @@
 """Stopping a solve: PMRterminate from another thread, Ctrl-C armed by
-PMRsetsignal for the next solve only."""
+PMRsetsignal for the next solve only, and the host's interrupt check that
+armed solves ask."""
 import ctypes
 import os
 import signal
@@ -9,6 +10,7 @@ import time
 from solving import INTERRUPTED, OPTIMAL, make, multi_knapsack  # noqa: F401
 
 MIPSOL = 4
+CHECK_TYPE = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p)
 
 
 def hard(make):
@@ -66,3 +68,24 @@ def test_ctrl_c_is_armed_for_one_solve_only(lib, make):
     m.solve()  # not armed: the interpreter sees the signal, the solve goes on
     assert m.int("Status") == OPTIMAL
     assert len(errors) == 1 and isinstance(errors[0], KeyboardInterrupt)
+
+
+def test_the_hosts_check_is_asked_by_armed_solves_on_their_thread(lib, make):
+    asked = []
+
+    @CHECK_TYPE
+    def check(usrdata):
+        asked.append((usrdata, threading.get_ident()))
+        return len(asked) >= 3
+
+    lib.PMRsetinterruptcheck(check, 7)
+    try:
+        assert multi_knapsack(make(), 30, 5).solve().int("Status") == OPTIMAL and asked == []  # not armed
+        m = hard(make)
+        lib.PMRsetsignal(m.m)
+        start = time.perf_counter()
+        m.solve()
+        assert m.int("Status") == INTERRUPTED and time.perf_counter() - start < 5.0
+        assert asked[:3] == [(7, threading.get_ident())] * 3
+    finally:
+        lib.PMRsetinterruptcheck(None, None)

@@ -4,7 +4,9 @@
  * Conventions shared by every function:
  *  - A function that can fail returns an int: 0 on success, otherwise one of the
  *    PMR_ERROR_* codes below. The text of the failure is kept on the environment
- *    (PMRgeterrormsg) or the model (PMRgetmerrormsg) that the call was made on.
+ *    (PMRgeterrormsg) or the model (PMRgetmerrormsg) that the call was made on; a
+ *    thread reading it there gets the text of its own last failure on that object,
+ *    whatever other threads' calls on it did since.
  *  - Handles (PMRenv, PMRmodel, PMRbatch) are opaque. Every entry point checks the
  *    handles it is given against the objects that are alive; a NULL handle gives
  *    PMR_ERROR_NULL_ARGUMENT, a freed or foreign one PMR_ERROR_INVALID_ARGUMENT.
@@ -48,6 +50,10 @@ typedef struct PMRbatch PMRbatch; /* a batch request */
 typedef int (*PMRcallback)(void* model, void* cbdata, int where, void* usrdata);
 /* Log callback: called with one log line (ending in a newline) and the user data. */
 typedef int (*PMRlogcallback)(char* msg, void* usrdata);
+/* Interrupt check of a host with signal handling of its own: called with the user data
+   now and then on the thread that started a solve armed by PMRsetsignal; nonzero stops
+   the solve as Ctrl-C does. */
+typedef int (*PMRinterruptcheck)(void* usrdata);
 
 /* ------------------------------------------------------------ version, limits */
 
@@ -561,6 +567,8 @@ PMR_API int PMRtunemodel(PMRmodel* model);
 PMR_API int PMRgettuneresult(PMRmodel* model, int i);
 /* Arm Ctrl-C handling for the next solve of this model. */
 PMR_API void PMRsetsignal(PMRmodel* model);
+/* Install (or with NULL remove) the interrupt check that armed solves ask, for the whole process. */
+PMR_API void PMRsetinterruptcheck(PMRinterruptcheck check, void* usrdata);
 /* Ask a running solve of this model to stop (safe from any thread). */
 PMR_API void PMRterminate(PMRmodel* model);
 /* Install (or with NULL remove) the solver callback of a model. */

@@ -148,6 +148,20 @@ void raise_if_failed(int rc, PyObject* self) {
   if (rc) throw PelmoraException(rc, py::reinterpret_borrow<py::object>(self));
 }
 
+// Refuses a handle that is not of a live library environment (one of a
+// model, say, or of an environment freed since), which every later call
+// would refuse, or on which it would do nothing. An object that is no
+// handle at all is reported and refused when it is used.
+void check_wrapped(PyObject* self, PyObject* cenv) {
+  if (!PyCapsule_CheckExact(cenv)) return;
+  void* env = handle_pointer(cenv);
+  if (!env) throw PelmoraException(-1, "Invalid Environment");
+  // Reading a parameter changes nothing; the library checks the handle first.
+  int value = 0;
+  raise_if_failed(PMRgetintparaminfo(static_cast<PMRenv*>(env), "OutputFlag", &value, nullptr, nullptr, nullptr),
+                  self);
+}
+
 RV_MEMBER(env_dunder_init, "Env.__init__",
           "(self, logfilename='', empty=False, params=None, cenv=None, isDefault=False)", nullptr) {
   PyObject* self = a.raw(0);
@@ -161,6 +175,7 @@ RV_MEMBER(env_dunder_init, "Env.__init__",
     // Wraps an environment that the library owns elsewhere.
     set_field(self, "_cenv", a.raw(4));
     set_field(self, "_user", Py_False);
+    check_wrapped(self, a.raw(4));
     return py::none();
   }
   set_field(self, "_empty", Py_True);

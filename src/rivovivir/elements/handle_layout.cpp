@@ -131,8 +131,9 @@ ElementKind kind_named(const char* name) {
 void finish_handle_class(PyObject* cls, const std::vector<Py_ssize_t>& offsets) {
   auto* t = reinterpret_cast<PyTypeObject*>(cls);
   ClassLayout& l = g_layouts[static_cast<int>(kind_named(t->tp_name))];
-  // The class statement runs once per process; a second run (never made by
-  // the module) would leave the first class's instances without hooks.
+  // The class statement runs once per initialisation of the module; a
+  // second run (never made by the module) would leave the first class's
+  // instances without hooks.
   if (l.type) raise(PyExc_SystemError, "element handle class made twice");
   Py_INCREF(cls);  // kept for the life of the process, as the module is
   l.type = t;
@@ -150,6 +151,17 @@ void finish_handle_class(PyObject* cls, const std::vector<Py_ssize_t>& offsets) 
 }  // namespace
 
 const HiddenSlots kHandleSlots{{"handle_model"}, sizeof(Py_ssize_t), finish_handle_class};
+
+void forget_handle_classes() {
+  for (ClassLayout& l : g_layouts) {
+    if (!l.type) continue;
+    // Its instances (if anything kept one) read their dictionary alone.
+    l.type->tp_getattro = l.getattro;
+    PyType_Modified(l.type);
+    Py_DECREF(reinterpret_cast<PyObject*>(l.type));
+    l = ClassLayout{};
+  }
+}
 
 bool slot_fields(PyObject* h, ElementKind k, PyObject** cmodel, long* position) {
   const ClassLayout& l = g_layouts[static_cast<int>(k)];

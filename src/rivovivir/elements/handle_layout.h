@@ -31,6 +31,10 @@ namespace rv {
 // attribute hooks that show slot fields as instance attributes.
 extern const HiddenSlots kHandleSlots;
 
+// After a failed initialisation of the module: the handle classes it made
+// are no longer the module's, and the next one makes them anew.
+void forget_handle_classes();
+
 // The fields of a handle in slot form (the model handle borrowed); false
 // for a handle in dictionary form and for every other object.
 bool slot_fields(PyObject* h, ElementKind k, PyObject** cmodel, long* position);

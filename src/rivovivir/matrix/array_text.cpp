@@ -5,11 +5,16 @@
 namespace rv {
 namespace {
 
-// " " + str(cell), numpy's formatter of the object cells.
-py::object cell_text(py::handle cell) {
-  py::object text = checked(PyObject_Str(cell.ptr()));
-  return checked(PyUnicode_FromFormat(" %U", text.ptr()));
+// " " + str(cell), numpy's formatter of the object cells. A plain C
+// function: the error of a cell that cannot be shown reaches the caller as
+// it was raised.
+PyObject* cell_text(PyObject*, PyObject* cell) {
+  py::object text = py::reinterpret_steal<py::object>(PyObject_Str(cell));
+  if (!text) return nullptr;
+  return PyUnicode_FromFormat(" %U", text.ptr());
 }
+
+PyMethodDef cell_text_def = {"cell_text", cell_text, METH_O, nullptr};
 
 // Leaves a print-options block, keeping a pending error as it was.
 void leave_quietly(PyObject* options) {
@@ -27,7 +32,7 @@ void leave_quietly(PyObject* options) {
 py::object expression_cells_text(PyObject* cells) {
   py::object np = numpy_module();
   py::dict formatter;
-  formatter["object"] = py::cpp_function(&cell_text);
+  formatter["object"] = checked(PyCFunction_New(&cell_text_def, nullptr));
   py::object options = np.attr("printoptions")(py::arg("formatter") = formatter);
   py::object text;
   options.attr("__enter__")();

@@ -1,10 +1,12 @@
 // Model: solving and tuning. optimize and computeIIS hand a user callback
 // to the library through the callback map and release the interpreter
-// lock for the library call; tune keeps it.
+// lock for the library call; tune keeps it. A signal handler that raises
+// during any of them stops the solve, and the exception is raised after it.
 #include "core/extern.h"
 #include "core/handles.h"
 #include "elements/handle_kinds.h"
 #include "model/model_fields.h"
+#include "model/solve_interrupts.h"
 #include "model/solve_shutdown.h"
 #include "model/trampolines.h"
 #include "module/errors.h"
@@ -45,7 +47,9 @@ const char* const kDoc_optimize =
     "    NOTES:\n"
     "      The callback must be a plain function (made with def or lambda); a\n"
     "      bound method or any other callable is refused.  An exception raised\n"
-    "      inside the callback is reported but does not stop the solve.\n"
+    "      inside the callback is reported but does not stop the solve; a\n"
+    "      KeyboardInterrupt stops it as Ctrl-C does, and optimize raises it\n"
+    "      once the solve has ended.\n"
     "    ";
 
 const char* const kDoc_computeIIS =
@@ -171,6 +175,7 @@ py::object solve_with_callback(PyObject* self, PyObject* callback, SolveCall sol
     throw PelmoraException(-1, "Callback argument must be a function");
   }
   PMRmodel* model = live_model(self);
+  InterruptWatch interrupts;
   py::object map, key;
   bool installed = !wrapper.is_none();
   // The library's callback is set (or cleared) before anything of the
@@ -201,6 +206,7 @@ py::object solve_with_callback(PyObject* self, PyObject* callback, SolveCall sol
     raise_model_freed();
   }
   if (!installed) {
+    interrupts.raise_caught();
     if (rc) throw PelmoraException(rc, py::reinterpret_borrow<py::object>(self));
     return py::none();
   }
@@ -209,6 +215,7 @@ py::object solve_with_callback(PyObject* self, PyObject* callback, SolveCall sol
   check(PyObject_SetItem(map.ptr(), key.ptr(), Py_None));
   if (int clear_rc = PMRsetcallbackfunc(model, nullptr, nullptr))
     raise_takedown_failure(rc, message.ptr(), clear_rc, self);
+  interrupts.raise_caught();
   if (rc) throw PelmoraException(rc, message);
   return py::none();
 }
@@ -225,9 +232,12 @@ RV_MEMBER(model_tune, "Model.tune", "(self)", kDoc_tune) {
   PyObject* self = a.raw(0);
   update(self);
   PMRmodel* model = live_model(self);
+  InterruptWatch interrupts;
   PMRsetsignal(model);
   // The lock is kept: the tuner's log lines come on this thread.
-  check_model_call(PMRtunemodel(model), self);
+  int rc = PMRtunemodel(model);
+  interrupts.raise_caught();
+  check_model_call(rc, self);
   return py::none();
 }
 

@@ -4,6 +4,7 @@
 #include "core/handles.h"
 #include "model/callback_state.h"
 #include "model/interpreter_lock.h"
+#include "model/solve_interrupts.h"
 #include "model/solve_shutdown.h"
 #include "module/api.h"
 
@@ -21,9 +22,11 @@ PyObject* note_exit(PyObject*, PyObject*) {
 PyMethodDef exit_hook_def = {"_trampolines_exit", note_exit, METH_NOARGS, nullptr};
 
 // Hands the exception of the current C++ catch block to sys.unraisablehook,
-// which prints it with its traceback, naming the trampoline.
+// which prints it with its traceback, naming the trampoline; a
+// KeyboardInterrupt stops the solve of this thread instead, when there is one.
 void report_unraisable(const char* trampoline) {
   set_error_from_current_exception();
+  if (keep_interrupt()) return;
   PyObject *type, *value, *tb;
   PyErr_Fetch(&type, &value, &tb);
   PyObject* name = PyUnicode_FromString(trampoline);
@@ -108,6 +111,7 @@ int callbackstub(void* model, void* cbdata, int where, void* /*usrdata*/) {
   InterpreterLock lock;
   if (!lock) return 0;
   try {
+    run_pending_handlers();
     run_callback(model, cbdata, where);
   } catch (...) {
     report_unraisable("rivovivir.callbackstub");
@@ -119,6 +123,7 @@ int logcallbackstub(char* msg, void* /*usrdata*/) {
   InterpreterLock lock;
   if (!lock) return 0;
   try {
+    run_pending_handlers();
     relay_log_line(msg ? msg : "");
   } catch (...) {
     report_unraisable("rivovivir.logcallbackstub");

@@ -1,6 +1,7 @@
 // The module's entry point and its two initialisation steps: the create
 // step makes (or hands out again) the module object, the exec step readies
 // the shared start-up state and runs the module body once per process.
+#include "elements/handle_layout.h"
 #include "module/api.h"
 #include "module/body.h"
 #include "module/constants.h"
@@ -101,6 +102,7 @@ PyObject* create_step(PyObject* spec, PyModuleDef* /*def*/) {
 }
 
 void drop_module() {
+  forget_handle_classes();
   Py_CLEAR(g_module);
   Py_CLEAR(g_module_dict);
 #if PY_VERSION_HEX < 0x030C0000

@@ -15,7 +15,8 @@ int on_optional_model(PMRmodel* handle, Body&& body) {
   if (!handle) return guarded(thread_error(), body);
   Model* model = lookup(handle);
   if (!model) return handle_failure(handle);
-  return guarded(model->solve_hooks.usable_here() ? model->error : thread_error(), body);
+  if (model->solve_hooks.usable_here()) return guarded(model->error, body);
+  return guarded_by([&](std::string text) { model->error.keep_here(std::move(text)); }, body);
 }
 
 int element_attr(Model& m, const char* name, int type) {

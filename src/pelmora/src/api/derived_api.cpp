@@ -13,7 +13,7 @@ namespace {
 
 // Where a failure of a derivation is kept: the environment the model was
 // made on, or the thread's last error once that environment is gone.
-std::string& creator_slot(PMRmodel* handle) {
+ErrorText& creator_slot(PMRmodel* handle) {
   Environment* creator = lookup(creator_env_handle(handle));
   return creator ? creator->error : thread_error();
 }
@@ -23,10 +23,10 @@ int derive(PMRmodel* handle, PMRmodel** derivedP, Make make) {
   if (derivedP) *derivedP = nullptr;
   Model* m = lookup(handle);
   if (!m) return handle_failure(handle);
-  std::string& slot = creator_slot(handle);
+  ErrorText& slot = creator_slot(handle);
   if (!m->solve_hooks.usable_here()) {
     slot = kModelBusy;
-    return PMR_ERROR_OPTIMIZATION_IN_PROGRESS;
+    return busy_failure(*m);
   }
   int rc = guarded(slot, [&] {
     if (!derivedP) fail(PMR_ERROR_NULL_ARGUMENT, "NULL model pointer");

@@ -16,7 +16,7 @@ int PMRemptyenvadvinternal(PMRenv** envP, int apitype, int major, int minor, int
     return PMR_ERROR_NULL_ARGUMENT;
   }
   *envP = nullptr;
-  std::string& slot = thread_error();
+  ErrorText& slot = thread_error();
   Environment* env = nullptr;
   int rc = guarded(slot, [&] { env = new Environment(); });
   if (rc) return rc;
@@ -46,7 +46,7 @@ void PMRfreeenv(PMRenv* handle) {
 
 const char* PMRgeterrormsg(PMRenv* handle) {
   Environment* env = lookup(handle);
-  return env ? env->error.c_str() : thread_error().c_str();
+  return env ? env->error.read() : thread_error().read();
 }
 
 void PMRmsg(PMRenv* handle, const char* message) {

@@ -154,8 +154,8 @@ void* object_of(const void* handle, HandleKind kind) {
 
 }  // namespace
 
-std::string& thread_error() {
-  thread_local std::string text;
+ErrorText& thread_error() {
+  thread_local ErrorText text;
   return text;
 }
 
@@ -241,7 +241,7 @@ int free_model(PMRmodel* handle) {
     }
     if (hooks.solving()) {
       // Solving without run_solve (not through the C interface): refused.
-      return busy_failure();
+      return busy_failure(*model);
     }
     release_model(r, handle, model);
   }
@@ -265,7 +265,7 @@ int run_solve(PMRmodel* handle, void (*body)(Model&)) {
     std::lock_guard<std::mutex> g(r.lock);
     model = model_at(r, handle);
     if (!model) return handle_failure(handle);
-    if (!model->solve_hooks.usable_here()) return busy_failure();
+    if (!model->solve_hooks.usable_here()) return busy_failure(*model);
     ++model->solve_hooks.solves_running;
   }
   int rc = guarded(model->error, [&] {

@@ -57,7 +57,7 @@ batch::Request* lookup(PMRbatch* handle);
 char* caller_text(const std::string& text);
 
 // Last failure of a call that had no valid environment or model to keep it.
-std::string& thread_error();
+ErrorText& thread_error();
 
 // Frees a model with the handles of all its environments; a model being
 // solved (through run_solve) is only retired now and freed when its solve
@@ -68,35 +68,43 @@ int free_model(PMRmodel* handle);
 // Discards a model's extra environments with their handles.
 void discard_envs(std::vector<std::unique_ptr<Environment>>& envs);
 
-// A model being solved is left to the solving thread: others get this failure.
+// A model being solved is left to the solving thread: others get this
+// failure, kept for their own thread (the model's text is the solve's).
 inline constexpr const char* kModelBusy = "Must stop optimization to query results: the model is being solved";
-inline int busy_failure() {
-  thread_error() = kModelBusy;
+inline int busy_failure(Model& model) {
+  model.error.keep_here(kModelBusy);
   return PMR_ERROR_OPTIMIZATION_IN_PROGRESS;
 }
 
-// Runs body, turning every exception into a code and a text kept in `slot`.
-// The forced unwinding of a thread that is being ended is let through.
-template <class Body>
-int guarded(std::string& slot, Body&& body) {
+// Runs body, turning every exception into a code and a text given to
+// keep(text). The forced unwinding of a thread that is being ended is let
+// through.
+template <class Keep, class Body>
+int guarded_by(Keep&& keep, Body&& body) {
   try {
     body();
     return 0;
   } catch (const abi::__forced_unwind&) {
     throw;
   } catch (const Failure& f) {
-    slot = f.message();
+    keep(f.message());
     return f.code();
   } catch (const std::bad_alloc&) {
-    slot = "Out of memory";
+    keep("Out of memory");
     return PMR_ERROR_OUT_OF_MEMORY;
   } catch (const std::exception& e) {
-    slot = cat("Internal error: ", e.what());
+    keep(cat("Internal error: ", e.what()));
     return PMR_ERROR_INTERNAL;
   } catch (...) {
-    slot = "Internal error";
+    keep("Internal error");
     return PMR_ERROR_INTERNAL;
   }
+}
+
+// guarded_by, with the text kept in `slot`.
+template <class Body>
+int guarded(ErrorText& slot, Body&& body) {
+  return guarded_by([&](std::string text) { slot = std::move(text); }, std::forward<Body>(body));
 }
 
 inline int handle_failure(const void* handle) {
@@ -116,7 +124,7 @@ template <class Body>
 int on_model(PMRmodel* handle, Body&& body) {
   Model* model = lookup(handle);
   if (!model) return handle_failure(handle);
-  if (!model->solve_hooks.usable_here()) return busy_failure();
+  if (!model->solve_hooks.usable_here()) return busy_failure(*model);
   return guarded(model->error, [&] { body(*model); });
 }
 

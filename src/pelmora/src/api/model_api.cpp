@@ -48,8 +48,12 @@ int PMRsetlogcallbackfunc(PMRmodel* model, PMRlogcallback cb, void* usrdata) {
 
 const char* PMRgetmerrormsg(PMRmodel* handle) {
   Model* model = lookup(handle);
-  if (model && !model->solve_hooks.usable_here()) return kModelBusy;
-  return model ? model->error.c_str() : thread_error().c_str();
+  if (!model) return thread_error().read();
+  // The caller's own failure first: the model's text may be another
+  // thread's by now.
+  if (const char* own = model->error.own()) return own;
+  if (!model->solve_hooks.usable_here()) return kModelBusy;
+  return model->error.text().c_str();
 }
 
 int PMRgetjsonsolution(PMRmodel* model, char** jsonP) {

@@ -1,6 +1,7 @@
 // Solving: optimize, IIS, the solver callback, terminate and Ctrl-C.
 #include "api/handles.h"
 #include "iis/compute_iis.h"
+#include "solve/interrupt_signal.h"
 #include "solve/optimize.h"
 
 using namespace pelmora;
@@ -15,6 +16,8 @@ int PMRcomputeIIS(PMRmodel* model) { return run_solve(model, iis::compute_iis); 
 void PMRsetsignal(PMRmodel* handle) {
   if (Model* model = lookup(handle)) model->solve_hooks.signal_armed = true;
 }
+
+void PMRsetinterruptcheck(PMRinterruptcheck check, void* usrdata) { solve::set_interrupt_check(check, usrdata); }
 
 void PMRterminate(PMRmodel* handle) { request_stop(handle); }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/error_text.h"
 #include "params/param_table.h"
 #include "pelmora_c.h"
 
@@ -22,7 +23,7 @@ class Environment {
 
   ParamValues params;
   bool started = false;
-  std::string error;  // last error text
+  ErrorText error;  // last error text
 
   // Parameter writes by id; a LogFile value is tried for writing first.
   void set_int_param(int id, int value) { params.set_int(id, value); }

@@ -64,7 +64,7 @@ class Model {
 
   Environment& env() { return *env_; }
   const Environment& env() const { return *env_; }
-  std::string error;  // last error text
+  ErrorText error;  // last error text
   mutable std::deque<std::string> text_results;  // texts handed out by the last string query
 
   // ---- sizes: committed, and committed plus pending (the index space of changes)

@@ -4,11 +4,40 @@
 #include <csignal>
 #include <mutex>
 
+#include "pelmora_c.h"
+
 namespace pelmora::solve {
 namespace {
 
 std::atomic<unsigned> interrupts{0};  // lock-free, so the handler may touch it
 static_assert(std::atomic<unsigned>::is_always_lock_free);
+
+// Often enough to stop within a blink, seldom enough to cost nothing even
+// when the check has to wait for a lock of the host's.
+constexpr std::chrono::milliseconds kHostPollInterval{100};
+
+struct HostCheck {
+  std::mutex lock;
+  PMRinterruptcheck check = nullptr;
+  void* usrdata = nullptr;
+};
+
+HostCheck& host_check() {
+  static HostCheck* state = new HostCheck();  // never destroyed: solves may outlive statics
+  return *state;
+}
+
+bool host_asks_to_stop() {
+  HostCheck& h = host_check();
+  PMRinterruptcheck check;
+  void* usrdata;
+  {
+    std::lock_guard<std::mutex> g(h.lock);
+    check = h.check;
+    usrdata = h.usrdata;
+  }
+  return check && check(usrdata) != 0;
+}
 
 extern "C" void on_interrupt(int) { interrupts.fetch_add(1); }
 
@@ -45,6 +74,21 @@ SignalWatch::~SignalWatch() {
   if (--s.watches == 0) sigaction(SIGINT, &s.previous, nullptr);
 }
 
-bool SignalWatch::fired() const { return armed_ && interrupts.load() != start_; }
+bool SignalWatch::fired() const { return armed_ && (interrupts.load() != start_ || host_stop_.load()); }
+
+void SignalWatch::poll_host() {
+  if (!armed_ || host_stop_.load()) return;
+  auto now = std::chrono::steady_clock::now();
+  if (now < next_poll_) return;
+  next_poll_ = now + kHostPollInterval;
+  if (host_asks_to_stop()) host_stop_ = true;
+}
+
+void set_interrupt_check(PMRinterruptcheck check, void* usrdata) {
+  HostCheck& h = host_check();
+  std::lock_guard<std::mutex> g(h.lock);
+  h.check = check;
+  h.usrdata = usrdata;
+}
 
 }  // namespace pelmora::solve

@@ -126,6 +126,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
       counted_start_pending_ = false;
     }
   }
+  if (log_.on_owner_thread()) signal.poll_host();
   if (stop_everything()) {
     stop_ = static_cast<int>(model.stop_requested() ? StopReason::Terminate : StopReason::Signal);
     return kHighsModelStatusInterrupt;
@@ -180,6 +181,7 @@ void Session::on_event(int type, const char* message, const void* data_out, void
       case kHighsCallbackSimplexInterrupt:
       case kHighsCallbackIpmInterrupt:
       case kHighsCallbackMipInterrupt:
+        if (log_.on_owner_thread()) signal.poll_host();
         if (in) {
           std::atomic<bool>* give_way = give_way_.load();
           if ((give_way && give_way->load()) || should_interrupt(type, out)) in->user_interrupt = 1;

@@ -1,0 +1,56 @@
+// The interpreter's signal handlers during a solve. The interpreter runs
+// them only on its main thread, between steps of its own, so a solve there
+// (with the lock released, or in the library for long) would leave a
+// pending signal, such as the KeyboardInterrupt of _thread.interrupt_main()
+// or of a handler of the user's, unseen until it returned. An armed solve
+// asks interrupt_check now and then on the thread that started it: the
+// pending handlers run, and an exception raised by one stops the solve as
+// Ctrl-C does; the solving method raises it once the solve has returned.
+#pragma once
+
+#include "module/api.h"
+
+namespace rv {
+
+// For one solve call on this thread (lock held); a solve inside a callback
+// of another gets its own.
+class InterruptWatch {
+ public:
+  InterruptWatch();
+  ~InterruptWatch();  // drops an exception that was not raised
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+  // Raises (as PythonError) the exception that stopped the solve, if any.
+  void raise_caught();
+
+  // Runs the pending signal handlers when this is the main thread; true
+  // when the solve is to stop (a handler raised now or before).
+  bool check();
+  // Keeps the pending exception as the one that stops the solve.
+  void catch_pending();
+  bool caught() const { return value_ != nullptr; }
+  // Whether the solve runs on the main thread, where handlers run.
+  bool runs_handlers() const { return main_thread_; }
+
+  // The watch of the innermost solve call on this thread, or null.
+  static InterruptWatch* here();
+
+ private:
+  InterruptWatch* outer_;
+  bool main_thread_;
+  PyObject* type_ = nullptr;  // owned: the exception kept, if any
+  PyObject* value_ = nullptr;
+  PyObject* traceback_ = nullptr;
+};
+
+// In a trampoline, before Python code runs: the handlers of pending
+// signals run here rather than inside that code (lock held).
+void run_pending_handlers();
+
+// In a trampoline whose Python code raised (the exception pending): a
+// KeyboardInterrupt on the thread of a solve call stops that solve and is
+// kept for it (true); anything else is left pending (false).
+bool keep_interrupt();
+
+}  // namespace rv
