@@ -4,6 +4,7 @@ import ctypes
 import pytest
 
 from conftest import declarations
+from memory_helpers import memory_in_use
 
 NULL_ARGUMENT, INVALID_ARGUMENT = 10002, 10003
 
@@ -136,19 +137,6 @@ def test_a_reused_slot_never_answers_a_stale_handle(lib, env):
     assert lib.PMRfreemodel(live) == 0
 
 
-def _memory_in_use():
-    """The sanitizer allocator's count of bytes in use when the process runs
-    under one (its quarantine keeps freed memory resident), else the
-    resident size."""
-    try:
-        allocated = ctypes.CDLL(None).__sanitizer_get_current_allocated_bytes
-    except AttributeError:
-        with open("/proc/self/statm") as f:
-            return int(f.read().split()[1]) * 4096
-    allocated.restype = ctypes.c_size_t
-    return allocated()
-
-
 def test_creating_and_freeing_keeps_no_memory(lib, env):
     def cycles(n):
         e, m = ctypes.c_void_p(), ctypes.c_void_p()
@@ -159,7 +147,7 @@ def test_creating_and_freeing_keeps_no_memory(lib, env):
             lib.PMRfreemodel(m)
 
     cycles(1000)
-    before = _memory_in_use()
+    before = memory_in_use()
     cycles(100_000)
     # A slot kept per cycle would be several megabytes.
-    assert _memory_in_use() - before < 1_000_000
+    assert memory_in_use() - before < 1_000_000
