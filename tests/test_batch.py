@@ -97,6 +97,18 @@ def test_private_names_and_unknown_attributes(done):
     assert str(info.value) == "Unknown batch attribute 'nosuchthing'"
 
 
+@pytest.mark.parametrize("name", ["Batch\0Status", "\0", "batchid\0"])
+def test_name_with_a_nul_is_no_attribute(done, name):
+    assert getattr(done, name, "absent") == "absent" and not hasattr(done, name)
+    text = f"'pelmorapy.Batch' object has no attribute '{name}'"
+    with pytest.raises(AttributeError) as info:
+        setattr(done, name, 1)
+    assert str(info.value) == text
+    with pytest.raises(AttributeError) as info:
+        getattr(done, name)
+    assert str(info.value) == text
+
+
 def test_equality_by_id(make, batches, done):
     again = pm.Batch(done.BatchID, done._uenv)
     other = batches(make(knapsack))
