@@ -251,16 +251,28 @@ def test_finished_request_refuses_abort_and_retry(env, submit, action, text):
     check_refusal(b, action, text)
 
 
-def test_secret_parameters_travel_in_the_job_and_reach_no_log(env, submit, watcher):
-    env.setParam("ServerPassword", "hush-7f3a")
-    b = submit(knapsack(pm.Model(env=env)))
+SECRETS = {"ServerPassword": "hush-7f3a", "WorkerPassword": "hush-91c2", "THAPIAccessID": "hush-5d0e",
+           "THAPISecret": "hush-c4b8", "THAuthToken": "hush-2e6f", "CloudAccessID": "hush-8a17",
+           "CloudSecretKey": "hush-b3d9"}
+
+
+def test_secret_parameters_stay_out_of_the_job(env, submit, watcher):
+    # Every client of the scheduler can read a job's input; no worker needs
+    # the credentials of remote services to solve it.
+    for name, value in SECRETS.items():
+        env.setParam(name, value)
+    env.setParam("MIPGap", 0.25)
+    m = knapsack(pm.Model(env=env))
+    b = submit(m)
     assert finished(b) == PMR.BATCH_COMPLETED
     job = watcher.get_dataset(f"rivovivir-input-{b.BatchID}")
-    assert ("ServerPassword", b"hush-7f3a") in job["params"]
-    assert b"hush-7f3a" not in job["model"]
+    assert ("MIPGap", 0.25) in job["params"] and not {name for name, _ in job["params"]} & SECRETS.keys()
+    assert not any(value.encode() in job["model"] for value in SECRETS.values())
     logs = [line for worker in watcher.get_worker_logs().values() for _, line in worker]
     logs += [line for _, line in watcher.get_scheduler_logs()]
-    assert not any("hush-7f3a" in line for line in logs)
+    assert not any(value in line for line in logs for value in SECRETS.values())
+    m.optimize()
+    assert unrounded(b.getJSONSolution()) == unrounded(m.getJSONSolution())
 
 
 def free_port():
