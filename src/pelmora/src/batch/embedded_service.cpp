@@ -97,12 +97,17 @@ class EmbeddedService : public Service {
   // The request leaves the service, its ID included: an ID this service
   // made but no longer holds is one that was discarded.
   void discard(PMRenv*, const std::string& id) override {
-    std::shared_ptr<Job> job;  // freed once the lock is given back
+    // Freed once the lock is given back; a ticket still queued keeps only
+    // the emptied job.
+    std::shared_ptr<Job> job;
+    std::shared_ptr<const Model> input;
     std::lock_guard<std::mutex> g(lock_);
     auto it = jobs_.find(serial_of(id));
     job = std::move(it->second);
     jobs_.erase(it);
     if (job->running) job->running->solve_hooks.abandoned = true;
+    input.swap(job->input);
+    std::string().swap(job->json);
     job->discarded = true;
   }
 
