@@ -97,6 +97,18 @@ def test_private_names_and_unknown_attributes(done):
     assert str(info.value) == "Unknown batch attribute 'nosuchthing'"
 
 
+@pytest.mark.parametrize("name", ["Batch\0Status", "\0", "batchid\0"])
+def test_name_with_a_nul_is_no_attribute(done, name):
+    assert getattr(done, name, "absent") == "absent" and not hasattr(done, name)
+    text = f"'pelmorapy.Batch' object has no attribute '{name}'"
+    with pytest.raises(AttributeError) as info:
+        setattr(done, name, 1)
+    assert str(info.value) == text
+    with pytest.raises(AttributeError) as info:
+        getattr(done, name)
+    assert str(info.value) == text
+
+
 def test_equality_by_id(make, batches, done):
     again = pm.Batch(done.BatchID, done._uenv)
     other = batches(make(knapsack))
@@ -258,3 +270,42 @@ def test_forked_child_starts_with_a_service_of_its_own():
                           timeout=120)
     assert done.returncode == 0, done.stderr
     assert done.stdout.splitlines() == ["parent's request: 10003", "child's request: 5", "parent still runs: True"]
+
+
+CYCLES = """
+import sys
+sys.path.insert(0, {tests!r})
+import rivovivir as pm
+from batch_helpers import finished
+from memory_helpers import memory_in_use
+from solve_helpers import knapsack, new_env
+
+env = new_env(0)
+m = knapsack(pm.Model(env=env))
+m.update()
+
+def cycles(n):
+    for _ in range(n):
+        b = pm.Batch(m.optimizeBatch(), env)
+        b.discard()
+        b.dispose()
+    # The queue drains of what was discarded before the last job ends.
+    b = pm.Batch(m.optimizeBatch(), env)
+    finished(b)
+    b.discard()
+    b.dispose()
+
+cycles(5000)
+before = memory_in_use()
+cycles(100_000)
+print(memory_in_use() - before)
+"""
+
+
+def test_discarded_requests_leave_no_memory():
+    tests = str(pathlib.Path(__file__).parent)
+    child = subprocess.run([sys.executable, "-c", CYCLES.format(tests=tests)], capture_output=True, text=True,
+                           timeout=300)
+    assert child.returncode == 0, child.stderr
+    # A few hundred bytes kept per request would be tens of megabytes.
+    assert int(child.stdout) < 3_000_000

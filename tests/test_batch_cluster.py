@@ -251,16 +251,28 @@ def test_finished_request_refuses_abort_and_retry(env, submit, action, text):
     check_refusal(b, action, text)
 
 
-def test_secret_parameters_travel_in_the_job_and_reach_no_log(env, submit, watcher):
-    env.setParam("ServerPassword", "hush-7f3a")
-    b = submit(knapsack(pm.Model(env=env)))
+SECRETS = {"ServerPassword": "hush-7f3a", "WorkerPassword": "hush-91c2", "THAPIAccessID": "hush-5d0e",
+           "THAPISecret": "hush-c4b8", "THAuthToken": "hush-2e6f", "CloudAccessID": "hush-8a17",
+           "CloudSecretKey": "hush-b3d9"}
+
+
+def test_secret_parameters_stay_out_of_the_job(env, submit, watcher):
+    # Every client of the scheduler can read a job's input; no worker needs
+    # the credentials of remote services to solve it.
+    for name, value in SECRETS.items():
+        env.setParam(name, value)
+    env.setParam("MIPGap", 0.25)
+    m = knapsack(pm.Model(env=env))
+    b = submit(m)
     assert finished(b) == PMR.BATCH_COMPLETED
     job = watcher.get_dataset(f"rivovivir-input-{b.BatchID}")
-    assert ("ServerPassword", b"hush-7f3a") in job["params"]
-    assert b"hush-7f3a" not in job["model"]
+    assert ("MIPGap", 0.25) in job["params"] and not {name for name, _ in job["params"]} & SECRETS.keys()
+    assert not any(value.encode() in job["model"] for value in SECRETS.values())
     logs = [line for worker in watcher.get_worker_logs().values() for _, line in worker]
     logs += [line for _, line in watcher.get_scheduler_logs()]
-    assert not any("hush-7f3a" in line for line in logs)
+    assert not any(value in line for line in logs for value in SECRETS.values())
+    m.optimize()
+    assert unrounded(b.getJSONSolution()) == unrounded(m.getJSONSolution())
 
 
 def free_port():
@@ -351,3 +363,107 @@ def test_scheduler_that_goes_away(lone_scheduler):
         b.update()
     assert time.monotonic() - start < 5
     assert info.value.errno == NETWORK and address in info.value.message
+
+
+
+# A child interpreter's part of the tests below: it counts its threads and
+# descriptors, and records how each call fails and how long it takes.
+RESOURCES = """
+import json, os, resource, signal, sys, time
+sys.path.insert(0, {tests!r})
+import rivovivir as pm
+from solve_helpers import knapsack, new_env
+
+def in_use():
+    return len(os.listdir("/proc/self/task")), len(os.listdir("/proc/self/fd"))
+
+def failures(calls):
+    out = []
+    for call in calls:
+        start = time.monotonic()
+        try:
+            call()
+        except pm.PelmoraError as e:
+            out.append((e.errno, time.monotonic() - start, e.message))
+        else:
+            out.append((0, time.monotonic() - start, ""))
+    return out
+
+def settled(baseline):
+    deadline = time.monotonic() + 10
+    while in_use() != baseline and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return in_use()
+
+env = new_env(0)
+env.setParam("THManager", {address!r})
+env.setParam("ServerTimeout", 1)
+m = knapsack(pm.Model(env=env))
+"""
+
+OUTAGE = """
+b = pm.Batch(m.optimizeBatch(), env)
+b.update()
+baseline = in_use()
+# A few descriptors more than a connection needs: calls that each left one
+# behind would soon have none.
+limit = baseline[1] + 16
+resource.setrlimit(resource.RLIMIT_NOFILE, (limit, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
+os.kill({scheduler}, signal.SIGSTOP)
+failed = failures([b.update, lambda: pm.Batch(b.BatchID, env), m.optimizeBatch] * 3)
+os.kill({scheduler}, signal.SIGCONT)
+b.update()
+batch_id = m.optimizeBatch()
+print(json.dumps({{"failures": failed, "status": b.BatchStatus, "submitted": len(batch_id),
+                  "baseline": baseline, "after": settled(baseline)}}))
+"""
+
+
+def run_child(code, **values):
+    tests = os.path.dirname(os.path.abspath(__file__))
+    child = subprocess.run([sys.executable, "-c", (RESOURCES + code).format(tests=tests, **values)],
+                           capture_output=True, text=True, timeout=120)
+    assert child.returncode == 0, child.stderr[-3000:]
+    return json.loads(child.stdout)
+
+
+def check_failures(failures, count):
+    """Each of `count` calls failed with NETWORK within ServerTimeout (and a
+    little); their texts."""
+    assert [code for code, _, _ in failures] == [NETWORK] * count, failures
+    assert max(seconds for _, seconds, _ in failures) < 1.5
+    return [text for _, _, text in failures]
+
+
+def test_outage_leaves_nothing_behind_and_heals(lone_scheduler):
+    # Each call made while the scheduler does not answer fails within
+    # ServerTimeout; once it answers again, calls work with the threads and
+    # descriptors of before.
+    proc, address = lone_scheduler
+    try:
+        out = run_child(OUTAGE, address=address, scheduler=proc.pid)
+    finally:
+        os.kill(proc.pid, signal.SIGCONT)
+    texts = check_failures(out["failures"], 9)
+    # The first call finds the connection late; the others wait for the one
+    # new client that is being made.
+    assert texts == [f"The batch manager '{address}' did not answer within 1 seconds (ServerTimeout)"] + [
+        f"Cannot reach the batch manager '{address}': no answer within 1 seconds (ServerTimeout)"] * 8
+    assert out["status"] == PMR.BATCH_SUBMITTED and out["submitted"] == 32
+    assert out["after"] == out["baseline"]
+
+
+UNREACHABLE = """
+import distributed  # before the count: the package is imported once, on first need
+baseline = in_use()
+failed = failures([m.optimizeBatch, lambda: pm.Batch("0" * 32, env)] * 2)
+print(json.dumps({{"failures": failed, "baseline": baseline, "after": settled(baseline)}}))
+"""
+
+
+def test_unreachable_manager_leaves_nothing_behind():
+    address = f"tcp://127.0.0.1:{free_port()}"
+    out = run_child(UNREACHABLE, address=address)
+    texts = check_failures(out["failures"], 4)
+    assert all(text.startswith(f"Cannot reach the batch manager '{address}': ") for text in texts)
+    assert out["after"] == out["baseline"]

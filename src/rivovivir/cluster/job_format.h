@@ -14,8 +14,8 @@
 //               ints or chars packed as the machine stores them), or a list
 //               of bytes (texts)
 //   "params":   [(name, value)]: the parameters that differ from their
-//               defaults (int, float or bytes), secrets included, the log
-//               file and the batch manager left out
+//               defaults (int, float or bytes), secrets, the log file
+//               and the batch manager left out
 // A run is the task run_key(ID, n) of the module function
 // _solve_batch_job(ID, n), whose result is (status, error code, error
 // message, JSON text or None). Setting the event abort_event(ID, n) asks

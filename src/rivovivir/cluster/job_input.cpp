@@ -134,6 +134,11 @@ py::list changed_parameters(PMRenv* env) {
   for (int i = 0; i < n; ++i) {
     const char* name = nullptr;
     if (PMRgetparamname(env, i, &name) || !name || kNotForWorkers.count(name)) continue;
+    // Secrets (keys and passwords of remote services) stay here: a worker
+    // contacts no such service, and the job input is readable by every
+    // client of the scheduler.
+    unsigned int flags = 0;
+    if (PMRgetparamflags(env, name, &flags) || (flags & PMR_PARAMFLAG_OPAQUE)) continue;
     switch (PMRgetparamtype(env, name)) {
       case 1: {
         int value = 0, def = 0;

@@ -26,12 +26,24 @@ constexpr int kInt = 1, kString = 3;
   throw PythonError{};
 }
 
-// A batch attribute's name as the library takes it: lower-cased UTF-8.
+// A batch attribute's name as the library takes it: lower-cased UTF-8. A
+// name with a NUL character is no batch attribute: AttributeError, as
+// getattr(b, name, default) and hasattr expect.
 struct AttributeName {
-  explicit AttributeName(PyObject* name)
-      : lowered(checked(PyObject_CallMethodNoArgs(name, RV_STR("lower")))), text(lowered.ptr()) {}
+  explicit AttributeName(PyObject* name) : lowered(lowered_name(name)), text(lowered.ptr()) {}
   py::object lowered;
   LibraryText text;
+
+ private:
+  static py::object lowered_name(PyObject* name) {
+    py::object lowered = checked(PyObject_CallMethodNoArgs(name, RV_STR("lower")));
+    if (PyUnicode_Check(lowered.ptr())) {
+      Py_ssize_t at = PyUnicode_FindChar(lowered.ptr(), 0, 0, PyUnicode_GET_LENGTH(lowered.ptr()), 1);
+      if (at == -2) throw PythonError{};
+      if (at >= 0) raise_no_attribute("Batch", name);
+    }
+    return lowered;
+  }
 };
 
 // The library's flags of the attribute; AttributeError for a name it does not know.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -28,7 +29,7 @@ struct Job {
   std::string json;            // the solution of a completed job
   int attempt = 0;             // a run counts only for the attempt it was started for
   Model* running = nullptr;    // the copy being solved, while it is
-  bool discarded = false;      // only the ID is left
+  bool discarded = false;      // out of the service; a run that still holds it stops
 };
 
 struct Ticket {
@@ -53,10 +54,10 @@ class EmbeddedService : public Service {
     job->state.status = PMR_BATCH_SUBMITTED;
     int threads = model.env().params.get_int(P_Threads);
     std::lock_guard<std::mutex> g(lock_);
-    std::string id;
-    do id = new_batch_id();
-    while (jobs_.count(id));
-    jobs_.emplace(id, job);
+    std::uint64_t serial = next_serial_;
+    std::string id = key_.id_of(serial);
+    jobs_.emplace(serial, job);
+    ++next_serial_;
     pool_size_ = threads > 0 ? threads : processor_cores();
     queue_.push_back({job, job->attempt});
     start_workers();
@@ -93,15 +94,21 @@ class EmbeddedService : public Service {
     start_workers();
   }
 
+  // The request leaves the service, its ID included: an ID this service
+  // made but no longer holds is one that was discarded.
   void discard(PMRenv*, const std::string& id) override {
-    std::shared_ptr<const Model> input;  // freed once the lock is given back
+    // Freed once the lock is given back; a ticket still queued keeps only
+    // the emptied job.
+    std::shared_ptr<Job> job;
+    std::shared_ptr<const Model> input;
     std::lock_guard<std::mutex> g(lock_);
-    Job& job = find(id);
-    if (job.running) job.running->solve_hooks.abandoned = true;
-    input.swap(job.input);
-    std::string().swap(job.json);
-    job.state = RequestState{};
-    job.discarded = true;
+    auto it = jobs_.find(serial_of(id));
+    job = std::move(it->second);
+    jobs_.erase(it);
+    if (job->running) job->running->solve_hooks.abandoned = true;
+    input.swap(job->input);
+    std::string().swap(job->json);
+    job->discarded = true;
   }
 
   std::string solution(PMRenv*, const std::string& id) override {
@@ -130,6 +137,7 @@ class EmbeddedService : public Service {
   void before_fork() { lock_.lock(); }
   void after_fork_in_parent() { lock_.unlock(); }
   void after_fork_in_child() {
+    key_.forget();  // the parent's IDs are unknown here
     jobs_.clear();
     queue_.clear();
     workers_ = busy_ = 0;
@@ -137,13 +145,15 @@ class EmbeddedService : public Service {
   }
 
  private:
-  std::shared_ptr<Job> find_shared(const std::string& id) {
-    auto it = jobs_.find(id);
-    if (it == jobs_.end()) fail(PMR_ERROR_INVALID_ARGUMENT, "Unknown batch ID ", shown(id));
-    if (it->second->discarded)
+  // The serial number of a request the service holds. Lock held.
+  std::uint64_t serial_of(const std::string& id) const {
+    std::uint64_t serial = 0;
+    if (!key_.serial_of(id, &serial)) fail(PMR_ERROR_INVALID_ARGUMENT, "Unknown batch ID ", shown(id));
+    if (!jobs_.count(serial))
       fail(PMR_ERROR_DATA_NOT_AVAILABLE, "The data of batch request ", shown(id), " was discarded");
-    return it->second;
+    return serial;
   }
+  std::shared_ptr<Job> find_shared(const std::string& id) { return jobs_.at(serial_of(id)); }
   Job& find(const std::string& id) { return *find_shared(id); }
 
   // Lock held. A thread that cannot be started now is tried again at the
@@ -212,7 +222,9 @@ class EmbeddedService : public Service {
 
   std::mutex lock_;
   std::condition_variable workers_done_;
-  std::unordered_map<std::string, std::shared_ptr<Job>> jobs_;
+  BatchIdKey key_;
+  std::uint64_t next_serial_ = 0;
+  std::unordered_map<std::uint64_t, std::shared_ptr<Job>> jobs_;  // by serial number
   std::deque<Ticket> queue_;
   int workers_ = 0;
   int busy_ = 0;  // workers running a job
