@@ -23,8 +23,10 @@ def pm():
 
 
 @pytest.fixture
-def no_default_env(pm):
-    """No default environment when the test starts, and none left after it."""
+def no_default_env(pm, capsys):
+    """No default environment when the test starts, and none left after it.
+    What freeing one left by an earlier test prints is not the test's output."""
     pm.disposeDefaultEnv()
+    capsys.readouterr()
     yield
     pm.disposeDefaultEnv()
