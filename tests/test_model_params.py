@@ -109,7 +109,9 @@ def test_reset_logs_the_reset(pm, m, tmp_path):
     assert m.Params.LogFile == ""
 
 
-def test_reset_after_interactive_keeps_the_log_file(pm, env, monkeypatch, tmp_path):
+def test_reset_after_interactive_keeps_the_log_file(pm, env, monkeypatch, tmp_path, no_default_env):
+    # The default environment made here logs to a relative file: it is freed
+    # (and writes its last line) while the test still stands in tmp_path.
     monkeypatch.chdir(tmp_path)
     monkeypatch.setattr(pm.pelmora, "_pelmora__interactive", True)
     on_default = pm.Model()
