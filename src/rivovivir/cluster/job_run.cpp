@@ -6,7 +6,7 @@
 #include "cluster/job_format.h"
 #include "cluster/job_model.h"
 #include "cluster/scheduler_link.h"
-#include "model/solve_shutdown.h"
+#include "model/solving/solve_shutdown.h"
 #include "module/registry.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 
 #include "cluster/cluster_failure.h"
 #include "cluster/cluster_requests.h"
-#include "model/interpreter_lock.h"
+#include "model/solving/interpreter_lock.h"
 
 #include <pelmora_c.h>
 

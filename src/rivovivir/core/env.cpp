@@ -6,7 +6,7 @@
 #include "core/extern.h"
 #include "core/handles.h"
 #include "core/pelmora.h"
-#include "model/trampolines.h"
+#include "model/solving/trampolines.h"
 #include "module/registry.h"
 
 namespace rv {

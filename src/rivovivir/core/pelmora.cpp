@@ -5,7 +5,7 @@
 #include "core/extern.h"
 #include "core/env.h"
 #include "core/handles.h"
-#include "model/solve_shutdown.h"
+#include "model/solving/solve_shutdown.h"
 #include "module/registry.h"
 
 #include <pelmora_c.h>

@@ -3,7 +3,7 @@
 // derived operators, which all end in an addition.
 #include "matrix/mlinexpr_support.h"
 
-#include "model/collection_pause.h"
+#include "model/lifecycle/collection_pause.h"
 
 #include "expr/expr_support.h"
 #include "matrix/block_merge.h"

@@ -3,7 +3,7 @@
 // a nested sequence of scalar expressions.
 #include "matrix/mlinexpr_support.h"
 
-#include "model/collection_pause.h"
+#include "model/lifecycle/collection_pause.h"
 
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"

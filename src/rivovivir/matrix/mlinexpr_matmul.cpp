@@ -5,7 +5,7 @@
 // algorithms both orders share.
 #include "matrix/mlinexpr_matmul.h"
 
-#include "model/collection_pause.h"
+#include "model/lifecycle/collection_pause.h"
 
 #include "expr/expr_support.h"
 #include "matrix/mlinexpr_support.h"

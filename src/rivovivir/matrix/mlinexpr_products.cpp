@@ -4,7 +4,7 @@
 // one LinExpr per cell built from the matrix's buffers.
 #include "matrix/mlinexpr_support.h"
 
-#include "model/collection_pause.h"
+#include "model/lifecycle/collection_pause.h"
 
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"

@@ -1,6 +1,6 @@
 #include "matrix/mlinexpr_support.h"
 
-#include "model/collection_pause.h"
+#include "model/lifecycle/collection_pause.h"
 
 #include "expr/expr_support.h"
 #include "expr/linexpr_api.h"

@@ -10,7 +10,7 @@
 #include "matrix/ndarray.h"
 #include "matrix/mlinexpr_iadd.h"
 #include "matrix/mlinexpr_support.h"
-#include "model/collection_pause.h"
+#include "model/lifecycle/collection_pause.h"
 #include "module/api.h"
 
 #include <vector>

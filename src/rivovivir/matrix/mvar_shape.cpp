@@ -6,7 +6,7 @@
 #include "elements/handle_kinds.h"
 #include "expr/expr_support.h"
 #include "matrix/ndarray.h"
-#include "model/build_support.h"
+#include "model/building/build_support.h"
 
 #include <vector>
 

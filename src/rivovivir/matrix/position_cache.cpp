@@ -10,7 +10,7 @@
 #include "matrix/handle_array.h"
 
 #include "matrix/ndarray.h"
-#include "model/build_support.h"
+#include "model/building/build_support.h"
 
 #include <climits>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "module/export_table.h"
 
-#include "model/trampolines.h"
+#include "model/solving/trampolines.h"
 
 namespace rv {
 

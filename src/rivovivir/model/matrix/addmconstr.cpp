@@ -5,7 +5,7 @@
 #include "matrix/mlinexpr_support.h"
 #include "matrix/ndarray.h"
 #include "matrix/sparse_structure.h"
-#include "model/build_support.h"
+#include "model/building/build_support.h"
 #include "model/matrix/building.h"
 #include "model/matrix/row_arguments.h"
 #include "module/registry.h"

@@ -8,7 +8,7 @@
 #include "matrix/mlinexpr_support.h"
 #include "matrix/mvar_support.h"
 #include "matrix/ndarray.h"
-#include "model/build_support.h"
+#include "model/building/build_support.h"
 #include "model/matrix/building.h"
 #include "module/registry.h"
 

@@ -6,8 +6,8 @@
 #include "matrix/mlinexpr_support.h"
 #include "matrix/mvar_support.h"
 #include "matrix/ndarray.h"
-#include "model/build_support.h"
-#include "model/row_terms.h"
+#include "model/building/build_support.h"
+#include "model/building/row_terms.h"
 
 #include <climits>
 #include <optional>

@@ -4,7 +4,7 @@
 // and two variable vectors, each mapped to library columns.
 #pragma once
 
-#include "model/row_terms.h"
+#include "model/building/row_terms.h"
 
 namespace rv {
 

@@ -9,13 +9,13 @@
 #include "matrix/mlinexpr_support.h"
 #include "matrix/mquadexpr_support.h"
 #include "matrix/ndarray.h"
-#include "model/build_support.h"
-#include "model/collection_pause.h"
-#include "model/constraint_dispatch.h"
+#include "model/building/build_support.h"
+#include "model/lifecycle/collection_pause.h"
+#include "model/building/constraint_dispatch.h"
 #include "model/matrix/building.h"
 #include "model/matrix/matrix_objective.h"
-#include "model/row_building.h"
-#include "model/row_terms.h"
+#include "model/building/row_building.h"
+#include "model/building/row_terms.h"
 #include "module/registry.h"
 
 #include <climits>

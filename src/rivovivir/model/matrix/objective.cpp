@@ -7,7 +7,7 @@
 #include "matrix/mlinexpr_support.h"
 #include "matrix/mquadexpr_support.h"
 #include "matrix/ndarray.h"
-#include "model/build_support.h"
+#include "model/building/build_support.h"
 #include "model/matrix/matrix_objective.h"
 #include "model/matrix/matrix_terms.h"
 #include "module/registry.h"

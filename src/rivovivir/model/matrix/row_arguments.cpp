@@ -3,7 +3,7 @@
 #include "core/extern.h"
 #include "expr/expr_support.h"
 #include "matrix/ndarray.h"
-#include "model/build_support.h"
+#include "model/building/build_support.h"
 
 #include <cstring>
 
