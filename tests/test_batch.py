@@ -264,6 +264,8 @@ running.abort()
 """
 
 
+# Under GCC 12's AddressSanitizer the child hangs now and then: that runtime's
+# allocator keeps, in the child, a lock the parent's solver thread held at the fork.
 def test_forked_child_starts_with_a_service_of_its_own():
     tests = str(pathlib.Path(__file__).parent)
     done = subprocess.run([sys.executable, "-c", FORKED.format(tests=tests)], capture_output=True, text=True,
