@@ -34,6 +34,16 @@ def handle_counts(m):
     return len(m._Model__vars), len(m._Model__constrs), len(m._Model__qconstrs)
 
 
+class IndexOnly:
+    """Not an element handle: it has only the index method of one."""
+
+    def __cindex__(self):
+        return 0
+
+    def __str__(self):
+        return "IndexOnly"
+
+
 def refused(errno, text):
     """pytest.raises for a PelmoraError with this code and text."""
 

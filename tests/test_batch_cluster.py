@@ -402,6 +402,7 @@ m = knapsack(pm.Model(env=env))
 """
 
 OUTAGE = """
+import distributed  # before the first call: its import would take most of a second of ServerTimeout
 b = pm.Batch(m.optimizeBatch(), env)
 b.update()
 baseline = in_use()
@@ -467,3 +468,18 @@ def test_unreachable_manager_leaves_nothing_behind():
     texts = check_failures(out["failures"], 4)
     assert all(text.startswith(f"Cannot reach the batch manager '{address}': ") for text in texts)
     assert out["after"] == out["baseline"]
+
+
+FIRST_CALLS = """
+assert "distributed" not in sys.modules
+print(json.dumps({{"failures": failures([m.optimizeBatch, lambda: pm.Batch("0" * 32, env)])}}))
+"""
+
+
+def test_first_calls_of_a_process_keep_to_the_timeout():
+    # The first call imports the package distributed, which takes a second
+    # or more: that wait counts against ServerTimeout too, and a call that
+    # comes while it goes on waits for the same import.
+    address = f"tcp://127.0.0.1:{free_port()}"
+    texts = check_failures(run_child(FIRST_CALLS, address=address)["failures"], 2)
+    assert all(text.startswith(f"Cannot reach the batch manager '{address}': ") for text in texts), texts

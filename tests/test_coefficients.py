@@ -4,7 +4,7 @@ import pytest
 
 import rivovivir as pm
 from expr_helpers import qterms, terms
-from model_helpers import model  # noqa: F401
+from model_helpers import IndexOnly, model  # noqa: F401
 from rivovivir import PMR
 
 
@@ -93,9 +93,17 @@ def test_handles_of_another_model_are_refused(lp):
         (lambda m, v, c, q: m.getRow(q), TypeError, "<pelmora.QConstr q> is not a linear constraint"),
         (lambda m, v, c, q: m.getQCRow(c), TypeError, "<pelmora.Constr c0> is not a quadratic constraint"),
         (lambda m, v, c, q: m.getQCRow(None), TypeError, "None is not a constraint"),
-        (lambda m, v, c, q: m.getCoeff(c, 1), AttributeError, None),
-        (lambda m, v, c, q: m.getCol(1), AttributeError, None),
+        (lambda m, v, c, q: m.getCoeff(c, 1), TypeError, "1 is not a variable"),
+        (lambda m, v, c, q: m.getCoeff(c, IndexOnly()), TypeError, "IndexOnly is not a variable"),
+        (lambda m, v, c, q: m.getCoeff(c, c), TypeError, "<pelmora.Constr c0> is not a variable"),
+        (lambda m, v, c, q: m.getCoeff(IndexOnly(), v), TypeError, "IndexOnly is not a constraint"),
+        (lambda m, v, c, q: m.getCoeff(q, v), TypeError, "<pelmora.QConstr q> is not a linear constraint"),
+        (lambda m, v, c, q: m.getCol(1), TypeError, "1 is not a variable"),
+        (lambda m, v, c, q: m.getCol(IndexOnly()), TypeError, "IndexOnly is not a variable"),
+        (lambda m, v, c, q: m.getCol(c), TypeError, "<pelmora.Constr c0> is not a variable"),
         (lambda m, v, c, q: m.getSOS(v), TypeError, "<pelmora.Var x> is not an SOS"),
+        (lambda m, v, c, q: m.getSOS(IndexOnly()), TypeError, "IndexOnly is not an SOS"),
+        (lambda m, v, c, q: m.getSOS(None), TypeError, "None is not an SOS"),
     ],
 )
 def test_argument_refusals(lp, call, error, text):

@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import rivovivir as pm
-from model_helpers import model, refused  # noqa: F401
+from model_helpers import IndexOnly, model, refused  # noqa: F401
 from rivovivir import PMR
 from test_former_crashes import run
 
@@ -30,8 +30,6 @@ def test_query_frame_refuses_pending_and_removed_handles(model, v):
     model.update()
     with refused(NOT_IN_MODEL, "general constraint not in model"):
         model.getGenConstrExp(g)
-    with pytest.raises(AttributeError):
-        model.getGenConstrMax("no handle")
 
 
 def test_query_returns_the_models_own_handles(model, v):
@@ -85,10 +83,12 @@ def test_queries_refuse_a_handle_of_another_model_or_kind(model, v, kind):
             query(theirs)  # index 0 names a constraint of this model as well
     finally:
         other.dispose()
-    for handle in (v[0], model.addSOS(1, [v[0], v[1]])):
+    # Handles of other kinds and objects that are no handles at all.
+    for handle in (v[0], model.addSOS(1, [v[0], v[1]]), IndexOnly(), "no handle"):
         model.update()
-        with pytest.raises(TypeError, match=f"^<pelmora.{type(handle).__name__} .*> is not a general constraint$"):
+        with pytest.raises(TypeError) as info:
             query(handle)
+        assert str(info.value) == f"{handle} is not a general constraint"
 
 
 def test_sos_and_pwl_objectives_refuse_a_handle_of_another_model_or_kind(model, v):

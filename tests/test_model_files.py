@@ -181,7 +181,7 @@ def test_the_names_the_module_makes_survive_its_model_files(pm, tmp_path):
     towns = [("Ames", "Bree"), ("Bree", "Ames")]
     flow = model.addVars(["grain"], towns, ub=6, name="flow")
     sc = model.addVars(2, lb=1, ub=3, vtype="S", name="sc")
-    on = model.addVar(ub=1, vtype="B", name="on[0]")  # a binary is written within [0, 1]
+    on = model.addVar(ub=1, vtype="B", name="on[0]")
     top = model.addVar(name="top[-1]")
     model.addConstrs((x[i, 0] + x[i, 1] <= 3 + i for i in range(2)), name="cap")
     model.addConstrs((flow["grain", a, b] - x[0, 1] >= 1 for a, b in towns), name="cap")
@@ -213,3 +213,82 @@ def test_the_names_the_module_makes_survive_its_model_files(pm, tmp_path):
         copy.dispose()
     assert "Warning" not in (tmp_path / "names.log").read_text()
     model.dispose()
+
+
+BOM = b"\xef\xbb\xbf"
+
+
+@pytest.mark.parametrize("name", ["model.lp", "model.mps", "model.lp.gz", "model.mps.bz2"])
+def test_model_files_that_begin_with_a_byte_order_mark(pm, m, tmp_path, name):
+    import bz2
+    import gzip
+    codec = {"gz": gzip, "bz2": bz2}.get(name.rsplit(".", 1)[-1])
+    m.write(name)
+    path = tmp_path / name
+    text = path.read_bytes()
+    text = codec.decompress(text) if codec else text
+    text = BOM + text
+    path.write_bytes(codec.compress(text) if codec else text)
+    for copy in (pm.read(name), pm.read(str(path))):
+        assert [(v.VarName, v.VType, v.UB) for v in copy.getVars()] == [("x", "I", 5.0), ("y", "C", float("inf"))]
+        assert (copy.NumConstrs, copy.ModelSense) == (1, -1)
+        copy.dispose()
+
+
+def test_other_files_that_begin_with_a_byte_order_mark(pm, m, tmp_path):
+    x = m.getVars()[0]
+    files = {"start.mst": "x 3\n", "tuned.prm": "NodeLimit 40\n", "more.attr": "VTag x site0\n",
+             "hints.hnt": "x 1 7\n"}
+    for name, text in files.items():
+        (tmp_path / name).write_bytes(BOM + text.encode())
+        m.read(name)
+    m.update()
+    assert (x.Start, m.Params.NodeLimit, x.VTag, x.VarHintVal, x.VarHintPri) == (3.0, 40.0, "site0", 1.0, 7)
+
+
+INF = float("inf")
+# Bounds a binary may be stored with: [0, 1], one side or both beyond it,
+# fixed inside or outside it, crossed, free, fractional.
+BINARY_BOUNDS = [(0, 1), (0, 5), (-2, 1), (-2, 5), (0, 0), (1, 1), (3, 3), (-4, -4), (0.5, 1), (0, 0.5),
+                 (1, 0), (2, 4), (-3, -1), (0, INF), (-INF, 1), (-INF, -2), (-INF, INF), (0.25, INF)]
+
+
+@pytest.mark.parametrize("suffix", [".lp", ".mps", ".rlp", ".rew.gz"])
+def test_binaries_keep_their_bounds_through_a_file(pm, tmp_path, suffix):
+    model = pm.Model("binaries")
+    for lb, ub in BINARY_BOUNDS:
+        model.addVar(lb=lb, ub=ub, vtype="B")
+    late = model.addVar(vtype="B")
+    model.update()
+    late.UB = 6  # a bound set on a binary after it was added
+    model.addConstr(pm.quicksum(model.getVars()) >= -1)
+    model.update()
+    expected = BINARY_BOUNDS + [(0, 6)]
+    assert [(v.VType, v.LB, v.UB) for v in model.getVars()] == [("B", lb, ub) for lb, ub in expected]
+    path = str(tmp_path / ("model" + suffix))
+    model.write(path)
+    copy = pm.read(path)
+    assert [(v.VType, v.LB, v.UB) for v in copy.getVars()] == [("B", lb, ub) for lb, ub in expected]
+    assert copy.NumBinVars == model.NumBinVars == len(expected)
+    copy.dispose()
+    model.dispose()
+
+
+@pytest.mark.parametrize("name, text", [
+    ("given.lp", "Minimize\n x\nSubject To\n c: x >= 0\nBounds\n x <= 5\nBinaries\n x\nEnd\n"),
+    ("given.lp", "Minimize\n x\nSubject To\n c: x >= 0\nBinaries\n x\nBounds\n -1 <= x\nEnd\n"),
+    ("given.mps", "NAME t\nROWS\n N obj\n G c\nCOLUMNS\n    x obj 1 c 1\nRHS\nBOUNDS\n BV BND x\n UP BND x 5\n"
+                  "ENDATA\n"),
+], ids=["lp-upper-bound", "lp-lower-bound-after-binaries", "mps-upper-bound-after-bv"])
+def test_binaries_read_with_other_bounds_survive_a_write_and_read(pm, tmp_path, name, text):
+    (tmp_path / name).write_text(text)
+    first = pm.read(str(tmp_path / name))
+    kept = [(v.VType, v.LB, v.UB) for v in first.getVars()]
+    assert kept[0][0] == "B" and (kept[0][1], kept[0][2]) != (0, 1)
+    for suffix in (".lp", ".mps"):
+        path = str(tmp_path / ("again" + suffix))
+        first.write(path)
+        again = pm.read(path)
+        assert [(v.VType, v.LB, v.UB) for v in again.getVars()] == kept, suffix
+        again.dispose()
+    first.dispose()

@@ -89,6 +89,8 @@ RHS
 BOUNDS
  BV BND b01
  BV BND binf
+ PL BND binf
+ BV BND b0
  FX BND b0 0
  PL BND n
  PL BND nlo
@@ -124,14 +126,13 @@ def test_written_text(lib, new_model, read_model, tmp_path):
     assert path.read_text() == BOUNDS_AND_QUADRATICS
     copy = Api(lib, read_model(path))
     n = 11
-    # What changes is what the bounds of a binary and the mirror of a product mean.
-    assert copy.dbl_list("UB", list(range(n)))[:3] == [1, 1, 0]
+    # What changes is what the mirror of a product means; binaries keep their bounds.
     types = (ctypes.c_char * n)()
     copy.ok(lib.PMRgetcharattrlist(copy.m, b"VType", n, ints(range(n)), types))
-    assert types.raw == b"BBIIICCSSNC"
+    assert types.raw == b"BBBIICCSSNC"
     original, snap = snapshot(lib, m), snapshot(lib, copy.m)
     assert snap["q"] == [(7, 10, 1.5), (10, 10, 2.0)]
     assert snap["qconstrs"] == [([], [(7, 10, 4.0)])]
     assert snap["rows"] == original["rows"] and snap["genconstrs"] == original["genconstrs"]
     assert copy.dbl_list("LB", list(range(n))) == api.dbl_list("LB", list(range(n)))
-    assert copy.dbl_list("UB", list(range(3, n))) == api.dbl_list("UB", list(range(3, n)))
+    assert copy.dbl_list("UB", list(range(n))) == api.dbl_list("UB", list(range(n)))

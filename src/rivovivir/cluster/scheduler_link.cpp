@@ -171,6 +171,29 @@ py::object start_connecting(const Manager& m, const py::object& package) {
   return attempt;
 }
 
+// (pid, future of the import of distributed): this process's import,
+// made on a thread of its own (importing the package takes a second or
+// more, longer under load) so that a call waits for it no longer than its
+// ServerTimeout. Null until a call first needs the package; never freed.
+PyObject* package_import = nullptr;
+
+// The import of distributed that this process has made or is making; a
+// new one where it has none, or where the last one failed (the package may
+// be installed since).
+py::object import_attempt() {
+  if (package_import && PyLong_AsLong(PyTuple_GET_ITEM(package_import, 0)) == static_cast<long>(getpid())) {
+    py::object attempt = py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(package_import, 1));
+    if (!attempt.attr("done")().cast<bool>() || attempt.attr("exception")().is_none()) return attempt;
+  }
+  py::object attempt = futures_module().attr("Future")();
+  py::object import = SchedulerLink::partial(py::module_::import("importlib").attr("import_module"), "distributed");
+  py::tuple entry = py::make_tuple(static_cast<long>(getpid()), attempt);
+  on_helper_thread(attempt, import);
+  Py_XDECREF(package_import);
+  package_import = entry.release().ptr();
+  return attempt;
+}
+
 bool dask_scheduler_address(const std::string& address) {
   return address.rfind("tcp://", 0) == 0 || address.rfind("tls://", 0) == 0;
 }
@@ -193,23 +216,31 @@ Manager manager_of(PMRenv* env) {
   return m;
 }
 
-py::object distributed_package(const Manager& manager) {
-  PyObject* package = PyImport_ImportModule("distributed");
-  if (package) return py::reinterpret_steal<py::object>(package);
-  std::string cause = pending_exception_text();
-  fail(PMR_ERROR_NOT_SUPPORTED, "Reaching the batch manager '" + manager.address +
-                                    "' needs the Python package 'distributed' (pip install "
-                                    "\"rivovivir[distributed]\"): " +
-                                    cause);
-}
-
 SchedulerLink::SchedulerLink(Manager manager) : manager_(std::move(manager)), budget_(manager_.timeout) {
   if (!dask_scheduler_address(manager_.address))
     fail(PMR_ERROR_INVALID_ARGUMENT, "The batch manager '" + manager_.address +
                                          "' is not the address of a Dask scheduler (tcp://host:port or "
                                          "tls://host:port)");
-  package_ = distributed_package(manager_);
+  package_ = import_package();
   client_ = connect();
+}
+
+py::object SchedulerLink::import_package() const {
+  py::object attempt = import_attempt();
+  try {
+    Waiting w(*this);
+    return attempt.attr("result")(py::arg("timeout") = w.seconds());
+  } catch (py::error_already_set& e) {
+    // A late import goes on, for the next call to take.
+    if (is_timeout(e))
+      fail(PMR_ERROR_NETWORK, "Cannot reach the batch manager '" + manager_.address +
+                                  "': importing the Python package 'distributed' took longer than " +
+                                  std::to_string(manager_.timeout) + " seconds (ServerTimeout)");
+    fail(PMR_ERROR_NOT_SUPPORTED, "Reaching the batch manager '" + manager_.address +
+                                      "' needs the Python package 'distributed' (pip install "
+                                      "\"rivovivir[distributed]\"): " +
+                                      exception_text(e.value().ptr()));
+  }
 }
 
 py::object SchedulerLink::connect() const {

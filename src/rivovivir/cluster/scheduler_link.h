@@ -22,17 +22,14 @@ struct Manager {
 };
 Manager manager_of(PMRenv* env);
 
-// The Python package distributed, imported on first need. A missing package
-// is a Failure (PMR_ERROR_NOT_SUPPORTED) naming the manager and the cause.
-py::object distributed_package(const Manager& manager);
-
 class SchedulerLink {
  public:
   // Connects to the manager's scheduler, or takes the connection this
   // process already has (a child made by fork() makes its own), or the one
-  // being made for an earlier call. Failures: an address that is not a Dask
-  // scheduler's, a missing package, a scheduler that cannot be reached
-  // within the timeout.
+  // being made for an earlier call. The package distributed is imported on
+  // the first call's need, within its timeout too. Failures: an address that
+  // is not a Dask scheduler's, a missing package (PMR_ERROR_NOT_SUPPORTED),
+  // an import or a scheduler that does not answer within the timeout.
   explicit SchedulerLink(Manager manager);
 
   const Manager& manager() const { return manager_; }
@@ -81,6 +78,8 @@ class SchedulerLink {
   };
 
   static py::object functools_partial();
+  // The package distributed, waited for at most what is left of the timeout.
+  py::object import_package() const;
   // The client of the manager's address (see the constructor).
   py::object connect() const;
   // Failure (PMR_ERROR_NETWORK): the scheduler did not answer in time.

@@ -178,12 +178,17 @@ std::string read_bzip2(const std::string& path) {
 }  // namespace
 
 std::string read_file_text(const std::string& path, Compression compression) {
+  std::string text;
   switch (compression) {
-    case Compression::Gzip: return read_gzip(path);
-    case Compression::Bzip2: return read_bzip2(path);
-    case Compression::None: break;
+    case Compression::Gzip: text = read_gzip(path); break;
+    case Compression::Bzip2: text = read_bzip2(path); break;
+    case Compression::None: text = read_plain(path); break;
   }
-  return read_plain(path);
+  // Editors on some systems begin UTF-8 text with a byte-order mark; it is
+  // no part of the text of any format.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (std::string_view(text).substr(0, kByteOrderMark.size()) == kByteOrderMark) text.erase(0, kByteOrderMark.size());
+  return text;
 }
 
 OutputFile::OutputFile(const std::string& path, Compression compression) : path_(path), compression_(compression) {

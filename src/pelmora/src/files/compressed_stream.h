@@ -10,7 +10,8 @@
 
 namespace pelmora::files {
 
-// The whole (decompressed) content of a file.
+// The whole (decompressed) content of a file, without a leading UTF-8
+// byte-order mark.
 std::string read_file_text(const std::string& path, Compression compression);
 
 // A file being written, through a buffer; close() reports errors of the last

@@ -1,7 +1,5 @@
 #include "files/lp_layout.h"
 
-#include <algorithm>
-
 #include "files/quadratic_terms.h"
 #include "files/written_names.h"
 
@@ -54,12 +52,9 @@ bool scenario_order(FirstAppearance& order, const ModelData& d) {
 
 }  // namespace
 
-WrittenBounds written_bounds(char type, double lb, double ub) {
-  if (type == 'B') {
-    lb = std::max(lb, 0.0), ub = std::min(ub, 1.0);
-    return {lb, ub, lb != 0.0 || ub != 1.0};
-  }
-  return {lb, ub, lb != 0.0 || ub < PMR_INFINITY};
+bool has_bounds_line(char type, double lb, double ub) {
+  if (type == 'B') return lb != 0.0 || ub != 1.0;
+  return lb != 0.0 || ub < PMR_INFINITY;
 }
 
 bool keeps_variable_order(const ModelData& d, bool indicators_in_constraints) {
@@ -84,7 +79,7 @@ bool keeps_variable_order(const ModelData& d, bool indicators_in_constraints) {
     for (int k = 0; k < g.size(); ++k)
       if (g.type[k] == PMR_GENCONSTR_INDICATOR && !general_constraint_order(order, g, k)) return false;
   for (int j = 0; j < v.size(); ++j)
-    if (written_bounds(v.type[j], v.lb[j], v.ub[j]).line && !order.see(j)) return false;
+    if (has_bounds_line(v.type[j], v.lb[j], v.ub[j]) && !order.see(j)) return false;
   for (const TypeList& list : kTypeLists)
     for (int j = 0; j < v.size(); ++j)
       if (in_type_list(list, v.type[j]) && !order.see(j)) return false;

@@ -9,12 +9,10 @@
 
 namespace pelmora::files::lp {
 
-// The bounds a variable is written with: a binary's bounds within [0, 1].
-struct WrittenBounds {
-  double lb, ub;
-  bool line;  // whether the Bounds section holds a line for it
-};
-WrittenBounds written_bounds(char type, double lb, double ub);
+// Whether the Bounds section holds a line for a variable: where its bounds
+// are not the defaults of its type ([0, 1] for a binary, [0, inf) else).
+// A binary's bounds outside [0, 1] are written as the store holds them.
+bool has_bounds_line(char type, double lb, double ub);
 
 // The sections that list variables by type; a semi-integer variable is in
 // both Generals and Semi-Continuous.

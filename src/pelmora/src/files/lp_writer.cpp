@@ -240,8 +240,7 @@ void LpWriter::bounds() {
   };
   const Columns& v = d_.vars;
   for (int j = 0; j < v.size(); ++j) {
-    lp::WrittenBounds b = lp::written_bounds(v.type[j], v.lb[j], v.ub[j]);
-    if (b.line) bound(names_.vars[j], b.lb, b.ub, v.type[j]);
+    if (lp::has_bounds_line(v.type[j], v.lb[j], v.ub[j])) bound(names_.vars[j], v.lb[j], v.ub[j], v.type[j]);
   }
   const Rows& r = d_.rows;
   for (int i = 0; i < r.size(); ++i)

@@ -1,7 +1,6 @@
 // The MPS writer: free MPS with our sections for what standard MPS cannot say
 // (docs/file-formats.md). Every number is written so that it reads back as
 // the same double, ranges included.
-#include <algorithm>
 #include <cmath>
 
 #include "files/model_files.h"
@@ -207,12 +206,19 @@ void MpsWriter::bounds_section() {
     double lb = v.lb[j], ub = v.ub[j];
     char type = v.type[j];
     if (type == 'B') {
-      lb = std::max(lb, 0.0), ub = std::min(ub, 1.0);  // a binary's bounds lie within [0, 1]
-      if (lb == 0.0 && ub == 1.0) {
-        bound("BV", j);
+      // BV makes the column binary with bounds [0, 1]; bounds the store holds
+      // beyond these follow it, so that the column reads back as it is.
+      bound("BV", j);
+      if (lb == 0.0 && ub == 1.0) continue;
+      if (lb == ub) {
+        bound("FX", j, &lb);
         continue;
       }
-      type = 'I';  // BV stands for [0, 1]: other bounds go with an integer column
+      if (ub >= PMR_INFINITY) bound("PL", j);
+      else if (ub != 1.0) bound("UP", j, &ub);
+      if (lb <= -PMR_INFINITY) bound("MI", j);
+      else if (lb != 0.0) bound("LO", j, &lb);
+      continue;
     }
     if (type == 'S' || type == 'N') {
       if (lb <= -PMR_INFINITY) bound("MI", j);

@@ -54,6 +54,8 @@ const char* const kDoc_chgCoeff =
 
 RV_MEMBER(model_getCoeff, "Model.getCoeff", "(self, constr, var)", kDoc_getCoeff) {
   PyObject *self = a.raw(0), *constr = a.raw(1), *var = a.raw(2);
+  require_handle_kind(var, ElementKind::Var, "a variable");
+  require_constraint_kind(constr, ElementKind::Constr);
   int col = handle_cindex(var);
   int row = handle_cindex(constr);
   require_in_model(self, var, col, get_long_field(self, ModelField::livevars), "Variable not in model");

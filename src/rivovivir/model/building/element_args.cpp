@@ -34,9 +34,16 @@ bool is_instance(PyObject* value, const char* class_name) {
 
 }  // namespace
 
-void refuse_other_kind(PyObject* value, ElementKind k, const char* what) {
-  for (ElementKind other : kElementKinds)
-    if (other != k && is_handle_instance(value, other)) refuse_type(value, what);
+void require_handle_kind(PyObject* value, ElementKind k, const char* what) {
+  if (!is_handle_instance(value, k)) refuse_type(value, what);
+}
+
+void require_constraint_kind(PyObject* value, ElementKind k) {
+  if (is_handle_instance(value, k)) return;
+  bool linear = k == ElementKind::Constr;
+  bool other_kind = is_handle_instance(value, linear ? ElementKind::QConstr : ElementKind::Constr) ||
+                    is_instance(value, linear ? "MQConstr" : "MConstr");
+  refuse_type(value, !other_kind ? "a constraint" : linear ? "a linear constraint" : "a quadratic constraint");
 }
 
 int variable_arg(PyObject* model, PyObject* value) {
@@ -51,18 +58,9 @@ int variable_arg(PyObject* model, PyObject* value) {
 }
 
 int constraint_arg(PyObject* model, PyObject* value, ElementKind k) {
-  bool linear = k == ElementKind::Constr;
   py::object constr = borrowed(value);
-  bool other_kind = false;
-  if (is_handle_instance(value, k)) {
-    // the kind asked for
-  } else if (is_instance(value, linear ? "MConstr" : "MQConstr")) {
-    constr = call_method(value, RV_STR("item"));
-  } else {
-    other_kind = is_handle_instance(value, linear ? ElementKind::QConstr : ElementKind::Constr) ||
-                 is_instance(value, linear ? "MQConstr" : "MConstr");
-    refuse_type(value, !other_kind ? "a constraint" : linear ? "a linear constraint" : "a quadratic constraint");
-  }
+  if (is_instance(value, k == ElementKind::Constr ? "MConstr" : "MQConstr")) constr = call_method(value, RV_STR("item"));
+  else require_constraint_kind(value, k);
   int index = handle_cindex(constr.ptr());
   require_in_model(model, constr.ptr(), index, -1, "Constraint not in model");
   return index;

@@ -14,9 +14,14 @@ int handle_cindex(PyObject* handle);
 // PelmoraError(PMR.ERROR_NOT_IN_MODEL, text).
 void require_in_model(PyObject* model, PyObject* handle, int index, long live, const char* text);
 
-// TypeError "<value> is not <what>" for an element handle of a kind other
-// than `k`; any other object passes.
-void refuse_other_kind(PyObject* value, ElementKind k, const char* what);
+// TypeError "<value> is not <what>" for anything but an element handle of
+// kind `k`: a handle of another kind, or an object that only looks like one.
+void require_handle_kind(PyObject* value, ElementKind k, const char* what);
+
+// TypeError for anything but a Constr (k Constr) or QConstr handle, as
+// constraint_arg words it: "<value> is not a linear constraint" for one of
+// the other kind, "... is not a constraint" for anything else.
+void require_constraint_kind(PyObject* value, ElementKind k);
 
 // A Var, or the single Var of a one-element MVar; TypeError "<value> is not
 // a variable" otherwise. The index, refused as above when pending, removed

@@ -130,6 +130,7 @@ void handles_and_values(PyObject* self, ElementKind k, const std::vector<int>& i
 
 RV_MEMBER(model_getCol, "Model.getCol", "(self, var)", kDoc_getCol) {
   PyObject *self = a.raw(0), *var = a.raw(1);
+  require_handle_kind(var, ElementKind::Var, "a variable");
   int col = handle_cindex(var);
   require_in_model(self, var, col, get_long_field(self, ModelField::livevars), "Variable not in model");
   LinearTerms e = read_slice(self, PMRXgetvars, col);
@@ -149,7 +150,7 @@ RV_MEMBER(model_getRow, "Model.getRow", "(self, constr)", kDoc_getRow) {
 
 RV_MEMBER(model_getSOS, "Model.getSOS", "(self, sos)", kDoc_getSOS) {
   PyObject *self = a.raw(0), *sos = a.raw(1);
-  refuse_other_kind(sos, ElementKind::SOS, "an SOS");
+  require_handle_kind(sos, ElementKind::SOS, "an SOS");
   int index = handle_cindex(sos);
   require_in_model(self, sos, index, -1, "SOS not in model");
   PMRmodel* model = model_pointer(self);

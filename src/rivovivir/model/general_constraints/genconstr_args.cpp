@@ -59,7 +59,7 @@ std::vector<int> operand_indices(PyObject* model, PyObject* vars, bool one_dim_m
 
 int queried_index(PyObject* model, PyObject* genconstr) {
   const char* const not_in_model = "general constraint not in model";
-  refuse_other_kind(genconstr, ElementKind::GenConstr, "a general constraint");
+  require_handle_kind(genconstr, ElementKind::GenConstr, "a general constraint");
   py::object index = call_method(genconstr, RV_STR("__cindex__"));
   py::object zero = checked(PyLong_FromLong(0));
   int negative = PyObject_RichCompareBool(index.ptr(), zero.ptr(), Py_LT);
