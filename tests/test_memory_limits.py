@@ -28,25 +28,19 @@ def start_at_the_optimum(m):
     return m
 
 
-def check_out_of_memory(m, raised):
-    assert raised.value.errno == PMR.ERROR_OUT_OF_MEMORY
-    assert re.fullmatch(r"Out of memory: the process holds [0-9.e-]+ GB, more than MemLimit \(1e-06 GB\)",
-                        raised.value.message), raised.value.message
-    # A solve that fails leaves no results.
-    assert (m.Status, m.SolCount) == (PMR.LOADED, 0)
-
-
 @pytest.mark.parametrize("build", [knapsack, start_at_the_optimum], ids=["mip", "mip with a start"])
 def test_limits_below_the_process_size(make, build):
-    default = make(build)
-    default.optimize()
-    assert (default.Status, default.ObjVal) == (PMR.OPTIMAL, 9.0)
-
-    hard = make(build)
-    hard.Params.MemLimit = 1e-6
+    m = make(build)
+    m.optimize()
+    assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, 9.0)
+    m.Params.MemLimit = 1e-6
     with pytest.raises(pm.PelmoraError) as raised:
-        hard.optimize()
-    check_out_of_memory(hard, raised)
+        m.optimize()
+    assert raised.value.errno == PMR.ERROR_OUT_OF_MEMORY
+    assert re.fullmatch(r"Out of memory: the process holds [0-9.]+ GB, more than MemLimit \(1e-06 GB\)",
+                        raised.value.message), raised.value.message
+    # A solve that fails leaves no results, not even the earlier solve's.
+    assert (m.Status, m.SolCount) == (PMR.LOADED, 0)
 
     soft = make(build)
     soft.Params.SoftMemLimit = 1e-6
