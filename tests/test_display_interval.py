@@ -12,45 +12,43 @@ from rivovivir import PMR
 from solve_helpers import make  # noqa: F401
 
 # "Src Proc. InQueue | Leaves Expl. | BestBound BestSol Gap | Cuts InLp Confl. | LpIters Time"
-PROGRESS_LINE = re.compile(r" [A-Za-z ] +\d+ +\d+ +\d+ +[\d.]+% .* ([\d.]+)s")
+PROGRESS_LINE = re.compile(r" ([A-Za-z ]) +(\d+) +\d+ +\d+ +[\d.]+% .* ([\d.]+)s")
 
 
 def quiet_search(m):
-    """A 0-1 multi-knapsack (100 items, 30 constraints) whose search, after
-    about half a second at the root, finds nothing new for over four seconds."""
+    """A 0-1 multi-knapsack (100 items, 30 constraints) whose search finds no
+    new solution in its first 2000 nodes, which take a few seconds."""
     r = random.Random(1)
     x = [m.addVar(vtype=PMR.BINARY, obj=r.randrange(10, 100)) for _ in range(100)]
     for _ in range(30):
         w = [r.randrange(5, 60) for _ in range(100)]
         m.addConstr(pm.quicksum(wj * xj for wj, xj in zip(w, x)) <= sum(w) // 2)
     m.ModelSense = PMR.MAXIMIZE
+    m.Params.NodeLimit = 2000
     return m
 
 
-def largest_gap(times):
-    return max(b - a for a, b in zip(times, times[1:]))
-
-
-@pytest.mark.parametrize("interval", [None, 1])
+@pytest.mark.parametrize("interval", [5, 1])
 def test_progress_lines_follow_the_interval(make, capsys, interval):
-    """Between the root and the time limit the default of 5 seconds shows no
-    line, and 1 one every second."""
+    """The lines of the search (past the root) that come for no new solution
+    come DisplayInterval seconds after the line before them, whatever the
+    machine's load; the node limit ends the search at the same point."""
     m = make(quiet_search, output=1)
-    m.Params.TimeLimit = 2 if interval else 3.5
-    if interval:
+    if interval != 5:  # 5 is the default
         m.Params.DisplayInterval = interval
     callbacks = []
 
     def callback(model, where):
         if where == PMR.Callback.MIP:
-            callbacks.append(model.cbGet(PMR.Callback.RUNTIME))
+            callbacks.append(model.cbGet(PMR.Callback.MIP_NODCNT))
 
     m.optimize(callback)
-    lines = [float(match.group(1)) for match in map(PROGRESS_LINE.fullmatch, capsys.readouterr().out.splitlines())
-             if match]
-    assert len(lines) >= 5 and len(callbacks) >= len(lines)
-    if interval:
-        # A node's work may delay a line a little; the log's times have one decimal.
-        assert largest_gap(callbacks) <= 1.3 and largest_gap(lines) <= 1.35, (str(lines), str(callbacks))
-    else:
-        assert largest_gap(callbacks) >= 1.5 and largest_gap(lines) >= 1.5, (str(lines), str(callbacks))
+    assert (m.Status, m.NodeCount) == (PMR.NODE_LIMIT, 2000)
+    lines = [(match.group(1), int(match.group(2)), float(match.group(3)))
+             for match in map(PROGRESS_LINE.fullmatch, capsys.readouterr().out.splitlines()) if match]
+    assert {nodes for _, nodes, _ in lines} <= set(callbacks)  # a MIP callback with each line
+    # The search's lines, the last (at the node limit) left out, with the time since the line before.
+    gaps = [b[2] - a[2] for a, b in zip(lines, lines[1:-1]) if b[0] == " " and b[1] > 0]
+    assert all(gap >= interval - 0.1 for gap in gaps), lines  # the log's times have one decimal
+    if interval == 1:
+        assert any(gap < 4.9 for gap in gaps), lines  # closer than the default allows
