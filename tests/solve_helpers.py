@@ -68,6 +68,17 @@ def qp(m):
     return m
 
 
+def improving_mip(m, n=40, k=5):
+    """A 0-1 multi-knapsack whose search finds several improving solutions
+    before its optimum, in a fraction of a second."""
+    x = [m.addVar(vtype=pm.PMR.BINARY, obj=float((j * 37) % 41 + 10)) for j in range(n)]
+    for i in range(k):
+        w = [float((i * 17 + j * 23) % 31 + 5) for j in range(n)]
+        m.addConstr(pm.quicksum(w[j] * x[j] for j in range(n)) <= sum(w) / 2 - 3 * i)
+    m.ModelSense = pm.PMR.MAXIMIZE
+    return m
+
+
 def hard_mip(m, n=60, k=30):
     """A 0-1 multi-knapsack that takes many seconds to prove optimal."""
     x = [m.addVar(vtype=pm.PMR.BINARY, obj=float((j * 37) % 41 + 10)) for j in range(n)]

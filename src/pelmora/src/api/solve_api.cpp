@@ -2,14 +2,14 @@
 #include "api/handles.h"
 #include "iis/compute_iis.h"
 #include "solve/interrupt_signal.h"
-#include "solve/optimize.h"
+#include "solve/user_optimize.h"
 
 using namespace pelmora;
 using namespace pelmora::api;
 
 extern "C" {
 
-int PMRoptimize(PMRmodel* model) { return run_solve(model, solve::optimize); }
+int PMRoptimize(PMRmodel* model) { return run_solve(model, solve::optimize_for_user); }
 
 int PMRcomputeIIS(PMRmodel* model) { return run_solve(model, iis::compute_iis); }
 

@@ -150,12 +150,9 @@ const std::vector<double>* solution_values(const Model& m) {
 std::string solution_text(const Model& m) {
   const std::vector<double>* x = solution_values(m);
   if (!x) fail(PMR_ERROR_DATA_NOT_AVAILABLE, "No solution available to write");
-  std::string out = header("Solution");
   const Solution* s = m.solution();
   auto obj = s->model_number.find(A_ObjVal);
-  if (obj != s->model_number.end()) out += cat("# Objective value = ", format_number(obj->second), "\n");
-  for (int j = 0; j < m.num_vars(); ++j) value_line(out, m.var_name(j), (*x)[j]);
-  return out;
+  return solution_file_text(m, x->data(), obj != s->model_number.end() ? &obj->second : nullptr);
 }
 
 // The solution when there is one, else the start that StartNumber chooses.
@@ -230,6 +227,13 @@ std::string attributes_text(const Model& m, const std::string& file) {
 }
 
 }  // namespace
+
+std::string solution_file_text(const Model& m, const double* x, const double* objective) {
+  std::string out = header("Solution");
+  if (objective) out += cat("# Objective value = ", format_number(*objective), "\n");
+  for (int j = 0; j < m.num_vars(); ++j) value_line(out, m.var_name(j), x[j]);
+  return out;
+}
 
 void read_attribute_file(Model& model, FileKind kind, std::string_view text, const std::string& file) {
   if (kind == FileKind::Basis) return read_basis_file(model, text, file);

@@ -18,6 +18,10 @@ void read_attribute_file(Model& model, FileKind kind, std::string_view text, con
 // the model has nothing of that kind to write.
 std::string attribute_file_text(const Model& model, FileKind kind, const std::string& file);
 
+// The text of a solution file for the point x (one value per variable),
+// with its objective value when given.
+std::string solution_file_text(const Model& model, const double* x, const double* objective);
+
 // Bases in the MPS basis layout (files/basis_file.cpp).
 void read_basis_file(Model& model, std::string_view text, const std::string& file);
 std::string basis_file_text(const Model& model, const std::string& file);

@@ -74,6 +74,11 @@ void write_from_model(Model& model, const std::string& path) {
   }
 }
 
+void write_solution_point(const Model& model, const std::string& path, const std::vector<double>& x,
+                          double objective) {
+  write_text(path, Compression::None, solution_file_text(model, x.data(), &objective));
+}
+
 void read_params(Environment& env, const std::string& path) {
   FileType type = file_type(path);
   read_param_file(env, read_file_text(path, type.compression), path);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/model.h"
 
@@ -13,6 +14,9 @@ namespace pelmora::files {
 std::unique_ptr<Model> read_model_file(const Environment& env, const std::string& path);
 void read_into_model(Model& model, const std::string& path);
 void write_from_model(Model& model, const std::string& path);
+// A solution file (uncompressed) holding the point x and its objective value.
+void write_solution_point(const Model& model, const std::string& path, const std::vector<double>& x,
+                          double objective);
 void read_params(Environment& env, const std::string& path);
 void write_params(const Environment& env, const std::string& path);
 

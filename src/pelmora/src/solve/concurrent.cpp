@@ -72,7 +72,8 @@ extern "C" void copy_event(int type, const char* message, const HighsCallbackDat
   if (type == kHighsCallbackLogging) {
     std::lock_guard<std::mutex> g(e->log_lock);
     e->highs->note_log(out ? out->log_type : 0, message ? message : "");
-  } else if (in && (e->give_way->load() || e->session->stop_everything())) {
+  } else if (in && (e->give_way->load() || e->session->stop_everything() ||
+                     e->session->stop_reason() == StopReason::MemoryLimit)) {
     in->user_interrupt = 1;
   }
 }

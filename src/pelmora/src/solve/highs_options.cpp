@@ -52,6 +52,8 @@ RunLimits set_run_options(const ParamValues& p, const CompiledModel& c, double s
   h.set_double("mip_heuristic_effort", p.get_dbl(P_Heuristics));
   h.set_int("threads", p.get_int(P_Threads));
   h.set_int("random_seed", p.get_int(P_Seed));
+  // The spacing of the MIP log's progress lines, and so of the MIP callback.
+  h.set_double("mip_min_logging_interval", p.get_int(P_DisplayInterval));
   int presolve = p.get_int(P_Presolve);
   h.set_string("presolve", presolve < 0 ? "choose" : presolve == 0 ? "off" : "on");
   set_method(c.is_mip() || c.is_qp() ? -1 : p.get_int(P_Method), h);

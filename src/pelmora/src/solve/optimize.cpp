@@ -29,7 +29,7 @@ bool has_integer_columns(const Columns& v) {
 
 }  // namespace
 
-void optimize(Model& m) {
+void optimize(Model& m, SolutionFiles* solution_files) {
   auto clock_start = std::chrono::steady_clock::now();
   bool signal_armed = m.solve_hooks.signal_armed.exchange(false);
   m.update();  // also refuses a model whose own solve is running
@@ -73,6 +73,7 @@ void optimize(Model& m) {
   SolveScope scope(m);
   Session s(m, clock_start, signal_armed);
   s.outer = outer.get();
+  s.solution_files = solution_files;
   HessianLower hessian;
   if (multi) std::swap(hessian, c.hessian);  // the quadratic part belongs to the last level only
   pass_model(c, s.highs);

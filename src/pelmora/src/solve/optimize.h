@@ -5,8 +5,11 @@
 
 namespace pelmora::solve {
 
+class SolutionFiles;
+
 // Applies pending changes, solves the committed model through HiGHS and
 // stores the results on the model (also when the solve stops early).
-void optimize(Model& model);
+// `solution_files`, when given, receives each new incumbent.
+void optimize(Model& model, SolutionFiles* solution_files = nullptr);
 
 }  // namespace pelmora::solve

@@ -43,6 +43,7 @@ const char* stop_text(StopReason why) {
   switch (why) {
     case StopReason::IterationLimit: return "the iteration limit was reached";
     case StopReason::SolutionLimit: return "the solution limit was reached";
+    case StopReason::MemoryLimit: return "the soft memory limit was reached";
     case StopReason::Cutoff: return "no solution can be better than the cutoff";
     case StopReason::BestBound:
     case StopReason::BestObjective: return "an objective limit was reached";

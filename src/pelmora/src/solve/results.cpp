@@ -111,7 +111,10 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
   if (c.num_col == 0 && last.highs_status == kHighsModelStatusModelEmpty) feasible = true;
   if (last.approximation.used) feasible = load_approximation_point(last, d, col_value, row_value);
   sol->status = optimisation_status(last, feasible);
-  if (sol->status == PMR_SOLUTION_LIMIT && load_best_counted(s, last, col_value, row_value)) feasible = true;
+  // Stopped by the soft memory limit before HiGHS had a solution: a counted start is the best one.
+  bool counted_only = sol->status == PMR_MEM_LIMIT && !feasible;
+  if ((sol->status == PMR_SOLUTION_LIMIT || counted_only) && load_best_counted(s, last, col_value, row_value))
+    feasible = true;
   // A solution worse than the cutoff does not count.
   if (feasible && !multi && RunLimits::active(last.limits.cutoff) &&
       RunLimits::worse(Highs_getObjectiveValue(h), last.limits.cutoff, d.sense))

@@ -47,7 +47,8 @@ Session::Session(Model& m, std::chrono::steady_clock::time_point clock_start, bo
       start_(clock_start),
       callback_(m.solve_hooks.callback),
       thread_(std::this_thread::get_id()),
-      log_(thread_, [this](const std::string& line) { deliver_line(line); }) {
+      log_(thread_, [this](const std::string& line) { deliver_line(line); }),
+      memory_(m.env().params) {
   set_log_options(highs);
   attach();
   for (double& t : last_periodic_) t = -1.0;
@@ -121,7 +122,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
     incumbents_.clear();
     counted_start_reported_ = !counted_start_pending_;
     if (counted_start_pending_) {
-      incumbents_.push_back(counted_start_);
+      keep_incumbent(counted_start_);
       solutions_in_run_ = 1;
       counted_start_pending_ = false;
     }
@@ -129,6 +130,10 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   if (log_.on_owner_thread()) signal.poll_host();
   if (stop_everything()) {
     stop_ = static_cast<int>(model.stop_requested() ? StopReason::Terminate : StopReason::Signal);
+    return kHighsModelStatusInterrupt;
+  }
+  if (memory_passed(false)) {
+    stop_ = static_cast<int>(StopReason::MemoryLimit);
     return kHighsModelStatusInterrupt;
   }
   void* h = highs.get();
@@ -149,6 +154,7 @@ void Session::prepare_call() {
 
 void Session::finish_call() {
   log_.flush(true);
+  if (solution_files) solution_files->write_waiting();
   if (stop_reason() == StopReason::Failure) fail(failure_code_, failure_);
 }
 
@@ -188,6 +194,7 @@ void Session::on_event(int type, const char* message, const void* data_out, void
         }
         if (!log_.on_owner_thread()) break;
         log_.flush();
+        if (solution_files) solution_files->write_waiting();
         periodic(mip_run_ || type == kHighsCallbackMipInterrupt ? PMR_CB_POLLING
                  : type == kHighsCallbackSimplexInterrupt      ? PMR_CB_SIMPLEX
                                                                : PMR_CB_BARRIER,
@@ -224,6 +231,8 @@ bool Session::should_interrupt(int type, const void* data_out) {
     why = StopReason::Terminate;
   } else if (signal.fired()) {
     why = StopReason::Signal;
+  } else if (memory_passed(true)) {
+    why = StopReason::MemoryLimit;
   } else if (submissions.any_stopped(objectives_) || (proceed_ends_run && submissions.take_proceed())) {
     why = StopReason::Objective;
   } else if (type == kHighsCallbackMipInterrupt && data_out) {
@@ -247,6 +256,21 @@ bool Session::should_interrupt(int type, const void* data_out) {
   int none = static_cast<int>(StopReason::None);
   stop_.compare_exchange_strong(none, static_cast<int>(why));
   return true;
+}
+
+bool Session::memory_passed(bool whenever) {
+  switch (memory_.check(whenever)) {
+    case MemoryWatch::Verdict::Within: return false;
+    case MemoryWatch::Verdict::Soft: return true;
+    case MemoryWatch::Verdict::Hard: break;
+  }
+  fail(PMR_ERROR_OUT_OF_MEMORY, memory_.hard_limit_text());
+}
+
+void Session::keep_incumbent(const Incumbent& found) {
+  incumbents_.push_back(found);
+  if (solution_files && solution_files->active())
+    solution_files->found(found.x, objective_value(data, found.x.data(), 0));
 }
 
 void Session::periodic(int where, const void* data_out) {
@@ -295,8 +319,9 @@ void Session::on_improving(const void* data_out) {
     // Past the limit the run is being stopped: HiGHS reacts at its next
     // interrupt check, and what it finds until then does not count.
     if (count > limits_.solution_limit) return;
-    if (!counted) incumbents_.push_back(found);
+    if (!counted) keep_incumbent(found);
   }
+  if (solution_files && log_.on_owner_thread()) solution_files->write_waiting();
   if (!has_callback()) return;
   double best = found.objective;
   double primal = finite_value(out->mip_primal_bound);

@@ -19,6 +19,8 @@
 #include "solve/highs_instance.h"
 #include "solve/highs_options.h"
 #include "solve/interrupt_signal.h"
+#include "solve/memory_watch.h"
+#include "solve/solution_files.h"
 
 namespace pelmora::solve {
 
@@ -26,7 +28,8 @@ class OuterLoop;
 
 // Why the last run was interrupted, if it was.
 enum class StopReason : int {
-  None, Terminate, Signal, Objective, BestBound, BestObjective, Cutoff, IterationLimit, SolutionLimit, Failure
+  None, Terminate, Signal, Objective, BestBound, BestObjective, Cutoff, IterationLimit, SolutionLimit, MemoryLimit,
+  Failure
 };
 
 struct Incumbent {
@@ -88,6 +91,8 @@ class Session {
   OuterLoop* outer = nullptr;
   // HiGHS's own log lines are left out (a loop's rounds log a line of their own).
   bool quiet_highs = false;
+  // Where each new incumbent is written as a file (SolFiles), if anywhere.
+  SolutionFiles* solution_files = nullptr;
 
   // Event handler for HiGHS (all of HiGHS's callback kinds come here).
   void on_event(int type, const char* message, const void* data_out, void* data_in);
@@ -107,6 +112,9 @@ class Session {
   void finish_call();
   void deliver_line(const std::string& line);
   bool should_interrupt(int type, const void* data_out);
+  // Whether the soft memory limit is passed; fails past the hard one.
+  bool memory_passed(bool whenever);
+  void keep_incumbent(const Incumbent& found);  // under incumbent_lock_
   void periodic(int where, const void* data_out);
   void on_improving(const void* data_out);
   void hand_over_solution(void* data_in);
@@ -132,6 +140,7 @@ class Session {
   std::string failure_;
   int failure_code_ = 0;
   std::atomic<std::atomic<bool>*> give_way_{nullptr};
+  MemoryWatch memory_;
 };
 
 // Adds the simplex (and QP) and barrier iterations of HiGHS's last run.

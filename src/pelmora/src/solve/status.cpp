@@ -13,7 +13,9 @@ int approximation_status(const LevelOutcome& o, bool has_solution) {
   switch (o.approximation.verdict) {
     case Verdict::Converged: return PMR_OPTIMAL;
     case Verdict::Stopped: return PMR_INTERRUPTED;
-    case Verdict::Limit: return has_solution ? PMR_SUBOPTIMAL : PMR_NUMERIC;
+    case Verdict::Limit:
+      if (o.stop == StopReason::MemoryLimit) return PMR_MEM_LIMIT;
+      return has_solution ? PMR_SUBOPTIMAL : PMR_NUMERIC;
     case Verdict::Unbounded: return has_solution ? PMR_UNBOUNDED : PMR_INF_OR_UNBD;
     case Verdict::Failed: break;
   }
@@ -52,6 +54,7 @@ int optimisation_status(const LevelOutcome& o, bool has_solution) {
         case StopReason::Cutoff: return PMR_CUTOFF;
         case StopReason::IterationLimit: return PMR_ITERATION_LIMIT;
         case StopReason::SolutionLimit: return PMR_SOLUTION_LIMIT;
+        case StopReason::MemoryLimit: return PMR_MEM_LIMIT;
         default: return PMR_INTERRUPTED;
       }
     case kHighsModelStatusUnknown: return has_solution ? PMR_SUBOPTIMAL : PMR_NUMERIC;
