@@ -109,12 +109,16 @@ bool constant_row_farkas(const ModelData& d, double tol, std::vector<double>& y)
   return true;
 }
 
-// A column in no row that the objective drives towards a missing bound.
+// A column in no row and no quadratic constraint that the objective drives
+// towards a missing bound.
 bool free_column_ray(const ModelData& d, std::vector<double>& ray) {
   const Columns& v = d.vars;
   std::vector<char> in_rows(v.size(), 0);
   for (size_t e = 0; e < d.rows.col.size(); ++e)
     if (d.rows.val[e] != 0.0) in_rows[d.rows.col[e]] = 1;
+  const QuadRows& q = d.qconstrs;
+  for (const std::vector<int>* cols : {&q.lin_col, &q.qrow, &q.qcol})
+    for (int j : *cols) in_rows[j] = 1;
   for (int j = 0; j < v.size(); ++j) {
     double rise = d.sense * v.obj[j];  // the objective improves as x_j moves against it
     if (in_rows[j] || rise == 0.0 || finite(rise > 0.0 ? v.lb[j] : v.ub[j])) continue;
