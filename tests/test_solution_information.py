@@ -223,7 +223,22 @@ def ray_max(m):
     m.setObjective(2 * x - y, PMR.MAXIMIZE)
 
 
-@pytest.mark.parametrize("build", [ray_min, ray_max])
+def ray_without_rows(m):
+    # min x + 2y + z with y free: along -y; HiGHS solves a model without rows by itself.
+    x, y, z = m.addVar(ub=3), m.addVar(lb=-PMR.INFINITY), m.addVar()
+    m.setObjective(x + 2 * y + z)
+
+
+def ray_beside_rows_without_terms(m):
+    # max x - y with w <= 4 left without its variable: along +x.
+    x, y, w = m.addVar(), m.addVar(), m.addVar()
+    m.addConstr(w <= 4)
+    m.update()
+    m.remove(w)
+    m.setObjective(x - y, PMR.MAXIMIZE)
+
+
+@pytest.mark.parametrize("build", [ray_min, ray_max, ray_without_rows, ray_beside_rows_without_terms])
 def test_unbounded_ray_holds(make, build):
     m = make()
     build(m)
@@ -239,6 +254,17 @@ def test_unbounded_ray_holds(make, build):
         assert (not finite(v.LB) or dj >= -1e-9) and (not finite(v.UB) or dj <= 1e-9)
     gain = sum(v.Obj * dj for v, dj in zip(m.getVars(), d))
     assert m.ModelSense * gain < 0
+
+
+def test_a_qp_leaves_no_basis(make):
+    m = quadratic(make())
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL
+    for attr, elements in (("VBasis", m.getVars()), ("CBasis", m.getConstrs())):
+        with pytest.raises(pm.PelmoraError) as info:
+            m.getAttr(attr, elements)
+        assert (info.value.errno, info.value.message) == (PMR.ERROR_DATA_NOT_AVAILABLE,
+                                                          f"Unable to retrieve attribute '{attr}'")
 
 
 def test_proofs_need_infunbdinfo(make):

@@ -5,16 +5,16 @@ import ctypes
 
 import pytest
 
-from solving import CALLBACK, ITERATION_LIMIT, OPTIMAL, cb_int, cb_vector, make  # noqa: F401
+from solving import CALLBACK, DATA_NOT_AVAILABLE, ITERATION_LIMIT, OPTIMAL, cb_int, cb_vector, make  # noqa: F401
 
 
-def two_objectives(m, priorities=(2, 1), weights=(1.0, 1.0), abstol=0.0, integer=False):
-    """max (x + y) then (x - y)  s.t.  x + y <= 10,  x <= 6,  y <= 10."""
+def two_objectives(m, priorities=(2, 1), weights=(1.0, 1.0), abstol=0.0, integer=False, constant=0.0):
+    """max (x + y) then (x - y + constant)  s.t.  x + y <= 10,  x <= 6,  y <= 10."""
     m.add_vars([0.0, 0.0], ub=[6.0, 10.0], vtype="II" if integer else None)
     m.add_constr({0: 1.0, 1: 1.0}, "<", 10.0)
     m.set_attr("ModelSense", -1)
     m.set_objective_n(0, {0: 1.0, 1: 1.0}, priorities[0], weights[0], abstol)
-    m.set_objective_n(1, {0: 1.0, 1: -1.0}, priorities[1], weights[1])
+    m.set_objective_n(1, {0: 1.0, 1: -1.0}, priorities[1], weights[1], constant=constant)
     return m
 
 
@@ -38,6 +38,18 @@ def test_hierarchy(make, integer, abstol, x, values):
     assert m.dbls("X") == pytest.approx(x, abs=1e-6)
     assert objective_values(m) == pytest.approx(values, abs=1e-6)
     assert m.dbl("ObjVal") == pytest.approx(values[0], abs=1e-6)  # the primary objective
+
+
+@pytest.mark.parametrize("integer", [False, True])
+def test_bound_and_gap_are_those_of_the_last_level(make, integer):
+    # The last level maximises 2 (x - y + 0.25) with x = 6, y = 4: 4.5, where ObjVal is x + y = 10.
+    m = two_objectives(make(), weights=(1.0, 2.0), integer=integer, constant=0.25).solve()
+    assert m.dbl("ObjVal") == pytest.approx(10.0, abs=1e-5)
+    assert (m.dbl("ObjBound"), m.dbl("ObjBoundC")) == (pytest.approx(4.5, abs=1e-5),) * 2
+    if integer:
+        assert m.dbl("MIPGap") == pytest.approx(0.0, abs=1e-6)
+    else:  # as after one objective, an LP has no gap
+        assert m.dbl_code("MIPGap") == DATA_NOT_AVAILABLE
 
 
 def test_priority_order_decides(make):

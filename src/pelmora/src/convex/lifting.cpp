@@ -24,7 +24,7 @@ LiftedSquare lift_square(solve::CompiledModel& c, const solve::SquareTerms& s, i
 
 }  // namespace
 
-Lifting lift(solve::CompiledModel& c, const ConvexParts& parts, int sense) {
+Lifting lift(solve::CompiledModel& c, const ConvexParts& parts, int sense, double feasibility_tol) {
   Lifting out;
   out.first_column = c.num_col;
   for (const ConvexRow& r : parts.rows) {
@@ -50,6 +50,12 @@ Lifting lift(solve::CompiledModel& c, const ConvexParts& parts, int sense) {
         value.insert(value.end(), r.lin_val.begin(), r.lin_val.end());
         upper = r.rhs;
         if (r.equality) lower = r.rhs;
+        if (index.empty()) {
+          // A row without terms reads 0 against its sides; HiGHS would judge
+          // it at the rounds' finer tolerance, so one within the model's holds.
+          if (upper < 0.0 && upper >= -feasibility_tol) upper = 0.0;
+          if (lower > 0.0 && lower <= feasibility_tol) lower = 0.0;
+        }
         if (r.source == Source::Objective) {
           lr.epigraph = c.add_column(sense, -INFINITY, INFINITY);
           index.push_back(lr.epigraph);
@@ -71,6 +77,7 @@ Lifting lift(solve::CompiledModel& c, const ConvexParts& parts, int sense) {
     lr.aggregate_row = c.add_row(index, value, lower, upper);
     out.rows.push_back(lr);
   }
+  c.give_rows_a_column();  // the rows of quadratic constraints without terms
   return out;
 }
 

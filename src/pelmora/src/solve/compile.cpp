@@ -121,6 +121,7 @@ CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, doub
   c.row_value = r.val.data();
   if (extra) append_reformulation(c, d, *extra, integer);
   c.reformulated_col = c.num_col;
+  c.give_rows_a_column();
   if (!d.qobj_val.empty() && q_weight != 0.0) {
     c.hessian = lower_hessian(c.num_col, d.qobj_row, d.qobj_col, d.qobj_val);
     for (double& q : c.hessian.value) q *= q_weight;
@@ -129,6 +130,10 @@ CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, doub
                                             : "Objective Q matrix is not negative semi-definite (maximization)");
   }
   return c;
+}
+
+void CompiledModel::give_rows_a_column() {
+  if (num_col == 0 && num_row > 0) add_column(0.0, 0.0, 0.0);
 }
 
 void CompiledModel::own_rows() {

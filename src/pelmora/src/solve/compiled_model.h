@@ -40,6 +40,10 @@ struct CompiledModel {
   int add_column(double cost, double lower, double upper);
   int add_row(const std::vector<int>& index, const std::vector<double>& value, double lower, double upper);
   void own_rows();
+  // HiGHS ignores the rows of a model without columns: a column fixed at 0
+  // makes it judge them, so that a constant row is met or violated as its
+  // sides say. Called once all rows are in.
+  void give_rows_a_column();
 };
 
 // Values at or beyond +-PMR_INFINITY are infinite for HiGHS.

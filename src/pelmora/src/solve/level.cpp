@@ -125,6 +125,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     return limits;
   };
   LevelOutcome out;
+  out.objectives = objectives;
   out.limits = options();
   if (c.is_mip() && s.has_callback()) {
     root_rounds(s, c, out.limits, objectives, out.incumbents);

@@ -15,6 +15,7 @@ namespace pelmora::solve {
 struct CompiledModel;
 
 struct LevelOutcome {
+  std::vector<int> objectives;  // the objective numbers optimised
   int highs_status = 0;
   StopReason stop = StopReason::None;
   RunLimits limits;

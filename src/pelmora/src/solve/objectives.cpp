@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "solve/evaluate.h"
+
 namespace pelmora::solve {
 
 std::vector<Level> objective_levels(const ModelData& d) {
@@ -36,6 +38,12 @@ void blended_objective(const ModelData& d, const Level& level, std::vector<doubl
     const std::vector<double>& c = d.objn_coef[k - 1];
     for (size_t j = 0; j < c.size() && j < static_cast<size_t>(n); ++j) cost[j] += w * c[j];
   }
+}
+
+double level_value(const ModelData& d, const Level& level, const double* x) {
+  double sum = 0.0;
+  for (int k : level.objectives) sum += d.objectives[k].weight * objective_value(d, x, k);
+  return sum;
 }
 
 double level_tolerance(const ModelData& d, const Level& level, double value) {

@@ -19,6 +19,10 @@ std::vector<Level> objective_levels(const ModelData& d);
 // variable, and the constant.
 void blended_objective(const ModelData& d, const Level& level, std::vector<double>& cost, double& offset);
 
+// The value at x of a level's blend: the weighted sum of its objectives
+// (objective 0 with its quadratic and piecewise-linear terms), constants included.
+double level_value(const ModelData& d, const Level& level, const double* x);
+
 // The degradation a level allows for its value: the largest of its
 // objectives' absolute tolerances and relative tolerances times |value|.
 double level_tolerance(const ModelData& d, const Level& level, double value);

@@ -64,7 +64,7 @@ void optimize(Model& m, SolutionFiles* solution_files) {
   CompiledModel c = compile(d, false, p.get_dbl(P_PSDTol), parts.takes_objective() ? 0.0 : q_weight, &extra);
   std::unique_ptr<OuterLoop> outer;
   if (approximate) {
-    convex::Lifting lifting = convex::lift(c, parts, c.sense);
+    convex::Lifting lifting = convex::lift(c, parts, c.sense, p.get_dbl(P_FeasibilityTol));
     auto approximation = std::make_unique<convex::Approximation>(
         d, std::move(parts), std::move(lifting), c.num_col, p.get_dbl(P_FeasibilityTol), p.get_dbl(P_BarQCPConvTol));
     outer = std::make_unique<OuterLoop>(d, std::move(approximation), p);

@@ -7,6 +7,7 @@
 #include "solve/compiled_model.h"
 #include "solve/evaluate.h"
 #include "solve/highs_c.h"
+#include "solve/objectives.h"
 #include "solve/quadratic_results.h"
 #include "solve/quality.h"
 #include "solve/status.h"
@@ -16,11 +17,20 @@ namespace pelmora::solve {
 namespace {
 
 // An objective whose value is always integral: integer coefficients on
-// integer-valued columns only, an integral constant, no quadratic terms.
-bool integral_objective(const ModelData& d) {
-  if (d.pwl.count > 0 || !d.qobj_val.empty() || d.obj_constant != std::nearbyint(d.obj_constant)) return false;
+// integer-valued columns only, an integral constant, no quadratic or
+// piecewise-linear terms. With several objectives, the blend of those of
+// the last level.
+bool integral_objective(const ModelData& d, const LevelOutcome& last, bool multi) {
+  std::vector<double> cost = d.vars.obj;
+  double constant = d.obj_constant;
+  bool primary = true;
+  if (multi) {
+    blended_objective(d, Level{0, last.objectives}, cost, constant);
+    primary = std::find(last.objectives.begin(), last.objectives.end(), 0) != last.objectives.end();
+  }
+  if ((primary && (d.pwl.count > 0 || !d.qobj_val.empty())) || constant != std::nearbyint(constant)) return false;
   for (int j = 0; j < d.vars.size(); ++j) {
-    double c = d.vars.obj[j];
+    double c = cost[j];
     if (c == 0.0) continue;
     char t = d.vars.type[j];
     if ((t != 'I' && t != 'B' && t != 'N') || c != std::nearbyint(c)) return false;
@@ -70,7 +80,10 @@ bool load_best_counted(Session& s, const LevelOutcome& last, std::vector<double>
   return true;
 }
 
-void add_bound(Solution& sol, Session& s, const CompiledModel& c, bool has_x, double objective) {
+// ObjBound, ObjBoundC and MIPGap of the last level's solve, for the value
+// `objective` of its objective at the solution.
+void add_bound(Solution& sol, Session& s, const CompiledModel& c, const LevelOutcome& last, bool multi, bool has_x,
+               double objective) {
   const ModelData& d = s.data;
   if (!c.is_mip()) {
     if (sol.status != PMR_OPTIMAL) return;
@@ -81,7 +94,7 @@ void add_bound(Solution& sol, Session& s, const CompiledModel& c, bool has_x, do
   if (Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk || !std::isfinite(bound))
     return;
   sol.model_number[A_ObjBoundC] = bound;
-  if (integral_objective(d)) bound = d.sense > 0 ? std::ceil(bound - 1e-6) : std::floor(bound + 1e-6);
+  if (integral_objective(d, last, multi)) bound = d.sense > 0 ? std::ceil(bound - 1e-6) : std::floor(bound + 1e-6);
   if (has_x) bound = d.sense > 0 ? std::min(bound, objective) : std::max(bound, objective);
   sol.model_number[A_ObjBound] = bound;
   double gap = PMR_INFINITY;
@@ -125,11 +138,12 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
   sol->model_number[A_NodeCount] = s.nodes;
   sol->model_integer[A_BarIterCount] = s.barrier_iterations;
 
-  double objective = 0.0;
+  double objective = 0.0, level = 0.0;  // objective 0's value, the last level's
   if (has_x) {
     std::vector<double> x(col_value.begin(), col_value.begin() + n);
     sol->auxiliary_x.assign(col_value.begin() + n, col_value.begin() + std::max(c.reformulated_col, n));
     objective = objective_value(d, x.data(), 0);
+    level = multi ? level_value(d, Level{0, last.objectives}, x.data()) : objective;
     sol->model_number[A_ObjVal] = objective;
     std::vector<double> slack(m);
     for (int i = 0; i < m; ++i) slack[i] = d.rows.rhs(i) - row_value[i];
@@ -166,7 +180,7 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
     }
     sol->element_number[A_X] = std::move(x);
   }
-  if (!multi) add_bound(*sol, s, c, has_x, objective);
+  add_bound(*sol, s, c, last, multi, has_x, level);
   return sol;
 }
 
