@@ -33,6 +33,17 @@ double objective_value(const ModelData& d, const double* x, int k) {
   return sum;
 }
 
+bool integral_objective(const ModelData& d) {
+  if (d.pwl.count > 0 || !d.qobj_val.empty() || d.obj_constant != std::nearbyint(d.obj_constant)) return false;
+  for (int j = 0; j < d.vars.size(); ++j) {
+    double c = d.vars.obj[j];
+    if (c == 0.0) continue;
+    char t = d.vars.type[j];
+    if ((t != 'I' && t != 'B' && t != 'N') || c != std::nearbyint(c)) return false;
+  }
+  return true;
+}
+
 double row_activity(const Rows& r, int i, const double* x) {
   double sum = 0.0;
   for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) sum += r.val[e] * x[r.col[e]];

@@ -10,6 +10,11 @@ namespace pelmora::solve {
 // quadratic terms), constant included.
 double objective_value(const ModelData& d, const double* x, int k = 0);
 
+// Whether objective 0 is integral wherever the integer variables are: integer
+// coefficients on integer-valued columns only, an integral constant, no
+// quadratic or piecewise-linear terms.
+bool integral_objective(const ModelData& d);
+
 double row_activity(const Rows& r, int i, const double* x);
 
 // Violation of variable j's bounds (semi-continuous ones may also be 0).

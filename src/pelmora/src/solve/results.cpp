@@ -15,19 +15,6 @@
 namespace pelmora::solve {
 namespace {
 
-// An objective whose value is always integral: integer coefficients on
-// integer-valued columns only, an integral constant, no quadratic terms.
-bool integral_objective(const ModelData& d) {
-  if (d.pwl.count > 0 || !d.qobj_val.empty() || d.obj_constant != std::nearbyint(d.obj_constant)) return false;
-  for (int j = 0; j < d.vars.size(); ++j) {
-    double c = d.vars.obj[j];
-    if (c == 0.0) continue;
-    char t = d.vars.type[j];
-    if ((t != 'I' && t != 'B' && t != 'N') || c != std::nearbyint(c)) return false;
-  }
-  return true;
-}
-
 bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
 
 // The pool: every improving solution that keeps the lazy rows, the final one

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -88,6 +89,16 @@ class Session {
   OuterLoop* outer = nullptr;
   // HiGHS's own log lines are left out (a loop's rounds log a line of their own).
   bool quiet_highs = false;
+  // What the earlier runs of a pool search found (solve/pool_search.h): the
+  // callbacks count its solutions and show its best objective and its bound,
+  // so that their figures are those of the whole solve (NAN: none yet).
+  struct EarlierRuns {
+    int solutions = 0;
+    double best = NAN, bound = NAN;
+  } earlier;
+  int shown_count(int in_run) const { return earlier.solutions + in_run; }
+  double shown_best(double in_run) const;
+  double shown_bound(double in_run) const { return std::isnan(earlier.bound) ? in_run : earlier.bound; }
 
   // Event handler for HiGHS (all of HiGHS's callback kinds come here).
   void on_event(int type, const char* message, const void* data_out, void* data_in);
