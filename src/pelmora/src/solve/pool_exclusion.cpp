@@ -61,6 +61,15 @@ std::vector<double> PoolExclusions::key(const double* x) const {
   return values;
 }
 
+bool PoolExclusions::can_exclude(const std::vector<double>& key) const {
+  for (size_t k = 0; k < compared_.size(); ++k) {
+    const Compared& var = compared_[k];
+    if (key[k] > var.lower && key[k] < var.upper && !(std::isfinite(var.lower) && std::isfinite(var.upper)))
+      return false;
+  }
+  return true;
+}
+
 bool PoolExclusions::exclude(const std::vector<double>& key, HighsInstance& highs, CompiledModel& columns) {
   if (compared_.empty()) return false;
   callback::UserRow differ{{}, {}, 1.0, INFINITY};
@@ -78,7 +87,6 @@ bool PoolExclusions::exclude(const std::vector<double>& key, HighsInstance& high
     for (bool below : {true, false}) {
       int binary = columns.add_column(0.0, 0.0, 1.0);
       columns.integrality.back() = kHighsVarTypeInteger;
-      sides_.push_back({binary, var.column, v, below});
       differ.index.push_back(binary);
       differ.value.push_back(1.0);
       // x + (upper - v + 1) b <= upper, or x - (v + 1 - lower) b >= lower.
@@ -103,13 +111,6 @@ bool PoolExclusions::exclude(const std::vector<double>& key, HighsInstance& high
   rows.push_back(std::move(differ));
   add_rows(highs, rows);
   return true;
-}
-
-void PoolExclusions::set_binaries(std::vector<double>& x) const {
-  for (const Side& s : sides_) {
-    double v = std::nearbyint(x[s.column]);
-    x[s.binary] = (s.below ? v <= s.value - 1.0 : v >= s.value + 1.0) ? 1.0 : 0.0;
-  }
 }
 
 }  // namespace pelmora::solve

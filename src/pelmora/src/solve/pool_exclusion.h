@@ -32,27 +32,21 @@ class PoolExclusions {
   // What tells solutions apart: the compared variables' values of x, rounded.
   std::vector<double> key(const double* x) const;
 
+  // Whether `key` can be cut off: a general integer inside its bounds needs
+  // them finite.
+  bool can_exclude(const std::vector<double>& key) const;
+
   // Cuts off the assignment `key` in `highs`; the binaries it adds are
   // appended to `columns`, which mirrors HiGHS's columns. False (and nothing
   // added) when no variable is compared: every solution has that key.
   bool exclude(const std::vector<double>& key, HighsInstance& highs, CompiledModel& columns);
-
-  // Sets the values that the added binaries take at x (x holds every column
-  // of `columns`; those of the model's variables must be defined).
-  void set_binaries(std::vector<double>& x) const;
 
  private:
   struct Compared {
     int column;
     double lower, upper;  // of its domain, rounded to integers; semi-integers include 0
   };
-  struct Side {  // binary = 1 forces column <= value - 1 (below) or >= value + 1
-    int binary, column;
-    double value;
-    bool below;
-  };
   std::vector<Compared> compared_;
-  std::vector<Side> sides_;
 };
 
 }  // namespace pelmora::solve

@@ -17,6 +17,11 @@ namespace {
 
 bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
 
+void sort_best_first(std::vector<Incumbent>::iterator first, std::vector<Incumbent>::iterator last, int sense) {
+  std::stable_sort(first, last,
+                   [sense](const Incumbent& a, const Incumbent& b) { return better(a.objective, b.objective, sense); });
+}
+
 // What the runs of a step read of the compiled model: its columns (to relax
 // and fix the integer ones, and for starts), to which the search's binaries
 // are appended as they join HiGHS's model. The rows stay with HiGHS.
@@ -68,7 +73,6 @@ class Search {
         limit_(limit),
         columns_(columns_of(c)),
         exclusions_(s.data, c),
-        startable_(c.num_col == s.data.vars.size()),
         size_(static_cast<size_t>(p_.get_int(P_PoolSolutions))) {}
 
   void run(const LevelOutcome& main);
@@ -81,7 +85,6 @@ class Search {
   bool step();
   bool answer(const LevelOutcome& step, int status, Incumbent& out);
   double step_bound(double objective) const;
-  void give_start();
   void finish();
   void remember(const std::vector<Incumbent>& found);
   bool keeps_lazy_rows(const std::vector<double>& x) const;
@@ -94,7 +97,6 @@ class Search {
   PoolLimit limit_;
   CompiledModel columns_;
   PoolExclusions exclusions_;
-  bool startable_;  // a point of the model's variables is a complete start
   size_t size_;
   std::vector<Incumbent> members_;  // the pool; the solve's answer first
   std::set<std::vector<double>> excluded_;
@@ -108,7 +110,16 @@ class Search {
 bool Search::exclude(const std::vector<double>& x) {
   std::vector<double> key = exclusions_.key(x.data());
   if (excluded_.count(key)) return true;
-  if (!exclusions_.exclude(key, s_.highs, columns_)) return false;
+  // Mode 2 has refused such variables before the solve; mode 1 looks no further.
+  if (!exclusions_.can_exclude(key)) {
+    end_ = End::Stopped;
+    s_.message("Pool search stopped: a general integer variable without finite bounds cannot be told apart\n");
+    return false;
+  }
+  if (!exclusions_.exclude(key, s_.highs, columns_)) {
+    end_ = End::Exhausted;  // nothing tells solutions apart
+    return false;
+  }
   excluded_.insert(std::move(key));
   return true;
 }
@@ -132,9 +143,7 @@ void Search::run(const LevelOutcome& main) {
   remember(main.approximation.feasible);
   bool open = true;
   for (const Incumbent& m : members_) open = open && exclude(m.x);
-  if (!open) {
-    end_ = End::Exhausted;
-  } else {
+  if (open) {
     if (limit_.active()) add_rows(s_.highs, {objective_row(columns_, limit_.value())});
     s_.earlier.best = members_[0].objective;
     auto bound = sol_.model_number.find(A_ObjBound);
@@ -163,13 +172,14 @@ bool Search::step() {
   double seconds_left = time_limit < 1e100 ? time_limit - s_.seconds() : INFINITY;
 
   if (s_.outer) s_.outer->forget_solutions();
-  give_start();
   s_.earlier.solutions = solutions_;
   LevelOutcome step = solve_level(s_, columns_, q, {0}, seconds_left, false, false);
   solutions_ += static_cast<int>(step.incumbents.size());
   remember(step.incumbents);
   remember(step.approximation.feasible);
 
+  // Whether HiGHS's run left a point tells SUBOPTIMAL from NUMERIC; short
+  // of optimal, the answer is the best solution that the step found.
   Incumbent next;
   bool has = answer(step, PMR_OPTIMAL, next);
   int status = optimisation_status(step, has);
@@ -181,12 +191,18 @@ bool Search::step() {
       s_.message("Pool search: no further solution within the pool's limit\n");
       return false;
     }
+    if (excluded_.count(exclusions_.key(next.x.data()))) {
+      // Kept within HiGHS's tolerances, big-M rows of huge bounds let an
+      // assignment cut off come back.
+      end_ = End::Stopped;
+      stop_status_ = PMR_NUMERIC;
+      s_.message("Pool search stopped: a step found a solution already in the pool again\n");
+      return false;
+    }
     bound_ = step_bound(next.objective);
     members_.push_back(next);
     s_.message(cat("Pool search: solution ", members_.size(), " of ", size_, ", objective ", next.objective, "\n"));
-    if (exclude(next.x)) return true;
-    end_ = End::Exhausted;
-    return false;
+    return exclude(next.x);
   }
   if (status == PMR_INFEASIBLE || status == PMR_INF_OR_UNBD || status == PMR_CUTOFF) {
     end_ = End::Exhausted;
@@ -233,27 +249,10 @@ double Search::step_bound(double objective) const {
   return bound;
 }
 
-// The best solution found so far that the next step may still find, as its
-// start, with the search's binaries set.
-void Search::give_start() {
-  if (!startable_) return;
-  const Incumbent* best = nullptr;
-  for (const Incumbent& i : found_)
-    if ((!best || better(i.objective, best->objective, d_.sense)) && limit_.keeps(i.objective) &&
-        !excluded_.count(exclusions_.key(i.x.data())) && keeps_lazy_rows(i.x))
-      best = &i;
-  if (!best) return;
-  std::vector<double> x = best->x;
-  x.resize(columns_.num_col, 0.0);
-  exclusions_.set_binaries(x);
-  set_start(s_.highs, x);
-}
-
 void Search::finish() {
   if (mode_ == 2 && end_ == End::Stopped) {
     // The best of the other solutions found fill the pool, one per assignment.
-    std::stable_sort(found_.begin(), found_.end(),
-                     [&](const Incumbent& a, const Incumbent& b) { return better(a.objective, b.objective, d_.sense); });
+    sort_best_first(found_.begin(), found_.end(), d_.sense);
     for (const Incumbent& i : found_) {
       if (members_.size() >= size_) break;
       std::vector<double> key = exclusions_.key(i.x.data());
@@ -262,8 +261,7 @@ void Search::finish() {
       members_.push_back(i);
     }
   }
-  std::stable_sort(members_.begin() + 1, members_.end(),
-                   [&](const Incumbent& a, const Incumbent& b) { return better(a.objective, b.objective, d_.sense); });
+  sort_best_first(members_.begin() + 1, members_.end(), d_.sense);
   if (members_.size() > size_) members_.resize(size_);
   sol_.pool_x.clear();
   sol_.pool_objective.clear();
@@ -274,7 +272,7 @@ void Search::finish() {
   sol_.solution_count = static_cast<int>(sol_.pool_x.size());
   if (mode_ != 2) return;
   if (end_ == End::Stopped) {
-    sol_.status = stop_status_;
+    if (stop_status_ != 0) sol_.status = stop_status_;
     return;
   }
   auto objective_bound = sol_.model_number.find(A_ObjBound);

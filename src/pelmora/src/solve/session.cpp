@@ -187,9 +187,11 @@ void Session::on_event(int type, const char* message, const void* data_out, void
       case kHighsCallbackIpmInterrupt:
       case kHighsCallbackMipInterrupt:
         if (log_.on_owner_thread()) signal.poll_host();
+        // HiGHS keeps the request from one run of the instance to the next:
+        // it is answered afresh every time.
         if (in) {
           std::atomic<bool>* give_way = give_way_.load();
-          if ((give_way && give_way->load()) || should_interrupt(type, out)) in->user_interrupt = 1;
+          in->user_interrupt = (give_way && give_way->load()) || should_interrupt(type, out);
         }
         if (!log_.on_owner_thread()) break;
         log_.flush();
@@ -203,7 +205,7 @@ void Session::on_event(int type, const char* message, const void* data_out, void
         break;
       case kHighsCallbackMipImprovingSolution:
         on_improving(out);
-        if (in && should_interrupt(type, out)) in->user_interrupt = 1;
+        if (in) in->user_interrupt = should_interrupt(type, out);
         break;
       case kHighsCallbackCallbackMipUserSolution:
         if (in) hand_over_solution(in);
