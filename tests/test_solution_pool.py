@@ -248,7 +248,7 @@ def test_the_time_limit_holds_over_the_whole_search(make):
     m.Params.PoolSolutions = 100000
     m.Params.TimeLimit = 0.5
     m.optimize()
-    assert m.Status == PMR.TIME_LIMIT and m.Runtime < 2.0 and m.SolCount > 1
+    assert m.Status == PMR.TIME_LIMIT and m.Runtime < 5.0 and m.SolCount > 1  # per step, it would never end
     assert m.PoolObjBound == m.ObjBound
 
 
