@@ -42,6 +42,19 @@ def unraisable(monkeypatch):
     return reports
 
 
+def mipsol_values(m, *whats):
+    """Solves m and returns, for each MIPSOL callback, the tuple of the values
+    that cbGet gives for `whats`."""
+    seen = []
+
+    def callback(model, where):
+        if where == pm.PMR.Callback.MIPSOL:
+            seen.append(tuple(model.cbGet(w) for w in whats))
+
+    m.optimize(callback)
+    return seen
+
+
 def lp(m):
     """max x + 2y  s.t.  x + y <= 4, x + 3y <= 6: x = 3, y = 1, value 5."""
     x, y = m.addVar(name="x"), m.addVar(name="y")

@@ -4,7 +4,7 @@ import pytest
 
 import rivovivir as pm
 from rivovivir import PMR
-from solve_helpers import hard_mip, knapsack, make  # noqa: F401
+from solve_helpers import hard_mip, knapsack, make, mipsol_values  # noqa: F401
 
 
 def queens(m, n=8):
@@ -22,14 +22,7 @@ def queens(m, n=8):
 
 def solve_counting(m):
     """Solves m and returns the objectives of the solutions its MIPSOL callbacks saw."""
-    seen = []
-
-    def callback(model, where):
-        if where == PMR.Callback.MIPSOL:
-            seen.append(model.cbGet(PMR.Callback.MIPSOL_OBJ))
-
-    m.optimize(callback)
-    return seen
+    return [obj for obj, in mipsol_values(m, PMR.Callback.MIPSOL_OBJ)]
 
 
 def test_queens_stop_at_their_first_solution(make):

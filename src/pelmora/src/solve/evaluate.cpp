@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "reformulate/pwl_function.h"
+#include "solve/objectives.h"
 
 namespace pelmora::solve {
 
@@ -31,6 +32,26 @@ double objective_value(const ModelData& d, const double* x, int k) {
     for (size_t j = 0; j < c.size() && j < static_cast<size_t>(n); ++j) sum += c[j] * x[j];
   }
   return sum;
+}
+
+bool integral_objective(const ModelData& d, const std::vector<int>* level) {
+  std::vector<double> blend;
+  const std::vector<double>* cost = &d.vars.obj;
+  double constant = d.obj_constant;
+  bool primary = true;
+  if (level) {
+    blended_objective(d, Level{0, *level}, blend, constant);
+    cost = &blend;
+    primary = std::find(level->begin(), level->end(), 0) != level->end();
+  }
+  if ((primary && (d.pwl.count > 0 || !d.qobj_val.empty())) || constant != std::nearbyint(constant)) return false;
+  for (int j = 0; j < d.vars.size(); ++j) {
+    double c = (*cost)[j];
+    if (c == 0.0) continue;
+    char t = d.vars.type[j];
+    if ((t != 'I' && t != 'B' && t != 'N') || c != std::nearbyint(c)) return false;
+  }
+  return true;
 }
 
 double row_activity(const Rows& r, int i, const double* x) {

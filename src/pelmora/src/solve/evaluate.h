@@ -10,6 +10,12 @@ namespace pelmora::solve {
 // quadratic terms), constant included.
 double objective_value(const ModelData& d, const double* x, int k = 0);
 
+// Whether an objective is integral wherever the integer variables are:
+// integer coefficients on integer-valued columns only, an integral constant,
+// no quadratic or piecewise-linear terms. The objective is objective 0, or,
+// given the objective numbers of a level, the blend of that level.
+bool integral_objective(const ModelData& d, const std::vector<int>* level = nullptr);
+
 double row_activity(const Rows& r, int i, const double* x);
 
 // Violation of variable j's bounds (semi-continuous ones may also be 0).

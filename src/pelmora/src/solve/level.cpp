@@ -45,10 +45,10 @@ void root_rounds(Session& s, const CompiledModel& c, const RunLimits& limits, co
     node.where = PMR_CB_MIPNODE;
     node.vector = x.data();
     node.set(PMR_CB_MIPNODE_STATUS, PMR_OPTIMAL);
-    node.set(PMR_CB_MIPNODE_OBJBST, best_objective(found, c.sense));
-    node.set(PMR_CB_MIPNODE_OBJBND, Highs_getObjectiveValue(s.highs.get()));
+    node.set(PMR_CB_MIPNODE_OBJBST, s.shown_best(best_objective(found, c.sense)));
+    node.set(PMR_CB_MIPNODE_OBJBND, s.shown_bound(Highs_getObjectiveValue(s.highs.get())));
     node.set(PMR_CB_MIPNODE_NODCNT, 0.0);
-    node.set(PMR_CB_MIPNODE_SOLCNT, static_cast<double>(found.size()));
+    node.set(PMR_CB_MIPNODE_SOLCNT, static_cast<double>(s.shown_count(static_cast<int>(found.size()))));
     node.set(PMR_CB_MIPNODE_PHASE, callback::kMipPhaseSearch);
     s.call_user(node);
     std::vector<UserRow> cuts = s.submissions.take_cuts();

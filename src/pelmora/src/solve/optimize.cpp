@@ -16,6 +16,7 @@
 #include "solve/highs_edits.h"
 #include "solve/lp_information.h"
 #include "solve/outer_loop.h"
+#include "solve/pool.h"
 #include "solve/results.h"
 #include "solve/solve_scope.h"
 #include "solve/warm_start.h"
@@ -62,6 +63,7 @@ void optimize(Model& m, SolutionFiles* solution_files) {
   convex::ConvexParts parts;
   if (approximate) parts = convex::find_convex_parts(d, p.get_dbl(P_PSDTol), true, q_weight);
   CompiledModel c = compile(d, false, p.get_dbl(P_PSDTol), parts.takes_objective() ? 0.0 : q_weight, &extra);
+  check_pool_search(d, c, p, multi);
   std::unique_ptr<OuterLoop> outer;
   if (approximate) {
     convex::Lifting lifting = convex::lift(c, parts, c.sense, p.get_dbl(P_FeasibilityTol));
@@ -82,6 +84,7 @@ void optimize(Model& m, SolutionFiles* solution_files) {
   LevelOutcome last = multi ? solve_hierarchy(s, c, levels, std::move(hessian))
                             : solve_level(s, c, p, {0}, INFINITY, true, true);
   std::unique_ptr<Solution> results = collect_results(s, c, last, multi);
+  settle_pool(s, c, last, *results, multi);
   keep_warm_start(s, c, *results, multi);
   add_lp_information(*results, s, c, multi);
   scope.commit(std::move(results));

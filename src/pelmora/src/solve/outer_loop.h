@@ -65,6 +65,12 @@ class OuterLoop {
   // `out` when the loop ends.
   bool after_mip_run(Session& s, const CompiledModel& c, const Options& options, const std::vector<int>& objectives,
                      int highs_status, StopReason stop, ApproximationOutcome& out);
+  // Forgets the points found, before a solve of the same model with more
+  // rows (a step of a pool search), whose answer may be worse than them.
+  void forget_solutions() {
+    feasible_.clear();
+    best_point_.clear();
+  }
 
  private:
   struct Rounds {

@@ -16,28 +16,6 @@
 namespace pelmora::solve {
 namespace {
 
-// An objective whose value is always integral: integer coefficients on
-// integer-valued columns only, an integral constant, no quadratic or
-// piecewise-linear terms. With several objectives, the blend of those of
-// the last level.
-bool integral_objective(const ModelData& d, const LevelOutcome& last, bool multi) {
-  std::vector<double> cost = d.vars.obj;
-  double constant = d.obj_constant;
-  bool primary = true;
-  if (multi) {
-    blended_objective(d, Level{0, last.objectives}, cost, constant);
-    primary = std::find(last.objectives.begin(), last.objectives.end(), 0) != last.objectives.end();
-  }
-  if ((primary && (d.pwl.count > 0 || !d.qobj_val.empty())) || constant != std::nearbyint(constant)) return false;
-  for (int j = 0; j < d.vars.size(); ++j) {
-    double c = cost[j];
-    if (c == 0.0) continue;
-    char t = d.vars.type[j];
-    if ((t != 'I' && t != 'B' && t != 'N') || c != std::nearbyint(c)) return false;
-  }
-  return true;
-}
-
 bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
 
 // The pool: every improving solution that keeps the lazy rows, the final one
@@ -94,7 +72,7 @@ void add_bound(Solution& sol, Session& s, const CompiledModel& c, const LevelOut
   if (Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk || !std::isfinite(bound))
     return;
   sol.model_number[A_ObjBoundC] = bound;
-  if (integral_objective(d, last, multi)) bound = d.sense > 0 ? std::ceil(bound - 1e-6) : std::floor(bound + 1e-6);
+  if (integral_objective(d, multi ? &last.objectives : nullptr)) bound = d.sense > 0 ? std::ceil(bound - 1e-6) : std::floor(bound + 1e-6);
   if (has_x) bound = d.sense > 0 ? std::min(bound, objective) : std::max(bound, objective);
   sol.model_number[A_ObjBound] = bound;
   double gap = PMR_INFINITY;

@@ -108,6 +108,11 @@ void Session::deliver_line(const std::string& line) {
 
 void Session::message(const std::string& line) { deliver_line(line); }
 
+double Session::shown_best(double in_run) const {
+  if (std::isnan(earlier.best)) return in_run;
+  return data.sense > 0 ? std::min(in_run, earlier.best) : std::max(in_run, earlier.best);
+}
+
 bool Session::stop_everything() const { return model.stop_requested() || signal.fired(); }
 
 int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip) {
@@ -188,9 +193,11 @@ void Session::on_event(int type, const char* message, const void* data_out, void
       case kHighsCallbackIpmInterrupt:
       case kHighsCallbackMipInterrupt:
         if (log_.on_owner_thread()) signal.poll_host();
+        // HiGHS keeps the request from one run of the instance to the next:
+        // it is answered afresh every time.
         if (in) {
           std::atomic<bool>* give_way = give_way_.load();
-          if ((give_way && give_way->load()) || should_interrupt(type, out)) in->user_interrupt = 1;
+          in->user_interrupt = (give_way && give_way->load()) || should_interrupt(type, out);
         }
         if (!log_.on_owner_thread()) break;
         log_.flush();
@@ -205,7 +212,7 @@ void Session::on_event(int type, const char* message, const void* data_out, void
         break;
       case kHighsCallbackMipImprovingSolution:
         on_improving(out);
-        if (in && should_interrupt(type, out)) in->user_interrupt = 1;
+        if (in) in->user_interrupt = should_interrupt(type, out);
         break;
       case kHighsCallbackCallbackMipUserSolution:
         if (in) hand_over_solution(in);
@@ -290,10 +297,10 @@ void Session::periodic(int where, const void* data_out) {
       context.set(PMR_CB_BARRIER_ITRCNT, std::max(out->ipm_iteration_count, 0));
       break;
     case PMR_CB_MIP:
-      context.set(PMR_CB_MIP_OBJBST, finite_value(out->mip_primal_bound));
-      context.set(PMR_CB_MIP_OBJBND, finite_value(out->mip_dual_bound));
+      context.set(PMR_CB_MIP_OBJBST, shown_best(finite_value(out->mip_primal_bound)));
+      context.set(PMR_CB_MIP_OBJBND, shown_bound(finite_value(out->mip_dual_bound)));
       context.set(PMR_CB_MIP_NODCNT, static_cast<double>(out->mip_node_count));
-      context.set(PMR_CB_MIP_SOLCNT, solutions_in_run());
+      context.set(PMR_CB_MIP_SOLCNT, shown_count(solutions_in_run()));
       context.set(PMR_CB_MIP_ITRCNT, static_cast<double>(out->mip_total_lp_iterations));
       context.set(PMR_CB_MIP_PHASE, callback::kMipPhaseSearch);
       break;
@@ -330,10 +337,10 @@ void Session::on_improving(const void* data_out) {
   context.where = PMR_CB_MIPSOL;
   context.vector = found.x.data();
   context.set(PMR_CB_MIPSOL_OBJ, found.objective);
-  context.set(PMR_CB_MIPSOL_OBJBST, best);
-  context.set(PMR_CB_MIPSOL_OBJBND, finite_value(out->mip_dual_bound));
+  context.set(PMR_CB_MIPSOL_OBJBST, shown_best(best));
+  context.set(PMR_CB_MIPSOL_OBJBND, shown_bound(finite_value(out->mip_dual_bound)));
   context.set(PMR_CB_MIPSOL_NODCNT, static_cast<double>(out->mip_node_count));
-  context.set(PMR_CB_MIPSOL_SOLCNT, count);
+  context.set(PMR_CB_MIPSOL_SOLCNT, shown_count(count));
   context.set(PMR_CB_MIPSOL_PHASE, callback::kMipPhaseSearch);
   call_user(context);
 }

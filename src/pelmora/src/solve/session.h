@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -93,6 +94,16 @@ class Session {
   bool quiet_highs = false;
   // Where each new incumbent is written as a file (SolFiles), if anywhere.
   SolutionFiles* solution_files = nullptr;
+  // What the earlier runs of a pool search found (solve/pool_search.h): the
+  // callbacks count its solutions and show its best objective and its bound,
+  // so that their figures are those of the whole solve (NAN: none yet).
+  struct EarlierRuns {
+    int solutions = 0;
+    double best = NAN, bound = NAN;
+  } earlier;
+  int shown_count(int in_run) const { return earlier.solutions + in_run; }
+  double shown_best(double in_run) const;
+  double shown_bound(double in_run) const { return std::isnan(earlier.bound) ? in_run : earlier.bound; }
 
   // Event handler for HiGHS (all of HiGHS's callback kinds come here).
   void on_event(int type, const char* message, const void* data_out, void* data_in);

@@ -1,0 +1,18 @@
+// The solution pool after a solve: PoolGap and PoolGapAbs drop the solutions
+// too far from the best, PoolSearchMode 1 and 2 look for more
+// (solve/pool_search.h), and PoolObjBound bounds the solutions left out.
+#pragma once
+
+#include "model/solution.h"
+#include "solve/level.h"
+
+namespace pelmora::solve {
+
+// Before the solve: refuses (PMR_ERROR_NOT_SUPPORTED) a PoolSearchMode 2
+// search that could not keep its word.
+void check_pool_search(const ModelData& d, const CompiledModel& c, const ParamValues& p, bool multi);
+
+// After the results are collected from the solve that `last` ends.
+void settle_pool(Session& s, const CompiledModel& c, const LevelOutcome& last, Solution& sol, bool multi);
+
+}  // namespace pelmora::solve

@@ -1,0 +1,52 @@
+// The assignments of the integer variables that a search for a pool of
+// solutions has found, cut off HiGHS's model so that its next run finds a
+// solution that differs from each of them in at least one integer variable.
+//
+// A variable whose value v lies at a bound of its domain differs by its
+// distance from that bound (x - lower or upper - x, at least 1 when x != v),
+// so binaries need nothing more. A general integer strictly inside its bounds
+// gets two binaries, one that forces x <= v - 1 and one that forces
+// x >= v + 1, through rows whose big-M comes from the variable's finite
+// bounds. The row of an assignment asks its differences to add up to 1.
+#pragma once
+
+#include <vector>
+
+#include "model/store.h"
+
+namespace pelmora::solve {
+
+class HighsInstance;
+struct CompiledModel;
+
+class PoolExclusions {
+ public:
+  // Compares the model's binary, integer and semi-integer variables that can
+  // take more than one value and whose PoolIgnore is 0.
+  PoolExclusions(const ModelData& d, const CompiledModel& c);
+
+  // Refuses (PMR_ERROR_NOT_SUPPORTED) a compared general integer without
+  // finite bounds: a value inside them could not be cut off.
+  void require_finite_bounds(const ModelData& d) const;
+
+  // What tells solutions apart: the compared variables' values of x, rounded.
+  std::vector<double> key(const double* x) const;
+
+  // Whether `key` can be cut off: a general integer inside its bounds needs
+  // them finite.
+  bool can_exclude(const std::vector<double>& key) const;
+
+  // Cuts off the assignment `key` in `highs`; the binaries it adds are
+  // appended to `columns`, which mirrors HiGHS's columns. False (and nothing
+  // added) when no variable is compared: every solution has that key.
+  bool exclude(const std::vector<double>& key, HighsInstance& highs, CompiledModel& columns);
+
+ private:
+  struct Compared {
+    int column;
+    double lower, upper;  // of its domain, rounded to integers; semi-integers include 0
+  };
+  std::vector<Compared> compared_;
+};
+
+}  // namespace pelmora::solve

@@ -1,0 +1,37 @@
+// How much worse than the best solution a solution of the pool may be:
+// PoolGap relative to the best's magnitude and PoolGapAbs absolute, the
+// tighter of the two, as an objective value past which solutions are dropped.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "params/param_table.h"
+
+namespace pelmora::solve {
+
+class PoolLimit {
+ public:
+  PoolLimit(const ParamValues& p, double best, int sense) : sense_(sense) {
+    double gap = p.get_dbl(P_PoolGap), gap_abs = p.get_dbl(P_PoolGapAbs);  // 1e100: none
+    double allowed = std::min(gap_abs < 1e100 ? gap_abs : INFINITY, gap < 1e100 ? gap * std::fabs(best) : INFINITY);
+    value_ = best + sense * allowed;
+    // Objective values that tie in exact arithmetic may differ in their last digits.
+    tolerance_ = 1e-9 * std::max(1.0, std::fabs(best));
+  }
+
+  // A further limit on the objective in the model's sense (a cutoff).
+  void tighten(double limit) {
+    if (limit > -1e100 && limit < 1e100 && sense_ * (limit - value_) < 0) value_ = limit;
+  }
+  bool active() const { return std::isfinite(value_); }
+  // The worst objective value kept; +-inf (in the model's sense) when none.
+  double value() const { return value_; }
+  bool keeps(double objective) const { return sense_ * (objective - value_) <= tolerance_; }
+
+ private:
+  int sense_;
+  double value_, tolerance_;
+};
+
+}  // namespace pelmora::solve

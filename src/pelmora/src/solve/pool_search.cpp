@@ -1,0 +1,294 @@
+#include "solve/pool_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "attrs/attr_table.h"
+#include "solve/compiled_model.h"
+#include "solve/evaluate.h"
+#include "solve/highs_c.h"
+#include "solve/highs_edits.h"
+#include "solve/pool_exclusion.h"
+#include "solve/status.h"
+
+namespace pelmora::solve {
+namespace {
+
+bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
+
+void sort_best_first(std::vector<Incumbent>::iterator first, std::vector<Incumbent>::iterator last, int sense) {
+  std::stable_sort(first, last,
+                   [sense](const Incumbent& a, const Incumbent& b) { return better(a.objective, b.objective, sense); });
+}
+
+// What the runs of a step read of the compiled model: its columns (to relax
+// and fix the integer ones, and for starts), to which the search's binaries
+// are appended as they join HiGHS's model. The rows stay with HiGHS.
+CompiledModel columns_of(const CompiledModel& c) {
+  CompiledModel k;
+  k.num_col = c.num_col;
+  k.model_col = c.model_col;
+  k.reformulated_col = c.reformulated_col;
+  k.sense = c.sense;
+  k.offset = c.offset;
+  k.cost = c.cost;
+  k.col_lower = c.col_lower;
+  k.col_upper = c.col_upper;
+  k.integrality = c.integrality;
+  return k;
+}
+
+// HiGHS's objective (the compiled model's) kept within `limit`.
+callback::UserRow objective_row(const CompiledModel& c, double limit) {
+  callback::UserRow row{{}, {}, -INFINITY, INFINITY};
+  for (int j = 0; j < c.num_col; ++j)
+    if (c.cost[j] != 0.0) {
+      row.index.push_back(j);
+      row.value.push_back(c.cost[j]);
+    }
+  (c.sense > 0 ? row.upper : row.lower) = limit - c.offset;
+  return row;
+}
+
+const char* status_text(int status) {
+  switch (status) {
+    case PMR_TIME_LIMIT: return "the time limit was reached";
+    case PMR_NODE_LIMIT: return "the node limit was reached";
+    case PMR_ITERATION_LIMIT: return "the iteration limit was reached";
+    case PMR_SOLUTION_LIMIT: return "the solution limit was reached";
+    case PMR_INTERRUPTED: return "the solve was interrupted";
+    default: return "a step ended without an answer";
+  }
+}
+
+class Search {
+ public:
+  Search(Session& s, const CompiledModel& c, Solution& sol, int mode, PoolLimit limit)
+      : s_(s),
+        d_(s.data),
+        p_(s.model.env().params),
+        sol_(sol),
+        mode_(mode),
+        limit_(limit),
+        columns_(columns_of(c)),
+        exclusions_(s.data, c),
+        size_(static_cast<size_t>(p_.get_int(P_PoolSolutions))) {}
+
+  void run(const LevelOutcome& main);
+
+ private:
+  enum class End { Full, Exhausted, Beyond, Stopped };
+
+  bool exclude(const std::vector<double>& x);
+  // Finds the next solution; false when the search ends.
+  bool step();
+  bool answer(const LevelOutcome& step, int status, Incumbent& out);
+  double step_bound(double objective) const;
+  void finish();
+  void remember(const std::vector<Incumbent>& found);
+  bool keeps_lazy_rows(const std::vector<double>& x) const;
+
+  Session& s_;
+  const ModelData& d_;
+  const ParamValues& p_;
+  Solution& sol_;
+  int mode_;
+  PoolLimit limit_;
+  CompiledModel columns_;
+  PoolExclusions exclusions_;
+  size_t size_;
+  std::vector<Incumbent> members_;  // the pool; the solve's answer first
+  std::set<std::vector<double>> excluded_;
+  std::vector<Incumbent> found_;  // every solution the runs found
+  int solutions_ = 0;             // found and counted (SolutionLimit)
+  End end_ = End::Full;
+  int stop_status_ = 0;
+  double bound_ = NAN;  // on the solutions not in the pool, when the search proves one
+};
+
+bool Search::exclude(const std::vector<double>& x) {
+  std::vector<double> key = exclusions_.key(x.data());
+  if (excluded_.count(key)) return true;
+  // Mode 2 has refused such variables before the solve; mode 1 looks no further.
+  if (!exclusions_.can_exclude(key)) {
+    end_ = End::Stopped;
+    s_.message("Pool search stopped: a general integer variable without finite bounds cannot be told apart\n");
+    return false;
+  }
+  if (!exclusions_.exclude(key, s_.highs, columns_)) {
+    end_ = End::Exhausted;  // nothing tells solutions apart
+    return false;
+  }
+  excluded_.insert(std::move(key));
+  return true;
+}
+
+void Search::remember(const std::vector<Incumbent>& found) {
+  for (const Incumbent& i : found) found_.push_back({i.x, objective_value(d_, i.x.data(), 0)});
+}
+
+bool Search::keeps_lazy_rows(const std::vector<double>& x) const {
+  double tol = p_.get_dbl(P_FeasibilityTol);
+  for (const callback::UserRow& r : s_.submissions.lazy_rows(0))
+    if (r.violation(x.data()) > tol) return false;
+  return true;
+}
+
+void Search::run(const LevelOutcome& main) {
+  for (size_t k = 0; k < sol_.pool_x.size() && (k == 0 || mode_ == 1); ++k)
+    members_.push_back({sol_.pool_x[k], sol_.pool_objective[k]});
+  solutions_ = static_cast<int>(main.incumbents.size());
+  remember(main.incumbents);
+  remember(main.approximation.feasible);
+  bool open = true;
+  for (const Incumbent& m : members_) open = open && exclude(m.x);
+  if (open) {
+    if (limit_.active()) add_rows(s_.highs, {objective_row(columns_, limit_.value())});
+    s_.earlier.best = members_[0].objective;
+    auto bound = sol_.model_number.find(A_ObjBound);
+    if (bound != sol_.model_number.end()) s_.earlier.bound = bound->second;
+    while (members_.size() < size_ && step()) {
+    }
+    s_.earlier = Session::EarlierRuns{};
+  }
+  finish();
+}
+
+bool Search::step() {
+  int solutions_left = p_.get_int(P_SolutionLimit) - solutions_;
+  if (solutions_left <= 0) {
+    end_ = End::Stopped;
+    stop_status_ = PMR_SOLUTION_LIMIT;
+    return false;
+  }
+  // The limits left of the whole solve; mode 1 takes each step's first solution.
+  ParamValues q = p_;
+  if (p_.get_dbl(P_NodeLimit) < 1e100) q.set_dbl(P_NodeLimit, std::max(0.0, p_.get_dbl(P_NodeLimit) - s_.nodes));
+  if (p_.get_dbl(P_IterationLimit) < 1e100)
+    q.set_dbl(P_IterationLimit, std::max(0.0, p_.get_dbl(P_IterationLimit) - s_.iterations));
+  q.set_int(P_SolutionLimit, mode_ == 1 ? 1 : solutions_left);
+  double time_limit = p_.get_dbl(P_TimeLimit);
+  double seconds_left = time_limit < 1e100 ? time_limit - s_.seconds() : INFINITY;
+
+  if (s_.outer) s_.outer->forget_solutions();
+  s_.earlier.solutions = solutions_;
+  LevelOutcome step = solve_level(s_, columns_, q, {0}, seconds_left, false, false);
+  solutions_ += static_cast<int>(step.incumbents.size());
+  remember(step.incumbents);
+  remember(step.approximation.feasible);
+
+  // Whether HiGHS's run left a point tells SUBOPTIMAL from NUMERIC; short
+  // of optimal, the answer is the best solution that the step found.
+  Incumbent next;
+  bool has = answer(step, PMR_OPTIMAL, next);
+  int status = optimisation_status(step, has);
+  if (status != PMR_OPTIMAL) has = answer(step, status, next);
+  if (has && (status == PMR_OPTIMAL || (mode_ == 1 && status == PMR_SOLUTION_LIMIT))) {
+    if (!limit_.keeps(next.objective)) {
+      end_ = End::Beyond;
+      bound_ = step_bound(next.objective);
+      s_.message("Pool search: no further solution within the pool's limit\n");
+      return false;
+    }
+    if (excluded_.count(exclusions_.key(next.x.data()))) {
+      // Kept within HiGHS's tolerances, big-M rows of huge bounds let an
+      // assignment cut off come back.
+      end_ = End::Stopped;
+      stop_status_ = PMR_NUMERIC;
+      s_.message("Pool search stopped: a step found a solution already in the pool again\n");
+      return false;
+    }
+    bound_ = step_bound(next.objective);
+    members_.push_back(next);
+    s_.message(cat("Pool search: solution ", members_.size(), " of ", size_, ", objective ", next.objective, "\n"));
+    return exclude(next.x);
+  }
+  if (status == PMR_INFEASIBLE || status == PMR_INF_OR_UNBD || status == PMR_CUTOFF) {
+    end_ = End::Exhausted;
+    s_.message(cat("Pool search: no further solution", limit_.active() ? " within the pool's limit" : "", "\n"));
+    return false;
+  }
+  end_ = End::Stopped;
+  stop_status_ = status;
+  s_.message(cat("Pool search stopped with ", members_.size(), " solutions: ", status_text(status), "\n"));
+  return false;
+}
+
+// The step's solution: HiGHS's (or the cutting planes') answer when it is
+// optimal, else the best one it found that keeps the lazy constraints.
+bool Search::answer(const LevelOutcome& step, int status, Incumbent& out) {
+  int n = d_.vars.size();
+  if (step.approximation.used) {
+    if (step.approximation.x.empty()) return false;
+    out.x.assign(step.approximation.x.begin(), step.approximation.x.begin() + n);
+  } else if (status == PMR_OPTIMAL) {
+    if (!feasible_solution(s_.highs, n, out.x)) return false;
+  } else {
+    const Incumbent* best =
+        best_keeping(step.incumbents, s_.submissions.lazy_rows(0), d_.sense, p_.get_dbl(P_FeasibilityTol));
+    if (!best) return false;
+    out.x = best->x;
+  }
+  out.objective = objective_value(d_, out.x.data(), 0);
+  return true;
+}
+
+// The bound of the step just run, on every solution that it could find: its
+// answer is within MIPGap (MIPGapAbs) of it. The cutting planes' last run may
+// be an LP, so theirs follows from the gaps alone.
+double Search::step_bound(double objective) const {
+  int sense = d_.sense;
+  double bound = NAN;
+  if (!s_.outer && (Highs_getDoubleInfoValue(s_.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk))
+    bound = NAN;
+  if (!std::isfinite(bound))
+    bound = objective - sense * std::max(p_.get_dbl(P_MIPGapAbs), p_.get_dbl(P_MIPGap) * std::fabs(objective));
+  bound = sense > 0 ? std::min(bound, objective) : std::max(bound, objective);
+  if (integral_objective(d_)) bound = sense > 0 ? std::ceil(bound - 1e-6) : std::floor(bound + 1e-6);
+  return bound;
+}
+
+void Search::finish() {
+  if (mode_ == 2 && end_ == End::Stopped) {
+    // The best of the other solutions found fill the pool, one per assignment.
+    sort_best_first(found_.begin(), found_.end(), d_.sense);
+    for (const Incumbent& i : found_) {
+      if (members_.size() >= size_) break;
+      std::vector<double> key = exclusions_.key(i.x.data());
+      if (excluded_.count(key) || !limit_.keeps(i.objective) || !keeps_lazy_rows(i.x)) continue;
+      excluded_.insert(std::move(key));
+      members_.push_back(i);
+    }
+  }
+  sort_best_first(members_.begin() + 1, members_.end(), d_.sense);
+  if (members_.size() > size_) members_.resize(size_);
+  sol_.pool_x.clear();
+  sol_.pool_objective.clear();
+  for (Incumbent& m : members_) {
+    sol_.pool_objective.push_back(m.objective);
+    sol_.pool_x.push_back(std::move(m.x));
+  }
+  sol_.solution_count = static_cast<int>(sol_.pool_x.size());
+  if (mode_ != 2) return;
+  if (end_ == End::Stopped) {
+    if (stop_status_ != 0) sol_.status = stop_status_;
+    return;
+  }
+  auto objective_bound = sol_.model_number.find(A_ObjBound);
+  if (objective_bound == sol_.model_number.end()) return;
+  int sense = d_.sense;
+  // With no further solution, those left out are beyond the pool's limit.
+  double bound = end_ == End::Exhausted ? limit_.value() : std::isnan(bound_) ? objective_bound->second : bound_;
+  bound = sense > 0 ? std::max(bound, objective_bound->second) : std::min(bound, objective_bound->second);
+  sol_.model_number[A_PoolObjBound] = std::max(-PMR_INFINITY, std::min(PMR_INFINITY, bound));
+}
+
+}  // namespace
+
+void search_pool(Session& s, const CompiledModel& c, const LevelOutcome& main, Solution& sol, int mode,
+                 PoolLimit limit) {
+  Search(s, c, sol, mode, limit).run(main);
+}
+
+}  // namespace pelmora::solve
