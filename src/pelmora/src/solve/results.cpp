@@ -70,16 +70,19 @@ bool load_best_counted(Session& s, const LevelOutcome& last, std::vector<double>
   return true;
 }
 
-void add_bound(Solution& sol, Session& s, const CompiledModel& c, bool has_x, double objective) {
+void add_bound(Solution& sol, Session& s, const CompiledModel& c, const LevelOutcome& last, bool has_x,
+               double objective) {
   const ModelData& d = s.data;
   if (!c.is_mip()) {
     if (sol.status != PMR_OPTIMAL) return;
     sol.model_number[A_ObjBound] = sol.model_number[A_ObjBoundC] = objective;
     return;
   }
-  double bound = 0.0;
-  if (Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk || !std::isfinite(bound))
+  double bound = last.search_bound;
+  if (std::isnan(bound) &&
+      Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
     return;
+  if (!std::isfinite(bound)) return;
   sol.model_number[A_ObjBoundC] = bound;
   if (integral_objective(d)) bound = d.sense > 0 ? std::ceil(bound - 1e-6) : std::floor(bound + 1e-6);
   if (has_x) bound = d.sense > 0 ? std::min(bound, objective) : std::max(bound, objective);
@@ -163,7 +166,7 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
     }
     sol->element_number[A_X] = std::move(x);
   }
-  if (!multi) add_bound(*sol, s, c, has_x, objective);
+  if (!multi) add_bound(*sol, s, c, last, has_x, objective);
   return sol;
 }
 
