@@ -53,6 +53,25 @@ def test_indicator_switches_a_row(quiet, bonus, switched):
     assert (round(b.X), x.X + y.X) == (switched, pytest.approx(1.0 if switched else 2.0))
 
 
+@pytest.mark.parametrize("presolve", [-1, 0])
+def test_indicator_holds_whatever_the_integrality_tolerance(quiet, presolve):
+    # x <= 2 + a and x >= 3 - r, where b = 0 holds a at 0 and w = 0 holds r
+    # at 0: b costs 2, w 5. a's bound makes its indicator's big-M 1e6, under
+    # which b = 1e-6 (integral at the default tolerance) once carried a = 1.
+    m = quiet
+    m.Params.Presolve = presolve
+    b, w = m.addVar(vtype=PMR.BINARY), m.addVar(vtype=PMR.BINARY)
+    x, a, r = m.addVar(), m.addVar(ub=1e6), m.addVar(ub=3)
+    m.addConstr(x - a <= 2)
+    m.addConstr(x + r >= 3)
+    m.addGenConstrIndicator(b, 0, a, PMR.LESS_EQUAL, 0)
+    m.addGenConstrIndicator(w, 0, r, PMR.LESS_EQUAL, 0)
+    m.setObjective(2 * b + 5 * w)
+    m.optimize()
+    assert (m.Status, m.ObjVal, m.ObjBound) == (PMR.OPTIMAL, pytest.approx(2.0), pytest.approx(2.0))
+    assert (b.X, w.X, x.X) == (pytest.approx(1.0), pytest.approx(0.0), pytest.approx(3.0))
+
+
 def test_exp_within_the_piece_error_at_the_optimum(quiet):
     m = quiet
     x, y = m.addVar(ub=2), m.addVar(lb=-100, ub=100)
