@@ -164,7 +164,8 @@ class Search {
     if (status == kHighsModelStatusInfeasible) return true;  // nothing in this part
     if (!solved || s_.stop_reason() != StopReason::None) {
       stop_ = s_.stop_reason();
-      stop_status_ = status;
+      // Stopped after HiGHS finished its part: the search itself was cut short.
+      stop_status_ = status == kHighsModelStatusOptimal ? kHighsModelStatusInterrupt : status;
       return false;
     }
     bound = std::max(bound, part.bound);
@@ -184,13 +185,17 @@ class Search {
 
   // Leaves HiGHS holding the best answer: its integer columns fixed, solved
   // once more (without a time limit, as that solve is short). Without one,
-  // HiGHS holds no answer at all.
+  // HiGHS holds no answer.
   void finish() {
+    bool interrupted = s_.stop_everything();
+    if (interrupted && stop_status_ == 0) {  // a request that came after the last part
+      stop_ = s_.model.stop_requested() ? StopReason::Terminate : StopReason::Signal;
+      stop_status_ = kHighsModelStatusInterrupt;
+    }
     bool stopped = stop_status_ != 0;
     out_.stop = stop_;
     int status = stopped ? stop_status_ : kHighsModelStatusInfeasible;
-    bool interrupted = s_.stop_everything();
-    if (has_best_ && !interrupted) {
+    if (has_best_) {
       std::vector<int> cols = integer_columns(c_);
       std::vector<double> values;
       for (int j : cols) values.push_back(std::nearbyint(best_x_[j]));
@@ -200,7 +205,7 @@ class Search {
       set_start(s_.highs, best_x_);
       RunLimits limits = options_();
       s_.highs.set_double("time_limit", INFINITY);
-      int held = run_model(s_, c_, p_, limits, objectives_, INFINITY);
+      int held = interrupted ? run_stopped() : run_model(s_, c_, p_, limits, objectives_, INFINITY);
       keep_exact(s_.take_incumbents());
       if (!stopped) status = held;
       settle(c_.sense * best_objective_);
@@ -210,6 +215,13 @@ class Search {
     out_.highs_status = status;
     if (has_best_ || stopped) out_.search_bound = c_.sense * bound_;
     s_.message(cat("Indicator search: ", parts_message(), "\n"));
+  }
+
+  // After a stop request Session::run would not start HiGHS; HiGHS, run
+  // directly, stops at once but still takes the start as its answer.
+  int run_stopped() {
+    s_.solve_call([](void* h) { return Highs_run(h); });
+    return Highs_getModelStatus(s_.highs.get());
   }
 
   std::string parts_message() const {
