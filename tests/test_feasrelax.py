@@ -38,6 +38,69 @@ def test_relaxation_by_each_measure(make, kind, minrelax, value, optimum):
     assert objective(m) == pytest.approx(optimum)
 
 
+def bound_against_row(m, need=3.0):
+    """x <= 2 as a bound against the row x >= need, x minimised."""
+    x = m.addVar(ub=2, name="x")
+    m.addConstr(x >= need, name="c")
+    m.setObjective(x)
+    m.update()
+    return m
+
+
+def count_of(m, artificial):
+    return m.getVarByName("Count_" + artificial).X
+
+
+# The bound costs 2 to relax, the row 5: the least count is 2 whatever the
+# big-M and the tolerances, where a count binary within the integrality
+# tolerance of 0 once paid for a whole unit of violation.
+@pytest.mark.parametrize("big_m, int_tol, feas_tol", [
+    (1e6, 1e-5, 1e-6), (1e6, 0.1, 1e-2), (1e12, 1e-9, 1e-6), (10.0, 1e-5, 1e-6),
+])
+@pytest.mark.parametrize("minrelax", [False, True])
+def test_cardinality_counts_each_violated_element_whole(make, minrelax, big_m, int_tol, feas_tol):
+    m = bound_against_row(make())
+    m.Params.FeasRelaxBigM, m.Params.IntFeasTol, m.Params.FeasibilityTol = big_m, int_tol, feas_tol
+    x, c = m.getVars()[0], m.getConstrs()[0]
+    value = m.feasRelax(PMR.FEASRELAX_CARDINALITY, minrelax, [x], None, [2.0], [c], [5.0])
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL
+    if minrelax:  # the count held at 2, x minimised
+        assert (value, m.ObjVal, x.X) == (pytest.approx(2.0), pytest.approx(3.0), pytest.approx(3.0))
+    else:
+        assert (value, m.ObjVal, m.ObjBound) == (0.0, pytest.approx(2.0), pytest.approx(2.0))
+        assert x.X >= 3.0 - feas_tol
+    assert (count_of(m, "UBRelax_x"), count_of(m, "RHSUp_c")) == (pytest.approx(1.0), pytest.approx(0.0))
+
+
+@pytest.mark.parametrize("minrelax", [False, True])
+def test_cardinality_counts_a_violation_finer_than_the_big_m_resolves(make, minrelax):
+    # A violation of 5e-5 takes a count of 5e-11 under the big-M of 1e6,
+    # integral even at HiGHS's finest tolerance; without presolve HiGHS
+    # answers so, and the solve splits on that count binary.
+    m = bound_against_row(make(), need=2.00005)
+    m.Params.Presolve, m.Params.Heuristics = 0, 0
+    x, c = m.getVars()[0], m.getConstrs()[0]
+    value = m.feasRelax(PMR.FEASRELAX_CARDINALITY, minrelax, [x], None, [2.0], [c], [5.0])
+    m.optimize()
+    assert (m.Status, value, m.ObjVal) == ((PMR.OPTIMAL, pytest.approx(2.0), pytest.approx(2.00005)) if minrelax
+                                           else (PMR.OPTIMAL, 0.0, pytest.approx(2.0)))
+    assert m.ObjBound == pytest.approx(m.ObjVal)
+    assert count_of(m, "UBRelax_x") == pytest.approx(1.0)
+
+
+def test_cardinality_caps_each_violation_at_what_it_can_need(make):
+    # The row's violation cannot exceed 3 with x >= 0; x's upper bound has
+    # nothing above it, so FeasRelaxBigM caps it. Each count is an indicator.
+    m = bound_against_row(make())
+    m.Params.FeasRelaxBigM = 1e4
+    x, c = m.getVars()[0], m.getConstrs()[0]
+    m.feasRelax(PMR.FEASRELAX_CARDINALITY, False, [x], None, [1.0], [c], [1.0])
+    assert [(v.VarName, v.UB) for v in m.getVars()[1:3]] == [("UBRelax_x", 1e4), ("RHSUp_c", 3.0)]
+    assert [g.GenConstrName for g in m.getGenConstrs()] == ["Count_UBRelax_x", "Count_RHSUp_c"]
+    assert m.NumConstrs == 2  # the row and the bound's row
+
+
 def test_least_sum_of_squares_bounds_the_penalty_by_a_quadratic_constraint(make):
     m = infeasible(make())
     assert m.feasRelaxS(PMR.FEASRELAX_QUADRATIC, True, True, False) == pytest.approx(0.5)

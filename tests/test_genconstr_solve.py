@@ -53,6 +53,59 @@ def test_indicator_switches_a_row(quiet, bonus, switched):
     assert (round(b.X), x.X + y.X) == (switched, pytest.approx(1.0 if switched else 2.0))
 
 
+def two_indicators(m, need):
+    """x <= 2 + a and x >= 2 + need - r, where b = 0 holds a at 0 and w = 0
+    holds r at 0; b costs 2, w 5. a's bound makes its indicator's big-M 1e6."""
+    b, w = m.addVar(vtype=PMR.BINARY, name="b"), m.addVar(vtype=PMR.BINARY, name="w")
+    x, a, r = m.addVar(name="x"), m.addVar(ub=1e6, name="a"), m.addVar(ub=2 + need, name="r")
+    m.addConstr(x - a <= 2)
+    m.addConstr(x + r >= 2 + need)
+    m.addGenConstrIndicator(b, 0, a, PMR.LESS_EQUAL, 0)
+    m.addGenConstrIndicator(w, 0, r, PMR.LESS_EQUAL, 0)
+    m.setObjective(2 * b + 5 * w)
+    return b, w, x
+
+
+@pytest.mark.parametrize("presolve", [-1, 0])
+def test_indicator_holds_whatever_the_integrality_tolerance(quiet, presolve):
+    # b = 1e-6, integral at the default tolerance, once carried a = 1.
+    m = quiet
+    m.Params.Presolve = presolve
+    b, w, x = two_indicators(m, 1.0)
+    m.optimize()
+    assert (m.Status, m.ObjVal, m.ObjBound) == (PMR.OPTIMAL, pytest.approx(2.0), pytest.approx(2.0))
+    assert (b.X, w.X, x.X) == (pytest.approx(1.0), pytest.approx(0.0), pytest.approx(3.0))
+
+
+@pytest.mark.parametrize("stop", [False, True])
+def test_indicator_search_beyond_the_finest_tolerance(model, stop):
+    # a = 5e-5 takes b = 5e-11, integral even at HiGHS's finest tolerance;
+    # without presolve HiGHS answers so, and the solve splits on b. Stopped
+    # as the search begins, it keeps no answer that leaves a row unmet.
+    m = model
+    m.Params.LogToConsole, m.Params.Presolve, m.Params.Heuristics = 0, 0, 0
+    b, w, x = two_indicators(m, 5e-5)
+    lines = []
+
+    def callback(cb_model, where):
+        if where == PMR.Callback.MESSAGE:
+            lines.append(cb_model.cbGet(PMR.Callback.MSG_STRING))
+            if stop and lines[-1].startswith("An indicator's binary"):
+                cb_model.terminate()
+
+    m.optimize(callback)
+    assert "An indicator's binary within the integrality tolerance leaves its row unmet: the search splits on " \
+           "such binaries\n" in lines
+    if not stop:
+        assert (m.Status, m.ObjVal, m.ObjBound, b.X) == (PMR.OPTIMAL, 2.0, pytest.approx(2.0), 1.0)
+        assert any(line.startswith("Indicator search: best objective 2, bound") for line in lines)
+        return
+    assert m.Status == PMR.INTERRUPTED and m.ObjBound <= 2.0
+    for k in range(m.SolCount):  # the search's best so far at most
+        m.Params.SolutionNumber = k
+        assert b.Xn == 1.0 or x.Xn <= 2 + 1e-6
+
+
 def test_exp_within_the_piece_error_at_the_optimum(quiet):
     m = quiet
     x, y = m.addVar(ub=2), m.addVar(lb=-100, ub=100)

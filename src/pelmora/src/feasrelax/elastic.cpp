@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "derived/derived.h"
+#include "feasrelax/violation_caps.h"
 
 namespace pelmora::feasrelax {
 namespace {
@@ -31,8 +32,8 @@ class ElasticParts {
     return first_col_ + cols_.size() - 1;
   }
 
-  // A new row  c1 x1 + c2 x2  (sense)  rhs.
-  void row(int x1, double c1, int x2, double c2, char sense, double rhs, std::string name) {
+  // A new row  c1 x1 + c2 x2  (sense)  rhs; its index.
+  int row(int x1, double c1, int x2, double c2, char sense, double rhs, std::string name) {
     rows_.col.insert(rows_.col.end(), {x1, x2});
     rows_.val.insert(rows_.val.end(), {c1, c2});
     rows_.offsets.close_list(rows_.col.size());
@@ -41,6 +42,7 @@ class ElasticParts {
     rows_.hi.push_back(sense == '>' ? INFINITY : rhs);
     rows_.name.push_back(std::move(name));
     rows_.slack.push_back(-1);
+    return d_.rows.size() + rows_.size() - 1;
   }
 
   // Appends the columns, then the rows (after the entries `extra` of the
@@ -79,6 +81,22 @@ class ElasticParts {
   Rows rows_;
 };
 
+// The indicator  z = 0 -> a <= 0.
+void add_count_indicator(GeneralConstraints& g, std::string name, int z, int a) {
+  g.type.push_back(PMR_GENCONSTR_INDICATOR);
+  g.name.push_back(std::move(name));
+  g.var1.push_back(z);
+  g.var2.push_back(-1);
+  g.ival.push_back(0);
+  g.sense.push_back('<');
+  g.dval.push_back(0.0);
+  g.options.emplace_back();
+  g.col.push_back(a);
+  g.coef.push_back(1.0);
+  g.coef2.push_back(0.0);
+  g.entries.close_list(g.col.size());
+}
+
 void check_penalties(const double* penalties, int count, const char* what) {
   for (int k = 0; penalties && k < count; ++k)
     if (std::isnan(penalties[k]) || penalties[k] < 0)
@@ -99,12 +117,14 @@ PenaltyExpression add_elastic(ModelData& d, const Penalties& p, Measure measure,
   ElasticParts parts(d);
   PenaltyExpression penalty;
   penalty.squared = measure == Measure::SumOfSquares;
-  // The artificial columns and the penalty of each.
+  // The artificial columns, the penalty of each and what each relaxes.
   std::vector<int> artificial;
   std::vector<double> artificial_penalty;
-  auto charge = [&](int col, double pen) {
+  std::vector<Relaxed> relaxed;
+  auto charge = [&](int col, double pen, int row, bool raises) {
     artificial.push_back(col);
     artificial_penalty.push_back(pen);
+    relaxed.push_back({col, row, raises});
   };
 
   // Bounds: the bound moves into a row with its artificial column. A
@@ -121,15 +141,15 @@ PenaltyExpression add_elastic(ModelData& d, const Penalties& p, Measure measure,
     }
     if (lower) {
       int a = parts.column("LBRelax_" + name);
-      parts.row(j, 1.0, a, 1.0, '>', v.lb[j], "LBRelax_" + name);
+      int row = parts.row(j, 1.0, a, 1.0, '>', v.lb[j], "LBRelax_" + name);
       v.lb[j] = -PMR_INFINITY;
-      charge(a, p.lb[j]);
+      charge(a, p.lb[j], row, true);
     }
     if (upper) {
       int a = parts.column("UBRelax_" + name);
-      parts.row(j, 1.0, a, -1.0, '<', v.ub[j], "UBRelax_" + name);
+      int row = parts.row(j, 1.0, a, -1.0, '<', v.ub[j], "UBRelax_" + name);
       v.ub[j] = PMR_INFINITY;
-      charge(a, p.ub[j]);
+      charge(a, p.ub[j], row, false);
     }
   }
 
@@ -143,12 +163,12 @@ PenaltyExpression add_elastic(ModelData& d, const Penalties& p, Measure measure,
     if (raise) {
       int a = parts.column("RHSUp_" + name);
       extra[i].emplace_back(a, 1.0);
-      charge(a, p.rhs[i]);
+      charge(a, p.rhs[i], i, true);
     }
     if (lower) {
       int a = parts.column("RHSDown_" + name);
       extra[i].emplace_back(a, -1.0);
-      charge(a, p.rhs[i]);
+      charge(a, p.rhs[i], i, false);
     }
   }
 
@@ -160,16 +180,23 @@ PenaltyExpression add_elastic(ModelData& d, const Penalties& p, Measure measure,
     penalty.coef = std::move(artificial_penalty);
     return penalty;
   }
+  // The count is an indicator rather than a big-M row of its own, so that
+  // the solve holds it exactly; the artificial column is capped where its
+  // violation is bounded, else at big_m.
+  std::vector<double> caps = violation_caps(d, relaxed, n, big_m);
   ElasticParts counting(d);
+  GeneralConstraints indicators;
   for (size_t k = 0; k < artificial.size(); ++k) {
     int a = artificial[k];
+    d.vars.ub[a] = caps[k];
     std::string name = "Count_" + d.vars.name[a];
     int z = counting.column(name, 'B', 1.0);
-    counting.row(a, 1.0, z, -big_m, '<', 0.0, name);
+    add_count_indicator(indicators, name, z, a);
     penalty.col.push_back(z);
     penalty.coef.push_back(artificial_penalty[k]);
   }
   counting.commit({});
+  d.gen.append(std::move(indicators));
   return penalty;
 }
 

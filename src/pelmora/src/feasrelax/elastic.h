@@ -31,7 +31,9 @@ struct PenaltyExpression {
 //   (an upper bound u alike: x - a <= u);
 // - a relaxed row: +a on a row that may be raised (>=, =, the lower side of a
 //   range), -a on one that may be lowered (<=, =, the upper side);
-// - for Count, a binary z per artificial a with a - big_m z <= 0.
+// - for Count, a binary z per artificial a and the indicator z = 0 -> a <= 0,
+//   with a capped at the largest violation it can need, or at big_m
+//   (feasrelax/violation_caps.h).
 // Artificial columns are continuous and nonnegative. Returns the penalty.
 PenaltyExpression add_elastic(ModelData& d, const Penalties& p, Measure measure, double big_m);
 

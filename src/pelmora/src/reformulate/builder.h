@@ -4,6 +4,7 @@
 // reported naming the constraint and the variable.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -46,6 +47,7 @@ class Builder {
   void replace_objective(int col) { out_.replaced_objective.push_back(col); }
   void keep_general(int gc) { out_.kept_general.push_back(gc); }
   void add_objective_constant(double v) { out_.objective_offset += v; }
+  void note_indicator_big_m(double m) { out_.indicator_big_m = std::max(out_.indicator_big_m, m); }
 
   // The implied bound of a column, which the owner's reformulation needs
   // finite: PMR_ERROR_NOT_SUPPORTED naming both when it is infinite, unless

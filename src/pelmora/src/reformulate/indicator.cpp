@@ -38,6 +38,7 @@ void reformulate_indicator(Builder& b, int gc) {
     double reach = activity_bound(b, owner, terms, upper);
     double m = upper ? reach - rhs : rhs - reach;
     if (m <= 0) return;  // the row holds whatever the indicator
+    b.note_indicator_big_m(m);
     Terms row = terms;
     double s = upper ? 1.0 : -1.0;  // upper: terms <= ..., lower: terms >= ...
     row.push_back({z, on_one ? s * m : -s * m});

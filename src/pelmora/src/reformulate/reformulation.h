@@ -72,6 +72,7 @@ struct Reformulation {
   std::vector<int> replaced_objective;
   std::vector<int> kept_general;  // general constraints left as they are
   double objective_offset = 0.0;
+  double indicator_big_m = 0.0;   // the largest big-M of an indicator's rows
 
   bool empty() const {
     return columns.size() == 0 && rows.size() == 0 && binary_columns.empty() && replaced_objective.empty() &&

@@ -36,6 +36,7 @@ void append_reformulation(CompiledModel& c, const ModelData& d, const reformulat
   }
   for (int j : r.replaced_objective) c.cost[j] = 0.0;
   c.offset += r.objective_offset;
+  if (integer) c.indicator_big_m = r.indicator_big_m;
   const reformulate::AuxiliaryColumns& ac = r.columns;
   for (int k = 0; k < ac.size(); ++k) {
     c.cost.push_back(ac.obj[k]);

@@ -31,6 +31,7 @@ struct CompiledModel {
   int num_nz = 0;
   HessianLower hessian;                    // empty for a linear objective
   std::vector<int> integrality;            // HiGHS column types; empty for a continuous model
+  double indicator_big_m = 0.0;            // the largest big-M of the indicators' rows (0: none)
 
   bool is_mip() const { return !integrality.empty(); }
   bool is_qp() const { return hessian.nonzeros() > 0; }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "solve/compiled_model.h"
+#include "solve/exact_indicators.h"
 #include "solve/highs_instance.h"
 
 namespace pelmora::solve {
@@ -46,8 +47,11 @@ RunLimits set_run_options(const ParamValues& p, const CompiledModel& c, double s
   h.set_double("mip_abs_gap", p.get_dbl(P_MIPGapAbs));
   h.set_double("primal_feasibility_tolerance", p.get_dbl(P_FeasibilityTol));
   h.set_double("dual_feasibility_tolerance", p.get_dbl(P_OptimalityTol));
-  // HiGHS's MIP tolerance covers rows as well as integrality: the tighter one keeps both.
-  h.set_double("mip_feasibility_tolerance", std::min(p.get_dbl(P_IntFeasTol), p.get_dbl(P_FeasibilityTol)));
+  // HiGHS's MIP tolerance covers rows as well as integrality: the tighter one
+  // keeps both, tightened further for indicators' big-M values.
+  double feasibility = p.get_dbl(P_FeasibilityTol);
+  h.set_double("mip_feasibility_tolerance",
+               indicator_tolerance(std::min(p.get_dbl(P_IntFeasTol), feasibility), feasibility, c.indicator_big_m));
   h.set_double("ipm_optimality_tolerance", std::max(p.get_dbl(P_BarConvTol), 1e-12));
   h.set_double("mip_heuristic_effort", p.get_dbl(P_Heuristics));
   h.set_int("threads", p.get_int(P_Threads));

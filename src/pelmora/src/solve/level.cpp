@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "solve/compiled_model.h"
 #include "solve/evaluate.h"
+#include "solve/exact_indicators.h"
 #include "solve/highs_c.h"
 #include "solve/highs_edits.h"
 #include "solve/lp_methods.h"
@@ -101,6 +102,20 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
 
 }  // namespace
 
+bool add_broken_lazy_rows(Session& s, const CompiledModel& c, const std::vector<Incumbent>& found, double tolerance) {
+  std::vector<UserRow> fresh = fresh_lazy_rows(s);
+  std::vector<double> x;
+  bool violated = false;
+  if (!fresh.empty() && feasible_solution(s.highs, c.num_col, x))
+    for (const UserRow& r : fresh) violated = violated || r.violation(x.data()) > tolerance;
+  if (!violated) return false;
+  add_lazy_rows(s, fresh);
+  if (const Incumbent* start = best_keeping(found, s.submissions.lazy_rows(0), c.sense, tolerance))
+    set_start(s.highs, start->x);
+  s.message(cat("Solving again with ", s.lazy_rows_in_model, " lazy constraints\n"));
+  return true;
+}
+
 const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::vector<UserRow>& rows, int sense,
                               double tolerance) {
   const Incumbent* best = nullptr;
@@ -124,6 +139,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     }
     return limits;
   };
+  release_held_columns(s, c);
   LevelOutcome out;
   out.objectives = objectives;
   out.limits = options();
@@ -142,7 +158,6 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   if (outer) outer->relaxation_rounds(s, c, options, objectives);
   if (c.is_mip()) give_starts(s, c, model_starts, single_objective);
   double tolerance = p.get_dbl(P_FeasibilityTol);
-  std::vector<double> x;
   for (;;) {
     out.highs_status = run_model(s, c, p, out.limits, objectives, time_left());
     out.stop = s.stop_reason();
@@ -152,27 +167,15 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     if (!c.is_mip()) break;
     // Lazy constraints: when the answer breaks one that the callback gave,
     // the collected rows join the model and the MIP is solved again.
-    bool lazy_again = false;
-    if (s.submissions.lazy_allowed() && out.stop == StopReason::None) {
-      std::vector<UserRow> fresh = fresh_lazy_rows(s);
-      bool violated = false;
-      if (!fresh.empty() && feasible_solution(s.highs, c.num_col, x))
-        for (const UserRow& r : fresh) violated = violated || r.violation(x.data()) > tolerance;
-      if (violated) {
-        add_lazy_rows(s, fresh);
-        std::vector<UserRow> all = s.submissions.lazy_rows(0);
-        if (const Incumbent* start = best_keeping(out.incumbents, all, c.sense, tolerance))
-          set_start(s.highs, start->x);
-        s.message(cat("Solving again with ", s.lazy_rows_in_model, " lazy constraints\n"));
-        lazy_again = true;
-      }
-    }
+    bool lazy_again = s.submissions.lazy_allowed() && out.stop == StopReason::None &&
+                      add_broken_lazy_rows(s, c, out.incumbents, tolerance);
     // The outer approximation's cuts at the answer, in the same loop.
     bool cuts_again = !lazy_again && outer &&
                       outer->after_mip_run(s, c, options, objectives, out.highs_status, out.stop, out.approximation);
     if (!lazy_again && !cuts_again) break;
     out.limits = options();
   }
+  hold_indicators(s, c, p, objectives, options, time_left, out);
   return out;
 }
 

@@ -4,6 +4,7 @@
 // (solve/outer_loop.h) cut off its answer.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "params/param_table.h"
@@ -23,11 +24,17 @@ struct LevelOutcome {
   int solutions_in_run = 0;
   std::vector<Incumbent> incumbents;  // improving solutions of every run of the level
   ApproximationOutcome approximation;
+  double search_bound = NAN;  // the bound of the indicator search (solve/exact_indicators.h), when it ran
 };
 
 // The best of `found` that keeps every row of `rows` (lazy constraints), or null.
 const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::vector<callback::UserRow>& rows,
                               int sense, double tolerance);
+
+// When HiGHS's answer breaks a lazy constraint that the callback gave, the
+// collected rows join the model, the best of `found` that keeps them becomes
+// the start, and true asks for another run.
+bool add_broken_lazy_rows(Session& s, const CompiledModel& c, const std::vector<Incumbent>& found, double tolerance);
 
 // `objectives` are the objective numbers optimised (for stop requests);
 // `seconds_left` bounds the time of all runs together; `model_starts` gives

@@ -3,6 +3,7 @@
 #include "attrs/attr_table.h"
 #include "core/errors.h"
 #include "solve/compiled_model.h"
+#include "solve/exact_indicators.h"
 #include "solve/pool_exclusion.h"
 #include "solve/pool_search.h"
 
@@ -29,6 +30,8 @@ void settle_pool(Session& s, const CompiledModel& c, const LevelOutcome& last, S
   if (mode == 0 || multi || !c.is_mip() || sol.status != PMR_OPTIMAL) return;
   if (mode == 1 && kept >= static_cast<size_t>(p.get_int(P_PoolSolutions))) return;
   limit.tighten(p.get_dbl(P_Cutoff));
+  // An indicator search may have left HiGHS's integer columns fixed at its answer.
+  release_held_columns(s, c);
   search_pool(s, c, last, sol, mode, limit);
   sol.model_number[A_Runtime] = s.seconds();
   sol.model_number[A_IterCount] = s.iterations;

@@ -68,9 +68,11 @@ void add_bound(Solution& sol, Session& s, const CompiledModel& c, const LevelOut
     sol.model_number[A_ObjBound] = sol.model_number[A_ObjBoundC] = objective;
     return;
   }
-  double bound = 0.0;
-  if (Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk || !std::isfinite(bound))
+  double bound = last.search_bound;
+  if (std::isnan(bound) &&
+      Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
     return;
+  if (!std::isfinite(bound)) return;
   sol.model_number[A_ObjBoundC] = bound;
   if (integral_objective(d, multi ? &last.objectives : nullptr)) bound = d.sense > 0 ? std::ceil(bound - 1e-6) : std::floor(bound + 1e-6);
   if (has_x) bound = d.sense > 0 ? std::min(bound, objective) : std::max(bound, objective);

@@ -104,6 +104,8 @@ class Session {
   int shown_count(int in_run) const { return earlier.solutions + in_run; }
   double shown_best(double in_run) const;
   double shown_bound(double in_run) const { return std::isnan(earlier.bound) ? in_run : earlier.bound; }
+  // The indicator search left the integer columns fixed (solve/exact_indicators.h).
+  bool integers_held = false;
 
   // Event handler for HiGHS (all of HiGHS's callback kinds come here).
   void on_event(int type, const char* message, const void* data_out, void* data_in);
