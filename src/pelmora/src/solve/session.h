@@ -37,8 +37,10 @@ struct Incumbent {
 class Session {
  public:
   // `clock_start` is the moment the solve call began (Runtime counts from it);
-  // `signal_armed` makes Ctrl-C stop it.
-  Session(Model& model, std::chrono::steady_clock::time_point clock_start, bool signal_armed);
+  // `signal_armed` makes Ctrl-C stop it; `solved` is the data solved for the
+  // model when not its own (one scenario of it).
+  Session(Model& model, std::chrono::steady_clock::time_point clock_start, bool signal_armed,
+          const ModelData* solved = nullptr);
   ~Session();
 
   Model& model;
@@ -88,6 +90,9 @@ class Session {
   OuterLoop* outer = nullptr;
   // HiGHS's own log lines are left out (a loop's rounds log a line of their own).
   bool quiet_highs = false;
+  // In a multi-scenario solve, the scenarios not finished yet (this one
+  // included): the MIP callbacks' *_OPENSCENARIOS value.
+  int open_scenarios = 0;
 
   // Event handler for HiGHS (all of HiGHS's callback kinds come here).
   void on_event(int type, const char* message, const void* data_out, void* data_in);
