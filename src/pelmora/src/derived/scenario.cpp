@@ -2,6 +2,7 @@
 // scenario's bounds, objective coefficients and right-hand sides replace the
 // base model's where the scenario sets them.
 #include "derived/derived.h"
+#include "model/attr_common.h"
 
 namespace pelmora::derived {
 namespace {
@@ -32,12 +33,10 @@ ModelData with_scenario(ModelData base, const Scenario& s) {
 
 ModelData single_scenario(const ModelData& source, int k) {
   if (source.scenarios.empty()) fail(PMR_ERROR_INVALID_ARGUMENT, "The model has no scenarios");
-  if (k < 0 || static_cast<size_t>(k) >= source.scenarios.size())
-    fail(PMR_ERROR_INDEX_OUT_OF_RANGE, "Scenario ", k, " does not exist (NumScenarios is ", source.scenarios.size(),
-         ")");
+  const Scenario& s = chosen_scenario(source, k);
   ModelData d = source;
   d.scenarios.clear();
-  return with_scenario(std::move(d), source.scenarios[k]);
+  return with_scenario(std::move(d), s);
 }
 
 }  // namespace pelmora::derived
