@@ -557,7 +557,8 @@ PMR_API int PMRgetdeletedgenconstrs(PMRmodel* model, int* numP, int* ind);
 
 /* ============================================================= solving */
 
-/* Solve the model (applies pending changes first). */
+/* Solve the model (applies pending changes first); a model with scenarios has
+   each of them solved (ScenNX, ScenNObjVal, ScenNObjBound). */
 PMR_API int PMRoptimize(PMRmodel* model);
 /* Compute an irreducible infeasible subsystem of an infeasible model. */
 PMR_API int PMRcomputeIIS(PMRmodel* model);

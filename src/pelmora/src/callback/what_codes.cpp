@@ -74,6 +74,15 @@ const char* where_name(int where) {
   return where >= 0 && where < 10 ? kNames[where] : "unknown";
 }
 
+int open_scenarios_code(int where) {
+  switch (where) {
+    case PMR_CB_MIP: return PMR_CB_MIP_OPENSCENARIOS;
+    case PMR_CB_MIPSOL: return PMR_CB_MIPSOL_OPENSCENARIOS;
+    case PMR_CB_MIPNODE: return PMR_CB_MIPNODE_OPENSCENARIOS;
+    default: return 0;
+  }
+}
+
 const WhatCode* find_what(int what) {
   for (const WhatCode& w : kWhatCodes)
     if (w.what == what) return &w;

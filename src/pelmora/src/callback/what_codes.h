@@ -19,5 +19,7 @@ struct WhatCode {
 const WhatCode* find_what(int what);
 // The name of a where code ("MIPSOL").
 const char* where_name(int where);
+// The *_OPENSCENARIOS what code of a where code, or 0 for one without.
+int open_scenarios_code(int where);
 
 }  // namespace pelmora::callback

@@ -40,6 +40,8 @@ ModelData reformulated(const Model& m, int* first_auxiliary);
 
 // The base model with scenario k applied, no longer a multi-scenario model.
 ModelData single_scenario(const ModelData& d, int k);
+// `base` (a model without scenarios) with the changes of scenario `s` of it.
+ModelData with_scenario(ModelData base, const Scenario& s);
 
 // ---- shared by the derivations
 bool has_integer_columns(const Columns& v);

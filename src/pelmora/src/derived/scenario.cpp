@@ -2,6 +2,7 @@
 // scenario's bounds, objective coefficients and right-hand sides replace the
 // base model's where the scenario sets them.
 #include "derived/derived.h"
+#include "model/attr_common.h"
 
 namespace pelmora::derived {
 namespace {
@@ -15,16 +16,9 @@ void each_set(const std::vector<double>& values, Apply apply) {
 
 }  // namespace
 
-ModelData single_scenario(const ModelData& source, int k) {
-  if (source.scenarios.empty()) fail(PMR_ERROR_INVALID_ARGUMENT, "The model has no scenarios");
-  if (k < 0 || static_cast<size_t>(k) >= source.scenarios.size())
-    fail(PMR_ERROR_INDEX_OUT_OF_RANGE, "Scenario ", k, " does not exist (NumScenarios is ", source.scenarios.size(),
-         ")");
-  ModelData d = source;
-  d.scenarios.clear();
-  const Scenario& s = source.scenarios[k];
-  Columns& v = d.vars;
-  Rows& r = d.rows;
+ModelData with_scenario(ModelData base, const Scenario& s) {
+  Columns& v = base.vars;
+  Rows& r = base.rows;
   int n = v.size(), m = r.size();
   each_set(s.lb, [&](int j, double value) { if (j < n) v.lb[j] = value; });
   each_set(s.ub, [&](int j, double value) { if (j < n) v.ub[j] = value; });
@@ -34,7 +28,15 @@ ModelData single_scenario(const ModelData& source, int k) {
     if (r.sense[i] != '<') r.lo[i] = value;
     if (r.sense[i] != '>') r.hi[i] = value;
   });
-  return d;
+  return base;
+}
+
+ModelData single_scenario(const ModelData& source, int k) {
+  if (source.scenarios.empty()) fail(PMR_ERROR_INVALID_ARGUMENT, "The model has no scenarios");
+  const Scenario& s = chosen_scenario(source, k);
+  ModelData d = source;
+  d.scenarios.clear();
+  return with_scenario(std::move(d), s);
 }
 
 }  // namespace pelmora::derived

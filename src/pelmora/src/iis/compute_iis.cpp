@@ -11,7 +11,6 @@
 #include "iis/relaxation_iis.h"
 #include "iis/search.h"
 #include "iis/subsystem_solver.h"
-#include "solve/compiled_model.h"
 #include "solve/solve_scope.h"
 
 namespace pelmora::iis {
@@ -90,10 +89,7 @@ void compute_iis(Model& m) {
     found.in = std::move(start);  // irreducible as HiGHS found it
   } else {
     bool proven = !start.empty();
-    if (!proven) {
-      solve::check_solvable(allowed_data, "Computing an IIS for");
-      start = std::move(allowed);
-    }
+    if (!proven) start = std::move(allowed);
     auto progress = [&](const Progress& pr) {
       callback::CallbackContext context;
       context.where = PMR_CB_IIS;

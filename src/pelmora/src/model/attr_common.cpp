@@ -47,6 +47,17 @@ void not_available(int attr) {
   fail(PMR_ERROR_DATA_NOT_AVAILABLE, "Unable to retrieve attribute '", attr_spec(attr).name, "'");
 }
 
+const Scenario& chosen_scenario(const ModelData& d, int k) {
+  if (k < 0 || static_cast<size_t>(k) >= d.scenarios.size())
+    fail(PMR_ERROR_INDEX_OUT_OF_RANGE, "Scenario ", k, " does not exist (NumScenarios is ", d.scenarios.size(), ")");
+  return d.scenarios[k];
+}
+
+const ScenarioResult* chosen_scenario_result(const ModelData& d, const Solution* solution, int k) {
+  chosen_scenario(d, k);
+  return solution ? value_at(solution->scenario_results, k) : nullptr;
+}
+
 std::string generated_name(Kind kind, int index) {
   switch (kind) {
     case Kind::Var: return cat("C", index);

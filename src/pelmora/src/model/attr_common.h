@@ -6,6 +6,7 @@
 
 #include "attrs/attr_table.h"
 #include "core/errors.h"
+#include "model/solution.h"
 #include "model/store.h"
 
 namespace pelmora {
@@ -22,6 +23,12 @@ const char* type_name(int type);
 
 // The objective that ObjNumber k chooses; throws when the model has none of that number.
 const ObjectiveSettings& chosen_objective(const ModelData& d, int k);
+
+// The scenario that ScenarioNumber k chooses; throws when the model has none of that number.
+const Scenario& chosen_scenario(const ModelData& d, int k);
+// What the last solve found for that scenario; null when it was no
+// multi-scenario solve (or there was none).
+const ScenarioResult* chosen_scenario_result(const ModelData& d, const Solution* solution, int k);
 
 // The generated name of an unnamed element: C3, R3, QC3, GC3.
 std::string generated_name(Kind kind, int index);

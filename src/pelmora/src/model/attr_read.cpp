@@ -142,14 +142,16 @@ double Model::element_dbl(int attr, int i) const {
     case A_ScenNUB:
     case A_ScenNObj:
     case A_ScenNRHS: {
-      int k = env_->params.get_int(P_ScenarioNumber);
-      if (static_cast<size_t>(k) >= d.scenarios.size())
-        fail(PMR_ERROR_INDEX_OUT_OF_RANGE, "Scenario ", k, " does not exist (NumScenarios is ", d.scenarios.size(),
-             ")");
-      const Scenario& s = d.scenarios[k];
+      const Scenario& s = chosen_scenario(d, env_->params.get_int(P_ScenarioNumber));
       return optional_number(attr == A_ScenNLB ? s.lb : attr == A_ScenNUB ? s.ub : attr == A_ScenNObj ? s.obj : s.rhs,
                              i);
     }
+  }
+  if (attr == A_ScenNX) {
+    const ScenarioResult* r = chosen_scenario_result(d, solution_.get(), env_->params.get_int(P_ScenarioNumber));
+    if (r)
+      if (const double* v = value_at(r->x, i)) return *v;
+    not_available(attr);
   }
   if (solution_) {
     if (attr == A_Xn) {
@@ -177,7 +179,7 @@ bool element_dbl_has_case(int attr) {
     case A_LB: case A_UB: case A_Obj: case A_RHS: case A_QCRHS: case A_VarHintVal:
     case A_PStart: case A_DStart: case A_FuncPieceError: case A_FuncPieceLength:
     case A_FuncPieceRatio: case A_Start: case A_ObjN: case A_ScenNLB: case A_ScenNUB:
-    case A_ScenNObj: case A_ScenNRHS:
+    case A_ScenNObj: case A_ScenNRHS: case A_ScenNX:
       return true;
   }
   return false;
@@ -194,6 +196,10 @@ void Model::element_dbl_list(int attr, int len, const int* ind, double* out) con
     case A_UB: plain = &data_.vars.ub; break;
     case A_Obj: plain = &data_.vars.obj; break;
     case A_Xn: break;
+    case A_ScenNX:
+      if (const ScenarioResult* r = chosen_scenario_result(data_, solution_.get(), env_->params.get_int(P_ScenarioNumber)))
+        plain = &r->x;
+      break;
     default:
       if (solution_ && !element_dbl_has_case(attr)) {
         auto it = solution_->element_number.find(attr);

@@ -162,6 +162,11 @@ double Model::model_dbl(int attr) const {
     case A_ObjNRelTol: return objective().reltol;
     case A_ObjNAbsTol: return objective().abstol;
   }
+  if (attr == A_ScenNObjVal || attr == A_ScenNObjBound) {
+    if (const ScenarioResult* r = chosen_scenario_result(d, solution_.get(), env_->params.get_int(P_ScenarioNumber)))
+      return attr == A_ScenNObjVal ? r->objective : r->bound;
+    not_available(attr);
+  }
   if (solution_) {
     if (attr == A_PoolObjVal) {
       size_t n = static_cast<size_t>(env_->params.get_int(P_SolutionNumber));
@@ -185,13 +190,7 @@ std::string Model::model_str(int attr) const {
   switch (attr) {
     case A_ModelName: return d.name;
     case A_ObjNName: return chosen_objective(d, env_->params.get_int(P_ObjNumber)).name;
-    case A_ScenNName: {
-      size_t k = static_cast<size_t>(env_->params.get_int(P_ScenarioNumber));
-      if (k >= d.scenarios.size())
-        fail(PMR_ERROR_INDEX_OUT_OF_RANGE, "Scenario ", k, " does not exist (NumScenarios is ", d.scenarios.size(),
-             ")");
-      return d.scenarios[k].name;
-    }
+    case A_ScenNName: return chosen_scenario(d, env_->params.get_int(P_ScenarioNumber)).name;
   }
   fail(PMR_ERROR_INTERNAL, "No string reader for attribute '", attr_spec(attr).name, "'");
 }

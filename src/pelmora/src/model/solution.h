@@ -10,6 +10,13 @@
 
 namespace pelmora {
 
+// What the solve of one scenario of a multi-scenario model found: its
+// solution (empty: none), the solution's objective value and the bound.
+struct ScenarioResult {
+  std::vector<double> x;
+  double objective = 0.0, bound = 0.0;
+};
+
 struct Solution {
   int status = 1;  // PMR_LOADED
   int solution_count = 0;
@@ -20,6 +27,7 @@ struct Solution {
   std::vector<std::vector<double>> pool_x;                 // Xn by SolutionNumber
   std::vector<double> pool_objective;                      // PoolObjVal by SolutionNumber
   std::vector<double> objective_values;                    // ObjNVal by ObjNumber
+  std::vector<ScenarioResult> scenario_results;            // ScenNX, ScenNObjVal, ScenNObjBound by ScenarioNumber
   // Values of the columns a reformulation added (SOS, general constraints,
   // piecewise-linear objectives), in the reformulation's order; never shown
   // as attributes.

@@ -15,18 +15,6 @@ bool has_integer_columns(const Columns& v) {
   return false;
 }
 
-void refuse(const char* action, const char* what) {
-  fail(PMR_ERROR_NOT_SUPPORTED, action, " models with ", what, " is not supported");
-}
-
-}  // namespace
-
-void check_solvable(const ModelData& d, const char* action) {
-  if (!d.scenarios.empty()) refuse(action, "multiple scenarios");
-}
-
-namespace {
-
 // The reformulation's changes to the user's columns, its columns and rows.
 void append_reformulation(CompiledModel& c, const ModelData& d, const reformulate::Reformulation& r, bool integer) {
   for (int j : r.binary_columns) {

@@ -54,10 +54,6 @@ inline double highs_value(double v) {
   return v;
 }
 
-// Refuses what HiGHS cannot solve (PMR_ERROR_NOT_SUPPORTED), naming the cause;
-// `action` starts the message ("Optimizing", "Computing an IIS for").
-void check_solvable(const ModelData& d, const char* action);
-
 // Builds the HiGHS form. With `relax` the integrality goes and semi-continuous
 // columns widen to include 0. The quadratic objective enters times
 // `q_weight` (0 leaves it out); a non-convex one is refused

@@ -1,15 +1,64 @@
 // PMRoptimize on the C++ side.
 #pragma once
 
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "model/model.h"
+#include "reformulate/reformulation.h"
+#include "solve/compiled_model.h"
+#include "solve/objectives.h"
 
 namespace pelmora::solve {
 
+class OuterLoop;
 class SolutionFiles;
 
 // Applies pending changes, solves the committed model through HiGHS and
-// stores the results on the model (also when the solve stops early).
+// stores the results on the model (also when the solve stops early). A model
+// with scenarios has each of them solved (solve/scenarios.h).
 // `solution_files`, when given, receives each new incumbent.
 void optimize(Model& model, SolutionFiles* solution_files = nullptr);
+
+// When and how the solve call began: Runtime counts from `clock_start`,
+// `signal_armed` makes Ctrl-C stop it, `solution_files` (when given) receives
+// each new incumbent.
+struct SolveStart {
+  std::chrono::steady_clock::time_point clock_start;
+  bool signal_armed = false;
+  SolutionFiles* solution_files = nullptr;
+};
+
+// One solve among several of a call (the scenarios of a model).
+struct SolveRun {
+  double seconds_left = INFINITY;  // the time a single objective's solve may take
+  int open_scenarios = 0;          // what the MIP callbacks report as still open
+  std::string heading;             // a log line before the solve
+};
+
+// Data to be solved for a model (its own committed data, or data derived
+// from it), compiled for HiGHS with what its solve needs: the reformulation,
+// the objective levels, the outer approximation. Refuses (at construction)
+// what cannot be solved. `data` must outlive it.
+class PreparedSolve {
+ public:
+  PreparedSolve(Model& model, const ModelData& data);
+  ~PreparedSolve();
+
+  // Solves (once) with the model's parameters, callback and warm start.
+  std::unique_ptr<Solution> solve(const SolveStart& start, const SolveRun& run = SolveRun());
+
+ private:
+  Model& model_;
+  const ModelData& data_;
+  bool multi_ = false;
+  std::vector<Level> levels_;
+  reformulate::Reformulation extra_;
+  CompiledModel compiled_;
+  std::unique_ptr<OuterLoop> outer_;
+};
 
 }  // namespace pelmora::solve

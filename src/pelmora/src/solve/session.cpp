@@ -38,10 +38,11 @@ bool same_point(const double* solution, const std::vector<double>& x) {
 
 }  // namespace
 
-Session::Session(Model& m, std::chrono::steady_clock::time_point clock_start, bool signal_armed)
+Session::Session(Model& m, std::chrono::steady_clock::time_point clock_start, bool signal_armed,
+                 const ModelData* solved)
     : model(m),
-      data(m.data()),
-      submissions(m.data(), m.env().params.get_dbl(P_FeasibilityTol), m.env().params.get_dbl(P_IntFeasTol),
+      data(solved ? *solved : m.data()),
+      submissions(data, m.env().params.get_dbl(P_FeasibilityTol), m.env().params.get_dbl(P_IntFeasTol),
                   m.env().params.get_int(P_LazyConstraints) != 0),
       signal(signal_armed),
       start_(clock_start),
@@ -92,6 +93,8 @@ void Session::call_user(callback::CallbackContext& context) {
   context.num_vars = data.vars.size();
   context.submissions = &submissions;
   if (context.where != PMR_CB_POLLING) context.set(PMR_CB_RUNTIME, seconds());
+  if (open_scenarios > 0)
+    if (int what = callback::open_scenarios_code(context.where)) context.set(what, open_scenarios);
   callback::LiveContext live(&context);
   InsideCallback inside(&model.solve_hooks);
   callback_.function(callback_.handle, &context, context.where, callback_.usrdata);

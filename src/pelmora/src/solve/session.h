@@ -41,8 +41,10 @@ struct Incumbent {
 class Session {
  public:
   // `clock_start` is the moment the solve call began (Runtime counts from it);
-  // `signal_armed` makes Ctrl-C stop it.
-  Session(Model& model, std::chrono::steady_clock::time_point clock_start, bool signal_armed);
+  // `signal_armed` makes Ctrl-C stop it; `solved` is the data solved for the
+  // model when not its own (one scenario of it).
+  Session(Model& model, std::chrono::steady_clock::time_point clock_start, bool signal_armed,
+          const ModelData* solved = nullptr);
   ~Session();
 
   Model& model;
@@ -106,6 +108,9 @@ class Session {
   double shown_bound(double in_run) const { return std::isnan(earlier.bound) ? in_run : earlier.bound; }
   // The indicator search left the integer columns fixed (solve/exact_indicators.h).
   bool integers_held = false;
+  // In a multi-scenario solve, the scenarios not finished yet (this one
+  // included): the MIP callbacks' *_OPENSCENARIOS value.
+  int open_scenarios = 0;
 
   // Event handler for HiGHS (all of HiGHS's callback kinds come here).
   void on_event(int type, const char* message, const void* data_out, void* data_in);
