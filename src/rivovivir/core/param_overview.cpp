@@ -75,9 +75,9 @@ std::vector<Category> categories(ParamOverview which) {
 // One-line meanings, from the library's parameter table.
 const std::map<std::string, const char*>& table_meanings() {
   static const auto* meanings = new std::map<std::string, const char*>{
-#define PMR_INT_PARAM(name, minimum, maximum, def, flags, meaning) {#name, meaning},
-#define PMR_DBL_PARAM(name, minimum, maximum, def, flags, meaning) {#name, meaning},
-#define PMR_STR_PARAM(name, def, flags, meaning) {#name, meaning},
+#define PMR_INT_PARAM(name, minimum, maximum, def, flags, effect, meaning) {#name, meaning},
+#define PMR_DBL_PARAM(name, minimum, maximum, def, flags, effect, meaning) {#name, meaning},
+#define PMR_STR_PARAM(name, def, flags, effect, meaning) {#name, meaning},
 #include "../../pelmora/tables/params.def"
 #undef PMR_INT_PARAM
 #undef PMR_DBL_PARAM

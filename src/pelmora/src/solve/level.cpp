@@ -8,6 +8,7 @@
 #include "solve/evaluate.h"
 #include "solve/highs_c.h"
 #include "solve/highs_edits.h"
+#include "solve/infeasible_or_unbounded.h"
 #include "solve/lp_methods.h"
 #include "solve/warm_start.h"
 
@@ -34,9 +35,10 @@ double best_objective(const std::vector<Incumbent>& found, int sense) {
 
 // The MIP's root emulated: the relaxation is solved and shown to the callback
 // at MIPNODE; the cuts and lazy rows it gives become rows, for a few rounds.
-void root_rounds(Session& s, const CompiledModel& c, const RunLimits& limits, const std::vector<int>& objectives,
-                 std::vector<Incumbent>& found) {
+void root_rounds(Session& s, const CompiledModel& c, int method, const RunLimits& limits,
+                 const std::vector<int>& objectives, std::vector<Incumbent>& found) {
   set_relaxed(s.highs, c, true);
+  set_method(method, s.highs);  // the next run's options put back the MIP's own
   std::vector<double> x;
   for (int round = 0; round < kRootRounds; ++round) {
     int status = s.run(limits, objectives, false);
@@ -127,7 +129,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   LevelOutcome out;
   out.limits = options();
   if (c.is_mip() && s.has_callback()) {
-    root_rounds(s, c, out.limits, objectives, out.incumbents);
+    root_rounds(s, c, p.get_int(P_Method), out.limits, objectives, out.incumbents);
     // HiGHS would take the relaxation's fractional point as a start to repair.
     s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
     out.limits = options();
@@ -172,6 +174,9 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     if (!lazy_again && !cuts_again) break;
     out.limits = options();
   }
+  if (out.highs_status == kHighsModelStatusUnboundedOrInfeasible && p.get_int(P_DualReductions) == 0 && !outer &&
+      !c.is_qp())
+    out.highs_status = tell_infeasible_from_unbounded(s, c, options(), objectives);
   return out;
 }
 

@@ -88,6 +88,9 @@ class Session {
   OuterLoop* outer = nullptr;
   // HiGHS's own log lines are left out (a loop's rounds log a line of their own).
   bool quiet_highs = false;
+  // A run without the model's objective (infeasible_or_unbounded.h): its
+  // points are neither incumbents nor shown to the callback.
+  bool feasibility_only = false;
 
   // Event handler for HiGHS (all of HiGHS's callback kinds come here).
   void on_event(int type, const char* message, const void* data_out, void* data_in);
