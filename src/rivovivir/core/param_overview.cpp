@@ -88,8 +88,8 @@ const std::map<std::string, const char*>& table_meanings() {
 
 // The rows a model's Params word in terms of the model they belong to.
 const char* model_params_meaning(const std::string& name) {
-  if (name == "PreSOS1BigM") return "Largest big-M with which presolve rewrites this model's SOS1 constraints (-1 automatic).";
-  if (name == "PreSOS2BigM") return "Largest big-M with which presolve rewrites this model's SOS2 constraints (0 off).";
+  if (name == "PreSOS1BigM") return "Largest big-M allowed when this model's SOS1 constraints are rewritten (-1, 0: no limit).";
+  if (name == "PreSOS2BigM") return "Largest big-M allowed when this model's SOS2 constraints are rewritten (-1, 0: no limit).";
   return nullptr;
 }
 
