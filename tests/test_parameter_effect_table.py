@@ -65,8 +65,10 @@ def test_the_sources_act_on_the_parameters_marked_read():
     named = named_in_sources()
     marks = table()
     read = {name for name, (mark, _) in marks.items() if mark == "READ"}
-    assert sorted(read - named) == []  # marked READ, yet named nowhere
-    assert sorted((set(marks) - read) & named) == []  # marked NO_EFFECT, yet used
+    unread = sorted(read - named)
+    assert not unread, "marked READ, yet named nowhere in src/: %s" % unread
+    used = sorted((set(marks) - read) & named)
+    assert not used, "marked NO_EFFECT, yet named in src/: %s" % used
 
 
 def test_the_readme_names_each_parameter_without_effect():

@@ -34,6 +34,8 @@ def odd_cycle(m):
 @pytest.mark.parametrize("build, params, answer", [
     (unbounded_integer, {}, PMR.UNBOUNDED),
     (odd_cycle, {"Presolve": 0}, PMR.INFEASIBLE),  # HiGHS's MIP search cannot tell without presolve
+    # The callback's lazy constraints could cut off any point found without objective.
+    (unbounded_integer, {"LazyConstraints": 1}, PMR.INF_OR_UNBD),
 ])
 def test_dual_reductions_off_tells_infeasible_from_unbounded(make, build, params, answer):
     statuses, seen = [], []
@@ -45,6 +47,8 @@ def test_dual_reductions_off_tells_infeasible_from_unbounded(make, build, params
         m.optimize(lambda model, where: seen.append(where))
         statuses.append(m.Status)
         assert m.SolCount == 0
+        with pytest.raises(AttributeError, match="Unable to retrieve attribute .ObjBound."):
+            m.ObjBound  # no bound holds for a model without solutions
     assert statuses == [PMR.INF_OR_UNBD, answer]
     # The points of the solve without objective are no solutions of the model.
     assert PMR.Callback.MIPSOL not in seen

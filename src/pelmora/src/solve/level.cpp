@@ -174,8 +174,12 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     if (!lazy_again && !cuts_again) break;
     out.limits = options();
   }
+  // Kept as it is for models whose points the run without objective cannot
+  // judge: lazy constraints come from a callback it does not show points to,
+  // an outer approximation's point may break the quadratic constraints, and a
+  // quadratic objective stays in HiGHS's model.
   if (out.highs_status == kHighsModelStatusUnboundedOrInfeasible && p.get_int(P_DualReductions) == 0 && !outer &&
-      !c.is_qp())
+      !c.is_qp() && !s.submissions.lazy_allowed())
     out.highs_status = tell_infeasible_from_unbounded(s, c, options(), objectives);
   return out;
 }
