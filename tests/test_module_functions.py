@@ -56,7 +56,8 @@ HELP_TEXTS = {
     Integer
 
   PURPOSE:
-    Specify the level of aggressiveness of overall cut generation.
+    Meant to set the aggressiveness of overall cut generation.  It has no
+    effect in this library: HiGHS chooses its cuts itself.
 
   VALUES:
     Minimum : -1
@@ -64,11 +65,9 @@ HELP_TEXTS = {
     Default : -1
 
   NOTES:
-    Value 0 disables all cuts.  Level 1 applies cuts conservatively,
-    while level 2 applies them aggressively and level 3 applies them
-    very aggressively.  The default -1 value is an automatic setting.  Note
-    that the individual cut parameters (e.g., CliqueCuts) override the Cuts
-    setting.
+    Values -1 to 3 are accepted and stored only: HiGHS's cut generation is
+    the same for all of them.  The individual cut parameters (e.g.,
+    CliqueCuts) have no effect either.
   """,
     "NodefileDir": """
   PARAMETER NAME:
@@ -78,7 +77,9 @@ HELP_TEXTS = {
     String
 
   PURPOSE:
-    Chooses the directory in which MIP node files are stored.
+    Meant to choose the directory in which MIP node files are stored.  It has
+    no effect in this library: the search tree stays in memory and no node
+    file is written.
 
   VALUES:
     Default : "."

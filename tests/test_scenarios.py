@@ -233,7 +233,7 @@ def test_a_refused_scenario_is_named(make):
         m.optimize()
     assert (e.value.errno, e.value.message) == (
         PMR.ERROR_NOT_SUPPORTED,
-        "Scenario 1: SOS constraint SOS0 needs a finite upper bound on variable 'x[1]' (or set PreSOS1BigM)")
+        "Scenario 1: SOS constraint SOS0 needs a finite upper bound on variable 'x[1]'")
     assert m.Status == PMR.LOADED
 
 

@@ -156,7 +156,7 @@ def test_sos(make, sostype, weights, objective, best):
     assert m.dbl("ObjVal") == pytest.approx(best)
 
 
-def test_sos_big_m_from_the_parameter(make):
+def test_sos_members_need_finite_bounds(make):
     m = make()
     m.add_vars([1.0, 2.0], ub=[BIG, BIG])
     m.add_constr({0: 1.0, 1: 1.0}, "<", 1e9)  # too weak a row to bound either alone
@@ -166,10 +166,11 @@ def test_sos_big_m_from_the_parameter(make):
     m.ok(m.lib.PMRdelconstrs(m.m, 1, ints([0])))
     m.add_constr({0: 1.0}, "<", 3.0)
     assert m.optimize() == NOT_SUPPORTED
-    assert m.error() == "SOS constraint SOS0 needs a finite upper bound on variable 'C1' (or set PreSOS1BigM)"
+    assert m.error() == "SOS constraint SOS0 needs a finite upper bound on variable 'C1'"
+    # A big-M is no bound: standing in for one it would cut off C1 above it.
     m.param("PreSOS1BigM", 50.0)
-    solved_x(m)
-    assert m.dbl("ObjVal") == pytest.approx(100.0)
+    assert m.optimize() == NOT_SUPPORTED
+    assert m.error() == "SOS constraint SOS0 needs a finite upper bound on variable 'C1'"
 
 
 # --- piecewise-linear constraints and objectives --------------------------------

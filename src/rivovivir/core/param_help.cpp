@@ -19,11 +19,11 @@ struct TableEntry {
 
 const std::map<std::string, TableEntry>& table_entries() {
   static const auto* entries = new std::map<std::string, TableEntry>{
-#define PMR_INT_PARAM(name, minimum, maximum, def, flags, meaning) \
+#define PMR_INT_PARAM(name, minimum, maximum, def, flags, effect, meaning) \
   {#name, {"Integer", #minimum, #maximum, #def}},
-#define PMR_DBL_PARAM(name, minimum, maximum, def, flags, meaning) \
+#define PMR_DBL_PARAM(name, minimum, maximum, def, flags, effect, meaning) \
   {#name, {"Double", #minimum, #maximum, #def}},
-#define PMR_STR_PARAM(name, def, flags, meaning) \
+#define PMR_STR_PARAM(name, def, flags, effect, meaning) \
   {#name, {"String", nullptr, nullptr, std::string("\"") + def + "\""}},
 #include "../../pelmora/tables/params.def"
 #undef PMR_INT_PARAM

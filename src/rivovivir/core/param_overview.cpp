@@ -75,9 +75,9 @@ std::vector<Category> categories(ParamOverview which) {
 // One-line meanings, from the library's parameter table.
 const std::map<std::string, const char*>& table_meanings() {
   static const auto* meanings = new std::map<std::string, const char*>{
-#define PMR_INT_PARAM(name, minimum, maximum, def, flags, meaning) {#name, meaning},
-#define PMR_DBL_PARAM(name, minimum, maximum, def, flags, meaning) {#name, meaning},
-#define PMR_STR_PARAM(name, def, flags, meaning) {#name, meaning},
+#define PMR_INT_PARAM(name, minimum, maximum, def, flags, effect, meaning) {#name, meaning},
+#define PMR_DBL_PARAM(name, minimum, maximum, def, flags, effect, meaning) {#name, meaning},
+#define PMR_STR_PARAM(name, def, flags, effect, meaning) {#name, meaning},
 #include "../../pelmora/tables/params.def"
 #undef PMR_INT_PARAM
 #undef PMR_DBL_PARAM
@@ -88,8 +88,8 @@ const std::map<std::string, const char*>& table_meanings() {
 
 // The rows a model's Params word in terms of the model they belong to.
 const char* model_params_meaning(const std::string& name) {
-  if (name == "PreSOS1BigM") return "Largest big-M with which presolve rewrites this model's SOS1 constraints (-1 automatic).";
-  if (name == "PreSOS2BigM") return "Largest big-M with which presolve rewrites this model's SOS2 constraints (0 off).";
+  if (name == "PreSOS1BigM") return "Largest big-M allowed when this model's SOS1 constraints are rewritten (-1, 0: no limit).";
+  if (name == "PreSOS2BigM") return "Largest big-M allowed when this model's SOS2 constraints are rewritten (-1, 0: no limit).";
   return nullptr;
 }
 

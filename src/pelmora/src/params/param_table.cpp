@@ -9,11 +9,12 @@ namespace pelmora {
 namespace {
 
 const ParamSpec kSpecs[] = {
-#define PMR_INT_PARAM(name, lo, hi, def, flags, meaning) \
-  {#name, ParamType::Int, double(lo), double(hi), double(def), "", flags, meaning},
-#define PMR_DBL_PARAM(name, lo, hi, def, flags, meaning) \
-  {#name, ParamType::Double, double(lo), double(hi), double(def), "", flags, meaning},
-#define PMR_STR_PARAM(name, def, flags, meaning) {#name, ParamType::String, 0, 0, 0, def, flags, meaning},
+#define PMR_INT_PARAM(name, lo, hi, def, flags, effect, meaning) \
+  {#name, ParamType::Int, double(lo), double(hi), double(def), "", flags, ParamEffect::effect, meaning},
+#define PMR_DBL_PARAM(name, lo, hi, def, flags, effect, meaning) \
+  {#name, ParamType::Double, double(lo), double(hi), double(def), "", flags, ParamEffect::effect, meaning},
+#define PMR_STR_PARAM(name, def, flags, effect, meaning) \
+  {#name, ParamType::String, 0, 0, 0, def, flags, ParamEffect::effect, meaning},
 #include "params.def"
 #undef PMR_INT_PARAM
 #undef PMR_DBL_PARAM

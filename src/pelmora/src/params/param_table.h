@@ -20,12 +20,16 @@ enum ParamId : int {
 
 enum class ParamType { Int = 1, Double = 2, String = 3 };
 
+// Whether the library (or the module) acts on a parameter, or only stores it.
+enum class ParamEffect { READ, NO_EFFECT };
+
 struct ParamSpec {
   const char* name;
   ParamType type;
   double minimum, maximum, default_number;
   const char* default_text;
   unsigned flags;
+  ParamEffect effect;
   const char* meaning;
 };
 

@@ -55,20 +55,18 @@ std::string Builder::column_name(int col) const {
 
 void Builder::missing_bound(int col, bool upper, const Owner& owner) const {
   fail(PMR_ERROR_NOT_SUPPORTED, owner.label, " needs a finite ", upper ? "upper" : "lower", " bound on variable '",
-       column_name(col), "'", owner.hint);
+       column_name(col), "'");
 }
 
-double Builder::finite_lower(int col, const Owner& owner, double substitute) const {
+double Builder::finite_lower(int col, const Owner& owner) const {
   double v = bounds.lower(col);
   if (std::isfinite(v)) return v;
-  if (substitute > 0) return -substitute;
   missing_bound(col, false, owner);
 }
 
-double Builder::finite_upper(int col, const Owner& owner, double substitute) const {
+double Builder::finite_upper(int col, const Owner& owner) const {
   double v = bounds.upper(col);
   if (std::isfinite(v)) return v;
-  if (substitute > 0) return substitute;
   missing_bound(col, true, owner);
 }
 

@@ -28,7 +28,6 @@ using Terms = std::vector<Term>;
 struct Owner {
   std::string label;
   std::string prefix;
-  const char* hint = "";  // appended to a missing-bound message
 };
 
 class Builder {
@@ -50,10 +49,9 @@ class Builder {
   void note_indicator_big_m(double m) { out_.indicator_big_m = std::max(out_.indicator_big_m, m); }
 
   // The implied bound of a column, which the owner's reformulation needs
-  // finite: PMR_ERROR_NOT_SUPPORTED naming both when it is infinite, unless
-  // `substitute` (> 0) may stand in for it.
-  double finite_lower(int col, const Owner& owner, double substitute = 0.0) const;
-  double finite_upper(int col, const Owner& owner, double substitute = 0.0) const;
+  // finite: PMR_ERROR_NOT_SUPPORTED naming both when it is infinite.
+  double finite_lower(int col, const Owner& owner) const;
+  double finite_upper(int col, const Owner& owner) const;
   [[noreturn]] void missing_bound(int col, bool upper, const Owner& owner) const;
 
   // 'name' of a model column (its generated name when it has none), or of

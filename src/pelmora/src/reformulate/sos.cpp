@@ -1,19 +1,34 @@
 // SOS1: one binary per member, the member at 0 unless its binary is set, at
 // most one set. SOS2: one binary per pair of neighbours in weight order, a
 // member at 0 unless a pair holding it is chosen, at most one pair chosen.
-// The big-M of a member is its bound, or PreSOS1BigM / PreSOS2BigM where
-// that is set and the bound is infinite.
+// The big-M of a member is its own bound (implied bounds included), which must
+// be finite. A smaller big-M would cut off solutions of the model, so
+// PreSOS1BigM / PreSOS2BigM, where positive, is only the largest big-M
+// allowed: a member whose bound passes it is refused, naming the SOS.
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
+#include "core/errors.h"
 #include "reformulate/kinds.h"
 
 namespace pelmora::reformulate {
 namespace {
 
+// The member's bound, checked against the largest big-M allowed.
+double big_m(const Builder& b, const Owner& owner, int j, bool upper, int sos_type, double largest) {
+  double v = upper ? b.finite_upper(j, owner) : b.finite_lower(j, owner);
+  if (largest > 0 && std::fabs(v) > largest)
+    fail(PMR_ERROR_NOT_SUPPORTED, owner.label, " needs a big-M of ", std::fabs(v), " for the ",
+         upper ? "upper" : "lower", " bound of variable '", b.column_name(j), "', beyond PreSOS", sos_type, "BigM (",
+         largest, ")");
+  return v;
+}
+
 // Member j lies in [lower * active, upper * active].
-void bind_to(Builder& b, const Owner& owner, int j, const Terms& active, double substitute, const std::string& role) {
-  double lo = b.finite_lower(j, owner, substitute), up = b.finite_upper(j, owner, substitute);
+void bind_to(Builder& b, const Owner& owner, int j, const Terms& active, int sos_type, double largest,
+             const std::string& role) {
+  double lo = big_m(b, owner, j, false, sos_type, largest), up = big_m(b, owner, j, true, sos_type, largest);
   Terms upper{{j, 1.0}}, lower{{j, 1.0}};
   for (const Term& t : active) {
     upper.push_back({t.col, -up * t.val});
@@ -34,8 +49,7 @@ void reformulate_sos(Builder& b, int s) {
   int type = sets.type[s];
   size_t first = sets.members.begin(s), count = sets.members.size(s);
   Owner owner = sos_owner(b.data, s);
-  owner.hint = type == 1 ? " (or set PreSOS1BigM)" : " (or set PreSOS2BigM)";
-  double substitute = b.params.get_dbl(type == 1 ? P_PreSOS1BigM : P_PreSOS2BigM);
+  double largest = b.params.get_dbl(type == 1 ? P_PreSOS1BigM : P_PreSOS2BigM);
   // Members in weight order (the order of the set where weights tie).
   std::vector<size_t> order(count);
   std::iota(order.begin(), order.end(), first);
@@ -45,7 +59,7 @@ void reformulate_sos(Builder& b, int s) {
     Terms at_most_one;
     for (size_t k = 0; k < count; ++k) {
       int z = b.add_binary(owner, cat("on", k));
-      bind_to(b, owner, sets.col[order[k]], {{z, 1.0}}, substitute, cat("m", k));
+      bind_to(b, owner, sets.col[order[k]], {{z, 1.0}}, type, largest, cat("m", k));
       at_most_one.push_back({z, 1.0});
     }
     b.add_row(owner, "one", at_most_one, '<', 1.0);
@@ -62,7 +76,7 @@ void reformulate_sos(Builder& b, int s) {
     Terms active;
     if (k > 0) active.push_back({pair[k - 1], 1.0});
     if (k + 1 < count) active.push_back({pair[k], 1.0});
-    bind_to(b, owner, sets.col[order[k]], active, substitute, cat("m", k));
+    bind_to(b, owner, sets.col[order[k]], active, type, largest, cat("m", k));
   }
   b.add_row(owner, "one", at_most_one, '<', 1.0);
 }

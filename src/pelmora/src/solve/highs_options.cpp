@@ -35,6 +35,12 @@ void set_method(int method, HighsInstance& h) {
   }
 }
 
+void set_mip_root_method(int method, HighsInstance& h) {
+  // HiGHS picks the simplex variant of a MIP's LPs itself; the concurrent
+  // methods have no counterpart there.
+  h.set_string("mip_lp_solver", method == 0 || method == 1 ? "simplex" : method == 2 ? "ipm" : "choose");
+}
+
 void set_log_options(HighsInstance& highs) {
   highs.set_bool("output_flag", true);
   highs.set_bool("log_to_console", false);
@@ -61,6 +67,7 @@ RunLimits set_run_options(const ParamValues& p, const CompiledModel& c, double s
   int presolve = p.get_int(P_Presolve);
   h.set_string("presolve", presolve < 0 ? "choose" : presolve == 0 ? "off" : "on");
   set_method(c.is_mip() || c.is_qp() ? -1 : p.get_int(P_Method), h);
+  if (c.is_mip()) set_mip_root_method(p.get_int(P_Method), h);
   h.set_string("run_crossover", p.get_int(P_Crossover) == 0 ? "off" : "on");
   if (p.get_int(P_ScaleFlag) == 0) h.set_int("simplex_scale_strategy", 0);
   if (p.get_int(P_Symmetry) == 0) h.set_bool("mip_detect_symmetry", false);

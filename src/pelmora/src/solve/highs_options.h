@@ -33,6 +33,10 @@ void set_log_options(HighsInstance& highs);
 // simplex, 2 barrier); the other values let HiGHS choose.
 void set_method(int method, HighsInstance& highs);
 
+// The solver of a MIP's root relaxation for a Method value (0 and 1 the
+// simplex method, 2 barrier); the other values let HiGHS choose.
+void set_mip_root_method(int method, HighsInstance& highs);
+
 // Sets the options for one run; `seconds_left` caps the time limit.
 RunLimits set_run_options(const ParamValues& p, const CompiledModel& c, double seconds_left, HighsInstance& highs);
 

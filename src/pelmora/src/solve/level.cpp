@@ -9,6 +9,7 @@
 #include "solve/exact_indicators.h"
 #include "solve/highs_c.h"
 #include "solve/highs_edits.h"
+#include "solve/infeasible_or_unbounded.h"
 #include "solve/lp_methods.h"
 #include "solve/warm_start.h"
 
@@ -35,9 +36,10 @@ double best_objective(const std::vector<Incumbent>& found, int sense) {
 
 // The MIP's root emulated: the relaxation is solved and shown to the callback
 // at MIPNODE; the cuts and lazy rows it gives become rows, for a few rounds.
-void root_rounds(Session& s, const CompiledModel& c, const RunLimits& limits, const std::vector<int>& objectives,
-                 std::vector<Incumbent>& found) {
+void root_rounds(Session& s, const CompiledModel& c, int method, const RunLimits& limits,
+                 const std::vector<int>& objectives, std::vector<Incumbent>& found) {
   set_relaxed(s.highs, c, true);
+  set_method(method, s.highs);  // the next run's options put back the MIP's own
   std::vector<double> x;
   for (int round = 0; round < kRootRounds; ++round) {
     int status = s.run(limits, objectives, false);
@@ -144,7 +146,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   out.objectives = objectives;
   out.limits = options();
   if (c.is_mip() && s.has_callback()) {
-    root_rounds(s, c, out.limits, objectives, out.incumbents);
+    root_rounds(s, c, p.get_int(P_Method), out.limits, objectives, out.incumbents);
     // HiGHS would take the relaxation's fractional point as a start to repair.
     s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
     out.limits = options();
@@ -175,6 +177,13 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     if (!lazy_again && !cuts_again) break;
     out.limits = options();
   }
+  // Kept as it is for models whose points the run without objective cannot
+  // judge: lazy constraints come from a callback it does not show points to,
+  // an outer approximation's point may break the quadratic constraints, and a
+  // quadratic objective stays in HiGHS's model.
+  if (out.highs_status == kHighsModelStatusUnboundedOrInfeasible && p.get_int(P_DualReductions) == 0 && !outer &&
+      !c.is_qp() && !s.submissions.lazy_allowed())
+    out.highs_status = tell_infeasible_from_unbounded(s, c, options(), objectives);
   hold_indicators(s, c, p, objectives, options, time_left, out);
   return out;
 }

@@ -211,7 +211,7 @@ void Session::on_event(int type, const char* message, const void* data_out, void
                  out);
         break;
       case kHighsCallbackMipLogging:
-        if (log_.on_owner_thread()) periodic(PMR_CB_MIP, out);
+        if (log_.on_owner_thread() && !feasibility_only) periodic(PMR_CB_MIP, out);
         break;
       case kHighsCallbackMipImprovingSolution:
         on_improving(out);
@@ -314,7 +314,7 @@ void Session::periodic(int where, const void* data_out) {
 void Session::on_improving(const void* data_out) {
   const Out* out = static_cast<const Out*>(data_out);
   int n = data.vars.size();
-  if (!out || !out->mip_solution || out->mip_solution_size < n) return;
+  if (feasibility_only || !out || !out->mip_solution || out->mip_solution_size < n) return;
   if (outer && !outer->approximation().keeps(out->mip_solution)) return;
   // With the quadratic objective in an epigraph column, HiGHS's value is a bound.
   double value = outer ? objective_value(data, out->mip_solution, 0) : out->objective_function_value;

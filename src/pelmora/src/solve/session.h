@@ -111,6 +111,9 @@ class Session {
   // In a multi-scenario solve, the scenarios not finished yet (this one
   // included): the MIP callbacks' *_OPENSCENARIOS value.
   int open_scenarios = 0;
+  // A run without the model's objective (infeasible_or_unbounded.h): its
+  // points are neither incumbents nor shown to the callback.
+  bool feasibility_only = false;
 
   // Event handler for HiGHS (all of HiGHS's callback kinds come here).
   void on_event(int type, const char* message, const void* data_out, void* data_in);

@@ -29,10 +29,50 @@ int highs_basis_status(int code, double lower, double upper) {
   return has_upper ? kHighsBasisStatusUpper : kHighsBasisStatusZero;
 }
 
+namespace {
+
+// Writes the given values of a PStart or DStart list over `out`; false when
+// no value is given at all.
+bool given_values(const ElementExtras& extras, int attr, std::vector<double>& out) {
+  auto it = extras.number.find(attr);
+  if (it == extras.number.end()) return false;
+  bool any = false;
+  for (size_t k = 0; k < it->second.size() && k < out.size(); ++k)
+    if (it->second[k] < PMR_UNDEFINED) {
+      out[k] = it->second[k];
+      any = true;
+    }
+  return any;
+}
+
+// PStart and DStart, where the user gave any, as a solution from which HiGHS
+// forms the starting basis of the simplex method (as after the barrier).
+// Values not given: a column at its bound nearest 0, a dual value 0.
+void give_start_vectors(Session& s, const CompiledModel& c) {
+  std::vector<double> x(c.num_col), y(c.num_row, 0.0);
+  for (int j = 0; j < c.num_col; ++j) x[j] = std::min(std::max(0.0, c.col_lower[j]), c.col_upper[j]);
+  bool primal = given_values(s.data.var_extra, A_PStart, x);
+  bool dual = given_values(s.data.row_extra, A_DStart, y);
+  if (!primal && !dual) return;
+  std::vector<double> row_value(c.num_row, 0.0), col_dual(c.cost);
+  for (int i = 0; i < c.num_row; ++i)
+    for (int k = c.row_start[i]; k < c.row_start[i + 1]; ++k) {
+      row_value[i] += c.row_value[k] * x[c.row_index[k]];
+      col_dual[c.row_index[k]] -= c.row_value[k] * y[i];
+    }
+  // A start HiGHS refuses is a lost hint, never a failure.
+  Highs_setSolution(s.highs.get(), x.data(), row_value.data(), col_dual.data(), y.data());
+}
+
+}  // namespace
+
 void give_basis(Session& s, const CompiledModel& c) {
   const WarmStart& w = s.model.warm_start();
-  if (c.is_mip() || c.is_qp() || s.outer || !w.has_basis() || s.model.env().params.get_int(P_LPWarmStart) == 0)
+  if (c.is_mip() || c.is_qp() || s.outer || s.model.env().params.get_int(P_LPWarmStart) == 0) return;
+  if (!w.has_basis()) {
+    give_start_vectors(s, c);
     return;
+  }
   std::vector<int> cols(c.num_col), rows(c.num_row);
   auto code = [](const std::vector<int>& codes, int k, int missing) {
     return static_cast<size_t>(k) < codes.size() ? codes[k] : missing;

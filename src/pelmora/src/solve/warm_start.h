@@ -1,7 +1,8 @@
 // The solve's side of a model's warm start (model/warm_start.h): what is
 // handed to HiGHS before a solve, and what a finished solve leaves for the
-// next one. The kept basis starts an LP when LPWarmStart allows; the kept MIP
-// solution becomes a start where it is still feasible.
+// next one. The kept basis (else PStart and DStart) starts an LP when
+// LPWarmStart allows; the kept MIP solution becomes a start where it is still
+// feasible.
 #pragma once
 
 #include <vector>
@@ -18,7 +19,8 @@ struct CompiledModel;
 int basis_code(int highs_status);
 int highs_basis_status(int code, double lower, double upper);
 
-// Gives the kept basis to HiGHS for an LP solve.
+// Gives the kept basis to HiGHS for an LP solve, or where there is none the
+// PStart and DStart values the user gave.
 void give_basis(Session& s, const CompiledModel& c);
 
 // The kept MIP solution for the current model, new variables at the value of
