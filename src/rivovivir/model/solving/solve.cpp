@@ -1,6 +1,6 @@
 // Model: solving and tuning. optimize and computeIIS hand a user callback
-// to the library through the callback map and release the interpreter
-// lock for the library call; tune keeps it. A signal handler that raises
+// to the library through the callback map; they and tune release the
+// interpreter lock for the library call. A signal handler that raises
 // during any of them stops the solve, and the exception is raised after it.
 #include "core/extern.h"
 #include "core/handles.h"
@@ -198,13 +198,12 @@ py::object solve_with_callback(PyObject* self, PyObject* callback, SolveCall sol
   set_field(self, ModelField::callback, wrapper.ptr());
   PMRsetsignal(model);
   release_spare_handles();
-  int rc = solve_unlocked(solve, model);
-  // Disposed by another thread meanwhile: the solve was stopped and its
-  // library model freed when it returned.
-  if (model_of_handle(get_field(self, ModelField::cmodel).ptr()) != model) {
-    if (installed) check(PyObject_SetItem(map.ptr(), key.ptr(), Py_None));
-    raise_model_freed();
-  }
+  int rc = solve_unlocked(model, [solve, model] { return solve(model); });
+  // Disposed meanwhile (by a signal handler or another thread): the solve
+  // was stopped and its library model freed when it returned.
+  if (installed && model_of_handle(get_field(self, ModelField::cmodel).ptr()) != model)
+    check(PyObject_SetItem(map.ptr(), key.ptr(), Py_None));
+  raise_if_freed(self, model, interrupts);
   if (!installed) {
     interrupts.raise_caught();
     if (rc) throw PelmoraException(rc, py::reinterpret_borrow<py::object>(self));
@@ -234,8 +233,8 @@ RV_MEMBER(model_tune, "Model.tune", "(self)", kDoc_tune) {
   PMRmodel* model = live_model(self);
   InterruptWatch interrupts;
   PMRsetsignal(model);
-  // The lock is kept: the tuner's log lines come on this thread.
-  int rc = PMRtunemodel(model);
+  int rc = solve_unlocked(model, [model] { return PMRtunemodel(model); });
+  raise_if_freed(self, model, interrupts);
   interrupts.raise_caught();
   check_model_call(rc, self);
   return py::none();

@@ -1,5 +1,6 @@
 #include "model/solving/solve_shutdown.h"
 
+#include "model/solving/solve_thread.h"
 #include "module/api.h"
 #include "module/module_calls.h"
 
@@ -63,14 +64,16 @@ bool interpreter_exiting() { return exiting.load(); }
 
 void mark_interpreter_exiting() { exiting = true; }
 
-int solve_unlocked(int (*solve)(PMRmodel*), PMRmodel* model) {
-  if (interpreter_exiting()) return solve(model);
+int solve_unlocked(PMRmodel* model, const std::function<int()>& call) {
+  if (interpreter_exiting()) return call();
   // Left after the lock is back, so that the exit hook goes on only when
   // no thread will ask for the lock on its way out of a solve.
   RunningSolve counted(model);
+  InterruptWatch* watch = InterruptWatch::here();
+  if (watch && watch->runs_handlers()) return solve_beside_handlers(*watch, call);
   int rc;
   Py_BEGIN_ALLOW_THREADS
-  rc = solve(model);
+  rc = call();
   Py_END_ALLOW_THREADS
   return rc;
 }

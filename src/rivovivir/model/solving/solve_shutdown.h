@@ -10,6 +10,8 @@
 
 #include <pelmora_c.h>
 
+#include <functional>
+
 namespace rv {
 
 // True once the exit hook (or an explicit call of it) has run.
@@ -18,10 +20,12 @@ bool interpreter_exiting();
 // Marks the interpreter as exiting (without waiting for anything).
 void mark_interpreter_exiting();
 
-// solve(model) with the interpreter lock released around it alone, counted
-// among the running solves until the lock is taken back; with the lock kept
-// once the interpreter is exiting.
-int solve_unlocked(int (*solve)(PMRmodel*), PMRmodel* model);
+// call(), a solve of `model`, with the interpreter lock released around it
+// alone, counted among the running solves until the lock is taken back;
+// with the lock kept once the interpreter is exiting. A solve called on the
+// main thread runs on a thread of its own while the main thread runs the
+// signal handlers (solve_thread.h).
+int solve_unlocked(PMRmodel* model, const std::function<int()>& call);
 
 // Marks the interpreter as exiting, closes the module to the other threads,
 // asks every running solve to stop and returns, with the lock released
