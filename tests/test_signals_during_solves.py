@@ -150,3 +150,53 @@ def test_a_thread_that_keeps_the_lock_does_not_hold_up_a_solve_on_the_main_threa
         print(m.Status, m.Runtime < 2.0)
         """, cwd=tmp_path, timeout=60)
     assert out.splitlines()[-1] == "9 True"
+
+
+def test_a_child_forked_by_a_handler_during_a_solve_does_not_wait_for_it(tmp_path):
+    # The child has only the thread that forked, not the one that solves:
+    # the solve it was waiting for fails there, and the child exits.
+    out = run("""
+        import os, signal
+        from solve_helpers import exact_split
+
+        m = exact_split(pm.Model())
+        m.Params.OutputFlag = 0
+        m.Params.TimeLimit = 1
+        forked = []
+
+        def handler(signum, frame):
+            pid = os.fork()
+            if pid == 0:
+                signal.signal(signal.SIGALRM, signal.SIG_DFL)
+                signal.alarm(20)  # a child that hangs ends, and the test fails
+            forked.append(pid)
+
+        signal.signal(signal.SIGALRM, handler)
+        signal.setitimer(signal.ITIMER_REAL, 0.3)
+        try:
+            m.optimize()
+            print("parent solved", m.Status, flush=True)
+        except pm.PelmoraError as e:
+            print("child:", e.errno, e, flush=True)
+        if forked[0] == 0:
+            sys.exit(0)
+        print("child ended", os.waitpid(forked[0], 0)[1], flush=True)
+        """, cwd=tmp_path, timeout=60)
+    lines = out.splitlines()
+    assert sorted(lines[:2]) == ["child: 10017 The model is being solved in the process this one was forked from",
+                                 "parent solved 9"]
+    assert lines[2:] == ["child ended 0"]
+
+
+def test_a_failed_solve_names_its_own_failure_after_an_earlier_one(make):
+    # The solve runs on a thread of its own: its text, not this thread's
+    # last failure on the same model, is the one raised.
+    m = make()
+    x, y = m.addVar(ub=10), m.addVar(ub=1e60)
+    m.addConstr(x - y >= 1e30)
+    with pytest.raises(AttributeError, match="^Unable to retrieve attribute 'ObjVal'$"):
+        m.ObjVal
+    with pytest.raises(pm.PelmoraError) as info:
+        m.optimize()
+    assert (info.value.errno, str(info.value)) == (
+        PMR.ERROR_NUMERIC, "Right-hand side 1e+30 of constraint 0 is beyond the solver's infinity (1e+20)")

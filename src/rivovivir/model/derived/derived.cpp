@@ -372,7 +372,7 @@ RV_MEMBER(model_private_feasrelax, "Model.__feasrelax", "(self, relaxobjtype, mi
   // stopped by Ctrl-C and by a signal handler that raises.
   InterruptWatch interrupts;
   PMRsetsignal(model);
-  int rc = solve_unlocked(model, [&] {
+  SolveResult relaxed = solve_unlocked(model, [&] {
     return PMRfeasrelax(model, relaxobjtype, minrelax, vlen != 0 ? lbpen.data() : nullptr,
                         vlen != 0 ? ubpen.data() : nullptr, clen != 0 ? rhspen.data() : nullptr, &feasobj);
   });
@@ -380,7 +380,7 @@ RV_MEMBER(model_private_feasrelax, "Model.__feasrelax", "(self, relaxobjtype, mi
   // The library has changed the model's elements: the handle lists go.
   for (ElementKind k : kElementKinds) set_field(self, list_field(k), Py_None);
   interrupts.raise_caught();
-  check_model_call(rc, self);
+  if (relaxed.rc) raise_solve_failure(relaxed);
   call_method(self, RV_STR("_Model__setup"));
   return checked(PyFloat_FromDouble(feasobj));
 }

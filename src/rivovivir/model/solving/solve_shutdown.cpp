@@ -1,5 +1,6 @@
 #include "model/solving/solve_shutdown.h"
 
+#include "core/extern.h"
 #include "model/solving/solve_thread.h"
 #include "module/api.h"
 #include "module/module_calls.h"
@@ -64,18 +65,32 @@ bool interpreter_exiting() { return exiting.load(); }
 
 void mark_interpreter_exiting() { exiting = true; }
 
-int solve_unlocked(PMRmodel* model, const std::function<int()>& call) {
-  if (interpreter_exiting()) return call();
+SolveResult solve_unlocked(PMRmodel* model, const std::function<int()>& call) {
+  SolveResult result;
+  auto solve = [&] {
+    result.rc = call();
+    if (result.rc) result.message = PMRgetmerrormsg(model);
+  };
+  if (interpreter_exiting()) {
+    solve();
+    return result;
+  }
   // Left after the lock is back, so that the exit hook goes on only when
   // no thread will ask for the lock on its way out of a solve.
   RunningSolve counted(model);
   InterruptWatch* watch = InterruptWatch::here();
-  if (watch && watch->runs_handlers()) return solve_beside_handlers(*watch, call);
-  int rc;
+  if (watch && watch->runs_handlers()) {
+    solve_beside_handlers(*watch, solve);
+    return result;
+  }
   Py_BEGIN_ALLOW_THREADS
-  rc = call();
+  solve();
   Py_END_ALLOW_THREADS
-  return rc;
+  return result;
+}
+
+void raise_solve_failure(const SolveResult& result) {
+  throw PelmoraException(result.rc, library_text(result.message.c_str()));
 }
 
 void stop_running_solves() {

@@ -13,10 +13,10 @@
 namespace rv {
 
 // call() on a thread of its own, adopting `watch`, while this (main)
-// thread runs the signal handlers; call's result. Called with the lock
-// held, which is released meanwhile. When no thread can be started, call()
-// runs here with the lock released. In a child forked by a handler meanwhile
-// (where the solving thread does not exist) it raises PelmoraError.
-int solve_beside_handlers(InterruptWatch& watch, const std::function<int()>& call);
+// thread runs the signal handlers. Called with the lock held, which is
+// released meanwhile. When no thread can be started, call() runs here with
+// the lock released. In a child forked by a handler meanwhile (where the
+// solving thread does not exist) it raises PelmoraError.
+void solve_beside_handlers(InterruptWatch& watch, const std::function<void()>& call);
 
 }  // namespace rv
