@@ -27,13 +27,17 @@ STOPPED_RELAXATION = "The least penalty of the feasibility relaxation was not fo
 def test_other_threads_run_during_the_call_and_terminate_stops_it(make, call, raised):
     m = make(exact_split)
     m.update()
-    ticks = []
+    ticks, refused = [], []
     stop = threading.Event()
 
     def other():
         while not stop.is_set():
             ticks.append(time.perf_counter())
             if len(ticks) == 20:
+                try:  # the model is left to the call meanwhile
+                    refused.append(m.NumVars)
+                except AttributeError as e:
+                    refused.append(str(e))
                 m.terminate()
             time.sleep(0.02)
 
@@ -51,6 +55,7 @@ def test_other_threads_run_during_the_call_and_terminate_stops_it(make, call, ra
         stop.set()
         t.join()
     assert sum(1 for tick in ticks if tick > start) >= 20 and time.perf_counter() - start < 30
+    assert refused == ["Must stop optimization to query results: the model is being solved"]
     # A relaxation that was stopped leaves the model as it was.
     assert (m.NumVars, m.NumConstrs, m.getConstrs()[0].Sense) == (30, 4, "=")
 
