@@ -161,15 +161,20 @@ def test_a_child_forked_by_a_handler_during_a_solve_does_not_wait_for_it(tmp_pat
     # The child has only the thread that forked, not the one that solves:
     # the solve it was waiting for fails there, and the child exits.
     out = run("""
-        import os, signal
+        import ctypes, os, signal
         from solve_helpers import exact_split
 
         m = exact_split(pm.Model())
         m.Params.OutputFlag = 0
         m.Params.TimeLimit = 1
+        m.Params.Threads = 1
         forked = []
 
         def handler(signum, frame):
+            # Keeping the lock a while parks the solving thread in its next
+            # callback, so that it holds no allocator lock when the process
+            # forks (a sanitizer's allocator does not take them around fork).
+            ctypes.PyDLL(None).usleep(200000)
             pid = os.fork()
             if pid == 0:
                 signal.signal(signal.SIGALRM, signal.SIG_DFL)
@@ -179,7 +184,7 @@ def test_a_child_forked_by_a_handler_during_a_solve_does_not_wait_for_it(tmp_pat
         signal.signal(signal.SIGALRM, handler)
         signal.setitimer(signal.ITIMER_REAL, 0.3)
         try:
-            m.optimize()
+            m.optimize(lambda model, where: None)
             print("parent solved", m.Status, flush=True)
         except pm.PelmoraError as e:
             print("child:", e.errno, e, flush=True)
