@@ -208,5 +208,5 @@ def test_a_failed_solve_names_its_own_failure_after_an_earlier_one(make):
         m.ObjVal
     with pytest.raises(pm.PelmoraError) as info:
         m.optimize()
-    assert (info.value.errno, str(info.value)) == (
-        PMR.ERROR_NUMERIC, "Right-hand side 1e+30 of constraint 0 is beyond the solver's infinity (1e+20)")
+    assert (info.value.errno, str(info.value), info.value.args[1]) == (
+        PMR.ERROR_NUMERIC, "Right-hand side 1e+30 of constraint 0 is beyond the solver's infinity (1e+20)", m)

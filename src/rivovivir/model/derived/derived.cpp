@@ -380,7 +380,7 @@ RV_MEMBER(model_private_feasrelax, "Model.__feasrelax", "(self, relaxobjtype, mi
   // The library has changed the model's elements: the handle lists go.
   for (ElementKind k : kElementKinds) set_field(self, list_field(k), Py_None);
   interrupts.raise_caught();
-  if (relaxed.rc) raise_solve_failure(relaxed);
+  if (relaxed.rc) raise_solve_failure(relaxed, self);
   call_method(self, RV_STR("_Model__setup"));
   return checked(PyFloat_FromDouble(feasobj));
 }

@@ -207,13 +207,13 @@ py::object solve_with_callback(PyObject* self, PyObject* callback, SolveCall sol
   raise_if_freed(self, model, interrupts);
   if (!installed) {
     interrupts.raise_caught();
-    if (solved.rc) raise_solve_failure(solved);
+    if (solved.rc) raise_solve_failure(solved, self);
     return py::none();
   }
   check(PyObject_SetItem(map.ptr(), key.ptr(), Py_None));
   if (int clear_rc = PMRsetcallbackfunc(model, nullptr, nullptr)) raise_takedown_failure(solved, clear_rc, self);
   interrupts.raise_caught();
-  if (solved.rc) raise_solve_failure(solved);
+  if (solved.rc) raise_solve_failure(solved, nullptr);
   return py::none();
 }
 
@@ -234,7 +234,7 @@ RV_MEMBER(model_tune, "Model.tune", "(self)", kDoc_tune) {
   SolveResult tuned = solve_unlocked(model, [model] { return PMRtunemodel(model); });
   raise_if_freed(self, model, interrupts);
   interrupts.raise_caught();
-  if (tuned.rc) raise_solve_failure(tuned);
+  if (tuned.rc) raise_solve_failure(tuned, self);
   return py::none();
 }
 

@@ -1,6 +1,7 @@
 #include "model/solving/solve_shutdown.h"
 
 #include "core/extern.h"
+#include "module/errors.h"
 #include "model/solving/solve_thread.h"
 #include "module/api.h"
 #include "module/module_calls.h"
@@ -89,8 +90,23 @@ SolveResult solve_unlocked(PMRmodel* model, const std::function<int()>& call) {
   return result;
 }
 
-void raise_solve_failure(const SolveResult& result) {
-  throw PelmoraException(result.rc, library_text(result.message.c_str()));
+void raise_solve_failure(const SolveResult& result, PyObject* owner) {
+  py::object text = library_text(result.message.c_str());
+  if (!owner) throw PelmoraException(result.rc, text);
+  raise_pelmora_error(result.rc, owner);
+  // The owner's text, read on this thread, may be an older failure of its
+  // own: the solve's is the one it carries.
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  if (value && PyObject_SetAttr(value, RV_STR("message"), text.ptr()) < 0) {
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
+    throw PythonError{};
+  }
+  PyErr_Restore(type, value, traceback);
+  throw PythonError{};
 }
 
 void stop_running_solves() {

@@ -8,6 +8,8 @@
 // other module call, is back in the interpreter before it frees anything.
 #pragma once
 
+#include "module/api.h"
+
 #include <pelmora_c.h>
 
 #include <functional>
@@ -36,8 +38,10 @@ struct SolveResult {
 // signal handlers (solve_thread.h).
 SolveResult solve_unlocked(PMRmodel* model, const std::function<int()>& call);
 
-// Raises PelmoraError for a failed solve call (lock held).
-[[noreturn]] void raise_solve_failure(const SolveResult& result);
+// Raises PelmoraError for a failed solve call (lock held): with `owner`
+// (the model) as its owner, or with the text in its place when null; its
+// message is the failure's text either way.
+[[noreturn]] void raise_solve_failure(const SolveResult& result, PyObject* owner);
 
 // Marks the interpreter as exiting, closes the module to the other threads,
 // asks every running solve to stop and returns, with the lock released
