@@ -118,3 +118,19 @@ def long_mip(m, rows=4, seed=1):
     m.setObjective(pm.quicksum(deviations))
     m.Params.TimeLimit = 300
     return m
+
+
+def exact_split(m, rows=4, seed=1):
+    """long_mip's targets as equality rows: whether the 30 binaries can hit
+    them all stays open far beyond a minute, and so does the least total
+    violation that feasRelax solves for. Every solve of it, an IIS and a
+    tuning run included, lasts until it is stopped or its 300 s limit."""
+    r = random.Random(seed)
+    n = 10 * (rows - 1)
+    x = [m.addVar(vtype=pm.PMR.BINARY) for _ in range(n)]
+    for _ in range(rows):
+        a = [r.randint(0, 99) for _ in range(n)]
+        m.addConstr(pm.quicksum(a[j] * x[j] for j in range(n)) == sum(a) // 2)
+    m.Params.TimeLimit = 300
+    m.Params.TuneTimeLimit = 300
+    return m

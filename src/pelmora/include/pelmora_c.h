@@ -589,7 +589,8 @@ PMR_API int PMRcblazy(void* cbdata, int lazylen, const int* lazyind, const doubl
 PMR_API int PMRcbproceed(void* cbdata);
 /* Stop the objective number objnum of a multi-objective solve. */
 PMR_API int PMRcbstoponemultiobj(PMRmodel* model, void* cbdata, int objnum);
-/* Turn the model into its feasibility relaxation; NULL penalty arrays forbid violations of that kind. */
+/* Turn the model into its feasibility relaxation; NULL penalty arrays forbid violations of that kind.
+   With minrelax, the solve of the least penalty stops on PMRterminate and, armed by PMRsetsignal, on Ctrl-C. */
 PMR_API int PMRfeasrelax(PMRmodel* model, int relaxobjtype, int minrelax, const double* lbpen, const double* ubpen,
                          const double* rhspen, double* feasobjP);
 

@@ -73,7 +73,8 @@ int PMRsinglescenariomodel(PMRmodel* model, PMRmodel** derivedP) {
 
 int PMRfeasrelax(PMRmodel* model, int relaxobjtype, int minrelax, const double* lbpen, const double* ubpen,
                  const double* rhspen, double* feasobjP) {
-  return on_model(model, [&](Model& m) {
+  // A solve (with minrelax): stopped by terminate and, when armed, Ctrl-C.
+  return run_solve(model, [&](Model& m) {
     double value = feasrelax::relax_for_feasibility(m, relaxobjtype, minrelax != 0, {lbpen, ubpen, rhspen});
     if (feasobjP) *feasobjP = value;
   });

@@ -258,20 +258,24 @@ void discard_envs(std::vector<std::unique_ptr<Environment>>& envs) {
   envs.clear();
 }
 
-int run_solve(PMRmodel* handle, void (*body)(Model&)) {
+int run_solve(PMRmodel* handle, const std::function<void(Model&)>& body) {
   Registry& r = registry();
   Model* model;
+  bool reserved;
   {
     std::lock_guard<std::mutex> g(r.lock);
     model = model_at(r, handle);
     if (!model) return handle_failure(handle);
     if (!model->solve_hooks.usable_here()) return busy_failure(*model);
     ++model->solve_hooks.solves_running;
+    // Under the lock: no other thread gets in between the check and this.
+    reserved = model->solve_hooks.reserve();
   }
   int rc = guarded(model->error, [&] {
     model->check_not_solving();  // no solve of a model inside its own callback
     body(*model);
   });
+  if (reserved) model->solve_hooks.release();
   bool free_now;
   {
     std::lock_guard<std::mutex> g(r.lock);

@@ -11,6 +11,7 @@
 
 #include <cxxabi.h>
 
+#include <functional>
 #include <new>
 #include <string>
 
@@ -136,10 +137,12 @@ int on_batch(PMRbatch* handle, Body&& body) {
   return guarded(request->env->error, [&] { body(*request); });
 }
 
-// A solve, a tuning run or an IIS computation on a model: body(Model&). A
-// free of the model meanwhile (from its own callback or another thread)
-// takes effect when body returns.
-int run_solve(PMRmodel* handle, void (*body)(Model&));
+// A solve, a tuning run, an IIS computation or a feasibility relaxation on
+// a model: body(Model&), with the model kept to this thread (and the
+// callbacks of its solve) until body returns. A free of the model meanwhile
+// (from its own callback, a signal handler or another thread) takes effect
+// when body returns.
+int run_solve(PMRmodel* handle, const std::function<void(Model&)>& body);
 
 // Asks a live model's running solve to stop; nothing for any other handle.
 void request_stop(PMRmodel* handle);

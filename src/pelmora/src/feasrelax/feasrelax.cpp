@@ -12,9 +12,12 @@ Measure checked_measure(int relaxobjtype) {
   return static_cast<Measure>(relaxobjtype);
 }
 
-// Solves the penalty problem on a model of its own; its optimal value.
-double least_penalty(const Model& m, ModelData penalty_problem) {
+// Solves the penalty problem on a model of its own, which stops when m is
+// asked to (and on Ctrl-C when armed); its optimal value.
+double least_penalty(const Model& m, ModelData penalty_problem, bool signal_armed) {
   std::unique_ptr<Model> phase = m.derive(std::move(penalty_problem));
+  phase->stops_with = &m;
+  phase->solve_hooks.signal_armed = signal_armed;
   solve::optimize(*phase);
   int status = phase->model_int(A_Status);
   if (status == PMR_INFEASIBLE || status == PMR_INF_OR_UNBD || status == PMR_UNBOUNDED)
@@ -30,6 +33,8 @@ double least_penalty(const Model& m, ModelData penalty_problem) {
 }  // namespace
 
 double relax_for_feasibility(Model& m, int relaxobjtype, bool minrelax, const Penalties& p) {
+  bool signal_armed = m.solve_hooks.signal_armed.exchange(false);
+  m.terminate_requested = false;  // a request from before the call is forgotten, as by a solve
   m.update();
   Measure measure = checked_measure(relaxobjtype);
   ModelData elastic = m.data();
@@ -38,7 +43,7 @@ double relax_for_feasibility(Model& m, int relaxobjtype, bool minrelax, const Pe
   if (minrelax) {
     ModelData penalty_problem = elastic;
     minimize_penalty(penalty_problem, penalty);
-    value = least_penalty(m, std::move(penalty_problem));
+    value = least_penalty(m, std::move(penalty_problem), signal_armed);
     limit_penalty(elastic, penalty, value);
   } else {
     minimize_penalty(elastic, penalty);

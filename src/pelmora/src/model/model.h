@@ -167,7 +167,8 @@ class Model {
   std::string json_solution(bool info_without_values = false) const;
   std::atomic<bool> terminate_requested{false};
   // A model solved on behalf of another model's solve (a subsystem tested
-  // while computing an IIS) stops whenever that one is asked to.
+  // while computing an IIS, a tuning trial, the penalty problem of a
+  // feasibility relaxation) stops whenever that one is asked to.
   const Model* stops_with = nullptr;
   // A running solve stops at its next chance: terminate or abandonment.
   bool stop_requested() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <initializer_list>
 #include <thread>
 
 #include "pelmora_c.h"
@@ -34,8 +35,17 @@ class SolveHooks {
   void begin() { solver_.store(std::this_thread::get_id()); }
   void end() { solver_.store(std::thread::id()); }
 
+  // Keeps the model to this thread for a whole solve call, the steps before
+  // and after the solve included (run_solve): false when it is kept already.
+  bool reserve() {
+    std::thread::id none;
+    return caller_.compare_exchange_strong(none, std::this_thread::get_id());
+  }
+  void release() { caller_.store(std::thread::id()); }
+
  private:
   std::atomic<std::thread::id> solver_{};
+  std::atomic<std::thread::id> caller_{};
 };
 
 // Marks the calling thread as running a callback of `hooks`' solve while alive.
@@ -49,8 +59,10 @@ class InsideCallback {
 };
 
 inline bool SolveHooks::usable_here() const {
-  std::thread::id t = solver_.load();
-  return t == std::thread::id() || t == std::this_thread::get_id() || InsideCallback::active(this);
+  std::thread::id self = std::this_thread::get_id();
+  for (std::thread::id t : {solver_.load(), caller_.load()})
+    if (t != std::thread::id() && t != self && !InsideCallback::active(this)) return false;
+  return true;
 }
 
 }  // namespace pelmora

@@ -71,7 +71,13 @@ SignalWatch::~SignalWatch() {
   if (!armed_) return;
   Installed& s = installed();
   std::lock_guard<std::mutex> g(s.lock);
-  if (--s.watches == 0) sigaction(SIGINT, &s.previous, nullptr);
+  if (--s.watches != 0) return;
+  // A disposition set meanwhile (by a handler of the host's, say) stands:
+  // only the library's own handler is taken down.
+  struct sigaction current {};
+  if (sigaction(SIGINT, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+      current.sa_handler == on_interrupt)
+    sigaction(SIGINT, &s.previous, nullptr);
 }
 
 bool SignalWatch::fired() const { return armed_ && (interrupts.load() != start_ || host_stop_.load()); }

@@ -30,6 +30,7 @@ TrialOutcome run_trial(const Model& m, const TuneResult& set, const TrialOptions
   if (o.target_gap > p.get_dbl(P_MIPGap)) p.set_dbl(P_MIPGap, o.target_gap);
   if (!o.show_log) p.set_int(P_OutputFlag, 0);
   copy->solve_hooks.signal_armed = o.armed;
+  copy->stops_with = &m;  // a terminate request for the tuned model stops the trial
 
   solve::optimize(*copy);
   const Solution& sol = *copy->solution();

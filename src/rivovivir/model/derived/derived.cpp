@@ -5,6 +5,8 @@
 #include "model/building/build_support.h"
 #include "model/building/element_args.h"
 #include "model/fields.h"
+#include "model/solving/solve_interrupts.h"
+#include "model/solving/solve_shutdown.h"
 #include "module/registry.h"
 
 #include <vector>
@@ -365,11 +367,20 @@ RV_MEMBER(model_private_feasrelax, "Model.__feasrelax", "(self, relaxobjtype, mi
   int minrelax = truth(a.raw(2)) ? 1 : 0;
   int relaxobjtype = whole_c_int(a.raw(1));
   double feasobj = 0.0;
-  int rc = PMRfeasrelax(live_model(self), relaxobjtype, minrelax, vlen != 0 ? lbpen.data() : nullptr,
+  PMRmodel* model = live_model(self);
+  // With minrelax the library solves: as optimize, without the lock and
+  // stopped by Ctrl-C and by a signal handler that raises.
+  InterruptWatch interrupts;
+  PMRsetsignal(model);
+  SolveResult relaxed = solve_unlocked(model, [&] {
+    return PMRfeasrelax(model, relaxobjtype, minrelax, vlen != 0 ? lbpen.data() : nullptr,
                         vlen != 0 ? ubpen.data() : nullptr, clen != 0 ? rhspen.data() : nullptr, &feasobj);
+  });
+  raise_if_freed(self, model, interrupts);
   // The library has changed the model's elements: the handle lists go.
   for (ElementKind k : kElementKinds) set_field(self, list_field(k), Py_None);
-  check_model_call(rc, self);
+  interrupts.raise_caught();
+  if (relaxed.rc) raise_solve_failure(relaxed, self);
   call_method(self, RV_STR("_Model__setup"));
   return checked(PyFloat_FromDouble(feasobj));
 }

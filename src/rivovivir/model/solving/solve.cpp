@@ -1,6 +1,6 @@
 // Model: solving and tuning. optimize and computeIIS hand a user callback
-// to the library through the callback map and release the interpreter
-// lock for the library call; tune keeps it. A signal handler that raises
+// to the library through the callback map; they and tune release the
+// interpreter lock for the library call. A signal handler that raises
 // during any of them stops the solve, and the exception is raised after it.
 #include "core/extern.h"
 #include "core/handles.h"
@@ -142,10 +142,11 @@ py::object map_entry(PyObject* map, PyObject* key) {
 
 // Raises the failure to take the callback down, with the solve's own
 // failure (if any) as the exception it occurred after.
-[[noreturn]] void raise_takedown_failure(int solve_rc, PyObject* solve_message, int clear_rc, PyObject* self) {
+[[noreturn]] void raise_takedown_failure(const SolveResult& solved, int clear_rc, PyObject* self) {
   PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
-  if (solve_rc) {
-    raise_pelmora_error(solve_rc, solve_message);
+  if (solved.rc) {
+    py::object message = library_text(solved.message.c_str());
+    raise_pelmora_error(solved.rc, message.ptr());
     PyErr_Fetch(&type, &value, &tb);
     PyErr_NormalizeException(&type, &value, &tb);
     if (tb) PyException_SetTraceback(value, tb);
@@ -198,25 +199,21 @@ py::object solve_with_callback(PyObject* self, PyObject* callback, SolveCall sol
   set_field(self, ModelField::callback, wrapper.ptr());
   PMRsetsignal(model);
   release_spare_handles();
-  int rc = solve_unlocked(solve, model);
-  // Disposed by another thread meanwhile: the solve was stopped and its
-  // library model freed when it returned.
-  if (model_of_handle(get_field(self, ModelField::cmodel).ptr()) != model) {
-    if (installed) check(PyObject_SetItem(map.ptr(), key.ptr(), Py_None));
-    raise_model_freed();
-  }
+  SolveResult solved = solve_unlocked(model, [solve, model] { return solve(model); });
+  // Disposed meanwhile (by a signal handler or another thread): the solve
+  // was stopped and its library model freed when it returned.
+  if (installed && model_of_handle(get_field(self, ModelField::cmodel).ptr()) != model)
+    check(PyObject_SetItem(map.ptr(), key.ptr(), Py_None));
+  raise_if_freed(self, model, interrupts);
   if (!installed) {
     interrupts.raise_caught();
-    if (rc) throw PelmoraException(rc, py::reinterpret_borrow<py::object>(self));
+    if (solved.rc) raise_solve_failure(solved, self);
     return py::none();
   }
-  // The message first: taking the callback down must not replace it.
-  py::object message = rc ? library_text(PMRgetmerrormsg(model)) : checked(PyUnicode_FromString(""));
   check(PyObject_SetItem(map.ptr(), key.ptr(), Py_None));
-  if (int clear_rc = PMRsetcallbackfunc(model, nullptr, nullptr))
-    raise_takedown_failure(rc, message.ptr(), clear_rc, self);
+  if (int clear_rc = PMRsetcallbackfunc(model, nullptr, nullptr)) raise_takedown_failure(solved, clear_rc, self);
   interrupts.raise_caught();
-  if (rc) throw PelmoraException(rc, message);
+  if (solved.rc) raise_solve_failure(solved, nullptr);
   return py::none();
 }
 
@@ -234,10 +231,10 @@ RV_MEMBER(model_tune, "Model.tune", "(self)", kDoc_tune) {
   PMRmodel* model = live_model(self);
   InterruptWatch interrupts;
   PMRsetsignal(model);
-  // The lock is kept: the tuner's log lines come on this thread.
-  int rc = PMRtunemodel(model);
+  SolveResult tuned = solve_unlocked(model, [model] { return PMRtunemodel(model); });
+  raise_if_freed(self, model, interrupts);
   interrupts.raise_caught();
-  check_model_call(rc, self);
+  if (tuned.rc) raise_solve_failure(tuned, self);
   return py::none();
 }
 

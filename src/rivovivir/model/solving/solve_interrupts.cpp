@@ -1,8 +1,7 @@
 #include "model/solving/solve_interrupts.h"
 
-#include "model/solving/interpreter_lock.h"
-
-#include <pelmora_c.h>
+#include "elements/handle_kinds.h"
+#include "model/fields.h"
 
 namespace rv {
 namespace {
@@ -20,17 +19,12 @@ bool on_main_thread() {
   return main_ident == PyThread_get_thread_ident();
 }
 
-// The library's interrupt check: called on the thread that started an
-// armed solve, with or without the lock.
+// The library's interrupt check: called on the thread that runs an armed
+// solve, with or without the lock. It never waits for the lock: the
+// handlers run on the main thread (solve_thread.h), which sets the flag.
 int interrupt_check(void*) {
   InterruptWatch* watch = InterruptWatch::here();
-  if (!watch) return 0;
-  if (watch->caught()) return 1;
-  // Elsewhere no handler would run: the lock is not worth taking.
-  if (!watch->runs_handlers()) return 0;
-  InterpreterLock lock;
-  if (!lock) return 0;
-  return watch->check() ? 1 : 0;
+  return watch && watch->stopping() ? 1 : 0;
 }
 
 }  // namespace
@@ -50,6 +44,8 @@ InterruptWatch::~InterruptWatch() {
 }
 
 InterruptWatch* InterruptWatch::here() { return innermost; }
+
+void InterruptWatch::adopt(InterruptWatch* watch) { innermost = watch; }
 
 bool InterruptWatch::check() {
   if (caught()) return true;
@@ -72,6 +68,7 @@ void InterruptWatch::catch_pending() {
   type_ = type;
   value_ = value;
   traceback_ = traceback;
+  stopping_ = true;
 }
 
 void InterruptWatch::raise_caught() {
@@ -79,6 +76,12 @@ void InterruptWatch::raise_caught() {
   PyErr_Restore(type_, value_, traceback_);
   type_ = value_ = traceback_ = nullptr;
   throw PythonError{};
+}
+
+void raise_if_freed(PyObject* self, PMRmodel* model, InterruptWatch& interrupts) {
+  if (model_of_handle(get_field(self, ModelField::cmodel).ptr()) == model) return;
+  interrupts.raise_caught();
+  raise_model_freed();
 }
 
 void run_pending_handlers() {

@@ -1,14 +1,20 @@
 // The interpreter's signal handlers during a solve. The interpreter runs
 // them only on its main thread, between steps of its own, so a solve there
-// (with the lock released, or in the library for long) would leave a
-// pending signal, such as the KeyboardInterrupt of _thread.interrupt_main()
-// or of a handler of the user's, unseen until it returned. An armed solve
-// asks interrupt_check now and then on the thread that started it: the
-// pending handlers run, and an exception raised by one stops the solve as
-// Ctrl-C does; the solving method raises it once the solve has returned.
+// would leave a pending signal, such as the KeyboardInterrupt of
+// _thread.interrupt_main() or of a handler of the user's, unseen until it
+// returned. A solve called on the main thread therefore runs on a thread of
+// its own while the main thread waits and runs the pending handlers now and
+// then (solve_thread.h); an exception raised by one stops the solve as
+// Ctrl-C does (the armed solve asks interrupt_check, which only reads a
+// flag, so that the solve never waits for the interpreter lock), and the
+// solving method raises it once the solve has returned.
 #pragma once
 
 #include "module/api.h"
+
+#include <pelmora_c.h>
+
+#include <atomic>
 
 namespace rv {
 
@@ -30,19 +36,30 @@ class InterruptWatch {
   // Keeps the pending exception as the one that stops the solve.
   void catch_pending();
   bool caught() const { return value_ != nullptr; }
-  // Whether the solve runs on the main thread, where handlers run.
+  // Whether the solve is to stop; read without the lock, from any thread.
+  bool stopping() const { return stopping_.load(); }
+  // Whether the solve call came on the main thread, where handlers run.
   bool runs_handlers() const { return main_thread_; }
 
   // The watch of the innermost solve call on this thread, or null.
   static InterruptWatch* here();
+  // On a thread that runs the solve of `watch`'s call for the calling
+  // thread: the watch of this thread from now on.
+  static void adopt(InterruptWatch* watch);
 
  private:
   InterruptWatch* outer_;
   bool main_thread_;
+  std::atomic<bool> stopping_{false};
   PyObject* type_ = nullptr;  // owned: the exception kept, if any
   PyObject* value_ = nullptr;
   PyObject* traceback_ = nullptr;
 };
+
+// After a solve call on the model of `self`, once known as `model`: when
+// it was disposed meanwhile (by a signal handler or another thread), raises
+// the exception a handler raised, else "Model has already been freed".
+void raise_if_freed(PyObject* self, PMRmodel* model, InterruptWatch& interrupts);
 
 // In a trampoline, before Python code runs: the handlers of pending
 // signals run here rather than inside that code (lock held).

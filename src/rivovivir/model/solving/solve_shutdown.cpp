@@ -1,5 +1,8 @@
 #include "model/solving/solve_shutdown.h"
 
+#include "core/extern.h"
+#include "module/errors.h"
+#include "model/solving/solve_thread.h"
 #include "module/api.h"
 #include "module/module_calls.h"
 
@@ -63,16 +66,47 @@ bool interpreter_exiting() { return exiting.load(); }
 
 void mark_interpreter_exiting() { exiting = true; }
 
-int solve_unlocked(int (*solve)(PMRmodel*), PMRmodel* model) {
-  if (interpreter_exiting()) return solve(model);
+SolveResult solve_unlocked(PMRmodel* model, const std::function<int()>& call) {
+  SolveResult result;
+  auto solve = [&] {
+    result.rc = call();
+    if (result.rc) result.message = PMRgetmerrormsg(model);
+  };
+  if (interpreter_exiting()) {
+    solve();
+    return result;
+  }
   // Left after the lock is back, so that the exit hook goes on only when
   // no thread will ask for the lock on its way out of a solve.
   RunningSolve counted(model);
-  int rc;
+  InterruptWatch* watch = InterruptWatch::here();
+  if (watch && watch->runs_handlers()) {
+    solve_beside_handlers(*watch, solve);
+    return result;
+  }
   Py_BEGIN_ALLOW_THREADS
-  rc = solve(model);
+  solve();
   Py_END_ALLOW_THREADS
-  return rc;
+  return result;
+}
+
+void raise_solve_failure(const SolveResult& result, PyObject* owner) {
+  py::object text = library_text(result.message.c_str());
+  if (!owner) throw PelmoraException(result.rc, text);
+  raise_pelmora_error(result.rc, owner);
+  // The owner's text, read on this thread, may be an older failure of its
+  // own: the solve's is the one it carries.
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  if (value && PyObject_SetAttr(value, RV_STR("message"), text.ptr()) < 0) {
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
+    throw PythonError{};
+  }
+  PyErr_Restore(type, value, traceback);
+  throw PythonError{};
 }
 
 void stop_running_solves() {

@@ -8,7 +8,12 @@
 // other module call, is back in the interpreter before it frees anything.
 #pragma once
 
+#include "module/api.h"
+
 #include <pelmora_c.h>
+
+#include <functional>
+#include <string>
 
 namespace rv {
 
@@ -18,10 +23,25 @@ bool interpreter_exiting();
 // Marks the interpreter as exiting (without waiting for anything).
 void mark_interpreter_exiting();
 
-// solve(model) with the interpreter lock released around it alone, counted
-// among the running solves until the lock is taken back; with the lock kept
-// once the interpreter is exiting.
-int solve_unlocked(int (*solve)(PMRmodel*), PMRmodel* model);
+// What a solve call gave: the library's result and, for a failure, its
+// text, read on the thread that made the call (the library keeps a failure's
+// text for the thread that failed).
+struct SolveResult {
+  int rc = 0;
+  std::string message;
+};
+
+// call(), a solve of `model`, with the interpreter lock released around it
+// alone, counted among the running solves until the lock is taken back;
+// with the lock kept once the interpreter is exiting. A solve called on the
+// main thread runs on a thread of its own while the main thread runs the
+// signal handlers (solve_thread.h).
+SolveResult solve_unlocked(PMRmodel* model, const std::function<int()>& call);
+
+// Raises PelmoraError for a failed solve call (lock held): with `owner`
+// (the model) as its owner, or with the text in its place when null; its
+// message is the failure's text either way.
+[[noreturn]] void raise_solve_failure(const SolveResult& result, PyObject* owner);
 
 // Marks the interpreter as exiting, closes the module to the other threads,
 // asks every running solve to stop and returns, with the lock released

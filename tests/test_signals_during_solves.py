@@ -1,0 +1,212 @@
+"""Every solve the module runs (optimize, computeIIS, tune, feasRelax with
+minrelax) leaves the interpreter to other threads, stops on terminate, on
+Ctrl-C and on a signal handler that raises, and never waits for the
+interpreter lock while it computes. Signal handling runs in child
+interpreters."""
+import subprocess
+import sys
+import textwrap
+import threading
+import time
+
+import pytest
+
+import rivovivir as pm
+from rivovivir import PMR
+from solve_helpers import exact_split, make  # noqa: F401
+from test_former_crashes import PROLOGUE, run
+
+STOPPED_RELAXATION = "The least penalty of the feasibility relaxation was not found (status 11)"
+
+
+@pytest.mark.parametrize("call, raised", [
+    ("tune()", None),
+    ("feasRelaxS(0, True, False, True)", STOPPED_RELAXATION),
+    ("feasRelax(0, True, None, None, None, m.getConstrs(), [2.0] * 4)", STOPPED_RELAXATION),
+])
+def test_other_threads_run_during_the_call_and_terminate_stops_it(make, call, raised):
+    m = make(exact_split)
+    m.update()
+    ticks, refused = [], []
+    stop = threading.Event()
+
+    def other():
+        while not stop.is_set():
+            ticks.append(time.perf_counter())
+            if len(ticks) == 20:
+                try:  # the model is left to the call meanwhile
+                    refused.append(m.NumVars)
+                except AttributeError as e:
+                    refused.append(str(e))
+                m.terminate()
+            time.sleep(0.02)
+
+    t = threading.Thread(target=other)
+    start = time.perf_counter()
+    t.start()
+    try:
+        if raised:
+            with pytest.raises(pm.PelmoraError) as info:
+                eval("m." + call)
+            assert (info.value.errno, str(info.value)) == (PMR.ERROR_DATA_NOT_AVAILABLE, raised)
+        else:
+            eval("m." + call)
+    finally:
+        stop.set()
+        t.join()
+    assert sum(1 for tick in ticks if tick > start) >= 20 and time.perf_counter() - start < 30
+    assert refused == ["Must stop optimization to query results: the model is being solved"]
+    # A relaxation that was stopped leaves the model as it was.
+    assert (m.NumVars, m.NumConstrs, m.getConstrs()[0].Sense) == (30, 4, "=")
+
+
+HANDLED_IN_A_CHILD = """
+    import os, signal, time
+    from solve_helpers import exact_split
+
+    def attempt_with_handler(case):
+        env = pm.Env(empty=True)
+        env.setParam("OutputFlag", 0)
+        env.start()
+        m = exact_split(pm.Model(env=env))
+        m.Params.TimeLimit = 60
+        m.Params.TuneTimeLimit = 60
+
+        def handler(signum, frame):
+            if case.startswith("dispose"):
+                m.dispose()
+            if case == "ctrl-c":
+                os.kill(os.getpid(), signal.SIGINT)
+            elif case != "dispose":
+                raise KeyboardInterrupt("the handler's")
+
+        signal.signal(signal.SIGALRM, handler)
+        signal.setitimer(signal.ITIMER_REAL, 0.3)
+        start = time.perf_counter()
+        try:
+            m.{call}
+            outcome = "returned"
+        except (Exception, KeyboardInterrupt) as e:
+            outcome = f"{{type(e).__name__}}: {{e}}"
+        print(f"{{case}}: {{outcome}}, {{time.perf_counter() - start < 20}}", flush=True)
+
+    for case in ("raise", "dispose-raise", "dispose", "ctrl-c"):
+        attempt_with_handler(case)
+    """
+
+RAISED = "KeyboardInterrupt: the handler's, True"
+FREED = "PelmoraError: Model has already been freed, True"
+
+
+# A handler that disposes of the model being solved stops the solve; its
+# exception, when it raises one, is the one raised.
+@pytest.mark.parametrize("call, after_ctrl_c", [
+    ("optimize()", "returned"),
+    ("computeIIS()", "PelmoraError: The IIS computation was interrupted; no IIS is available"),
+    ("tune()", "returned"),
+    ("feasRelaxS(0, True, False, True)", "PelmoraError: " + STOPPED_RELAXATION),
+])
+def test_signal_handlers_stop_every_solve(tmp_path, call, after_ctrl_c):
+    out = run(HANDLED_IN_A_CHILD.format(call=call), cwd=tmp_path, timeout=120)
+    assert out.splitlines() == [f"raise: {RAISED}", f"dispose-raise: {RAISED}", f"dispose: {FREED}",
+                                f"ctrl-c: {after_ctrl_c}, True"]
+
+
+DISPOSITION_SET_DURING_A_SOLVE = """
+    import os, signal, time
+    from solve_helpers import exact_split
+
+    m = exact_split(pm.Model())
+    m.Params.OutputFlag = 0
+    m.Params.TimeLimit = 1
+    signal.signal(signal.SIGALRM, lambda signum, frame: signal.signal(signal.SIGINT, signal.{disposition}))
+    signal.setitimer(signal.ITIMER_REAL, 0.3)
+    m.optimize()
+    print("solved", m.Status, flush=True)
+    os.kill(os.getpid(), signal.SIGINT)
+    time.sleep(0.5)
+    print("still running", flush=True)
+    """
+
+
+@pytest.mark.parametrize("disposition, returncode, lines", [
+    ("SIG_IGN", 0, ["solved 9", "still running"]),
+    ("SIG_DFL", -2, ["solved 9"]),
+])
+def test_a_sigint_disposition_set_during_a_solve_stands_after_it(tmp_path, disposition, returncode, lines):
+    script = PROLOGUE + textwrap.dedent(DISPOSITION_SET_DURING_A_SOLVE.format(disposition=disposition))
+    child = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60, cwd=tmp_path)
+    assert (child.returncode, child.stdout.splitlines(), child.stderr) == (returncode, lines, "")
+
+
+def test_a_thread_that_keeps_the_lock_does_not_hold_up_a_solve_on_the_main_thread(tmp_path):
+    out = run("""
+        import ctypes, threading, time
+        from solve_helpers import exact_split
+
+        m = exact_split(pm.Model())
+        m.Params.OutputFlag = 0
+        m.Params.TimeLimit = 1
+        keeps_the_lock = ctypes.PyDLL(None).sleep  # a foreign call that does not release it
+        other = threading.Thread(target=lambda: (time.sleep(0.3), keeps_the_lock(3)))
+        other.start()
+        m.optimize()
+        other.join()
+        print(m.Status, m.Runtime < 2.0)
+        """, cwd=tmp_path, timeout=60)
+    assert out.splitlines()[-1] == "9 True"
+
+
+def test_a_child_forked_by_a_handler_during_a_solve_does_not_wait_for_it(tmp_path):
+    # The child has only the thread that forked, not the one that solves:
+    # the solve it was waiting for fails there, and the child exits.
+    out = run("""
+        import ctypes, os, signal
+        from solve_helpers import exact_split
+
+        m = exact_split(pm.Model())
+        m.Params.OutputFlag = 0
+        m.Params.TimeLimit = 1
+        m.Params.Threads = 1
+        forked = []
+
+        def handler(signum, frame):
+            # Keeping the lock a while parks the solving thread in its next
+            # callback, so that it holds no allocator lock when the process
+            # forks (a sanitizer's allocator does not take them around fork).
+            ctypes.PyDLL(None).usleep(200000)
+            pid = os.fork()
+            if pid == 0:
+                signal.signal(signal.SIGALRM, signal.SIG_DFL)
+                signal.alarm(20)  # a child that hangs ends, and the test fails
+            forked.append(pid)
+
+        signal.signal(signal.SIGALRM, handler)
+        signal.setitimer(signal.ITIMER_REAL, 0.3)
+        try:
+            m.optimize(lambda model, where: None)
+            print("parent solved", m.Status, flush=True)
+        except pm.PelmoraError as e:
+            print("child:", e.errno, e, flush=True)
+        if forked[0] == 0:
+            sys.exit(0)
+        print("child ended", os.waitpid(forked[0], 0)[1], flush=True)
+        """, cwd=tmp_path, timeout=60)
+    lines = out.splitlines()
+    assert sorted(lines[:2]) == ["child: 10017 The model is being solved in the process this one was forked from",
+                                 "parent solved 9"]
+    assert lines[2:] == ["child ended 0"]
+
+
+def test_a_failed_solve_names_its_own_failure_after_an_earlier_one(make):
+    # The solve runs on a thread of its own: its text, not this thread's
+    # last failure on the same model, is the one raised.
+    m = make()
+    x, y = m.addVar(ub=10), m.addVar(ub=1e60)
+    m.addConstr(x - y >= 1e30)
+    with pytest.raises(AttributeError, match="^Unable to retrieve attribute 'ObjVal'$"):
+        m.ObjVal
+    with pytest.raises(pm.PelmoraError) as info:
+        m.optimize()
+    assert (info.value.errno, str(info.value), info.value.args[1]) == (
+        PMR.ERROR_NUMERIC, "Right-hand side 1e+30 of constraint 0 is beyond the solver's infinity (1e+20)", m)
