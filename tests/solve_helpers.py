@@ -1,7 +1,10 @@
 """Small models with known optima for the solving, callback, log and tuning
 tests, and the environments they are made on."""
+import contextlib
 import random
 import sys
+import threading
+import time
 
 import pytest
 
@@ -134,3 +137,27 @@ def exact_split(m, rows=4, seed=1):
     m.Params.TimeLimit = 300
     m.Params.TuneTimeLimit = 300
     return m
+
+
+@contextlib.contextmanager
+def ticking(at_twenty):
+    """Runs a thread that ticks every 20 ms while the block runs and calls
+    at_twenty() at its twentieth tick; yields the list of tick times (those
+    after the block began show that the thread ran meanwhile)."""
+    ticks = []
+    stop = threading.Event()
+
+    def other():
+        while not stop.is_set():
+            ticks.append(time.perf_counter())
+            if len(ticks) == 20:
+                at_twenty()
+            time.sleep(0.02)
+
+    t = threading.Thread(target=other)
+    t.start()
+    try:
+        yield ticks
+    finally:
+        stop.set()
+        t.join()

@@ -11,7 +11,7 @@ import pytest
 
 import rivovivir as pm
 from rivovivir import PMR
-from solve_helpers import hard_mip, knapsack, lp, make, qp, unraisable  # noqa: F401
+from solve_helpers import hard_mip, knapsack, lp, make, qp, ticking, unraisable  # noqa: F401
 
 NOT_CONVEX = ("Quadratic constraint 'ring' is not convex: its Q matrix is not negative semi-definite and it is not "
               "a second-order cone")
@@ -172,24 +172,9 @@ def test_a_solve_started_inside_a_callback_is_refused_and_the_callback_goes_on(m
 
 def test_the_lock_is_released_and_terminate_stops_the_solve(make):
     m = make(hard_mip)
-    ticks = []
-    stop = threading.Event()
-
-    def other():
-        while not stop.is_set():
-            ticks.append(time.perf_counter())
-            if len(ticks) == 20:
-                m.terminate()
-            time.sleep(0.02)
-
-    t = threading.Thread(target=other)
     start = time.perf_counter()
-    t.start()
-    try:
+    with ticking(m.terminate) as ticks:
         m.optimize()
-    finally:
-        stop.set()
-        t.join()
     # The other thread ran during the solve and stopped it.
     assert sum(1 for tick in ticks if tick > start) >= 20
     assert m.Status == INTERRUPTED and time.perf_counter() - start < 30

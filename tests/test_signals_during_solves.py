@@ -6,14 +6,13 @@ interpreters."""
 import subprocess
 import sys
 import textwrap
-import threading
 import time
 
 import pytest
 
 import rivovivir as pm
 from rivovivir import PMR
-from solve_helpers import exact_split, make  # noqa: F401
+from solve_helpers import exact_split, make, ticking  # noqa: F401
 from test_former_crashes import PROLOGUE, run
 
 STOPPED_RELAXATION = "The least penalty of the feasibility relaxation was not found (status 11)"
@@ -27,33 +26,23 @@ STOPPED_RELAXATION = "The least penalty of the feasibility relaxation was not fo
 def test_other_threads_run_during_the_call_and_terminate_stops_it(make, call, raised):
     m = make(exact_split)
     m.update()
-    ticks, refused = [], []
-    stop = threading.Event()
+    refused = []
 
-    def other():
-        while not stop.is_set():
-            ticks.append(time.perf_counter())
-            if len(ticks) == 20:
-                try:  # the model is left to the call meanwhile
-                    refused.append(m.NumVars)
-                except AttributeError as e:
-                    refused.append(str(e))
-                m.terminate()
-            time.sleep(0.02)
+    def query_and_stop():
+        try:  # the model is left to the call meanwhile
+            refused.append(m.NumVars)
+        except AttributeError as e:
+            refused.append(str(e))
+        m.terminate()
 
-    t = threading.Thread(target=other)
     start = time.perf_counter()
-    t.start()
-    try:
+    with ticking(query_and_stop) as ticks:
         if raised:
             with pytest.raises(pm.PelmoraError) as info:
                 eval("m." + call)
             assert (info.value.errno, str(info.value)) == (PMR.ERROR_DATA_NOT_AVAILABLE, raised)
         else:
             eval("m." + call)
-    finally:
-        stop.set()
-        t.join()
     assert sum(1 for tick in ticks if tick > start) >= 20 and time.perf_counter() - start < 30
     assert refused == ["Must stop optimization to query results: the model is being solved"]
     # A relaxation that was stopped leaves the model as it was.
