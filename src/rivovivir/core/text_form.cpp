@@ -10,10 +10,9 @@ py::object failure_text() {
   py::object owned_type = py::reinterpret_steal<py::object>(type);
   py::object owned_value = py::reinterpret_steal<py::object>(value);
   py::object owned_traceback = py::reinterpret_steal<py::object>(traceback);
-  PyObject* text = owned_value ? PyObject_Str(owned_value.ptr()) : nullptr;
-  if (text && PyUnicode_GET_LENGTH(text) > 0) return py::reinterpret_steal<py::object>(text);
-  Py_XDECREF(text);
-  PyErr_Clear();
+  py::object text = py::reinterpret_steal<py::object>(owned_value ? PyObject_Str(owned_value.ptr()) : nullptr);
+  if (text && PyUnicode_GET_LENGTH(text.ptr()) > 0) return text;
+  PyErr_Clear();  // a text that could not be made
   return checked(PyUnicode_FromString(reinterpret_cast<PyTypeObject*>(type)->tp_name));
 }
 
