@@ -54,25 +54,29 @@ def test_tolerances_bound_the_objectives_own_value(make, integer, weight, abstol
     assert objective_values(m) == pytest.approx([9.0, 3.0], abs=1e-6)
 
 
-@pytest.mark.parametrize("integer", [False, True])
-@pytest.mark.parametrize("param, value, abstol, status, first", [
+@pytest.mark.parametrize("param, value, abstol, integer, status, values", [
     # The first level reaches x + y = 10.
-    ("Cutoff", 11.0, 0.0, CUTOFF, None),           # worse than the cutoff: no solution
-    ("Cutoff", 9.0, 2.0, OPTIMAL, 9.0),            # x + y gives up 1 of its 2, not beyond the cutoff
-    ("BestObjStop", 9.0, 0.0, USER_OBJ_LIMIT, 10.0),  # good enough: the lower priority is not solved
-    ("BestBdStop", 12.0, 0.0, USER_OBJ_LIMIT, 10.0),
+    ("Cutoff", 11.0, 0.0, False, CUTOFF, None),  # worse than the cutoff: no solution
+    ("Cutoff", 11.0, 0.0, True, CUTOFF, None),
+    ("Cutoff", 9.0, 2.0, False, OPTIMAL, [9.0, 3.0]),  # x + y gives up 1 of its 2, not beyond the cutoff
+    ("Cutoff", 9.0, 2.0, True, OPTIMAL, [9.0, 3.0]),
+    # Good enough: the lower priority is not solved.
+    ("BestObjStop", 9.0, 0.0, True, USER_OBJ_LIMIT, [10.0, None]),
+    ("BestBdStop", 12.0, 0.0, True, USER_OBJ_LIMIT, [10.0, None]),
+    # As after one objective, a continuous model is solved to its end.
+    ("BestObjStop", 9.0, 0.0, False, OPTIMAL, [10.0, 2.0]),
+    ("BestBdStop", 12.0, 0.0, False, OPTIMAL, [10.0, 2.0]),
 ])
-def test_objective_limits_concern_the_highest_priority(make, integer, param, value, abstol, status, first):
+def test_objective_limits_concern_the_highest_priority(make, param, value, abstol, integer, status, values):
     m = two_objectives(make(), abstol=abstol, integer=integer)
     m.param(param, value)
     m.solve()
     assert m.int("Status") == status
-    if first is None:
+    if values is None:
         assert m.int("SolCount") == 0
     else:
-        assert objective_values(m)[0] == pytest.approx(first, abs=1e-6)
-    if status == OPTIMAL:
-        assert objective_values(m)[1] == pytest.approx(3.0, abs=1e-6)
+        known = [(v, e) for v, e in zip(objective_values(m), values) if e is not None]
+        assert [v for v, _ in known] == pytest.approx([e for _, e in known], abs=1e-6)
 
 
 def knapsack_two_values(m):

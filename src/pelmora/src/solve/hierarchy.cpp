@@ -37,22 +37,23 @@ callback::UserRow degradation_row(const std::vector<double>& cost, double offset
 }
 
 // A first level that finished past a limit on its objective ends the solve as
-// a stop during its run would have: past Cutoff with CUTOFF; at BestObjStop or
-// BestBdStop with USER_OBJ_LIMIT while levels remain (on the last level the
-// solve has finished anyway, as a single objective's would have).
+// a stop during its run would have: past Cutoff with CUTOFF; a MIP's at
+// BestObjStop or BestBdStop with USER_OBJ_LIMIT while levels remain (on the
+// last level the solve has finished anyway, as a single objective's would
+// have; and those two stop MIP searches only).
 bool ends_at_objective_limit(Session& s, const CompiledModel& c, bool levels_left, LevelOutcome& out) {
   void* h = s.highs.get();
   const RunLimits& l = out.limits;
   int sense = s.data.sense;
   double value = Highs_getObjectiveValue(h), bound = value;
   if (c.is_mip() && Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound) != kHighsStatusOk) bound = value;
+  bool may_stop = levels_left && c.is_mip();
   StopReason why = StopReason::None;
   if (RunLimits::active(l.cutoff) && RunLimits::worse(value, l.cutoff, sense))
     why = StopReason::Cutoff;
-  else if (levels_left && RunLimits::active(l.best_objective_stop) &&
-           !RunLimits::worse(value, l.best_objective_stop, sense))
+  else if (may_stop && RunLimits::active(l.best_objective_stop) && !RunLimits::worse(value, l.best_objective_stop, sense))
     why = StopReason::BestObjective;
-  else if (levels_left && RunLimits::active(l.best_bound_stop) && !RunLimits::worse(l.best_bound_stop, bound, sense))
+  else if (may_stop && RunLimits::active(l.best_bound_stop) && !RunLimits::worse(l.best_bound_stop, bound, sense))
     why = StopReason::BestBound;
   if (why == StopReason::None) return false;
   out.highs_status = kHighsModelStatusInterrupt;
