@@ -5,6 +5,7 @@ import ctypes
 
 import pytest
 
+from conftest import dbls, ints
 from solving import (CALLBACK, CUTOFF, DATA_NOT_AVAILABLE, ITERATION_LIMIT, NODE_LIMIT, OPTIMAL,  # noqa: F401
                      USER_OBJ_LIMIT, cb_int, cb_vector, make, multi_knapsack)
 
@@ -77,6 +78,16 @@ def test_objective_limits_concern_the_highest_priority(make, param, value, absto
     else:
         known = [(v, e) for v, e in zip(objective_values(m), values) if e is not None]
         assert [v for v, _ in known] == pytest.approx([e for _, e in known], abs=1e-6)
+
+
+@pytest.mark.parametrize("integer", [False, True])
+def test_cutoff_ends_a_first_level_solved_by_cutting_planes(make, integer):
+    # x^2 + y^2 <= 18 besides: the first level reaches x + y = 6 by cutting planes.
+    m = two_objectives(make(), integer=integer)
+    m.ok(m.lib.PMRaddqconstr(m.m, 0, None, None, 2, ints([0, 1]), ints([0, 1]), dbls([1.0, 1.0]), b"<", 18.0, b"disc"))
+    m.param("Cutoff", 7.0)
+    m.solve()
+    assert (m.int("Status"), m.int("SolCount")) == (CUTOFF, 0)
 
 
 def knapsack_two_values(m):
