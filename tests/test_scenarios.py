@@ -254,7 +254,8 @@ def test_multi_objective_scenarios(make):
 
 
 # Signals reach the interpreter's handlers between the scenarios' solves too:
-# a long sequence of tiny solves stops soon after the alarm.
+# a long sequence of tiny solves (far more than the alarm's wait) stops soon
+# after the alarm.
 MANY_SCENARIOS = """
     import signal, time
 
@@ -269,7 +270,7 @@ MANY_SCENARIOS = """
     m.setObjective(x, pm.PMR.MAXIMIZE)
     m.NumScenarios = 1000000
     signal.signal(signal.SIGALRM, handler)
-    signal.setitimer(signal.ITIMER_REAL, 0.5)
+    signal.setitimer(signal.ITIMER_REAL, 2.0)  # scenario 0 solved by then, even on a loaded machine
     start = time.perf_counter()
     try:
         m.optimize()
