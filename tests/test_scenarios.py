@@ -104,7 +104,7 @@ def test_each_scenario_has_the_answer_of_its_model_solved_alone(make, build, val
             assert m.getAttr("ScenNX", m.getVars()) == pytest.approx(x, abs=1e-6)
             assert [v.ScenNX for v in m.getVars()] == pytest.approx(x, abs=1e-6)
     # The model's own solution is scenario 0's.
-    assert (m.ObjVal, m.getAttr("X", m.getVars())) == pytest.approx((values[0], expected[0][3]), abs=1e-6)
+    assert [m.ObjVal, *m.getAttr("X", m.getVars())] == pytest.approx([values[0], *expected[0][3]], abs=1e-6)
 
 
 def test_status_of_the_set(make):
@@ -200,6 +200,7 @@ def ctrl_c_in_scenario_1(model, where):
         os.kill(os.getpid(), signal.SIGINT)
 
 
+@pytest.mark.usefixtures("ctrl_c_raises")
 @pytest.mark.parametrize("time_limit, callback, status", [
     (1.0, None, PMR.TIME_LIMIT),
     (60, terminate_in_scenario_1, PMR.INTERRUPTED),
@@ -253,7 +254,8 @@ def test_multi_objective_scenarios(make):
 
 
 # Signals reach the interpreter's handlers between the scenarios' solves too:
-# a long sequence of tiny solves stops soon after the alarm.
+# a long sequence of tiny solves (far more than the alarm's wait) stops soon
+# after the alarm.
 MANY_SCENARIOS = """
     import signal, time
 
@@ -268,7 +270,7 @@ MANY_SCENARIOS = """
     m.setObjective(x, pm.PMR.MAXIMIZE)
     m.NumScenarios = 1000000
     signal.signal(signal.SIGALRM, handler)
-    signal.setitimer(signal.ITIMER_REAL, 0.5)
+    signal.setitimer(signal.ITIMER_REAL, 2.0)  # scenario 0 solved by then, even on a loaded machine
     start = time.perf_counter()
     try:
         m.optimize()
