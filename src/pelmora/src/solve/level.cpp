@@ -178,6 +178,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     // Lazy constraints: when the answer breaks one that the callback gave,
     // the collected rows join the model and the MIP is solved again.
     bool lazy_again = s.submissions.lazy_allowed() && out.stop == StopReason::None &&
+                      out.solutions_in_run < out.limits.solution_limit &&
                       add_broken_lazy_rows(s, c, out.incumbents, tolerance);
     // The outer approximation's cuts at the answer, in the same loop.
     bool cuts_again = !lazy_again && outer &&

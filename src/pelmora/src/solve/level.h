@@ -31,9 +31,9 @@ struct LevelOutcome {
 const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::vector<callback::UserRow>& rows,
                               int sense, double tolerance);
 
-// When HiGHS's answer breaks a lazy constraint that the callback gave and
-// HiGHS's model does not hold yet, the collected rows join the model, the best of `found` that keeps them becomes
-// the start, and true asks for another run.
+// When HiGHS's answer breaks a lazy constraint that the callback gave, the
+// collected rows that HiGHS's model does not hold yet join it, the best of
+// `found` that keeps them becomes the start, and true asks for another run.
 bool add_broken_lazy_rows(Session& s, const CompiledModel& c, const std::vector<Incumbent>& found, double tolerance);
 
 // Whether HiGHS's answer is one of `found` and keeps every lazy row given so

@@ -157,6 +157,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
 }
 
 void Session::screen_final_answer() {
+  if (solutions_in_run_.load() >= limits_.solution_limit) return;  // what comes past the limit does not count
   void* h = highs.get();
   std::vector<double> all;
   if (!feasible_solution(highs, Highs_getNumCol(h), all)) return;
