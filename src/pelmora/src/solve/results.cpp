@@ -113,11 +113,18 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
   sol->status = optimisation_status(last, feasible);
   // Stopped by the soft memory limit before HiGHS had a solution: a counted start is the best one.
   bool counted_only = sol->status == PMR_MEM_LIMIT && !feasible;
-  if ((sol->status == PMR_SOLUTION_LIMIT || counted_only) && load_best_counted(s, last, col_value, row_value))
-    feasible = true;
+  // With lazy constraints from a callback, HiGHS's answer stands only when
+  // the callback has seen it and it keeps them all; else the best that does.
+  bool screened = c.is_mip() && s.screens_solutions() && !last.approximation.used;
+  bool loaded = false;
+  if (sol->status == PMR_SOLUTION_LIMIT || counted_only || (screened && feasible && !answer_kept(s, last.incumbents))) {
+    loaded = load_best_counted(s, last, col_value, row_value);
+    feasible = loaded || (feasible && !screened);
+  }
   // A solution worse than the cutoff does not count.
+  double reported = loaded ? objective_value(d, col_value.data(), 0) : Highs_getObjectiveValue(h);
   if (feasible && !multi && RunLimits::active(last.limits.cutoff) &&
-      RunLimits::worse(Highs_getObjectiveValue(h), last.limits.cutoff, d.sense))
+      RunLimits::worse(reported, last.limits.cutoff, d.sense))
     sol->status = PMR_CUTOFF;
   bool has_x = feasible && status_keeps_solution(sol->status);
   sol->model_number[A_Runtime] = s.seconds();
