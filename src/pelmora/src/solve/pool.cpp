@@ -21,6 +21,8 @@ void settle_pool(Session& s, const CompiledModel& c, const LevelOutcome& last, S
   if (sol.pool_x.empty()) return;
   const ParamValues& p = s.model.env().params;
   PoolLimit limit(p, sol.pool_objective[0], s.data.sense);
+  // No solution worse than the cutoff is kept; the cutoff acts on single-objective solves only.
+  if (!multi) limit.tighten(p.get_dbl(P_Cutoff));
   size_t kept = 1;  // the first is the solve's answer
   while (kept < sol.pool_x.size() && limit.keeps(sol.pool_objective[kept])) ++kept;
   sol.pool_x.resize(kept);
@@ -29,7 +31,6 @@ void settle_pool(Session& s, const CompiledModel& c, const LevelOutcome& last, S
   int mode = p.get_int(P_PoolSearchMode);
   if (mode == 0 || multi || !c.is_mip() || sol.status != PMR_OPTIMAL) return;
   if (mode == 1 && kept >= static_cast<size_t>(p.get_int(P_PoolSolutions))) return;
-  limit.tighten(p.get_dbl(P_Cutoff));
   // An indicator search may have left HiGHS's integer columns fixed at its answer.
   release_held_columns(s, c);
   search_pool(s, c, last, sol, mode, limit);
