@@ -140,6 +140,33 @@ def test_status_of_the_set(make):
     assert (m.ScenNObjVal, m.ScenNObjBound) == (-math.inf, math.inf)  # no solution, nothing proved
 
 
+def crossed_bounds(m, sense):
+    """x + 2y over integers x, y in [0, 5] with x + y <= 7; scenario 1 raises
+    the lower bound of x above its upper bound."""
+    x = m.addVar(ub=5, vtype=PMR.INTEGER, name="x")
+    y = m.addVar(ub=5, vtype=PMR.INTEGER, name="y")
+    m.addConstr(x + y <= 7)
+    m.setObjective(x + 2 * y, sense)
+    return with_scenarios(m, [[], [(x, "ScenNLB", 6)]])
+
+
+@pytest.mark.parametrize("sense", [PMR.MINIMIZE, PMR.MAXIMIZE])
+def test_crossed_bounds_prove_a_scenario_infeasible(make, sense):
+    m = make(crossed_bounds, sense=sense)
+    m.optimize()
+    m.Params.ScenarioNumber = 1
+    none = sense * math.inf  # the bound of a model proved infeasible
+    assert (m.ScenNObjVal, m.ScenNObjBound) == (none, none)
+    # Alone, the scenario is infeasible and nothing bounds its objective.
+    s = m.singleScenarioModel()
+    try:
+        s.optimize()
+        assert (s.Status, s.SolCount) == (PMR.INFEASIBLE, 0)
+        unavailable(lambda: s.ObjBound)
+    finally:
+        s.dispose()
+
+
 def test_attributes_outside_a_multi_scenario_solve(make):
     m = make(scenario_lp)
     unavailable(lambda: m.ScenNObjVal)  # not solved yet

@@ -9,6 +9,7 @@ import itertools
 import numpy as np
 import pytest
 
+import rivovivir as pm
 from rivovivir import PMR
 from solve_helpers import make  # noqa: F401
 
@@ -81,11 +82,16 @@ def solve(make, program, mode, params, **build):
         m.setParam(name, value)
     m.optimize()
     assert m.Status == PMR.OPTIMAL
+    return m, pool_entries(m, x)
+
+
+def pool_entries(m, x):
+    """(PoolObjVal, assignment) of every solution of the pool, in its order."""
     entries = []
     for k in range(m.SolCount):
         m.Params.SolutionNumber = k
         entries.append((m.PoolObjVal, tuple(int(v) for v in np.round(x.Xn))))
-    return m, entries
+    return entries
 
 
 def check_entries(m, program, entries, params, best):
@@ -133,6 +139,23 @@ def test_random_budgets_against_enumeration(make, mode, seed, n, rows, cutoff, g
         assert len(entries) == min(10, len(within))
     if mode == 2:
         assert [v for v, _ in entries] == pytest.approx(within[:10])
+
+
+@pytest.mark.parametrize("seed, n, rows", BUDGETS)
+def test_cutoff_holds_for_objectives_that_share_the_highest_priority(make, seed, n, rows):
+    program = Budget(seed, n, rows)
+    values = program.values()
+    params = {"Cutoff": cutoff_below(values, 4)}
+    m = make()
+    x = program.build(m)
+    value = pm.quicksum(float(v) * xj for v, xj in zip(program.value, x.tolist()))
+    # Two halves of the value at one priority: their blend is the value.
+    m.setObjectiveN(value, 0, priority=1, weight=0.5)
+    m.setObjectiveN(value, 1, priority=1, weight=0.5)
+    m.Params.Cutoff = params["Cutoff"]
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL
+    check_entries(m, program, pool_entries(m, x), params, values.max())
 
 
 @pytest.mark.parametrize("mode, size", [(0, 10), (1, 10), (1, 25), (2, 10)])

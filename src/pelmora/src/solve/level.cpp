@@ -135,12 +135,16 @@ const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::ve
 }
 
 LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& p, const std::vector<int>& objectives,
-                         double seconds_left, bool single_objective, bool model_starts) {
-  double level_start = s.seconds();
+                         double seconds_left, bool single_objective, bool first_level) {
+  double level_start = s.seconds(), nodes_before = s.nodes, iterations_before = s.iterations;
   auto time_left = [&] { return seconds_left - (s.seconds() - level_start); };
   auto options = [&] {
-    RunLimits limits = set_run_options(p, c, time_left(), s.highs);
-    if (!single_objective) {  // these refer to the model's objective, not to a level's
+    // A run after the level's first (lazy and cutting-plane rounds) has what
+    // the earlier ones left of its node and iteration limits.
+    ParamValues left = p;
+    keep_within_limits_left(left, p, s.nodes - nodes_before, s.iterations - iterations_before);
+    RunLimits limits = set_run_options(left, c, time_left(), s.highs);
+    if (!first_level) {  // these concern the model's objective, or its highest priority
       limits.best_bound_stop = limits.cutoff = PMR_INFINITY;
       limits.best_objective_stop = -PMR_INFINITY;
     }
@@ -163,7 +167,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     return out;
   }
   if (outer) outer->relaxation_rounds(s, c, options, objectives);
-  if (c.is_mip()) give_starts(s, c, model_starts, single_objective);
+  if (c.is_mip()) give_starts(s, c, first_level, single_objective);
   double tolerance = p.get_dbl(P_FeasibilityTol);
   for (;;) {
     // SolutionLimit counts the solutions of all the level's runs.

@@ -41,9 +41,12 @@ bool add_broken_lazy_rows(Session& s, const CompiledModel& c, const std::vector<
 bool answer_kept(Session& s, const std::vector<Incumbent>& found);
 
 // `objectives` are the objective numbers optimised (for stop requests);
-// `seconds_left` bounds the time of all runs together; `model_starts` gives
-// the model's MIP starts to HiGHS (the first level of a solve).
+// `seconds_left` bounds the time of all runs together, as NodeLimit and
+// IterationLimit of `p` bound their nodes and iterations; `first_level` (the
+// first or only level of a solve) gives the model's MIP starts to HiGHS and
+// keeps Cutoff, BestObjStop and BestBdStop, which concern the model's
+// objective or its highest priority.
 LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& p, const std::vector<int>& objectives,
-                         double seconds_left, bool single_objective, bool model_starts);
+                         double seconds_left, bool single_objective, bool first_level);
 
 }  // namespace pelmora::solve

@@ -75,6 +75,9 @@ void add_bound(Solution& sol, Session& s, const CompiledModel& c, const LevelOut
     sol.model_number[A_ObjBound] = sol.model_number[A_ObjBoundC] = objective;
     return;
   }
+  // Nothing bounds a model proved infeasible (HiGHS leaves its bound at 0
+  // when crossed bounds end the solve before its search).
+  if (sol.status == PMR_INFEASIBLE) return;
   double bound = last.search_bound;
   if (std::isnan(bound) &&
       Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
