@@ -121,6 +121,16 @@ CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, doub
   return c;
 }
 
+void CompiledModel::hold_constant_rows(double tolerance) {
+  for (int i = 0; i < num_row; ++i) {
+    bool has_terms = false;
+    for (int k = row_start[i]; k < row_start[i + 1]; ++k) has_terms = has_terms || row_value[k] != 0.0;
+    if (has_terms) continue;
+    if (row_upper[i] < 0.0 && row_upper[i] >= -tolerance) row_upper[i] = 0.0;
+    if (row_lower[i] > 0.0 && row_lower[i] <= tolerance) row_lower[i] = 0.0;
+  }
+}
+
 void CompiledModel::give_rows_a_column() {
   if (num_col == 0 && num_row > 0) add_column(0.0, 0.0, 0.0);
 }

@@ -41,6 +41,9 @@ struct CompiledModel {
   int add_column(double cost, double lower, double upper);
   int add_row(const std::vector<int>& index, const std::vector<double>& value, double lower, double upper);
   void own_rows();
+  // A row without terms whose sides miss 0 by at most `tolerance` gets the
+  // side 0 there, so that it holds at any finer tolerance too.
+  void hold_constant_rows(double tolerance);
   // HiGHS ignores the rows of a model without columns: a column fixed at 0
   // makes it judge them, so that a constant row is met or violated as its
   // sides say. Called once all rows are in.
