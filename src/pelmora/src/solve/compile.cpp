@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 
 #include "core/errors.h"
@@ -119,6 +120,12 @@ CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, doub
                                             : "Objective Q matrix is not negative semi-definite (maximization)");
   }
   return c;
+}
+
+bool CompiledModel::has_semi_columns() const {
+  return std::any_of(integrality.begin(), integrality.end(), [](int t) {
+    return t == kHighsVarTypeSemiContinuous || t == kHighsVarTypeSemiInteger;
+  });
 }
 
 void CompiledModel::hold_constant_rows(double tolerance) {

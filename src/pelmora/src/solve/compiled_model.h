@@ -35,6 +35,7 @@ struct CompiledModel {
 
   bool is_mip() const { return !integrality.empty(); }
   bool is_qp() const { return hessian.nonzeros() > 0; }
+  bool has_semi_columns() const;
 
   // A continuous column and a row appended after those already there; the
   // rows become the model's own arrays on the first append.

@@ -70,7 +70,8 @@ void root_rounds(Session& s, const CompiledModel& c, int method, const RunLimits
 // Starts of the MIP run: a solution a callback gave at the emulated root
 // first, then the model's MIP starts, then the last solve's solution where it
 // is still feasible; the first goes to HiGHS before the run, the others wait
-// for its user-solution points. A complete first start that
+// for its user-solution points (a model with semi-continuous or semi-integer
+// columns has none: the others are dropped). A complete first start that
 // keeps the model is the run's first solution (for the solution limit); with
 // several objectives HiGHS's objective is a level's, so it is left to HiGHS.
 void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool single_objective) {
@@ -87,6 +88,7 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
         starts.push_back(std::move(start));
     }
   if (model_starts && kept_solution(s, c, x)) starts.push_back(std::move(x));
+  if (!s.search_takes_solutions && starts.size() > 1) starts.resize(1);
   for (size_t k = 0; k < starts.size(); ++k) {
     if (k > 0) {
       s.submissions.queue_solution(std::move(starts[k]));
