@@ -11,6 +11,7 @@
 #include "solve/highs_edits.h"
 #include "solve/infeasible_or_unbounded.h"
 #include "solve/lp_methods.h"
+#include "solve/settle.h"
 #include "solve/warm_start.h"
 
 namespace pelmora::solve {
@@ -197,13 +198,23 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   if (c.is_mip() && s.screens_solutions() && out.highs_status == kHighsModelStatusOptimal &&
       out.stop != StopReason::None && !answer_kept(s, out.incumbents))
     out.highs_status = kHighsModelStatusInterrupt;
+  // "Infeasible" and "unbounded" stand with a proof only; lazy constraints
+  // from a callback and an outer approximation's cuts take part in no proof.
+  if (!outer && !s.submissions.lazy_allowed()) {
+    out.highs_status = settle_answer(s, c, out.highs_status, options, objectives);
+    out.stop = s.stop_reason();
+    for (Incumbent& i : s.take_incumbents()) out.incumbents.push_back(std::move(i));
+  }
   // Kept as it is for models whose points the run without objective cannot
   // judge: lazy constraints come from a callback it does not show points to,
   // an outer approximation's point may break the quadratic constraints, and a
   // quadratic objective stays in HiGHS's model.
   if (out.highs_status == kHighsModelStatusUnboundedOrInfeasible && p.get_int(P_DualReductions) == 0 && !outer &&
-      !c.is_qp() && !s.submissions.lazy_allowed())
+      !c.is_qp() && !s.submissions.lazy_allowed()) {
     out.highs_status = tell_infeasible_from_unbounded(s, c, options(), objectives);
+    if (out.highs_status == kHighsModelStatusInfeasible)
+      out.highs_status = settle_answer(s, c, out.highs_status, options, objectives);
+  }
   hold_indicators(s, c, p, objectives, options, time_left, out);
   return out;
 }
