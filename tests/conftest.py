@@ -1,5 +1,6 @@
 import os
 import pathlib
+import signal
 
 import pytest
 
@@ -30,3 +31,14 @@ def no_default_env(pm, capsys):
     capsys.readouterr()
     yield
     pm.disposeDefaultEnv()
+
+
+@pytest.fixture
+def ctrl_c_raises():
+    """SIGINT at the interpreter's own handler for the test, as in a program
+    started from a terminal, whatever the suite started with (a job started
+    in the background starts with SIGINT ignored); restored afterwards."""
+    before = signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    if before is not None:  # None: set outside Python, nothing to put back
+        signal.signal(signal.SIGINT, before)

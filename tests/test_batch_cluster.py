@@ -3,6 +3,7 @@ run on worker processes, and any process connected to the scheduler follows
 them by ID."""
 import json
 import os
+import pathlib
 import signal
 import socket
 import subprocess
@@ -190,6 +191,28 @@ def test_another_process_follows_a_batch_by_id(cluster, env, submit):
         b.update()
     assert info.value.errno == DATA_NOT_AVAILABLE
     assert info.value.message == f"The data of batch request '{b.BatchID}' was discarded"
+
+
+def readme_snippet(address):
+    """The README's program that submits a model to a Dask scheduler, aimed
+    at `address`."""
+    readme = (pathlib.Path(__file__).resolve().parents[1] / "README.md").read_text()
+    section = readme[readme.index("## Batches on a Dask cluster"):]
+    code = section[section.index("```python\n") + len("```python\n"):]
+    code = code[:code.index("```")]
+    assert "tcp://127.0.0.1:8786" in code
+    return code.replace("tcp://127.0.0.1:8786", address)
+
+
+def test_the_readme_program_prints_the_solution(cluster, tmp_path, monkeypatch, capsys):
+    with pm.Env(empty=True) as e:
+        e.setParam("OutputFlag", 0)
+        e.start()
+        knapsack(pm.Model(env=e)).write(str(tmp_path / "model.mps"))
+    monkeypatch.chdir(tmp_path)
+    exec(readme_snippet(cluster.scheduler_address), {})
+    solution = json.loads(capsys.readouterr().out)
+    assert (solution["SolutionInfo"]["Status"], solution["SolutionInfo"]["ObjVal"]) == (PMR.OPTIMAL, 9)
 
 
 def busy_workers(watcher):

@@ -10,8 +10,12 @@ import pytest
 
 TESTS = pathlib.Path(__file__).resolve().parent
 
+# A child starts as from a terminal, with SIGINT at the interpreter's own
+# handler, whatever the suite started with; a child that needs another
+# disposition sets it itself.
 PROLOGUE = f"""
-import sys
+import signal, sys
+signal.signal(signal.SIGINT, signal.default_int_handler)
 sys.path.insert(0, {str(TESTS)!r})
 import rivovivir as pm
 

@@ -269,6 +269,7 @@ def test_terminate_outside_a_solve_and_on_a_disposed_model(make):
         m.terminate()
 
 
+@pytest.mark.usefixtures("ctrl_c_raises")
 def test_ctrl_c_interrupts_the_solve_and_the_program_goes_on(make):
     m = make(hard_mip)
     sent = []

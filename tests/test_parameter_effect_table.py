@@ -78,5 +78,25 @@ def test_the_readme_names_each_parameter_without_effect():
     bullet = bullet[:bullet.index("\n- ")]
     listed = re.findall(r"`(\w+)`", bullet)
     without = [name for name, (mark, _) in table().items() if mark == "NO_EFFECT"]
-    assert sorted(set(listed) - {"paramHelp", "Presolve", "THManager", "ServerTimeout"}) == sorted(without)
+    assert sorted(set(listed) - {"paramHelp", "Presolve", "THManager", "ServerTimeout", "PelmoraError"}) == sorted(without)
     assert ("%d parameters have no effect" % len(without)) in section
+
+
+def test_the_readme_names_the_parameters_without_help(pm, capsys, no_default_env):
+    readme = " ".join((ROOT / "README.md").read_text().split())
+    said = re.search(r"except for ((?:`\w+`,? )+and `\w+`), which have no help at all: the overview has no row "
+                     r"for them, and `paramHelp` raises `PelmoraError` \(code 0\) \"No help found for parameter (\w+)\"",
+                     readme)
+    assert said, "the README names no parameter without help"
+    named = re.findall(r"`(\w+)`", said.group(1))
+    refused = {}
+    for name in table():
+        try:
+            pm.paramHelp(name)
+        except pm.PelmoraError as e:
+            refused[name] = (e.errno, str(e))
+    capsys.readouterr()
+    assert sorted(refused) == sorted(named) and said.group(2) in named
+    assert refused[said.group(2)] == (0, "No help found for parameter " + said.group(2))
+    overview = type(pm.PMR.Param).__doc__
+    assert [name for name in named if re.search(r"\b%s\b" % name, overview)] == []

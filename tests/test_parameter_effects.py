@@ -90,6 +90,44 @@ def test_sos_big_m_is_a_limit_never_a_bound(make, sos_type, ub, big_m, message):
     assert (info.value.errno, info.value.message) == (PMR.ERROR_NOT_SUPPORTED, message.format(t=sos_type))
 
 
+def sos_over_rows(m, sos_type, lb, ub, demand):
+    """min x0 + x1 + x2 over an SOS of the three with x0 + x1 + x2 >= demand,
+    x0 in [lb, ub] and x1, x2 in [0, 2]: the rows imply x0 >= demand - 4."""
+    x = [m.addVar(lb=lb, ub=ub, name="x0")] + [m.addVar(ub=2.0, name="x%d" % j) for j in (1, 2)]
+    m.addSOS(sos_type, x, [1, 2, 3])
+    m.addConstr(x[0] + x[1] + x[2] >= demand)
+    m.setObjective(x[0] + x[1] + x[2])
+    return m
+
+
+@pytest.mark.parametrize("sos_type", [1, 2])
+@pytest.mark.parametrize("lb, ub, demand, big_m, answer", [
+    # The rows imply x0 >= 26 beyond its upper bound: infeasible, whatever
+    # the limit, as no big-M beyond the members' own bounds is needed.
+    (0.0, 2.0, 30.0, 3.0, PMR.INFEASIBLE),
+    # The refusal names the bound that passes the limit, not the bound of 26
+    # that the rows imply.
+    (0.0, 100.0, 30.0, 20.0, "needs a big-M of 100 for the upper bound of variable 'x0'"),
+    # A lower bound above 0 is no big-M: it keeps x0 away from 0 by itself.
+    (5.0, 10.0, 0.0, 4.0, "needs a big-M of 10 for the upper bound of variable 'x0'"),
+    (5.0, 10.0, 0.0, 10.0, 5.0),
+])
+def test_sos_big_ms_are_the_members_own_bounds(make, sos_type, lb, ub, demand, big_m, answer):
+    m = make(sos_over_rows, sos_type=sos_type, lb=lb, ub=ub, demand=demand)
+    m.setParam("PreSOS%dBigM" % sos_type, big_m)
+    if isinstance(answer, str):
+        with pytest.raises(pm.PelmoraError) as info:
+            m.optimize()
+        assert info.value.errno == PMR.ERROR_NOT_SUPPORTED
+        assert info.value.message == "SOS constraint SOS0 %s, beyond PreSOS%dBigM (%g)" % (answer, sos_type, big_m)
+    elif answer == PMR.INFEASIBLE:
+        m.optimize()
+        assert (m.Status, m.SolCount) == (PMR.INFEASIBLE, 0)
+    else:
+        m.optimize()
+        assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(answer))
+
+
 # --- Method on a MIP -----------------------------------------------------------
 
 def assignment(m, n=8):

@@ -104,7 +104,7 @@ def test_each_scenario_has_the_answer_of_its_model_solved_alone(make, build, val
             assert m.getAttr("ScenNX", m.getVars()) == pytest.approx(x, abs=1e-6)
             assert [v.ScenNX for v in m.getVars()] == pytest.approx(x, abs=1e-6)
     # The model's own solution is scenario 0's.
-    assert (m.ObjVal, m.getAttr("X", m.getVars())) == pytest.approx((values[0], expected[0][3]), abs=1e-6)
+    assert [m.ObjVal, *m.getAttr("X", m.getVars())] == pytest.approx([values[0], *expected[0][3]], abs=1e-6)
 
 
 def test_status_of_the_set(make):
@@ -138,6 +138,33 @@ def test_status_of_the_set(make):
     m.optimize()
     assert m.Status == alone_status
     assert (m.ScenNObjVal, m.ScenNObjBound) == (-math.inf, math.inf)  # no solution, nothing proved
+
+
+def crossed_bounds(m, sense):
+    """x + 2y over integers x, y in [0, 5] with x + y <= 7; scenario 1 raises
+    the lower bound of x above its upper bound."""
+    x = m.addVar(ub=5, vtype=PMR.INTEGER, name="x")
+    y = m.addVar(ub=5, vtype=PMR.INTEGER, name="y")
+    m.addConstr(x + y <= 7)
+    m.setObjective(x + 2 * y, sense)
+    return with_scenarios(m, [[], [(x, "ScenNLB", 6)]])
+
+
+@pytest.mark.parametrize("sense", [PMR.MINIMIZE, PMR.MAXIMIZE])
+def test_crossed_bounds_prove_a_scenario_infeasible(make, sense):
+    m = make(crossed_bounds, sense=sense)
+    m.optimize()
+    m.Params.ScenarioNumber = 1
+    none = sense * math.inf  # the bound of a model proved infeasible
+    assert (m.ScenNObjVal, m.ScenNObjBound) == (none, none)
+    # Alone, the scenario is infeasible and nothing bounds its objective.
+    s = m.singleScenarioModel()
+    try:
+        s.optimize()
+        assert (s.Status, s.SolCount) == (PMR.INFEASIBLE, 0)
+        unavailable(lambda: s.ObjBound)
+    finally:
+        s.dispose()
 
 
 def test_attributes_outside_a_multi_scenario_solve(make):
@@ -200,6 +227,7 @@ def ctrl_c_in_scenario_1(model, where):
         os.kill(os.getpid(), signal.SIGINT)
 
 
+@pytest.mark.usefixtures("ctrl_c_raises")
 @pytest.mark.parametrize("time_limit, callback, status", [
     (1.0, None, PMR.TIME_LIMIT),
     (60, terminate_in_scenario_1, PMR.INTERRUPTED),
@@ -253,7 +281,8 @@ def test_multi_objective_scenarios(make):
 
 
 # Signals reach the interpreter's handlers between the scenarios' solves too:
-# a long sequence of tiny solves stops soon after the alarm.
+# a long sequence of tiny solves (far more than the alarm's wait) stops soon
+# after the alarm.
 MANY_SCENARIOS = """
     import signal, time
 
@@ -268,7 +297,7 @@ MANY_SCENARIOS = """
     m.setObjective(x, pm.PMR.MAXIMIZE)
     m.NumScenarios = 1000000
     signal.signal(signal.SIGALRM, handler)
-    signal.setitimer(signal.ITIMER_REAL, 0.5)
+    signal.setitimer(signal.ITIMER_REAL, 2.0)  # scenario 0 solved by then, even on a loaded machine
     start = time.perf_counter()
     try:
         m.optimize()

@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import rivovivir as pm
-from solve_helpers import knapsack, make  # noqa: F401
+from solve_helpers import improving_mip, knapsack, make  # noqa: F401
 
 PMR = pm.PMR
 INF = math.inf
@@ -332,6 +332,35 @@ def test_barrier_solution_before_crossover(make, crossover):
         assert m.getAttr("BarX", m.getVars()) == m.getAttr("X", m.getVars())
     else:
         assert m.getAttr("VBasis", m.getVars()) == [PMR.NONBASIC_UPPER, PMR.BASIC]
+
+
+def test_a_mip_counts_only_the_barrier_iterations_of_the_lps_the_library_solves(make):
+    """HiGHS reports no iterations of the LPs inside its MIP search; the root
+    relaxation that a MIP with a callback has solved first is the library's."""
+    counts = {}
+    for callback in (None, lambda model, where: None):
+        m = make(improving_mip)
+        m.Params.Method = 2
+        m.optimize(callback)
+        assert m.Status == PMR.OPTIMAL
+        counts[callback is None] = m.BarIterCount
+    assert counts[True] == 0 and counts[False] > 0
+
+
+@pytest.mark.parametrize("build", [production, improving_mip])
+def test_scaled_quality_figures_repeat_the_unscaled_ones(make, build):
+    m = make(build)
+    m.optimize()
+    for name in ("BoundVio", "ConstrVio", "ConstrResidual", "DualVio", "DualResidual"):
+        scaled = name.replace("Vio", "SVio").replace("Residual", "SResidual")
+        for tail in ("", "Index", "Sum"):
+            try:
+                expected = m.getAttr(name + tail)
+            except AttributeError:  # the dual figures of a MIP
+                with pytest.raises(AttributeError):
+                    m.getAttr(scaled + tail)
+                continue
+            assert m.getAttr(scaled + tail) == expected
 
 
 @pytest.mark.parametrize("method, winners", [(3, {1, 2}), (4, {1}), (5, {1})])

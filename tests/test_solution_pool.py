@@ -136,9 +136,9 @@ def test_continuous_variables_are_optimised_for_each_assignment(make):
     found = []
     for k in range(m.SolCount):
         m.Params.SolutionNumber = k
-        found.append((m.PoolObjVal, [round(v.Xn, 6) + 0.0 for v in m.getVars()]))
-    assert found == [pytest.approx((5.6, [1, 0, 1, 2, 0, 10])), pytest.approx((6.4, [0, 1, 1, 0, 2, 10])),
-                     pytest.approx((7.4, [1, 1, 1, 0, 2, 10]))]
+        found.append((m.PoolObjVal, *[round(v.Xn, 6) + 0.0 for v in m.getVars()]))
+    assert found == [pytest.approx((5.6, 1, 0, 1, 2, 0, 10)), pytest.approx((6.4, 0, 1, 1, 0, 2, 10)),
+                     pytest.approx((7.4, 1, 1, 1, 0, 2, 10))]
     assert m.PoolObjBound == INF
 
 
@@ -252,6 +252,7 @@ def test_the_time_limit_holds_over_the_whole_search(make):
     assert m.PoolObjBound == m.ObjBound
 
 
+@pytest.mark.usefixtures("ctrl_c_raises")
 @pytest.mark.parametrize("how", ["terminate", "ctrl-c"])
 def test_a_stop_request_ends_the_search(make, how):
     m = make(knapsack, n=40)

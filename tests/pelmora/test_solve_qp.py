@@ -4,7 +4,7 @@ is refused with a code and a message naming the cause."""
 import pytest
 
 from conftest import dbls, ints
-from solving import NOT_SUPPORTED, OPTIMAL, Q_NOT_PSD, make  # noqa: F401
+from solving import ITERATION_LIMIT, NOT_SUPPORTED, OPTIMAL, Q_NOT_PSD, make  # noqa: F401
 
 
 @pytest.mark.parametrize("linear, quadratic, sense, rows, x, obj", [
@@ -39,6 +39,28 @@ def test_qp_duals(make):
     m.solve()
     assert m.dbls("Pi", 1) == pytest.approx([2.0], abs=1e-5)
     assert m.dbl("DualResidual") == pytest.approx(0.0, abs=1e-5)
+
+
+def least_squares(m, limit):
+    """min sum (x_j - j)^2 + x0 x1  s.t.  sum x >= 20,  x0 - x3 <= -4: a QP whose
+    active-set solve takes several iterations."""
+    m.add_vars([0.0] * 5, [-10.0] * 5, [1e100] * 5)
+    m.add_constr({j: 1.0 for j in range(5)}, ">", 20.0)
+    m.add_constr({0: 1.0, 3: -1.0}, "<", -4.0)
+    m.set_objective({j: -2.0 * j for j in range(5)}, [(j, j, 1.0) for j in range(5)] + [(0, 1, 1.0)])
+    m.param("IterationLimit", limit)
+    return m.solve()
+
+
+def test_iteration_limit_stops_a_qp(make):
+    unlimited = least_squares(make(), 1e100)
+    assert unlimited.int("Status") == OPTIMAL
+    # The simplex iterations that find a first feasible point are not limited.
+    start = least_squares(make(), 0.0).dbl("IterCount")
+    for limit in (1.0, 3.0):
+        m = least_squares(make(), limit)
+        assert m.int("Status") == ITERATION_LIMIT
+        assert start + limit <= m.dbl("IterCount") <= start + limit + 1 < unlimited.dbl("IterCount")
 
 
 @pytest.mark.parametrize("quadratic, sense, text", [

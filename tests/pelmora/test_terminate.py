@@ -7,6 +7,8 @@ import signal
 import threading
 import time
 
+import pytest
+
 from solving import INTERRUPTED, OPTIMAL, make, multi_knapsack  # noqa: F401
 
 MIPSOL = 4
@@ -44,6 +46,7 @@ def interrupt_at_first_incumbent(m):
     return m.set_callback(callback)
 
 
+@pytest.mark.usefixtures("ctrl_c_raises")
 def test_ctrl_c_stops_the_armed_solve_and_the_handler_comes_back(lib, make):
     m = hard(make)
     errors = interrupt_at_first_incumbent(m)
@@ -60,6 +63,7 @@ def test_ctrl_c_stops_the_armed_solve_and_the_handler_comes_back(lib, make):
         raise AssertionError("SIGINT did not reach the interpreter")
 
 
+@pytest.mark.usefixtures("ctrl_c_raises")
 def test_ctrl_c_is_armed_for_one_solve_only(lib, make):
     m = multi_knapsack(make(), 30, 5)
     lib.PMRsetsignal(m.m)

@@ -153,6 +153,7 @@ def test_time_limit_bounds_the_tuning(make):
     assert m.int("TuneResultCount") >= 1
 
 
+@pytest.mark.usefixtures("ctrl_c_raises")
 def test_ctrl_c_ends_the_armed_tuning(make):
     m = tunable(multi_knapsack(make(), 60, 30))
     m.lib.PMRsetsignal(m.m)

@@ -172,8 +172,8 @@ py::object start_connecting(const Manager& m, const py::object& package) {
 }
 
 // (pid, future of the import of distributed): this process's import,
-// made on a thread of its own (importing the package takes a second or
-// more, longer under load) so that a call waits for it no longer than its
+// made on a thread of its own (importing the package takes a while, longer
+// under load) so that a call waits for it no longer than its
 // ServerTimeout. Null until a call first needs the package; never freed.
 PyObject* package_import = nullptr;
 

@@ -6,6 +6,7 @@
 #include "core/extern.h"
 #include "core/handles.h"
 #include "core/pelmora.h"
+#include "core/text_form.h"
 #include "model/solving/trampolines.h"
 #include "module/registry.h"
 
@@ -223,10 +224,11 @@ RV_MEMBER(env_dunder_del, "Env.__del__", "(self)", nullptr) {
 }
 
 RV_MEMBER(env_dunder_repr, "Env.__repr__", "(self)", nullptr) {
-  if (!env_is_open(a.raw(0)))
-    return py::str("<rivovivir.Env, invalid or closed state>");
-  py::object changes = param_change_list(a.raw(0));
-  return checked(PyUnicode_FromFormat("<rivovivir.Env, %U>", changes.ptr()));
+  return text_form("rivovivir.Env", [&] {
+    if (!env_is_open(a.raw(0))) return py::str("<rivovivir.Env, invalid or closed state>");
+    py::object changes = param_change_list(a.raw(0));
+    return py::str(checked(PyUnicode_FromFormat("<rivovivir.Env, %U>", changes.ptr())));
+  });
 }
 
 RV_MEMBER(env_dunder_enter, "Env.__enter__", "(self)", nullptr) {

@@ -1,6 +1,7 @@
 // PelmoraError: the module's exception class. Its message is either the
 // text given or the library's last error message of the owner object.
 #include "core/owner_message.h"
+#include "core/text_form.h"
 #include "module/api.h"
 #include "module/registry.h"
 
@@ -47,8 +48,21 @@ RV_MEMBER(pelmoraerror_dunder_init, "PelmoraError.__init__", "(self, errno, argu
   return py::none();
 }
 
+// The message; where there is none (an error made with an owner that gives
+// none, or whose message was removed) or it is no text, what the base class
+// makes of the arguments, and at last the class's name: printing an error
+// never fails.
 RV_MEMBER(pelmoraerror_dunder_str, "PelmoraError.__str__", "(self)", nullptr) {
-  return checked(PyObject_GetAttr(a.raw(0), RV_STR("message")));
+  PyObject* self = a.raw(0);
+  auto message = [&] {
+    py::object m = checked(PyObject_GetAttr(self, RV_STR("message")));
+    return PyUnicode_Check(m.ptr()) ? m : checked(PyObject_Str(m.ptr()));
+  };
+  auto arguments = [&] {
+    return checked(reinterpret_cast<PyTypeObject*>(PyExc_BaseException)->tp_str(self));
+  };
+  auto class_name = [&](const py::object&) { return py::str(Py_TYPE(self)->tp_name); };
+  return text_or(message, [&](const py::object&) { return text_or(arguments, class_name); });
 }
 
 }  // namespace

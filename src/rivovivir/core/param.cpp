@@ -3,6 +3,7 @@
 // ordinary instance attributes.
 #include "core/env.h"
 #include "core/param_overview.h"
+#include "core/text_form.h"
 #include "module/registry.h"
 
 namespace rv {
@@ -39,11 +40,13 @@ RV_MEMBER(paramclass_dunder_init, "ParamClass.__init__", "(self, env)", nullptr)
 }
 
 RV_MEMBER(paramclass_dunder_repr, "ParamClass.__repr__", "(self)", nullptr) {
-  // The parameters of a disposed model are gone with it.
-  py::object env = params_env(a.raw(0));
-  if (!env_is_open(env.ptr())) return py::str("<rivovivir.ParamClass: invalid or closed state>");
-  py::object changes = checked(PyObject_CallMethodNoArgs(a.raw(0), RV_STR("_getChangeList")));
-  return checked(PyUnicode_FromFormat("<rivovivir.ParamClass: %S>", changes.ptr()));
+  return text_form("rivovivir.ParamClass", [&]() -> py::object {
+    // The parameters of a disposed model are gone with it.
+    py::object env = params_env(a.raw(0));
+    if (!env_is_open(env.ptr())) return py::str("<rivovivir.ParamClass: invalid or closed state>");
+    py::object changes = checked(PyObject_CallMethodNoArgs(a.raw(0), RV_STR("_getChangeList")));
+    return checked(PyUnicode_FromFormat("<rivovivir.ParamClass: %S>", changes.ptr()));
+  });
 }
 
 RV_MEMBER(paramclass_dunder_dir, "ParamClass.__dir__", "(self)", nullptr) {

@@ -181,11 +181,13 @@ RV_MEMBER(constr_dunder_cindex, "Constr.__cindex__", "(self)", nullptr) {
 
 RV_MEMBER(constr_dunder_repr, "Constr.__repr__", "(self)", nullptr) {
   PyObject* self = a.raw(0);
-  long s = read_position(self, kKind);
-  if (awaiting_update(self, s, "NumConstrs")) return py::str("<pelmora.Constr *Awaiting Model Update*>");
-  if (s == -2) return py::str("<pelmora.Constr *Removed*>");
-  py::object name = handle_attr(self, kKind, RV_STR("ConstrName"));
-  return checked(PyUnicode_FromFormat("<pelmora.Constr %S%s>", name.ptr(), s < -2 ? " (Removed)" : ""));
+  return handle_text_form(self, kKind, [&]() -> py::object {
+    long s = read_position(self, kKind);
+    if (awaiting_update(self, s, "NumConstrs", true)) return py::str("<pelmora.Constr *Awaiting Model Update*>");
+    if (s == -2) return py::str("<pelmora.Constr *Removed*>");
+    py::object name = handle_attr(self, kKind, RV_STR("ConstrName"));
+    return checked(PyUnicode_FromFormat("<pelmora.Constr %S%s>", name.ptr(), s < -2 ? " (Removed)" : ""));
+  });
 }
 
 RV_MEMBER(constr_dunder_numrows, "Constr.__numrows__", "(self)", nullptr) {

@@ -122,12 +122,7 @@ RV_MEMBER(genconstr_dunder_cindex, "GenConstr.__cindex__", "(self)", nullptr) {
 }
 
 RV_MEMBER(genconstr_dunder_repr, "GenConstr.__repr__", "(self)", nullptr) {
-  // Shown by index, not by name.
-  long s = read_position(a.raw(0), kKind);
-  if (s == -1) return py::str("<pelmora.GenConstr *Awaiting Model Update*>");
-  if (s == -2) return py::str("<pelmora.GenConstr *Removed*>");
-  if (s < -2) return checked(PyUnicode_FromFormat("<pelmora.GenConstr %ld (Removed)>", -s - 3));
-  return checked(PyUnicode_FromFormat("<pelmora.GenConstr %ld>", s));
+  return index_text_form(a.raw(0), kKind);
 }
 
 RV_MEMBER(genconstr_internal_typename, "GenConstr._typename", "(self)", nullptr) {

@@ -1,5 +1,6 @@
 #include "elements/handle_members.h"
 
+#include "elements/attr_values.h"
 #include "elements/attrutil.h"
 #include "elements/handle_layout.h"
 
@@ -122,19 +123,41 @@ py::object handle_same_as(PyObject* self, ElementKind k, PyObject* other) {
   return py::bool_(r == 1);
 }
 
-long element_count(PyObject* self, const char* count_attr) {
+long element_count(PyObject* self, const char* count_attr, bool must_read) {
   py::object cmodel = own_cmodel(self);
   PMRmodel* model = model_of_handle(cmodel.ptr());
   int count = 0;
-  // The result is not tested: a failed read leaves the count at 0.
-  if (model) PMRgetintattr(model, count_attr, &count);
+  // Unless told otherwise, a failed read leaves the count at 0.
+  if (model && PMRgetintattr(model, count_attr, &count) != 0 && must_read) raise_attribute_failure(self);
   return count;
 }
 
-bool awaiting_update(PyObject* self, long stored, const char* count_attr) {
+bool awaiting_update(PyObject* self, long stored, const char* count_attr, bool must_read) {
   if (stored == -1) return true;
   // Only a numbered position can reach the count.
-  return stored >= 0 && stored >= element_count(self, count_attr);
+  return stored >= 0 && stored >= element_count(self, count_attr, must_read);
+}
+
+std::string handle_text_head(PyObject* self, ElementKind k) {
+  std::string head = std::string("pelmora.") + kind_name(k);
+  py::object text = text_or(
+      [&] {
+        long index = decode_index(read_position(self, k));
+        return py::str(index >= 0 ? head + " index " + std::to_string(index) : head);
+      },
+      [&](const py::object&) { return py::str(head); });
+  return text.cast<std::string>();
+}
+
+py::object index_text_form(PyObject* self, ElementKind k) {
+  return handle_text_form(self, k, [&] {
+    const char* kind = kind_name(k);
+    long s = read_position(self, k);
+    if (s == -1) return checked(PyUnicode_FromFormat("<pelmora.%s *Awaiting Model Update*>", kind));
+    if (s == -2) return checked(PyUnicode_FromFormat("<pelmora.%s *Removed*>", kind));
+    if (s < -2) return checked(PyUnicode_FromFormat("<pelmora.%s %ld (Removed)>", kind, -s - 3));
+    return checked(PyUnicode_FromFormat("<pelmora.%s %ld>", kind, s));
+  });
 }
 
 }  // namespace rv

@@ -3,6 +3,7 @@
 // and sameAs. Each class unit binds them with its own kind.
 #pragma once
 
+#include "core/text_form.h"
 #include "elements/handle_kinds.h"
 
 namespace rv {
@@ -42,11 +43,33 @@ py::object handle_attr(PyObject* self, ElementKind k, PyObject* name);
 py::object handle_same_as(PyObject* self, ElementKind k, PyObject* other);
 
 // The model's count of variables ("NumVars") or linear constraints
-// ("NumConstrs"); 0 when the library gives none.
-long element_count(PyObject* self, const char* count_attr);
+// ("NumConstrs"); 0 when the library gives none, or, with `must_read`, 0
+// for a handle without a model and the library's failure raised as
+// AttributeError (a model being solved on another thread gives no count).
+long element_count(PyObject* self, const char* count_attr, bool must_read = false);
 
 // Awaiting the model update: the stored value is -1, or at or beyond the
 // library's count of the kind (a handle numbered at once by an add).
-bool awaiting_update(PyObject* self, long stored, const char* count_attr);
+// `must_read` as for element_count: the text forms never take a count they
+// could not read for 0.
+bool awaiting_update(PyObject* self, long stored, const char* count_attr, bool must_read = false);
+
+// "pelmora.<Kind>", with " index <i>" when the handle's position gives one.
+std::string handle_text_head(PyObject* self, ElementKind k);
+
+// The text form of an SOS or a general constraint, shown by index, not by
+// name: "<pelmora.SOS 4>", "<pelmora.SOS 4 (Removed)>", "<pelmora.SOS
+// *Removed*>" once the update removed it, "<pelmora.SOS *Awaiting Model
+// Update*>".
+py::object index_text_form(PyObject* self, ElementKind k);
+
+// The text form of a handle: build(), or, when it fails, the head and the
+// reason ("<pelmora.Var index 3 (Must stop optimization ...)>").
+template <class Build>
+py::object handle_text_form(PyObject* self, ElementKind k, Build&& build) {
+  return text_or(std::forward<Build>(build), [&](const py::object& reason) {
+    return text_with_reason(handle_text_head(self, k), reason);
+  });
+}
 
 }  // namespace rv

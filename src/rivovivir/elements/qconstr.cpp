@@ -128,11 +128,13 @@ RV_MEMBER(qconstr_dunder_cindex, "QConstr.__cindex__", "(self)", nullptr) {
 
 RV_MEMBER(qconstr_dunder_repr, "QConstr.__repr__", "(self)", nullptr) {
   PyObject* self = a.raw(0);
-  long s = read_position(self, kKind);
-  if (s == -1) return py::str("<pelmora.QConstr Not Yet Added>");
-  if (s == -2) return py::str("<pelmora.QConstr Deleted>");
-  py::object name = handle_attr(self, kKind, RV_STR("QCName"));
-  return checked(PyUnicode_FromFormat("<pelmora.QConstr %S%s>", name.ptr(), s < -2 ? " (Deleted)" : ""));
+  return handle_text_form(self, kKind, [&]() -> py::object {
+    long s = read_position(self, kKind);
+    if (s == -1) return py::str("<pelmora.QConstr Not Yet Added>");
+    if (s == -2) return py::str("<pelmora.QConstr Deleted>");
+    py::object name = handle_attr(self, kKind, RV_STR("QCName"));
+    return checked(PyUnicode_FromFormat("<pelmora.QConstr %S%s>", name.ptr(), s < -2 ? " (Deleted)" : ""));
+  });
 }
 
 RV_MEMBER(qconstr_internal_typename, "QConstr._typename", "(self)", nullptr) {

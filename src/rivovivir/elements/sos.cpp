@@ -112,12 +112,7 @@ RV_MEMBER(sos_dunder_cindex, "SOS.__cindex__", "(self)", nullptr) {
 }
 
 RV_MEMBER(sos_dunder_repr, "SOS.__repr__", "(self)", nullptr) {
-  // Shown by index, not by name.
-  long s = read_position(a.raw(0), kKind);
-  if (s == -1) return py::str("<pelmora.SOS *Awaiting Model Update*>");
-  if (s == -2) return py::str("<pelmora.SOS *Removed*>");
-  if (s < -2) return checked(PyUnicode_FromFormat("<pelmora.SOS %ld (Removed)>", -s - 3));
-  return checked(PyUnicode_FromFormat("<pelmora.SOS %ld>", s));
+  return index_text_form(a.raw(0), kKind);
 }
 
 RV_MEMBER(sos_internal_typename, "SOS._typename", "(self)", nullptr) {

@@ -205,7 +205,9 @@ struct SafeName {
 
 SafeName safe_name(PyObject* self) {
   long s = read_position(self, kKind);
-  if (awaiting_update(self, s, "NumVars")) return {py::str("*Awaiting Model Update*"), true, false};
+  // A count the library refuses (the model is being solved on another
+  // thread) is no sign of a variable awaiting the update.
+  if (awaiting_update(self, s, "NumVars", true)) return {py::str("*Awaiting Model Update*"), true, false};
   if (s == -2) return {py::str("*Removed*"), false, true};
   // A pending removal still reads its name at the old index.
   py::object name = handle_attr(self, kKind, RV_STR("VarName"));
@@ -268,12 +270,14 @@ RV_MEMBER(var_internal_safename, "Var._safename", "(self)", nullptr) {
 
 RV_MEMBER(var_dunder_repr, "Var.__repr__", "(self)", nullptr) {
   PyObject* self = a.raw(0);
-  SafeName n = safe_name_of(self);
-  py::object empty = py::str("");
-  py::object name = checked(PyObject_Format(n.name.ptr(), empty.ptr()));
-  if (n.awaiting != n.removed) return checked(PyUnicode_FromFormat("<pelmora.Var %U>", name.ptr()));
-  py::object tail = n.removed ? py::str(" (Removed)") : value_part(self);
-  return checked(PyUnicode_FromFormat("<pelmora.Var %U%U>", name.ptr(), tail.ptr()));
+  return handle_text_form(self, kKind, [&]() -> py::object {
+    SafeName n = safe_name_of(self);
+    py::object empty = py::str("");
+    py::object name = checked(PyObject_Format(n.name.ptr(), empty.ptr()));
+    if (n.awaiting != n.removed) return checked(PyUnicode_FromFormat("<pelmora.Var %U>", name.ptr()));
+    py::object tail = n.removed ? py::str(" (Removed)") : value_part(self);
+    return checked(PyUnicode_FromFormat("<pelmora.Var %U%U>", name.ptr(), tail.ptr()));
+  });
 }
 
 RV_MEMBER(var_dunder_numcols, "Var.__numcols__", "(self)", nullptr) {

@@ -1,5 +1,7 @@
 // Column: the coefficients of one variable in a set of linear constraints,
 // as parallel lists `_coeffs` and `_constrs`.
+#include "core/text_form.h"
+#include "elements/handle_kinds.h"
 #include "expr/expr_support.h"
 #include "module/registry.h"
 
@@ -253,9 +255,16 @@ RV_MEMBER(column_dunder_repr, "Column.__repr__", "(self)", nullptr) {
   std::string text = "<pelmora.Column: ";
   for (Py_ssize_t i = 0; i < seq_size(coeffs.ptr()); ++i) {
     py::object c = checked(PyObject_Str(seq_items(coeffs.ptr())[i]));
-    py::object name_value =
-        call_method(seq_items(constrs.ptr())[i], RV_STR("getAttr"), RV_STR("ConstrName"));
-    py::object name = checked(PyObject_Str(name_value.ptr()));
+    PyObject* constr = seq_items(constrs.ptr())[i];
+    auto read_name = [&] {
+      py::object value = call_method(constr, RV_STR("getAttr"), RV_STR("ConstrName"));
+      return checked(PyObject_Str(value.ptr()));
+    };
+    // A constraint whose name is out of reach (its model is being solved on
+    // another thread) shows its own text form, which says why.
+    py::object name = is_handle_instance(constr, ElementKind::Constr)
+                          ? text_or(read_name, [&](const py::object&) { return checked(PyObject_Repr(constr)); })
+                          : read_name();
     const char* ctext = PyUnicode_AsUTF8(c.ptr());
     const char* ntext = PyUnicode_AsUTF8(name.ptr());
     if (!ctext || !ntext) throw PythonError{};

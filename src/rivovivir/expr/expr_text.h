@@ -8,7 +8,7 @@ namespace rv {
 // "" for a coefficient equal to 1, else str(coeff) and one blank.
 py::object coefficient_text(PyObject* coeff);
 // The variable's name from _safename(), or its repr() while it awaits an
-// update or is removed.
+// update or is removed, or when a variable's _safename() fails.
 py::object variable_text(PyObject* var);
 void append_text(PyObject* pieces, PyObject* text);
 py::object join_texts(PyObject* pieces);

@@ -1,5 +1,7 @@
 // LinExpr text forms: the readable form, the printable form and the debug
 // dump of the tail chain.
+#include "core/text_form.h"
+#include "elements/handle_kinds.h"
 #include "expr/expr_support.h"
 #include "expr/expr_text.h"
 #include "expr/linexpr_api.h"
@@ -13,7 +15,9 @@ py::object coefficient_text(PyObject* coeff) {
   return checked(PyUnicode_FromFormat("%U ", text.ptr()));
 }
 
-py::object variable_text(PyObject* var) {
+namespace {
+
+py::object variable_name_text(PyObject* var) {
   py::object names = call_method(var, RV_STR("_safename"));
   py::object seq = checked(PySequence_Tuple(names.ptr()));
   if (PyTuple_GET_SIZE(seq.ptr()) < 3) raise(PyExc_IndexError, "tuple index out of range");
@@ -23,6 +27,17 @@ py::object variable_text(PyObject* var) {
   if (removed < 0) throw PythonError{};
   if (awaiting || removed) return checked(PyObject_Repr(var));
   return checked(PyObject_Str(PyTuple_GET_ITEM(seq.ptr(), 0)));
+}
+
+}  // namespace
+
+py::object variable_text(PyObject* var) {
+  // A variable whose name is out of reach (its model is being solved on
+  // another thread) shows its own text form, which says why; an object that
+  // is no variable has no name to give.
+  if (!is_handle_instance(var, ElementKind::Var)) return variable_name_text(var);
+  return text_or([&] { return variable_name_text(var); },
+                 [&](const py::object&) { return checked(PyObject_Repr(var)); });
 }
 
 py::object join_texts(PyObject* pieces) {

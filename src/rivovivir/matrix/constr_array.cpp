@@ -1,5 +1,7 @@
 #include "matrix/constr_array.h"
 
+#include "core/text_form.h"
+#include "elements/attr_values.h"
 #include "matrix/ndarray.h"
 
 namespace rv {
@@ -18,29 +20,33 @@ void constr_array_init(PyObject* self, const ConstrArrayKind& kind, PyObject* ar
   check(PyObject_SetAttr(self, field.ptr(), arr));
 }
 
-py::object constr_array_count(PyObject* self, const ConstrArrayKind& kind) {
+py::object constr_array_count(PyObject* self, const ConstrArrayKind& kind, bool must_read) {
   py::object cmodel = array_model(self);
   // A disposed model's handle is freed: such a handle has no model to ask.
   PMRmodel* model = model_of_handle(cmodel.ptr());
   if (!model) return py::none();
   int count = 0;
-  // The result is not tested: a failed read leaves the count at 0.
-  PMRgetintattr(model, kind.count_attr, &count);
+  // Unless told otherwise, a failed read leaves the count at 0.
+  if (PMRgetintattr(model, kind.count_attr, &count) != 0 && must_read) raise_attribute_failure(self);
   return checked(PyLong_FromLong(count));
 }
 
 py::object constr_array_repr(PyObject* self, const ConstrArrayKind& kind) {
-  py::object cells = cell_array(self, kind.array);
-  py::object head = shape_text(kind.text_head, cells.ptr());
-  py::object count = constr_array_count(self, kind);
-  PositionMarks marks;
-  if (!count.is_none()) {
-    long n = PyLong_AsLong(count.ptr());
-    marks = position_marks(*stored_positions(cells.ptr(), kind.array.element), n);
-  }
-  return checked(PyUnicode_FromFormat("<%U%s%s>", head.ptr(),
-                                      marks.awaiting ? " *awaiting model update*" : "",
-                                      marks.removed ? " (some removed)" : ""));
+  return text_form(kind.array.type_name, [&] {
+    py::object cells = cell_array(self, kind.array);
+    py::object head = shape_text(kind.text_head, cells.ptr());
+    // A count the library refuses (the model is being solved on another
+    // thread) is no sign of constraints awaiting the update.
+    py::object count = constr_array_count(self, kind, true);
+    PositionMarks marks;
+    if (!count.is_none()) {
+      long n = PyLong_AsLong(count.ptr());
+      marks = position_marks(*stored_positions(cells.ptr(), kind.array.element), n);
+    }
+    return checked(PyUnicode_FromFormat("<%U%s%s>", head.ptr(),
+                                        marks.awaiting ? " *awaiting model update*" : "",
+                                        marks.removed ? " (some removed)" : ""));
+  });
 }
 
 py::object constr_array_getitem(PyObject* self, const ConstrArrayKind& kind, PyObject* index) {

@@ -26,8 +26,9 @@ py::object constr_array_repr(PyObject* self, const ConstrArrayKind& kind);
 py::object constr_array_getitem(PyObject* self, const ConstrArrayKind& kind, PyObject* index);
 
 // The library's count of the kind now; None for a handle without a live
-// model.
-py::object constr_array_count(PyObject* self, const ConstrArrayKind& kind);
+// model. A count the library refuses is 0, or, with `must_read`, its
+// failure raised as AttributeError.
+py::object constr_array_count(PyObject* self, const ConstrArrayKind& kind, bool must_read = false);
 
 // cls(numpy.array(constrlist, dtype=<cell class>)).
 py::object constr_array_fromlist(PyObject* cls, const ConstrArrayKind& kind, PyObject* list);

@@ -1,6 +1,7 @@
 // MVar: an n-dimensional array of variable handles.
 #include "matrix/mvar_support.h"
 
+#include "core/text_form.h"
 #include "expr/expr_support.h"
 #include "matrix/handle_array.h"
 #include "matrix/ndarray.h"
@@ -221,8 +222,8 @@ RV_MEMBER(mvar_dunder_dir, "MVar.__dir__", "(self)", nullptr) {
   return array_dir(a.raw(0), kMVarKind);
 }
 
-RV_MEMBER(mvar_dunder_repr, "MVar.__repr__", "(self)", nullptr) {
-  py::object cells = mvar_cells(a.raw(0));
+py::object mvar_text(PyObject* self) {
+  py::object cells = mvar_cells(self);
   PositionMarks marks = position_marks(*stored_positions(cells.ptr(), ElementKind::Var), -1);
   py::object head = shape_text("MVar ", cells.ptr());
   // numpy's text of the array without its dtype suffix: cut at the last
@@ -235,6 +236,10 @@ RV_MEMBER(mvar_dunder_repr, "MVar.__repr__", "(self)", nullptr) {
   return checked(PyUnicode_FromFormat("<%U%s%s>\n%U)", head.ptr(),
                                       marks.awaiting ? " *awaiting update*" : "",
                                       marks.removed ? " (some removed)" : "", body.ptr()));
+}
+
+RV_MEMBER(mvar_dunder_repr, "MVar.__repr__", "(self)", nullptr) {
+  return text_form("MVar", [&] { return mvar_text(a.raw(0)); });
 }
 
 RV_MEMBER(mvar_copy, "MVar.copy", "(self)", kDoc_copy) {

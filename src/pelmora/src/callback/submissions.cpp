@@ -77,6 +77,11 @@ std::vector<UserRow> Submissions::lazy_rows(size_t from) const {
   return std::vector<UserRow>(lazy_.begin() + from, lazy_.end());
 }
 
+bool Submissions::keeps_lazy_rows(const double* x) const {
+  std::lock_guard<std::mutex> g(lock_);
+  return std::all_of(lazy_.begin(), lazy_.end(), [&](const UserRow& r) { return r.violation(x) <= feasibility_tol_; });
+}
+
 bool Submissions::next_solution(std::vector<double>& x) {
   std::lock_guard<std::mutex> g(lock_);
   if (solutions_.empty()) return false;

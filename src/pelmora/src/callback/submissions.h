@@ -39,6 +39,8 @@ class Submissions {
   std::vector<UserRow> take_cuts();
   // Lazy rows from index `from` of the collection on (all that were given).
   std::vector<UserRow> lazy_rows(size_t from) const;
+  // Whether x (one entry per variable) keeps every lazy row given so far.
+  bool keeps_lazy_rows(const double* x) const;
   bool next_solution(std::vector<double>& x);
   bool has_solutions() const { return queued_solutions_.load() > 0; }
 

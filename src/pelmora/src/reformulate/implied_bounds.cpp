@@ -59,17 +59,23 @@ ImpliedBounds::ImpliedBounds(const ModelData& d) {
     lower_[j] = lo;
     upper_[j] = up;
   }
+  own_lower_ = lower_;
+  own_upper_ = upper_;
 }
 
 void ImpliedBounds::make_binary(int j) {
   lower_[j] = std::max(std::ceil(lower_[j] - 1e-9), 0.0);
   upper_[j] = std::min(std::floor(upper_[j] + 1e-9), 1.0);
   integral_[j] = 1;
+  own_lower_[j] = lower_[j];
+  own_upper_[j] = upper_[j];
 }
 
 void ImpliedBounds::append(double lo, double up, bool integral) {
   lower_.push_back(lo);
   upper_.push_back(up);
+  own_lower_.push_back(lo);
+  own_upper_.push_back(up);
   integral_.push_back(integral);
 }
 

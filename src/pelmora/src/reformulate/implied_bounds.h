@@ -17,6 +17,9 @@ class ImpliedBounds {
 
   double lower(int j) const { return lower_[j]; }
   double upper(int j) const { return upper_[j]; }
+  // The column's own bounds (types applied), before any propagation.
+  double own_lower(int j) const { return own_lower_[j]; }
+  double own_upper(int j) const { return own_upper_[j]; }
   int size() const { return static_cast<int>(lower_.size()); }
 
   // A column taken as binary: bounds intersected with [0, 1], integral.
@@ -34,7 +37,7 @@ class ImpliedBounds {
   bool through_rows(const Rows& r);
   bool through_general(const GeneralConstraints& g);
 
-  std::vector<double> lower_, upper_;
+  std::vector<double> lower_, upper_, own_lower_, own_upper_;
   std::vector<char> integral_;
 };
 

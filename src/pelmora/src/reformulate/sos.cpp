@@ -1,10 +1,11 @@
 // SOS1: one binary per member, the member at 0 unless its binary is set, at
 // most one set. SOS2: one binary per pair of neighbours in weight order, a
 // member at 0 unless a pair holding it is chosen, at most one pair chosen.
-// The big-M of a member is its own bound (implied bounds included), which must
-// be finite. A smaller big-M would cut off solutions of the model, so
-// PreSOS1BigM / PreSOS2BigM, where positive, is only the largest big-M
-// allowed: a member whose bound passes it is refused, naming the SOS.
+// The big-Ms of a member are its own bounds, which must be finite (where one
+// is infinite, the bound its rows imply stands in). A smaller big-M would cut
+// off solutions of the model, so PreSOS1BigM / PreSOS2BigM, where positive, is
+// only the largest big-M allowed: a member whose bound passes it is refused,
+// naming the SOS.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -15,9 +16,14 @@
 namespace pelmora::reformulate {
 namespace {
 
-// The member's bound, checked against the largest big-M allowed.
+// The member's big-M on one side, checked against the largest allowed: its
+// own bound, or the implied one where its own is infinite. A bound that keeps
+// the member away from 0 (a lower bound above it, an upper bound below it)
+// needs no big-M on that side: the bound itself holds the member there.
 double big_m(const Builder& b, const Owner& owner, int j, bool upper, int sos_type, double largest) {
-  double v = upper ? b.finite_upper(j, owner) : b.finite_lower(j, owner);
+  double own = upper ? b.bounds.own_upper(j) : b.bounds.own_lower(j);
+  double v = std::isfinite(own) ? own : upper ? b.finite_upper(j, owner) : b.finite_lower(j, owner);
+  v = upper ? std::max(v, 0.0) : std::min(v, 0.0);
   if (largest > 0 && std::fabs(v) > largest)
     fail(PMR_ERROR_NOT_SUPPORTED, owner.label, " needs a big-M of ", std::fabs(v), " for the ",
          upper ? "upper" : "lower", " bound of variable '", b.column_name(j), "', beyond PreSOS", sos_type, "BigM (",

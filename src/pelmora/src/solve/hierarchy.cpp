@@ -1,5 +1,6 @@
 #include "solve/hierarchy.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/errors.h"
@@ -22,18 +23,42 @@ std::string objective_list(const Level& level) {
   return text;
 }
 
-// objective . x stays within `tol` of `value` (objective value, constant included).
-callback::UserRow degradation_row(const std::vector<double>& cost, double offset, double value, double tol,
-                                  int sense) {
+// objective . x no worse than `allowed` (objective value, constant included).
+callback::UserRow degradation_row(const std::vector<double>& cost, double offset, double allowed, int sense) {
   callback::UserRow row;
   for (size_t j = 0; j < cost.size(); ++j)
     if (cost[j] != 0.0) {
       row.index.push_back(static_cast<int>(j));
       row.value.push_back(cost[j]);
     }
-  row.lower = sense > 0 ? -INFINITY : value - offset - tol;
-  row.upper = sense > 0 ? value - offset + tol : INFINITY;
+  row.lower = sense > 0 ? -INFINITY : allowed - offset;
+  row.upper = sense > 0 ? allowed - offset : INFINITY;
   return row;
+}
+
+// A first level that finished past a limit on its objective ends the solve as
+// a stop during its run would have: past Cutoff with CUTOFF; a MIP's at
+// BestObjStop or BestBdStop with USER_OBJ_LIMIT while levels remain (on the
+// last level the solve has finished anyway, as a single objective's would
+// have; and those two stop MIP searches only).
+bool ends_at_objective_limit(Session& s, const CompiledModel& c, bool levels_left, LevelOutcome& out) {
+  void* h = s.highs.get();
+  const RunLimits& l = out.limits;
+  int sense = s.data.sense;
+  double value = Highs_getObjectiveValue(h), bound = value;
+  if (c.is_mip() && Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound) != kHighsStatusOk) bound = value;
+  bool may_stop = levels_left && c.is_mip();
+  StopReason why = StopReason::None;
+  if (RunLimits::active(l.cutoff) && RunLimits::worse(value, l.cutoff, sense))
+    why = StopReason::Cutoff;
+  else if (may_stop && RunLimits::active(l.best_objective_stop) && !RunLimits::worse(value, l.best_objective_stop, sense))
+    why = StopReason::BestObjective;
+  else if (may_stop && RunLimits::active(l.best_bound_stop) && !RunLimits::worse(l.best_bound_stop, bound, sense))
+    why = StopReason::BestBound;
+  if (why == StopReason::None) return false;
+  out.highs_status = kHighsModelStatusInterrupt;
+  out.stop = why;
+  return true;
 }
 
 void pass_hessian(HighsInstance& highs, int n, const HessianLower& h) {
@@ -46,7 +71,8 @@ void pass_hessian(HighsInstance& highs, int n, const HessianLower& h) {
 
 LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, const std::vector<Level>& levels, HessianLower hessian) {
   const ModelData& d = s.data;
-  double time_limit = s.model.env().params.get_dbl(P_TimeLimit);
+  const ParamValues& whole = s.model.env().params;
+  double time_limit = whole.get_dbl(P_TimeLimit);
   LevelOutcome out;
   int objectives_done = 0, solutions = 0;
   std::vector<double> cost, x;
@@ -64,15 +90,22 @@ LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, const std::vector<Lev
     s.message(cat("Multi-objective level ", l + 1, " of ", levels.size(), ": priority ", level.priority,
                   ", objective ", objective_list(level), "\n"));
     ParamValues p = level_params(s.model, l);
+    // The model's node and iteration limits count the whole solve: a level
+    // has what the levels before it left.
+    keep_within_limits_left(p, whole, s.nodes, s.iterations);
     double left = time_limit >= 1e100 ? INFINITY : time_limit - s.seconds();
     out = solve_level(s, c, p, level.objectives, left, false, l == 0);
     objectives_done += static_cast<int>(level.objectives.size());
     solutions += c.is_mip() ? static_cast<int>(out.incumbents.size()) : 1;
     bool finished = out.highs_status == kHighsModelStatusOptimal ||
                     (out.highs_status == kHighsModelStatusInterrupt && out.stop == StopReason::Objective);
+    if (finished && l == 0 && ends_at_objective_limit(s, c, !last, out)) break;
     if (last || !finished || s.stop_everything() || !feasible_solution(s.highs, c.num_col, x)) break;
-    double value = Highs_getObjectiveValue(s.highs.get());
-    add_rows(s.highs, {degradation_row(cost, offset, value, level_tolerance(d, level, value), d.sense)});
+    double allowed = Highs_getObjectiveValue(s.highs.get()) + d.sense * level_tolerance(d, level, x.data());
+    // Nor may the levels after the first give up what the cutoff asks of it.
+    if (l == 0 && RunLimits::active(out.limits.cutoff))
+      allowed = d.sense > 0 ? std::min(allowed, out.limits.cutoff) : std::max(allowed, out.limits.cutoff);
+    add_rows(s.highs, {degradation_row(cost, offset, allowed, d.sense)});
     callback::CallbackContext between;
     between.where = PMR_CB_MULTIOBJ;
     between.vector = x.data();

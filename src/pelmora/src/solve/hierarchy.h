@@ -1,6 +1,8 @@
 // Multiple objectives: one solve per level, from the highest priority down.
 // After each level its objective may not get worse than the value reached
 // (within the level's tolerances); a row says so for the levels after it.
+// Cutoff, BestObjStop and BestBdStop act on the first level's objective, and
+// NodeLimit, IterationLimit and TimeLimit on the levels together.
 #pragma once
 
 #include <vector>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "solve/compiled_model.h"
 #include "solve/exact_indicators.h"
@@ -47,6 +48,13 @@ void set_log_options(HighsInstance& highs) {
   highs.set_string("log_file", "");
 }
 
+void keep_within_limits_left(ParamValues& p, const ParamValues& whole, double nodes, double iterations) {
+  for (auto [param, spent] : {std::pair{P_NodeLimit, nodes}, std::pair{P_IterationLimit, iterations}}) {
+    double limit = whole.get_dbl(param);
+    if (limit < 1e100) p.set_dbl(param, std::min(p.get_dbl(param), std::max(0.0, limit - spent)));
+  }
+}
+
 RunLimits set_run_options(const ParamValues& p, const CompiledModel& c, double seconds_left, HighsInstance& h) {
   h.set_double("time_limit", std::max(0.0, std::min(limit(p.get_dbl(P_TimeLimit)), limit(seconds_left))));
   h.set_double("mip_rel_gap", p.get_dbl(P_MIPGap));
@@ -73,6 +81,7 @@ RunLimits set_run_options(const ParamValues& p, const CompiledModel& c, double s
   if (p.get_int(P_Symmetry) == 0) h.set_bool("mip_detect_symmetry", false);
   h.set_int("mip_max_nodes", clamp_int(p.get_dbl(P_NodeLimit)));
   h.set_int("simplex_iteration_limit", clamp_int(p.get_dbl(P_IterationLimit)));
+  h.set_int("qp_iteration_limit", clamp_int(p.get_dbl(P_IterationLimit)));
   h.set_int("ipm_iteration_limit", p.get_int(P_BarIterLimit));
   RunLimits limits;
   limits.node_limit = p.get_dbl(P_NodeLimit);

@@ -37,6 +37,11 @@ void set_method(int method, HighsInstance& highs);
 // simplex method, 2 barrier); the other values let HiGHS choose.
 void set_mip_root_method(int method, HighsInstance& highs);
 
+// Keeps NodeLimit and IterationLimit of `p` within what is left of those of
+// `whole` once `nodes` and `iterations` are spent (never below 0; an infinite
+// limit stays infinite): the limits of a further run of one solve.
+void keep_within_limits_left(ParamValues& p, const ParamValues& whole, double nodes, double iterations);
+
 // Sets the options for one run; `seconds_left` caps the time limit.
 RunLimits set_run_options(const ParamValues& p, const CompiledModel& c, double seconds_left, HighsInstance& highs);
 

@@ -96,7 +96,8 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
     const ParamValues& p = s.model.env().params;
     const std::vector<double>& x = starts[0];
     bool complete = std::all_of(x.begin(), x.end(), [](double v) { return v < PMR_UNDEFINED; });
-    if (single_objective && complete &&
+    // A screened start counts once the callback has seen it, as any solution.
+    if (single_objective && complete && !s.screens_solutions() &&
         is_feasible(s.data, x.data(), p.get_dbl(P_FeasibilityTol), p.get_dbl(P_IntFeasTol)))
       s.count_start({x, objective_value(s.data, x.data(), 0)});
   }
@@ -107,15 +108,19 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
 bool add_broken_lazy_rows(Session& s, const CompiledModel& c, const std::vector<Incumbent>& found, double tolerance) {
   std::vector<UserRow> fresh = fresh_lazy_rows(s);
   std::vector<double> x;
-  bool violated = false;
-  if (!fresh.empty() && feasible_solution(s.highs, c.num_col, x))
-    for (const UserRow& r : fresh) violated = violated || r.violation(x.data()) > tolerance;
-  if (!violated) return false;
+  if (fresh.empty() || !feasible_solution(s.highs, c.num_col, x) || s.submissions.keeps_lazy_rows(x.data()))
+    return false;
   add_lazy_rows(s, fresh);
   if (const Incumbent* start = best_keeping(found, s.submissions.lazy_rows(0), c.sense, tolerance))
     set_start(s.highs, start->x);
   s.message(cat("Solving again with ", s.lazy_rows_in_model, " lazy constraints\n"));
   return true;
+}
+
+bool answer_kept(Session& s, const std::vector<Incumbent>& found) {
+  std::vector<double> x;
+  if (!feasible_solution(s.highs, s.data.vars.size(), x) || !s.submissions.keeps_lazy_rows(x.data())) return false;
+  return std::any_of(found.begin(), found.end(), [&](const Incumbent& i) { return same_point(x.data(), i.x); });
 }
 
 const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::vector<UserRow>& rows, int sense,
@@ -130,12 +135,16 @@ const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::ve
 }
 
 LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& p, const std::vector<int>& objectives,
-                         double seconds_left, bool single_objective, bool model_starts) {
-  double level_start = s.seconds();
+                         double seconds_left, bool single_objective, bool first_level) {
+  double level_start = s.seconds(), nodes_before = s.nodes, iterations_before = s.iterations;
   auto time_left = [&] { return seconds_left - (s.seconds() - level_start); };
   auto options = [&] {
-    RunLimits limits = set_run_options(p, c, time_left(), s.highs);
-    if (!single_objective) {  // these refer to the model's objective, not to a level's
+    // A run after the level's first (lazy and cutting-plane rounds) has what
+    // the earlier ones left of its node and iteration limits.
+    ParamValues left = p;
+    keep_within_limits_left(left, p, s.nodes - nodes_before, s.iterations - iterations_before);
+    RunLimits limits = set_run_options(left, c, time_left(), s.highs);
+    if (!first_level) {  // these concern the model's objective, or its highest priority
       limits.best_bound_stop = limits.cutoff = PMR_INFINITY;
       limits.best_objective_stop = -PMR_INFINITY;
     }
@@ -158,18 +167,22 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     return out;
   }
   if (outer) outer->relaxation_rounds(s, c, options, objectives);
-  if (c.is_mip()) give_starts(s, c, model_starts, single_objective);
+  if (c.is_mip()) give_starts(s, c, first_level, single_objective);
   double tolerance = p.get_dbl(P_FeasibilityTol);
   for (;;) {
-    out.highs_status = run_model(s, c, p, out.limits, objectives, time_left());
+    // SolutionLimit counts the solutions of all the level's runs.
+    RunLimits limits = out.limits;
+    limits.solution_limit -= out.solutions_in_run;
+    out.highs_status = run_model(s, c, p, limits, objectives, time_left());
     out.stop = s.stop_reason();
     out.nodes_in_run = s.nodes_in_run();
-    out.solutions_in_run = s.solutions_in_run();
+    out.solutions_in_run += s.solutions_in_run();
     for (Incumbent& i : s.take_incumbents()) out.incumbents.push_back(std::move(i));
     if (!c.is_mip()) break;
     // Lazy constraints: when the answer breaks one that the callback gave,
     // the collected rows join the model and the MIP is solved again.
     bool lazy_again = s.submissions.lazy_allowed() && out.stop == StopReason::None &&
+                      out.solutions_in_run < out.limits.solution_limit &&
                       add_broken_lazy_rows(s, c, out.incumbents, tolerance);
     // The outer approximation's cuts at the answer, in the same loop.
     bool cuts_again = !lazy_again && outer &&
@@ -177,6 +190,11 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     if (!lazy_again && !cuts_again) break;
     out.limits = options();
   }
+  // Stopped before the lazy rows that cut off HiGHS's answer could join the
+  // model, the run proved nothing.
+  if (c.is_mip() && s.screens_solutions() && out.highs_status == kHighsModelStatusOptimal &&
+      out.stop != StopReason::None && !answer_kept(s, out.incumbents))
+    out.highs_status = kHighsModelStatusInterrupt;
   // Kept as it is for models whose points the run without objective cannot
   // judge: lazy constraints come from a callback it does not show points to,
   // an outer approximation's point may break the quadratic constraints, and a

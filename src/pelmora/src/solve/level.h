@@ -32,14 +32,21 @@ const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::ve
                               int sense, double tolerance);
 
 // When HiGHS's answer breaks a lazy constraint that the callback gave, the
-// collected rows join the model, the best of `found` that keeps them becomes
-// the start, and true asks for another run.
+// collected rows that HiGHS's model does not hold yet join it, the best of
+// `found` that keeps them becomes the start, and true asks for another run.
 bool add_broken_lazy_rows(Session& s, const CompiledModel& c, const std::vector<Incumbent>& found, double tolerance);
 
+// Whether HiGHS's answer is one of `found` and keeps every lazy row given so
+// far (a solution the callback has seen).
+bool answer_kept(Session& s, const std::vector<Incumbent>& found);
+
 // `objectives` are the objective numbers optimised (for stop requests);
-// `seconds_left` bounds the time of all runs together; `model_starts` gives
-// the model's MIP starts to HiGHS (the first level of a solve).
+// `seconds_left` bounds the time of all runs together, as NodeLimit and
+// IterationLimit of `p` bound their nodes and iterations; `first_level` (the
+// first or only level of a solve) gives the model's MIP starts to HiGHS and
+// keeps Cutoff, BestObjStop and BestBdStop, which concern the model's
+// objective or its highest priority.
 LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& p, const std::vector<int>& objectives,
-                         double seconds_left, bool single_objective, bool model_starts);
+                         double seconds_left, bool single_objective, bool first_level);
 
 }  // namespace pelmora::solve

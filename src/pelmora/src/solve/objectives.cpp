@@ -46,10 +46,13 @@ double level_value(const ModelData& d, const Level& level, const double* x) {
   return sum;
 }
 
-double level_tolerance(const ModelData& d, const Level& level, double value) {
+double level_tolerance(const ModelData& d, const Level& level, const double* x) {
   double tol = 0.0;
-  for (int k : level.objectives)
-    tol = std::max({tol, d.objectives[k].abstol, d.objectives[k].reltol * std::fabs(value)});
+  for (int k : level.objectives) {
+    const ObjectiveSettings& o = d.objectives[k];
+    double own = std::max(o.abstol, o.reltol * std::fabs(objective_value(d, x, k)));
+    tol = std::max(tol, std::fabs(o.weight) * own);
+  }
   return tol;
 }
 

@@ -23,8 +23,9 @@ void blended_objective(const ModelData& d, const Level& level, std::vector<doubl
 // (objective 0 with its quadratic and piecewise-linear terms), constants included.
 double level_value(const ModelData& d, const Level& level, const double* x);
 
-// The degradation a level allows for its value: the largest of its
-// objectives' absolute tolerances and relative tolerances times |value|.
-double level_tolerance(const ModelData& d, const Level& level, double value);
+// The degradation a level allows for its blend, reached at x: each objective
+// may lose its absolute tolerance, or its relative tolerance times its own
+// value at x, which the blend sees times the objective's weight; the largest.
+double level_tolerance(const ModelData& d, const Level& level, const double* x);
 
 }  // namespace pelmora::solve

@@ -1,13 +1,42 @@
 #include "solve/pool.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include "attrs/attr_table.h"
 #include "core/errors.h"
 #include "solve/compiled_model.h"
 #include "solve/exact_indicators.h"
+#include "solve/objectives.h"
 #include "solve/pool_exclusion.h"
 #include "solve/pool_search.h"
 
 namespace pelmora::solve {
+namespace {
+
+// With several objectives the cutoff concerns the first level's objective
+// (solve/hierarchy.h). The rows of the later levels keep their solutions
+// within it, so only a last level that is the first can have found solutions
+// beyond it; they are dropped (the answer, first, is within it).
+void drop_past_first_level_cutoff(const ModelData& d, const LevelOutcome& last, double cutoff, Solution& sol) {
+  Level first = objective_levels(d)[0];
+  if (!RunLimits::active(cutoff) || first.objectives != last.objectives) return;
+  double tolerance = 1e-9 * std::max(1.0, std::fabs(cutoff));
+  size_t kept = 1;
+  for (size_t k = 1; k < sol.pool_x.size(); ++k) {
+    if (d.sense * (level_value(d, first, sol.pool_x[k].data()) - cutoff) > tolerance) continue;
+    if (kept != k) {
+      sol.pool_objective[kept] = sol.pool_objective[k];
+      sol.pool_x[kept] = std::move(sol.pool_x[k]);
+    }
+    ++kept;
+  }
+  sol.pool_x.resize(kept);
+  sol.pool_objective.resize(kept);
+}
+
+}  // namespace
 
 void check_pool_search(const ModelData& d, const CompiledModel& c, const ParamValues& p, bool multi) {
   if (p.get_int(P_PoolSearchMode) != 2 || !c.is_mip()) return;
@@ -21,6 +50,9 @@ void settle_pool(Session& s, const CompiledModel& c, const LevelOutcome& last, S
   if (sol.pool_x.empty()) return;
   const ParamValues& p = s.model.env().params;
   PoolLimit limit(p, sol.pool_objective[0], s.data.sense);
+  // No solution worse than the cutoff is kept.
+  if (multi) drop_past_first_level_cutoff(s.data, last, p.get_dbl(P_Cutoff), sol);
+  else limit.tighten(p.get_dbl(P_Cutoff));
   size_t kept = 1;  // the first is the solve's answer
   while (kept < sol.pool_x.size() && limit.keeps(sol.pool_objective[kept])) ++kept;
   sol.pool_x.resize(kept);
@@ -29,7 +61,6 @@ void settle_pool(Session& s, const CompiledModel& c, const LevelOutcome& last, S
   int mode = p.get_int(P_PoolSearchMode);
   if (mode == 0 || multi || !c.is_mip() || sol.status != PMR_OPTIMAL) return;
   if (mode == 1 && kept >= static_cast<size_t>(p.get_int(P_PoolSolutions))) return;
-  limit.tighten(p.get_dbl(P_Cutoff));
   // An indicator search may have left HiGHS's integer columns fixed at its answer.
   release_held_columns(s, c);
   search_pool(s, c, last, sol, mode, limit);

@@ -43,6 +43,9 @@ PoolExclusions::PoolExclusions(const ModelData& d, const CompiledModel& c) {
     }
     if (lower < upper) compared_.push_back({j, lower, upper});
   }
+  if (compared_.empty())
+    for (int j = 0; j < d.vars.size(); ++j)
+      if (!ignored(d, j)) noticed_.push_back(j);
 }
 
 void PoolExclusions::require_finite_bounds(const ModelData& d) const {
@@ -59,6 +62,14 @@ std::vector<double> PoolExclusions::key(const double* x) const {
   values.reserve(compared_.size());
   for (const Compared& k : compared_) values.push_back(std::nearbyint(x[k.column]));
   return values;
+}
+
+bool PoolExclusions::same_solution(const double* x, const double* y, double tolerance) const {
+  for (const Compared& k : compared_)
+    if (std::nearbyint(x[k.column]) != std::nearbyint(y[k.column])) return false;
+  for (int j : noticed_)
+    if (std::fabs(x[j] - y[j]) > tolerance * std::max({1.0, std::fabs(x[j]), std::fabs(y[j])})) return false;
+  return true;
 }
 
 bool PoolExclusions::can_exclude(const std::vector<double>& key) const {

@@ -8,6 +8,9 @@
 // gets two binaries, one that forces x <= v - 1 and one that forces
 // x >= v + 1, through rows whose big-M comes from the variable's finite
 // bounds. The row of an assignment asks its differences to add up to 1.
+//
+// The same comparison tells which solutions the pool lists once: two points
+// are one solution when the compared variables take the same values.
 #pragma once
 
 #include <vector>
@@ -32,6 +35,13 @@ class PoolExclusions {
   // What tells solutions apart: the compared variables' values of x, rounded.
   std::vector<double> key(const double* x) const;
 
+  // Whether x and y are one solution of the pool: the compared variables
+  // take the same values, or, when no variable is compared (a MIP whose
+  // integer variables are all ignored, or that has none), every variable
+  // whose PoolIgnore is 0 is within `tolerance` of its other value (relative
+  // to magnitudes above 1).
+  bool same_solution(const double* x, const double* y, double tolerance) const;
+
   // Whether `key` can be cut off: a general integer inside its bounds needs
   // them finite.
   bool can_exclude(const std::vector<double>& key) const;
@@ -47,6 +57,7 @@ class PoolExclusions {
     double lower, upper;  // of its domain, rounded to integers; semi-integers include 0
   };
   std::vector<Compared> compared_;
+  std::vector<int> noticed_;  // the variables whose PoolIgnore is 0, when none is compared
 };
 
 }  // namespace pelmora::solve

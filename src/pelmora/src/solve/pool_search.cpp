@@ -164,9 +164,7 @@ bool Search::step() {
   }
   // The limits left of the whole solve; mode 1 takes each step's first solution.
   ParamValues q = p_;
-  if (p_.get_dbl(P_NodeLimit) < 1e100) q.set_dbl(P_NodeLimit, std::max(0.0, p_.get_dbl(P_NodeLimit) - s_.nodes));
-  if (p_.get_dbl(P_IterationLimit) < 1e100)
-    q.set_dbl(P_IterationLimit, std::max(0.0, p_.get_dbl(P_IterationLimit) - s_.iterations));
+  keep_within_limits_left(q, p_, s_.nodes, s_.iterations);
   q.set_int(P_SolutionLimit, mode_ == 1 ? 1 : solutions_left);
   double time_limit = p_.get_dbl(P_TimeLimit);
   double seconds_left = time_limit < 1e100 ? time_limit - s_.seconds() : INFINITY;

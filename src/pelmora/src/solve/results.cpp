@@ -8,6 +8,7 @@
 #include "solve/evaluate.h"
 #include "solve/highs_c.h"
 #include "solve/objectives.h"
+#include "solve/pool_exclusion.h"
 #include "solve/quadratic_results.h"
 #include "solve/quality.h"
 #include "solve/status.h"
@@ -18,25 +19,31 @@ namespace {
 
 bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
 
-// The pool: every improving solution that keeps the lazy rows, the final one
-// included, best first, at most PoolSolutions.
-void fill_pool(Solution& sol, Session& s, const LevelOutcome& last, const std::vector<double>& x, double objective) {
+// The pool: the final solution, then the best of the other improving
+// solutions that keep the lazy rows, each solution once (PoolExclusions tells
+// which points are one), best first, at most PoolSolutions.
+void fill_pool(Solution& sol, Session& s, const CompiledModel& c, const LevelOutcome& last,
+               const std::vector<double>& x, double objective) {
   const ModelData& d = s.data;
   std::vector<callback::UserRow> lazy = s.submissions.lazy_rows(0);
   double tol = s.model.env().params.get_dbl(P_FeasibilityTol);
-  std::vector<Incumbent> pool{{x, objective}};
-  for (const std::vector<Incumbent>* found : {&last.incumbents, &last.approximation.feasible})
-    for (const Incumbent& i : *found) {
-      bool keeps =
-          std::all_of(lazy.begin(), lazy.end(), [&](const auto& r) { return r.violation(i.x.data()) <= tol; });
-      if (!keeps || std::any_of(pool.begin(), pool.end(), [&](const Incumbent& p) { return p.x == i.x; })) continue;
-      pool.push_back({i.x, objective_value(d, i.x.data(), 0)});
-    }
-  std::stable_sort(pool.begin() + 1, pool.end(),
+  std::vector<Incumbent> found;
+  for (const std::vector<Incumbent>* run : {&last.incumbents, &last.approximation.feasible})
+    for (const Incumbent& i : *run)
+      if (std::all_of(lazy.begin(), lazy.end(), [&](const auto& r) { return r.violation(i.x.data()) <= tol; }))
+        found.push_back({i.x, objective_value(d, i.x.data(), 0)});
+  std::stable_sort(found.begin(), found.end(),
                    [&](const Incumbent& a, const Incumbent& b) { return better(a.objective, b.objective, d.sense); });
   size_t keep = static_cast<size_t>(std::max(1, s.model.env().params.get_int(P_PoolSolutions)));
   if (sol.status == PMR_SOLUTION_LIMIT) keep = std::min(keep, static_cast<size_t>(last.limits.solution_limit));
-  if (pool.size() > keep) pool.resize(keep);
+  PoolExclusions solutions(d, c);
+  std::vector<Incumbent> pool{{x, objective}};
+  for (Incumbent& i : found) {
+    if (pool.size() >= keep) break;
+    if (std::none_of(pool.begin(), pool.end(),
+                     [&](const Incumbent& p) { return solutions.same_solution(p.x.data(), i.x.data(), tol); }))
+      pool.push_back(std::move(i));
+  }
   for (Incumbent& i : pool) {
     sol.pool_objective.push_back(i.objective);
     sol.pool_x.push_back(std::move(i.x));
@@ -68,6 +75,9 @@ void add_bound(Solution& sol, Session& s, const CompiledModel& c, const LevelOut
     sol.model_number[A_ObjBound] = sol.model_number[A_ObjBoundC] = objective;
     return;
   }
+  // Nothing bounds a model proved infeasible (HiGHS leaves its bound at 0
+  // when crossed bounds end the solve before its search).
+  if (sol.status == PMR_INFEASIBLE) return;
   double bound = last.search_bound;
   if (std::isnan(bound) &&
       Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
@@ -106,11 +116,18 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
   sol->status = optimisation_status(last, feasible);
   // Stopped by the soft memory limit before HiGHS had a solution: a counted start is the best one.
   bool counted_only = sol->status == PMR_MEM_LIMIT && !feasible;
-  if ((sol->status == PMR_SOLUTION_LIMIT || counted_only) && load_best_counted(s, last, col_value, row_value))
-    feasible = true;
+  // With lazy constraints from a callback, HiGHS's answer stands only when
+  // the callback has seen it and it keeps them all; else the best that does.
+  bool screened = c.is_mip() && s.screens_solutions() && !last.approximation.used;
+  bool loaded = false;
+  if (sol->status == PMR_SOLUTION_LIMIT || counted_only || (screened && feasible && !answer_kept(s, last.incumbents))) {
+    loaded = load_best_counted(s, last, col_value, row_value);
+    feasible = loaded || (feasible && !screened);
+  }
   // A solution worse than the cutoff does not count.
+  double reported = loaded ? objective_value(d, col_value.data(), 0) : Highs_getObjectiveValue(h);
   if (feasible && !multi && RunLimits::active(last.limits.cutoff) &&
-      RunLimits::worse(Highs_getObjectiveValue(h), last.limits.cutoff, d.sense))
+      RunLimits::worse(reported, last.limits.cutoff, d.sense))
     sol->status = PMR_CUTOFF;
   bool has_x = feasible && status_keeps_solution(sol->status);
   sol->model_number[A_Runtime] = s.seconds();
@@ -152,7 +169,7 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
     for (size_t k = 0; k < d.objectives.size(); ++k)
       sol->objective_values.push_back(objective_value(d, x.data(), static_cast<int>(k)));
     if (c.is_mip()) {
-      fill_pool(*sol, s, last, x, objective);
+      fill_pool(*sol, s, c, last, x, objective);
     } else {
       sol->pool_objective.push_back(objective);
       sol->pool_x.push_back(x);

@@ -29,14 +29,13 @@ double finite_value(double v) {
   return v;
 }
 
-// Whether HiGHS's solution is the point x (up to HiGHS's postsolve noise).
+}  // namespace
+
 bool same_point(const double* solution, const std::vector<double>& x) {
   for (size_t j = 0; j < x.size(); ++j)
     if (std::fabs(solution[j] - x[j]) > 1e-6 * (1.0 + std::fabs(x[j]))) return false;
   return true;
 }
-
-}  // namespace
 
 Session::Session(Model& m, std::chrono::steady_clock::time_point clock_start, bool signal_armed,
                  const ModelData* solved)
@@ -128,6 +127,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   {
     std::lock_guard<std::mutex> g(incumbent_lock_);
     incumbents_.clear();
+    shown_.clear();
     counted_start_reported_ = !counted_start_pending_;
     if (counted_start_pending_) {
       keep_incumbent(counted_start_);
@@ -152,7 +152,31 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
     nodes_in_run_ = static_cast<double>(node_count);
     nodes += nodes_in_run_;
   }
+  if (mip && !feasibility_only && screens_solutions() && stop_reason() == StopReason::None) screen_final_answer();
   return Highs_getModelStatus(h);
+}
+
+void Session::screen_final_answer() {
+  if (solutions_in_run_.load() >= limits_.solution_limit) return;  // what comes past the limit does not count
+  void* h = highs.get();
+  std::vector<double> all;
+  if (!feasible_solution(highs, Highs_getNumCol(h), all)) return;
+  if (outer && !outer->approximation().keeps(all.data())) return;
+  std::vector<double> x(all.begin(), all.begin() + data.vars.size());
+  {
+    std::lock_guard<std::mutex> g(incumbent_lock_);
+    for (const std::vector<double>& p : shown_)
+      if (same_point(p.data(), x)) return;
+  }
+  double value = outer ? objective_value(data, x.data(), 0) : Highs_getObjectiveValue(h);
+  double bound = value;
+  if (Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound) != kHighsStatusOk) bound = value;
+  Incumbent found{std::move(x), value};
+  show_solution(found, best_kept(value), finite_value(bound), nodes_in_run_, solutions_in_run_.load() + 1);
+  admit(std::move(found));
+  // A terminate() from this callback stops the solve as it would have stopped the run.
+  if (stop_everything())
+    stop_ = static_cast<int>(model.stop_requested() ? StopReason::Terminate : StopReason::Signal);
 }
 
 void Session::prepare_call() {
@@ -319,33 +343,61 @@ void Session::on_improving(const void* data_out) {
   // With the quadratic objective in an epigraph column, HiGHS's value is a bound.
   double value = outer ? objective_value(data, out->mip_solution, 0) : out->objective_function_value;
   Incumbent found{std::vector<double>(out->mip_solution, out->mip_solution + n), value};
+  bool screened = screens_solutions();
   int count = 0;
   {
     std::lock_guard<std::mutex> g(incumbent_lock_);
     // A start counted before the run is shown to the callback, not counted again.
-    bool counted = !counted_start_reported_ && same_point(out->mip_solution, counted_start_.x);
+    bool counted = !screened && !counted_start_reported_ && same_point(out->mip_solution, counted_start_.x);
     if (counted) counted_start_reported_ = true;
-    count = counted ? solutions_in_run_.load() : ++solutions_in_run_;
+    // A screened solution counts once the callback has seen it (admit).
+    count = counted ? solutions_in_run_.load() : screened ? solutions_in_run_.load() + 1 : ++solutions_in_run_;
     // Past the limit the run is being stopped: HiGHS reacts at its next
     // interrupt check, and what it finds until then does not count.
     if (count > limits_.solution_limit) return;
-    if (!counted) keep_incumbent(found);
+    if (!counted && !screened) keep_incumbent(found);
   }
   if (solution_files && log_.on_owner_thread()) solution_files->write_waiting();
   if (!has_callback()) return;
-  double best = found.objective;
+  // HiGHS's best may be a solution that the lazy rows cut off.
+  double best = screened ? best_kept(found.objective) : found.objective;
   double primal = finite_value(out->mip_primal_bound);
-  if (!outer && std::fabs(primal) < PMR_INFINITY) best = data.sense > 0 ? std::min(best, primal) : std::max(best, primal);
+  if (!screened && !outer && std::fabs(primal) < PMR_INFINITY)
+    best = data.sense > 0 ? std::min(best, primal) : std::max(best, primal);
+  show_solution(found, best, finite_value(out->mip_dual_bound), static_cast<double>(out->mip_node_count), count);
+  if (screened) admit(std::move(found));
+}
+
+void Session::show_solution(const Incumbent& found, double best, double bound, double nodes, int count) {
   callback::CallbackContext context;
   context.where = PMR_CB_MIPSOL;
   context.vector = found.x.data();
   context.set(PMR_CB_MIPSOL_OBJ, found.objective);
   context.set(PMR_CB_MIPSOL_OBJBST, shown_best(best));
-  context.set(PMR_CB_MIPSOL_OBJBND, shown_bound(finite_value(out->mip_dual_bound)));
-  context.set(PMR_CB_MIPSOL_NODCNT, static_cast<double>(out->mip_node_count));
+  context.set(PMR_CB_MIPSOL_OBJBND, shown_bound(bound));
+  context.set(PMR_CB_MIPSOL_NODCNT, nodes);
   context.set(PMR_CB_MIPSOL_SOLCNT, shown_count(count));
   context.set(PMR_CB_MIPSOL_PHASE, callback::kMipPhaseSearch);
   call_user(context);
+}
+
+void Session::admit(Incumbent found) {
+  bool keeps = submissions.keeps_lazy_rows(found.x.data());
+  {
+    std::lock_guard<std::mutex> g(incumbent_lock_);
+    shown_.push_back(found.x);
+    if (!keeps) return;
+    ++solutions_in_run_;
+    keep_incumbent(found);
+  }
+  if (solution_files && log_.on_owner_thread()) solution_files->write_waiting();
+}
+
+double Session::best_kept(double value) {
+  std::lock_guard<std::mutex> g(incumbent_lock_);
+  for (const Incumbent& i : incumbents_)
+    value = data.sense > 0 ? std::min(value, i.objective) : std::max(value, i.objective);
+  return value;
 }
 
 void Session::hand_over_solution(void* data_in) {

@@ -56,6 +56,10 @@ class Session {
 
   double seconds() const;
   bool has_callback() const { return callback_.function != nullptr; }
+  // Lazy constraints come from the callback: a MIP solution is one only once
+  // the callback has seen it at MIPSOL and it keeps every lazy row given so
+  // far. Only such solutions are kept and counted; the others are cut off.
+  bool screens_solutions() const { return has_callback() && submissions.lazy_allowed(); }
 
   // Calls the user's callback with the context filled in (model, RUNTIME, ...).
   void call_user(callback::CallbackContext& context);
@@ -139,6 +143,17 @@ class Session {
   void keep_incumbent(const Incumbent& found);  // under incumbent_lock_
   void periodic(int where, const void* data_out);
   void on_improving(const void* data_out);
+  // Shows a solution to the callback at MIPSOL; `count` is its number.
+  void show_solution(const Incumbent& found, double best, double bound, double nodes, int count);
+  // A screened solution after the callback saw it: kept and counted when it
+  // keeps the lazy rows.
+  void admit(Incumbent found);
+  // The best objective of the solutions kept in this run and `value`.
+  double best_kept(double value);
+  // A run may end on an answer HiGHS never reported as improving (another
+  // point of the same objective, or one found in presolve): it is screened
+  // at the end of the run.
+  void screen_final_answer();
   void hand_over_solution(void* data_in);
 
   std::chrono::steady_clock::time_point start_;
@@ -149,6 +164,7 @@ class Session {
   std::mutex log_lock_;
   std::mutex incumbent_lock_;
   std::vector<Incumbent> incumbents_;
+  std::vector<std::vector<double>> shown_;  // the points screened in this run
   Incumbent counted_start_;  // set by count_start
   bool counted_start_pending_ = false;  // to be counted by the next run
   bool counted_start_reported_ = true;  // HiGHS has reported the counted start (not counted twice)
@@ -164,6 +180,9 @@ class Session {
   std::atomic<std::atomic<bool>*> give_way_{nullptr};
   MemoryWatch memory_;
 };
+
+// Whether HiGHS's solution is the point x (up to HiGHS's postsolve noise).
+bool same_point(const double* solution, const std::vector<double>& x);
 
 // Adds the simplex (and QP) and barrier iterations of HiGHS's last run.
 void add_iteration_counts(void* highs, double& iterations, int& barrier_iterations);

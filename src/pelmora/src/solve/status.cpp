@@ -11,7 +11,12 @@ namespace {
 // limit, SUBOPTIMAL with a point that keeps the model, else NUMERIC.
 int approximation_status(const LevelOutcome& o, bool has_solution) {
   switch (o.approximation.verdict) {
-    case Verdict::Converged: return PMR_OPTIMAL;
+    case Verdict::Converged:
+      // A first level of several objectives that converged past a limit on
+      // its objective ends the solve there (solve/hierarchy.h).
+      if (o.stop == StopReason::Cutoff) return PMR_CUTOFF;
+      if (o.stop == StopReason::BestBound || o.stop == StopReason::BestObjective) return PMR_USER_OBJ_LIMIT;
+      return PMR_OPTIMAL;
     case Verdict::Stopped: return PMR_INTERRUPTED;
     case Verdict::Limit:
       if (o.stop == StopReason::MemoryLimit) return PMR_MEM_LIMIT;

@@ -1,5 +1,6 @@
 // Model: text form, dir() listing and attribute sugar (a solver attribute
 // of the model reads and writes like a Python attribute).
+#include "core/text_form.h"
 #include "elements/attrutil.h"
 #include "elements/handle_members.h"
 #include "model/fields.h"
@@ -17,8 +18,7 @@ RV_MEMBER(model_internal_typeenum, "Model._typeenum", "(self)", nullptr) {
   return py::int_(0);
 }
 
-RV_MEMBER(model_dunder_repr, "Model.__repr__", "(self)", nullptr) {
-  PyObject* self = a.raw(0);
+py::object model_text(PyObject* self) {
   if (get_field(self, ModelField::cmodel).is_none()) return py::str("<pelmora.Model empty model>");
   py::object is_mip = model_attr(self, RV_STR("IsMIP"));
   py::object constrs = model_attr(self, RV_STR("NumConstrs"));
@@ -36,6 +36,10 @@ RV_MEMBER(model_dunder_repr, "Model.__repr__", "(self)", nullptr) {
   return checked(PyUnicode_FromFormat("<pelmora.Model %s instance %S: %S constrs, %S vars, %S>",
                                       mip ? "MIP" : "Continuous", name.ptr(), constrs.ptr(),
                                       vars.ptr(), changes.ptr()));
+}
+
+RV_MEMBER(model_dunder_repr, "Model.__repr__", "(self)", nullptr) {
+  return text_form("pelmora.Model", [&] { return model_text(a.raw(0)); });
 }
 
 RV_MEMBER(model_dunder_dir, "Model.__dir__", "(self)", nullptr) {

@@ -106,9 +106,11 @@ RV_MEMBER(batch_dunder_eq, "Batch.__eq__", "(self, other)", nullptr) {
 
 RV_MEMBER(batch_dunder_repr, "Batch.__repr__", "(self)", nullptr) {
   PyObject* self = a.raw(0);
-  if (batch_field(self, RV_STR("_cbatch")).is_none()) return py::str("<rivovivir.Batch, invalid or closed state>");
-  py::object id = checked(PyObject_GetAttr(self, RV_STR("BatchID")));
-  return checked(PyUnicode_FromFormat("<rivovivir.Batch, ID %S>", id.ptr()));
+  return text_form("rivovivir.Batch", [&]() -> py::object {
+    if (batch_field(self, RV_STR("_cbatch")).is_none()) return py::str("<rivovivir.Batch, invalid or closed state>");
+    py::object id = checked(PyObject_GetAttr(self, RV_STR("BatchID")));
+    return checked(PyUnicode_FromFormat("<rivovivir.Batch, ID %S>", id.ptr()));
+  });
 }
 
 RV_MEMBER(batch_dunder_dir, "Batch.__dir__", "(self)", nullptr) {

@@ -1,0 +1,182 @@
+"""Lazy constraints given by the callback at MIPSOL: every solution that a
+solve keeps or reports (X, ObjVal, the pool, SolCount) has been shown to the
+callback and keeps every lazy constraint given so far, whether the solve runs
+to the end or stops at terminate() or SolutionLimit; when none does, none is
+kept, and the status is OPTIMAL only for a proved optimum."""
+import itertools
+import random
+
+import pytest
+
+import rivovivir as pm
+from rivovivir import PMR
+from solve_helpers import make  # noqa: F401
+
+CB = PMR.Callback
+
+
+def activity(a, point):
+    return sum(ai * pi for ai, pi in zip(a, point))
+
+
+def held_back_rows(x, rows, cut="row", stop_at=None):
+    """The callback of a binary model whose rows a @ x <= b it holds back: at
+    MIPSOL, each row that the point breaks is given as a lazy constraint
+    (`cut` "row"), or cuts off the point alone ("point") or, for rows
+    without negative terms, a least set of its binaries at 1 that breaks the
+    row ("cover": the heaviest first). It calls terminate() at the MIPSOL
+    numbered `stop_at`. Returns the callback and the set of points shown."""
+    shown = set()
+
+    def callback(model, where):
+        if where != CB.MIPSOL:
+            return
+        point = tuple(round(v) for v in model.cbGetSolution(x))
+        shown.add(point)
+        for a, b in rows:
+            if activity(a, point) <= b:
+                continue
+            if cut == "point":
+                model.cbLazy(pm.quicksum(1 - xj if pj else xj for xj, pj in zip(x, point)) >= 1)
+            elif cut == "cover":
+                cover = []
+                for j in sorted((j for j in range(len(x)) if point[j]), key=lambda j: -a[j]):
+                    if sum(a[i] for i in cover) <= b:
+                        cover.append(j)
+                model.cbLazy(pm.quicksum(x[j] for j in cover) <= len(cover) - 1)
+            else:
+                model.cbLazy(pm.quicksum(aj * xj for aj, xj in zip(a, x)) <= b)
+        if stop_at is not None and len(shown) >= stop_at:
+            model.terminate()
+
+    return callback, shown
+
+
+def binary_model(make, objective, sense, rows, model_rows=(), params=()):
+    """Binaries with the objective `objective`; `model_rows` are rows of the
+    model itself, given the Lazy attribute 1."""
+    m = make()
+    m.Params.LazyConstraints = 1
+    for name, value in params:
+        m.setParam(name, value)
+    x = [m.addVar(vtype=PMR.BINARY) for _ in objective]
+    m.setObjective(pm.quicksum(c * xj for c, xj in zip(objective, x)), sense)
+    for a, b in model_rows:
+        m.addConstr(pm.quicksum(aj * xj for aj, xj in zip(a, x)) <= b).Lazy = 1
+    return m, x
+
+
+def pool_points(m, x):
+    points = []
+    for k in range(m.SolCount):
+        m.Params.SolutionNumber = k
+        points.append(tuple(round(v) for v in m.getAttr("Xn", x)))
+    return points
+
+
+@pytest.mark.parametrize("params, start, stop_at, status, objective", [
+    ((), False, 1, PMR.INTERRUPTED, None),  # terminate() where the lazy constraint comes
+    ((("SolutionLimit", 1),), False, None, PMR.SOLUTION_LIMIT, 1.0),
+    ((("SolutionLimit", 1),), True, None, PMR.SOLUTION_LIMIT, 1.0),  # a MIP start that it cuts off
+])
+def test_the_sum_cut_off_with_terminate_or_a_solution_limit(make, params, start, stop_at, status, objective):
+    # All three at 1 is the optimum without the lazy constraint x.sum() <= 1.
+    m, x = binary_model(make, [1, 1, 1], PMR.MAXIMIZE, [], params=params)
+    if start:
+        m.setAttr("Start", x, [1.0] * 3)
+    callback, shown = held_back_rows(x, [([1, 1, 1], 1)], stop_at=stop_at)
+    m.optimize(callback)
+    assert m.Status == status
+    if objective is None:
+        assert m.SolCount == 0
+        with pytest.raises(AttributeError):
+            m.ObjVal
+    else:
+        assert m.SolCount == 1 and m.ObjVal == pytest.approx(objective)
+        point = tuple(round(v.X) for v in x)
+        assert sum(point) <= 1 and point in shown
+
+
+def test_a_knapsack_whose_capacity_comes_only_as_cover_cuts(make):
+    weight = [7, 3, 9, 4, 6, 8, 2, 5, 7, 3]
+    value = [4, 2, 7, 3, 5, 6, 1, 4, 5, 2]
+    m, x = binary_model(make, value, PMR.MAXIMIZE, [])
+    callback, shown = held_back_rows(x, [(weight, 20)], cut="cover")
+    m.optimize(callback)
+    assert m.Status == PMR.OPTIMAL and m.ObjVal == pytest.approx(16.0)
+    points = pool_points(m, x)
+    assert points[0] == tuple(round(v.X) for v in x)
+    assert all(activity(weight, p) <= 20 and p in shown for p in points)
+
+
+def random_case(seed):
+    r = random.Random(seed)
+    n, m = r.randint(3, 6), r.randint(1, 3)
+    rows = []
+    for _ in range(m):
+        a = [r.randint(-3, 6) for _ in range(n)]
+        rows.append((a, r.randint(0, sum(max(v, 0) for v in a))))
+    objective = [r.randint(-2, 9) for _ in range(n)]
+    return objective, r.choice([PMR.MAXIMIZE, PMR.MINIMIZE]), rows
+
+
+def enumerate_case(objective, sense, rows):
+    """The feasible points and their objective values, best first."""
+    points = [p for p in itertools.product((0, 1), repeat=len(objective))
+              if all(activity(a, p) <= b for a, b in rows)]
+    values = sorted((activity(objective, p) for p in points), reverse=sense == PMR.MAXIMIZE)
+    return points, values
+
+
+# (how the rows come, parameters, the callback's terminate, what is checked)
+VARIANTS = {
+    "rows": ({}, (), None, "optimum"),
+    "cuts of the point": ({"cut": "point"}, (), None, "optimum"),
+    "cuts of the point, presolve off": ({"cut": "point"}, (("Presolve", 0),), None, "optimum"),
+    "first row with the Lazy attribute": ({"model_rows": 1}, (), None, "optimum"),
+    "PoolSearchMode 1": ({}, (("PoolSearchMode", 1), ("PoolSolutions", 10)), None, "ten points"),
+    "PoolSearchMode 2": ({"cut": "point"}, (("PoolSearchMode", 2), ("PoolSolutions", 3)), None, "best three"),
+    "SolutionLimit 1": ({}, (("SolutionLimit", 1),), None, "stopped"),
+    "SolutionLimit 2": ({"cut": "point"}, (("SolutionLimit", 2),), None, "stopped"),
+    "terminate at the first MIPSOL": ({}, (), 1, "stopped"),
+    "terminate at the second MIPSOL": ({"cut": "point"}, (), 2, "stopped"),
+}
+
+
+@pytest.mark.parametrize("variant", VARIANTS)
+def test_random_binary_models_against_enumeration(make, variant):
+    how, params, stop_at, check = VARIANTS[variant]
+    for seed in range(25):
+        objective, sense, rows = random_case(seed)
+        points, values = enumerate_case(objective, sense, rows)
+        given = rows[:how.get("model_rows", 0)]
+        m, x = binary_model(make, objective, sense, rows, model_rows=given, params=params)
+        callback, shown = held_back_rows(x, rows[len(given):], cut=how.get("cut", "row"), stop_at=stop_at)
+        m.optimize(callback)
+        case = f"seed {seed}: status {m.Status}, {m.SolCount} solutions, optimum {values[:1]}"
+        kept = pool_points(m, x)
+        assert all(p in points and p in shown for p in kept), case
+        if kept:
+            assert kept[0] == tuple(round(v.X) for v in x), case
+            assert m.ObjVal == pytest.approx(activity(objective, kept[0])), case
+        if check == "stopped":
+            # A stop keeps only such points, and OPTIMAL only with the optimum.
+            limit = dict(params).get("SolutionLimit")
+            assert m.Status in (PMR.OPTIMAL, PMR.INFEASIBLE, PMR.SOLUTION_LIMIT if limit else PMR.INTERRUPTED), case
+            if limit:
+                assert m.SolCount <= limit, case
+            if m.Status == PMR.OPTIMAL:
+                assert m.ObjVal == pytest.approx(values[0]), case
+            if m.Status == PMR.SOLUTION_LIMIT:
+                assert m.SolCount > 0, case
+            if m.Status == PMR.INFEASIBLE:
+                assert not points, case
+            continue
+        if not points:
+            assert m.Status == PMR.INFEASIBLE and m.SolCount == 0, case
+            continue
+        assert m.Status == PMR.OPTIMAL and m.ObjVal == pytest.approx(values[0]), case
+        if check == "ten points":
+            assert len(set(kept)) == min(10, len(points)), case
+        elif check == "best three":
+            assert [activity(objective, p) for p in kept] == values[:3], case

@@ -1,0 +1,97 @@
+"""The help of a parameter says what the library does with it, no less and
+no more: each claim below is tried on a model."""
+import pytest
+
+import rivovivir as pm
+from rivovivir import PMR
+from solve_helpers import improving_mip, make  # noqa: F401  (fixture)
+
+
+def help_of(name, capsys):
+    pm.paramHelp(name)
+    return " ".join(capsys.readouterr().out.split())
+
+
+@pytest.mark.parametrize("name, says", [
+    ("BestObjStop", "Acts on MIPs only"),
+    ("BestBdStop", "Acts on MIPs only"),
+    ("StartNumber", "-1 selects none: Start then reads PMR.UNDEFINED for every variable"),
+    ("TuneMetric", "-1 (automatic) and 0 take their mean, 1 the worst trial's values"),
+    ("PSDTol", "With PSDTol 10, minimizing x*y over x and y in [-1, 1] ends OPTIMAL at x = y = 0 (value 0)"),
+])
+def test_the_help_says_what_the_parameter_does(capsys, name, says):
+    assert says in help_of(name, capsys)
+
+
+def relaxed(m):
+    for v in m.getVars():
+        v.VType = PMR.CONTINUOUS
+    return m
+
+
+def with_quadratic_constraint(m):
+    x = m.getVars()
+    m.addQConstr(x[0] * x[0] + x[1] * x[1] <= 1)
+    return m
+
+
+@pytest.mark.parametrize("name, value", [("BestObjStop", 1.0), ("BestBdStop", 1e9)])
+def test_objective_limits_stop_mips_only(make, name, value):
+    """The model maximises; either value holds at once for any solution and
+    any bound."""
+    def solved(step=None, limited=True):
+        m = make(improving_mip)
+        m.update()
+        if step:
+            step(m)
+        if limited:
+            m.setParam(name, value)
+        m.optimize()
+        return m
+
+    assert solved().Status == PMR.USER_OBJ_LIMIT
+    lp, whole = solved(relaxed), solved(relaxed, limited=False)
+    assert (lp.Status, lp.ObjVal) == (whole.Status, whole.ObjVal) == (PMR.OPTIMAL, pytest.approx(whole.ObjVal))
+    # Cutting-plane rounds stop on answers that need not keep the quadratic constraint.
+    cut = solved(with_quadratic_constraint)
+    x = cut.getVars()
+    assert cut.Status == PMR.NUMERIC and cut.SolCount == 0 or (
+        cut.Status == PMR.SUBOPTIMAL and x[0].X ** 2 + x[1].X ** 2 <= 1 + 1e-6)
+
+
+def test_start_number_minus_one_selects_no_start_and_the_solve_uses_them_all(make, tmp_path):
+    m = make(improving_mip)
+    m.update()
+    m.NumStart = 2
+    m.update()
+    m.Params.StartNumber = 1
+    start = [1.0 if j < 3 else 0.0 for j in range(m.NumVars)]
+    m.setAttr("Start", m.getVars(), start)
+    m.update()
+    m.Params.StartNumber = -1
+    assert set(m.getAttr("Start", m.getVars())) == {PMR.UNDEFINED}
+    with pytest.raises(AttributeError, match="^StartNumber -1 names no MIP start$"):
+        m.getVars()[0].Start = 1.0
+    path = tmp_path / "one.mst"
+    path.write_text("C0 1\n")
+    with pytest.raises(pm.PelmoraError, match="StartNumber -1 names no MIP start$"):
+        m.read(str(path))
+    m.Params.SolutionLimit = 1  # the start counts as the first solution
+    m.optimize()
+    assert (m.Status, m.getAttr("X", m.getVars())) == (PMR.SOLUTION_LIMIT, start)
+
+
+def saddle(m):
+    x, y = m.addVar(lb=-1, ub=1), m.addVar(lb=-1, ub=1)
+    m.setObjective(x * y)
+    return m
+
+
+def test_a_large_psd_tolerance_lets_a_saddle_point_pass_as_optimal(make):
+    m = make(saddle)
+    with pytest.raises(pm.PelmoraError) as refused:
+        m.optimize()
+    assert refused.value.errno == PMR.ERROR_Q_NOT_PSD
+    m.Params.PSDTol = 10
+    m.optimize()
+    assert (m.Status, m.ObjVal, m.getAttr("X", m.getVars())) == (PMR.OPTIMAL, 0.0, [0.0, 0.0])
