@@ -308,7 +308,6 @@ CTRL_C_WHILE_WAITING = """
     import signal, threading, time
     from solve_helpers import knapsack, new_env
 
-    signal.signal(signal.SIGINT, signal.default_int_handler)  # also when started with SIGINT ignored
     env = new_env(0)
     env.setParam("THManager", "tcp://127.0.0.1:{port}")
     env.setParam("ServerTimeout", 30)

@@ -223,8 +223,6 @@ DURING_A_CALLBACK = """
     import _thread, os, signal, threading, time
     from solve_helpers import exact_split
 
-    signal.signal(signal.SIGINT, signal.default_int_handler)  # also when started with SIGINT ignored
-
     def raise_interrupt(signum, frame):
         raise KeyboardInterrupt("the handler's")
 
@@ -277,7 +275,6 @@ SIGINT_KEPT_FROM_THE_SOLVE = """
     import os, signal, threading
     from solve_helpers import exact_split, knapsack
 
-    signal.signal(signal.SIGINT, signal.default_int_handler)
     env = pm.Env(empty=True)
     env.setParam("OutputFlag", 0)
     env.start()
