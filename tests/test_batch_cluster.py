@@ -304,6 +304,35 @@ def free_port():
         return s.getsockname()[1]
 
 
+CTRL_C_WHILE_WAITING = """
+    import signal, threading, time
+    from solve_helpers import knapsack, new_env
+
+    env = new_env(0)
+    env.setParam("THManager", "tcp://127.0.0.1:{port}")
+    env.setParam("ServerTimeout", 30)
+    m = knapsack(pm.Model(env=env))
+    m.update()
+    m.getVars()[0].VTag = "a"
+    threading.Timer(0.5, signal.pthread_kill, (threading.main_thread().ident, signal.SIGINT)).start()
+    start = time.perf_counter()
+    try:
+        {call}
+    except BaseException as e:
+        print(type(e).__name__, time.perf_counter() - start < 10)
+    """
+
+
+# Ctrl-C while a call waits for a batch manager that does not answer
+# interrupts the program: it is no failure to reach the manager, which a
+# program could take for a reason to solve locally.
+@pytest.mark.parametrize("call", ["m.optimizeBatch()", 'pm.Batch("0" * 32, env)'])
+def test_ctrl_c_while_waiting_for_the_manager_raises_keyboard_interrupt(tmp_path, call):
+    from test_former_crashes import run
+    out = run(CTRL_C_WHILE_WAITING.format(port=free_port(), call=call), cwd=tmp_path, timeout=60)
+    assert out.splitlines() == ["KeyboardInterrupt True"]
+
+
 @pytest.mark.parametrize("address, code, message", [
     ("tcp://127.0.0.1:{port}", NETWORK, "Cannot reach the batch manager 'tcp://127.0.0.1:{port}': "),
     ("http://127.0.0.1:{port}", INVALID_ARGUMENT,

@@ -133,16 +133,23 @@ def test_callback_that_raises_leaves_the_solve_alone(make, unraisable):
     assert report.exc_traceback is not None
 
 
-def test_a_keyboard_interrupt_in_the_callback_stops_the_solve(make, unraisable):
+# An interruption raised in the callback (by the callback, or by a signal
+# handler while it runs) stops the solve and ends its Python code: the
+# callback is not called again.
+@pytest.mark.parametrize("interruption", [KeyboardInterrupt, SystemExit])
+def test_an_interruption_in_the_callback_stops_the_solve(make, unraisable, interruption):
     m = make(hard_mip)
+    calls = []
 
     def callback(model, where):
+        calls.append(where)
         if where == PMR.Callback.MIPSOL:
-            raise KeyboardInterrupt("enough")
+            raise interruption("enough")
 
-    with pytest.raises(KeyboardInterrupt, match="^enough$"):
+    with pytest.raises(interruption, match="^enough$"):
         m.optimize(callback)
     assert m.Status == INTERRUPTED and unraisable == []
+    assert calls.index(PMR.Callback.MIPSOL) == len(calls) - 1
     assert m not in modelmap().values()  # taken down before the exception left
 
 

@@ -146,41 +146,59 @@ def test_a_thread_that_keeps_the_lock_does_not_hold_up_a_solve_on_the_main_threa
     assert out.splitlines()[-1] == "9 True"
 
 
-def test_a_child_forked_by_a_handler_during_a_solve_does_not_wait_for_it(tmp_path):
-    # The child has only the thread that forked, not the one that solves:
-    # the solve it was waiting for fails there, and the child exits.
-    out = run("""
-        import ctypes, os, signal
-        from solve_helpers import exact_split
+FORKED_DURING_A_SOLVE = """
+    import ctypes, os, signal
+    from solve_helpers import exact_split
 
-        m = exact_split(pm.Model())
-        m.Params.OutputFlag = 0
-        m.Params.TimeLimit = 1
-        m.Params.Threads = 1
-        forked = []
+    m = exact_split(pm.Model())
+    m.Params.OutputFlag = 0
+    m.Params.TimeLimit = 1
+    m.Params.Threads = 1
+    forked = []
 
-        def handler(signum, frame):
-            # Keeping the lock a while parks the solving thread in its next
-            # callback, so that it holds no allocator lock when the process
-            # forks (a sanitizer's allocator does not take them around fork).
-            ctypes.PyDLL(None).usleep(200000)
-            pid = os.fork()
-            if pid == 0:
-                signal.signal(signal.SIGALRM, signal.SIG_DFL)
-                signal.alarm(20)  # a child that hangs ends, and the test fails
-            forked.append(pid)
+    def fork():
+        if forked:
+            return
+        pid = os.fork()
+        if pid == 0:
+            signal.signal(signal.SIGALRM, signal.SIG_DFL)
+            signal.alarm(20)  # a child that hangs ends, and the test fails
+        forked.append(pid)
 
-        signal.signal(signal.SIGALRM, handler)
-        signal.setitimer(signal.ITIMER_REAL, 0.3)
+    def handler(signum, frame):
+        # Keeping the lock a while parks the solving thread in its next
+        # callback, so that it holds no allocator lock when the process
+        # forks (a sanitizer's allocator does not take them around fork).
+        ctypes.PyDLL(None).usleep(200000)
+        fork()
+
+    def solve():
         try:
-            m.optimize(lambda model, where: None)
+            m.optimize({callback})
             print("parent solved", m.Status, flush=True)
         except pm.PelmoraError as e:
             print("child:", e.errno, e, flush=True)
-        if forked[0] == 0:
-            sys.exit(0)
-        print("child ended", os.waitpid(forked[0], 0)[1], flush=True)
-        """, cwd=tmp_path, timeout=60)
+            os._exit(0)
+
+    {arrange}
+    {run}
+    print("child ended", os.waitpid(forked[0], 0)[1], flush=True)
+    """
+
+ON_ANOTHER_THREAD = "import threading; t = threading.Thread(target=solve); t.start(); t.join()"
+
+
+# The child has only the thread that forked. Its copy of the solve fails
+# there at once, whether it lacks the thread that solves (a solve called on
+# the main thread) or is that thread, inside a callback.
+@pytest.mark.parametrize("arrange, callback, run_it", [
+    ("signal.signal(signal.SIGALRM, handler); signal.setitimer(signal.ITIMER_REAL, 0.3)", "lambda model, where: None",
+     "solve()"),
+    ("", "lambda model, where: fork()", "solve()"),
+    ("", "lambda model, where: fork()", ON_ANOTHER_THREAD),
+], ids=["in-a-handler", "in-a-callback", "in-a-callback-on-another-thread"])
+def test_a_child_forked_during_a_solve_does_not_wait_for_it(tmp_path, arrange, callback, run_it):
+    out = run(FORKED_DURING_A_SOLVE.format(arrange=arrange, callback=callback, run=run_it), cwd=tmp_path, timeout=60)
     lines = out.splitlines()
     assert sorted(lines[:2]) == ["child: 10017 The model is being solved in the process this one was forked from",
                                  "parent solved 9"]
@@ -199,3 +217,119 @@ def test_a_failed_solve_names_its_own_failure_after_an_earlier_one(make):
         m.optimize()
     assert (info.value.errno, str(info.value), info.value.args[1]) == (
         PMR.ERROR_NUMERIC, "Right-hand side 1e+30 of constraint 0 is beyond the solver's infinity (1e+20)", m)
+
+
+DURING_A_CALLBACK = """
+    import _thread, os, signal, threading, time
+    from solve_helpers import exact_split
+
+    def raise_interrupt(signum, frame):
+        raise KeyboardInterrupt("the handler's")
+
+    def raise_exit(signum, frame):
+        raise SystemExit("the handler's")
+
+    env = pm.Env(empty=True)
+    env.setParam("OutputFlag", 0)
+    env.start()
+    m, inner = exact_split(pm.Model(env=env)), exact_split(pm.Model(env=env))
+    m.Params.TimeLimit, inner.Params.TimeLimit = 30, 8
+
+    def sleeps(model, where):
+        time.sleep(1.5)
+
+    def solves_another(model, where):  # as a decomposition solves its subproblem
+        if inner.Status == pm.PMR.LOADED:
+            inner.optimize()
+
+    {stop}
+    start = time.perf_counter()
+    try:
+        m.optimize({callback})
+    except BaseException as e:
+        print(type(e).__name__, e, m.Status, inner.Status, time.perf_counter() - start < 2.5)
+    """
+
+ALARM_RAISES = "signal.signal(signal.SIGALRM, raise_interrupt); signal.setitimer(signal.ITIMER_REAL, 0.3)"
+TERM_EXITS = ("signal.signal(signal.SIGTERM, raise_exit); "
+              "threading.Timer(0.3, signal.pthread_kill, (threading.main_thread().ident, signal.SIGTERM)).start()")
+INTERRUPT_MAIN = "threading.Timer(0.3, _thread.interrupt_main).start()"
+
+
+# A handler's exception stops a solve whose callback runs (a signal cuts a
+# sleep short; _thread.interrupt_main waits for it, as it does in plain
+# Python), and a solve inside the callback too; the callback is not called
+# again.
+@pytest.mark.parametrize("stop, raised", [
+    (ALARM_RAISES, "KeyboardInterrupt the handler's"),
+    (TERM_EXITS, "SystemExit the handler's"),
+    (INTERRUPT_MAIN, "KeyboardInterrupt "),
+], ids=["alarm", "sigterm", "interrupt_main"])
+@pytest.mark.parametrize("callback, inner_status", [("sleeps", PMR.LOADED), ("solves_another", 11)])
+def test_a_handler_that_raises_stops_a_solve_inside_its_callback(tmp_path, stop, raised, callback, inner_status):
+    out = run(DURING_A_CALLBACK.format(stop=stop, callback=callback), cwd=tmp_path, timeout=60)
+    assert out.splitlines() == [f"{raised} 11 {inner_status} True"]
+
+
+SIGINT_KEPT_FROM_THE_SOLVE = """
+    import os, signal, threading
+    from solve_helpers import exact_split, knapsack
+
+    env = pm.Env(empty=True)
+    env.setParam("OutputFlag", 0)
+    env.start()
+    knapsack(pm.Model(env=env)).optimize()  # a solving thread exists from here on
+    m = exact_split(pm.Model(env=env))
+    m.Params.TimeLimit = 1
+    {arrange}
+    threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT)).start()
+    m.optimize()
+    signal.signal(signal.SIGINT, signal.SIG_IGN)  # drops a SIGINT still pending
+    print(m.Status)
+    """
+
+
+# SIGINT ignored by the process (a job started in the background), or
+# blocked by the caller's thread, leaves the solve alone: it runs to its
+# time limit.
+@pytest.mark.parametrize("arrange", [
+    "signal.signal(signal.SIGINT, signal.SIG_IGN)",
+    "signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGINT])",
+], ids=["ignored", "blocked"])
+def test_a_sigint_the_program_does_not_take_leaves_the_solve_alone(tmp_path, arrange):
+    out = run(SIGINT_KEPT_FROM_THE_SOLVE.format(arrange=arrange), cwd=tmp_path, timeout=60)
+    assert out.splitlines() == [str(PMR.TIME_LIMIT)]
+
+
+def test_solves_started_by_handlers_share_a_few_solving_threads(tmp_path):
+    # Each handler solves a model and has the next signal come during that
+    # solve, twelve deep: once they have ended, a few solving threads stay.
+    out = run("""
+        import os, signal
+        from solve_helpers import exact_split
+
+        env = pm.Env(empty=True)
+        env.setParam("OutputFlag", 0)
+        env.start()
+        m = exact_split(pm.Model(env=env))
+        m.Params.TimeLimit = 0.5
+        nested = []
+
+        def handler(signum, frame):
+            nested.append(signum)
+            if len(nested) < 12:
+                signal.setitimer(signal.ITIMER_REAL, 0.02)
+            other = exact_split(pm.Model(env=env))
+            other.Params.TimeLimit = 0.3
+            other.optimize()
+            nested.append(other.Status)
+
+        tasks = lambda: len(os.listdir("/proc/self/task"))
+        before = tasks()
+        signal.signal(signal.SIGALRM, handler)
+        signal.setitimer(signal.ITIMER_REAL, 0.02)
+        m.optimize()
+        print(nested.count(signal.SIGALRM), nested.count(pm.PMR.TIME_LIMIT), tasks() - before)
+        """, cwd=tmp_path, timeout=60)
+    handled, solved, threads = map(int, out.split())
+    assert (handled, solved) == (12, 12) and threads <= 4

@@ -41,6 +41,7 @@ _C_TYPES = {
     "PMRcallback": ctypes.c_void_p,
     "PMRlogcallback": ctypes.c_void_p,
     "PMRinterruptcheck": ctypes.c_void_p,
+    "PMRtask": ctypes.c_void_p,
     "const PMRbatchservice*": ctypes.c_void_p,
 }
 

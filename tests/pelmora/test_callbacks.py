@@ -271,6 +271,25 @@ def test_other_threads_wait_for_the_solve(lib, make):
     assert m.int("Status") == OPTIMAL
 
 
+TASK = ctypes.CFUNCTYPE(None, ctypes.c_void_p)
+
+
+def test_a_task_run_for_the_waiting_solve_uses_the_model_as_its_callback_does(lib, make):
+    # A host that runs a solve's callbacks on a thread of its own runs them
+    # through PMRrunforsolve while the solving thread waits in the callback.
+    m = knapsack(make())
+    seen = []
+
+    def reads(_):
+        count = ctypes.c_int()
+        seen.append((lib.PMRgetintattr(m.m, b"NumVars", ctypes.byref(count)), count.value))
+
+    task = TASK(reads)
+    assert solve_while(m, lambda: (reads(None), lib.PMRrunforsolve(m.m, ctypes.cast(task, ctypes.c_void_p), None),
+                                   reads(None))) == 0
+    assert seen == [(IN_PROGRESS, 0), (0, 3), (IN_PROGRESS, 0)]
+
+
 @pytest.mark.parametrize("call, code, text", [
     (lambda lib, m: lib.PMRupdatemodel(m), IN_PROGRESS,
      "Must stop optimization to query results: the model is being solved"),

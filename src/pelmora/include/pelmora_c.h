@@ -54,6 +54,8 @@ typedef int (*PMRlogcallback)(char* msg, void* usrdata);
    now and then on the thread that started a solve armed by PMRsetsignal; nonzero stops
    the solve as Ctrl-C does. */
 typedef int (*PMRinterruptcheck)(void* usrdata);
+/* A piece of host code that the library runs for the host (PMRrunforsolve). */
+typedef void (*PMRtask)(void* arg);
 
 /* ------------------------------------------------------------ version, limits */
 
@@ -566,7 +568,7 @@ PMR_API int PMRcomputeIIS(PMRmodel* model);
 PMR_API int PMRtunemodel(PMRmodel* model);
 /* Load tuning result i into the model's parameters. */
 PMR_API int PMRgettuneresult(PMRmodel* model, int i);
-/* Arm Ctrl-C handling for the next solve of this model. */
+/* Arm Ctrl-C handling for the next solve of this model (none while the process ignores SIGINT). */
 PMR_API void PMRsetsignal(PMRmodel* model);
 /* Install (or with NULL remove) the interrupt check that armed solves ask, for the whole process. */
 PMR_API void PMRsetinterruptcheck(PMRinterruptcheck check, void* usrdata);
@@ -574,6 +576,11 @@ PMR_API void PMRsetinterruptcheck(PMRinterruptcheck check, void* usrdata);
 PMR_API void PMRterminate(PMRmodel* model);
 /* Install (or with NULL remove) the solver callback of a model. */
 PMR_API int PMRsetcallbackfunc(PMRmodel* model, PMRcallback cb, void* usrdata);
+/* Run task(arg) on the calling thread for the thread that solves the model, which waits inside a
+   callback or a log line of that solve until task returns: meanwhile the model is usable on this
+   thread as inside its callback. For a host that runs the callbacks and log lines of a solve on a
+   thread of its own. task runs also when the model is no longer live. */
+PMR_API void PMRrunforsolve(PMRmodel* model, PMRtask task, void* arg);
 /* Type (1 int, 2 double, 3 string) and size (0 scalar, 1 vector) of a callback what code. */
 PMR_API int PMRgetcbwhatinfo(void* cbdata, int what, int* typeP, int* sizeP);
 /* Read one callback value into result (int, double, const char* or a vector of NumVars doubles). */

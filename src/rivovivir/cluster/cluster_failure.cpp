@@ -8,6 +8,10 @@
 
 namespace rv::cluster {
 
+bool is_interruption(py::error_already_set& e) {
+  return e.matches(PyExc_KeyboardInterrupt) || e.matches(PyExc_SystemExit);
+}
+
 std::string exception_text(PyObject* exc) {
   std::string out = "Unknown error";
   PyObject *type, *value, *tb;

@@ -15,6 +15,11 @@ struct Failure {
 
 [[noreturn]] inline void fail(int code, std::string message) { throw Failure{code, std::move(message)}; }
 
+// Whether a Python error is an interruption of the program (a
+// KeyboardInterrupt or SystemExit), which a wait for the scheduler lets
+// through rather than turn into a failure.
+bool is_interruption(py::error_already_set& e);
+
 // "TypeName: text" of a Python exception object (just the type name when
 // its text is empty). Never throws; a failure on the way gives a fixed text.
 std::string exception_text(PyObject* exc);

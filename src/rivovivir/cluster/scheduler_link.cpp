@@ -231,6 +231,7 @@ py::object SchedulerLink::import_package() const {
     Waiting w(*this);
     return attempt.attr("result")(py::arg("timeout") = w.seconds());
   } catch (py::error_already_set& e) {
+    if (is_interruption(e)) throw;
     // A late import goes on, for the next call to take.
     if (is_timeout(e))
       fail(PMR_ERROR_NETWORK, "Cannot reach the batch manager '" + manager_.address +
@@ -264,6 +265,7 @@ py::object SchedulerLink::connect() const {
     Waiting w(*this);
     client = held.attr("result")(py::arg("timeout") = w.seconds());
   } catch (py::error_already_set& e) {
+    if (is_interruption(e)) throw;  // the attempt goes on, held for the next call
     // A late attempt goes on, held for the next call; a failed one is over.
     bool late = is_timeout(e);
     if (!late) forget_connection(key.ptr(), held);

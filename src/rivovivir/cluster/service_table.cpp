@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 
 namespace rv {
 namespace {
@@ -29,6 +30,32 @@ void copy_text(char* out, const std::string& text) {
   out[n] = '\0';
 }
 
+// The interruption of this thread's last service call, until the module's
+// batch call takes it (owned references; plain pointers, so that a thread
+// that ends has nothing to free).
+thread_local PyObject* interruption[3] = {nullptr, nullptr, nullptr};
+
+// Inside a catch block: keeps the exception when it is an interruption
+// (true); leaves anything else as it is (false).
+bool keep_interruption() {
+  try {
+    throw;
+  } catch (const abi::__forced_unwind&) {
+    throw;
+  } catch (py::error_already_set& e) {
+    if (!cluster::is_interruption(e)) return false;
+    e.restore();
+  } catch (const PythonError&) {
+    if (!PyErr_ExceptionMatches(PyExc_KeyboardInterrupt) && !PyErr_ExceptionMatches(PyExc_SystemExit))
+      return false;
+  } catch (...) {
+    return false;
+  }
+  for (PyObject*& kept : interruption) Py_CLEAR(kept);
+  PyErr_Fetch(&interruption[0], &interruption[1], &interruption[2]);
+  return true;
+}
+
 template <class Body>
 int serve(char* errmsg, Body body) {
   InterpreterLock lock;
@@ -40,6 +67,10 @@ int serve(char* errmsg, Body body) {
     body();
     return 0;
   } catch (...) {
+    if (keep_interruption()) {
+      copy_text(errmsg, "Interrupted");
+      return PMR_ERROR_NETWORK;
+    }
     cluster::Failure f = cluster::current_failure();
     copy_text(errmsg, f.message);
     return f.code ? f.code : PMR_ERROR_INTERNAL;
@@ -89,6 +120,13 @@ const PMRbatchservice kClusterService = {nullptr,      submit_stub,  query_stub,
                                            retry_stub,   discard_stub, solution_stub};
 
 }  // namespace
+
+void raise_service_interruption() {
+  if (!interruption[0]) return;
+  PyErr_Restore(interruption[0], interruption[1], interruption[2]);
+  interruption[0] = interruption[1] = interruption[2] = nullptr;
+  throw PythonError{};
+}
 
 void register_cluster_batch_service() {
   // Registered again before each call: whoever else registered a table in

@@ -1,5 +1,6 @@
 #include "module/export_table.h"
 
+#include "model/solving/solve_interrupts.h"
 #include "model/solving/trampolines.h"
 
 namespace rv {
@@ -33,6 +34,7 @@ void fill_export_table(PyObject* module) {
     check(PyDict_SetItemString(table, e.key, capsule.ptr()));
   }
   guard_trampolines_at_exit();
+  remember_main_thread();
 }
 
 }  // namespace rv

@@ -38,6 +38,10 @@ const int kForkHandler = pthread_atfork(nullptr, nullptr, forget_other_threads);
 void module_calls::admit_after_close() {
   if (std::this_thread::get_id() == closer) return;
   PyEval_SaveThread();
+  park_for_good();
+}
+
+void module_calls::park_for_good() {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 

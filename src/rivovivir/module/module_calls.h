@@ -11,6 +11,8 @@
 // until the calls under way have returned.
 #pragma once
 
+#include <cxxabi.h>
+
 namespace rv {
 
 namespace module_calls {
@@ -22,6 +24,8 @@ extern bool closed;
 // A thread's first call once the module is closed: returns on the closing
 // thread only.
 void admit_after_close();
+// Sleeps until the process ends, without the lock.
+[[noreturn]] void park_for_good();
 }  // namespace module_calls
 
 // Counts the calling thread, which holds the interpreter lock, as inside
@@ -45,6 +49,48 @@ class ModuleCall {
   ModuleCall(const ModuleCall&) = delete;
   ModuleCall& operator=(const ModuleCall&) = delete;
 };
+
+// Marks the calling thread, which holds the interpreter lock, as outside
+// module code for the object's lifetime, inside a call it makes: for the
+// user's Python code (a callback, a log handler), which may never return
+// and which the exit hook therefore does not wait for. Back in module code
+// once the module is closed, the thread gives up the lock and sleeps until
+// the process ends, as at a first call.
+class UserCode {
+ public:
+  UserCode() : depth_(module_calls::depth) {
+    using namespace module_calls;
+    if (depth_ > 0) --threads_inside;
+    depth = 0;
+  }
+  ~UserCode() {
+    using namespace module_calls;
+    if (depth_ > 0) {
+      if (closed) admit_after_close();
+      ++threads_inside;
+    }
+    depth = depth_;
+  }
+  UserCode(const UserCode&) = delete;
+  UserCode& operator=(const UserCode&) = delete;
+
+ private:
+  int depth_;
+};
+
+// call(), a call of the user's Python code (lock held), as UserCode. When
+// the interpreter, finalising, ends the thread meanwhile (as it ends every
+// thread that then asks for its lock), the thread sleeps until the process
+// ends rather than unwind the module's frames, which hold references.
+template <class Call>
+auto call_user_code(Call&& call) -> decltype(call()) {
+  UserCode away;
+  try {
+    return call();
+  } catch (abi::__forced_unwind&) {
+    module_calls::park_for_good();
+  }
+}
 
 // Counts a library thread on its way to the interpreter lock (without it),
 // from before it looks at whether the interpreter is exiting until it has

@@ -4,6 +4,8 @@
 #include "solve/interrupt_signal.h"
 #include "solve/user_optimize.h"
 
+#include <optional>
+
 using namespace pelmora;
 using namespace pelmora::api;
 
@@ -26,6 +28,16 @@ int PMRsetcallbackfunc(PMRmodel* model, PMRcallback cb, void* usrdata) {
     m.check_not_solving();
     m.solve_hooks.callback = cb ? SolverCallback{cb, usrdata, model} : SolverCallback{};
   });
+}
+
+void PMRrunforsolve(PMRmodel* handle, PMRtask task, void* arg) {
+  std::optional<InsideCallback> inside;
+  try {
+    if (Model* model = lookup(handle)) inside.emplace(&model->solve_hooks);
+  } catch (...) {
+    // Without the mark the task still runs; the model then refuses its calls.
+  }
+  task(arg);
 }
 
 }  // extern "C"

@@ -44,6 +44,7 @@ extern "C" void on_interrupt(int) { interrupts.fetch_add(1); }
 struct Installed {
   std::mutex lock;
   int watches = 0;
+  bool ignored = false;  // SIGINT was ignored when the first watch began
   struct sigaction previous;
 };
 
@@ -59,6 +60,12 @@ SignalWatch::SignalWatch(bool armed) : armed_(armed), start_(interrupts.load()) 
   Installed& s = installed();
   std::lock_guard<std::mutex> g(s.lock);
   if (s.watches++ == 0) {
+    // A process that ignores SIGINT (started in the background, under
+    // nohup) keeps ignoring it: its solves are left alone.
+    struct sigaction current {};
+    s.ignored = sigaction(SIGINT, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+                current.sa_handler == SIG_IGN;
+    if (s.ignored) return;
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     action.sa_flags = SA_RESTART;  // HiGHS's threads should not see interrupted system calls
@@ -71,7 +78,7 @@ SignalWatch::~SignalWatch() {
   if (!armed_) return;
   Installed& s = installed();
   std::lock_guard<std::mutex> g(s.lock);
-  if (--s.watches != 0) return;
+  if (--s.watches != 0 || s.ignored) return;
   // A disposition set meanwhile (by a handler of the host's, say) stands:
   // only the library's own handler is taken down.
   struct sigaction current {};

@@ -1,7 +1,8 @@
 // Ctrl-C during a solve: PMRsetsignal arms it for the next solve of a model,
 // which then catches SIGINT until it returns and puts the previous handler
 // back (unless the host set another one meanwhile). Solves on several
-// threads share one handler.
+// threads share one handler. A SIGINT that the process ignores stays
+// ignored.
 //
 // A host with signal handling of its own (an interpreter, whose handlers run
 // only when it gets the chance) gives a check through PMRsetinterruptcheck:

@@ -86,7 +86,7 @@ double Session::seconds() const {
 
 void Session::call_user(callback::CallbackContext& context) {
   if (!has_callback()) return;
-  std::lock_guard<std::recursive_mutex> g(callback_lock_);
+  std::lock_guard<callback::CallbackLock> g(callback_lock_);
   context.model = &model;
   context.model_handle = callback_.handle;
   context.num_vars = data.vars.size();

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "callback/callback_lock.h"
 #include "callback/context.h"
 #include "callback/log_relay.h"
 #include "callback/submissions.h"
@@ -164,7 +165,7 @@ class Session {
   SolverCallback callback_;
   std::thread::id thread_;
   callback::LogRelay log_;
-  std::recursive_mutex callback_lock_;
+  callback::CallbackLock callback_lock_;
   std::mutex log_lock_;
   std::mutex incumbent_lock_;
   std::vector<Incumbent> incumbents_;

@@ -115,7 +115,10 @@ RV_MEMBER(batch_dunder_init, "Batch.__init__", "(self, batchID, env=None)", null
   if (env.is_none()) env = default_env(true);
   register_cluster_batch_service();
   PMRbatch* batch = nullptr;
-  if (int rc = PMRgetbatch(env_pointer(env.ptr()), id.c_str(), &batch)) throw PelmoraException(rc, env);
+  if (int rc = PMRgetbatch(env_pointer(env.ptr()), id.c_str(), &batch)) {
+    raise_service_interruption();
+    throw PelmoraException(rc, env);
+  }
   py::object cbatch = wrap_handle(batch);
   py::object cenv = wrap_handle(PMRgetbatchenv(batch));
   set_batch_field(self, RV_STR("_cbatch"), cbatch.ptr());

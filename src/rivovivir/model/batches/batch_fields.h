@@ -4,6 +4,7 @@
 // early) reads as None instead of reaching the library.
 #pragma once
 
+#include "cluster/service_table.h"
 #include "module/api.h"
 
 #include <pelmora_c.h>
@@ -21,9 +22,12 @@ PMRbatch* live_batch(PyObject* self);
 PMRenv* batch_env(PyObject* self);
 
 // Raises PelmoraError(rc, batch) for a nonzero library result: the message
-// is the batch environment's.
+// is the batch environment's; or the KeyboardInterrupt (or SystemExit) that
+// stopped the batch service meanwhile.
 inline void check_batch_call(int rc, PyObject* self) {
-  if (rc) throw PelmoraException(rc, py::reinterpret_borrow<py::object>(self));
+  if (!rc) return;
+  raise_service_interruption();
+  throw PelmoraException(rc, py::reinterpret_borrow<py::object>(self));
 }
 
 }  // namespace rv

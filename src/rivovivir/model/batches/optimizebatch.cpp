@@ -43,6 +43,7 @@ RV_MEMBER(model_optimizeBatch, "Model.optimizeBatch", "(self)", kDoc_optimizeBat
   Py_BEGIN_ALLOW_THREADS
   rc = PMRoptimizebatch(model, batchid);
   Py_END_ALLOW_THREADS
+  if (rc) raise_service_interruption();
   check_model_call(rc, self);
   batchid[PMR_MAX_STRLEN - 1] = '\0';
   py::object bytes = checked(PyBytes_FromString(batchid));

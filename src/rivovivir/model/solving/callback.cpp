@@ -238,7 +238,7 @@ RV_MEMBER(callbackclass_callback, "CallbackClass.callback", "(self, model, cbdat
   set_context(self, a.raw(2), a.raw(3));
   py::object function = checked(PyObject_GetAttr(self, RV_STR("_CallbackClass__cbfunc")));
   PyObject* args[] = {model, a.raw(3)};
-  checked(PyObject_Vectorcall(function.ptr(), args, 2, nullptr));
+  checked(call_user_code([&] { return PyObject_Vectorcall(function.ptr(), args, 2, nullptr); }));
   for (PyObject* name : {RV_STR("_sol"), RV_STR("_noderel")})
     check(PyObject_SetAttr(self, name, Py_None));
   submit_pending_solution(self, model);

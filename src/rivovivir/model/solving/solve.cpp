@@ -46,10 +46,11 @@ const char* const kDoc_optimize =
     "\n"
     "    NOTES:\n"
     "      The callback must be a plain function (made with def or lambda); a\n"
-    "      bound method or any other callable is refused.  An exception raised\n"
-    "      inside the callback is reported but does not stop the solve; a\n"
-    "      KeyboardInterrupt stops it as Ctrl-C does, and optimize raises it\n"
-    "      once the solve has ended.\n"
+    "      bound method or any other callable is refused.  The callback runs\n"
+    "      on the thread that called optimize.  An exception raised inside the\n"
+    "      callback is reported but does not stop the solve; a KeyboardInterrupt\n"
+    "      or SystemExit stops it as Ctrl-C does (the callback is not called\n"
+    "      again), and optimize raises it once the solve has ended.\n"
     "    ";
 
 const char* const kDoc_computeIIS =

@@ -3,21 +3,21 @@
 #include "elements/handle_kinds.h"
 #include "model/fields.h"
 
+#include <pthread.h>
+
 namespace rv {
 namespace {
 
 thread_local InterruptWatch* innermost = nullptr;
 
-// Whether this thread is the interpreter's main thread, the only one that
-// runs signal handlers (lock held).
-bool on_main_thread() {
-  py::object threading = checked(PyImport_ImportModule("threading"));
-  py::object main = checked(PyObject_CallMethodNoArgs(threading.ptr(), RV_STR("main_thread")));
-  py::object ident = checked(PyObject_GetAttr(main.ptr(), RV_STR("ident")));
-  unsigned long main_ident = PyLong_AsUnsignedLong(ident.ptr());
-  if (main_ident == static_cast<unsigned long>(-1) && PyErr_Occurred()) throw PythonError{};
-  return main_ident == PyThread_get_thread_ident();
-}
+// The interpreter's main thread, the only one that runs signal handlers:
+// noted at start-up (nothing can be imported once the interpreter ends),
+// and in a forked child the thread that forked, as the interpreter has it.
+unsigned long main_ident = 0;
+void note_forking_thread() { main_ident = PyThread_get_thread_ident(); }
+const int kForkHandler = pthread_atfork(nullptr, nullptr, note_forking_thread);
+
+bool on_main_thread() { return main_ident == PyThread_get_thread_ident(); }
 
 // The library's interrupt check: called on the thread that runs an armed
 // solve, with or without the lock. It never waits for the lock: the
@@ -41,6 +41,15 @@ InterruptWatch::~InterruptWatch() {
   Py_XDECREF(type_);
   Py_XDECREF(value_);
   Py_XDECREF(traceback_);
+}
+
+void remember_main_thread() {
+  py::object threading = checked(PyImport_ImportModule("threading"));
+  py::object main = checked(PyObject_CallMethodNoArgs(threading.ptr(), RV_STR("main_thread")));
+  py::object ident = checked(PyObject_GetAttr(main.ptr(), RV_STR("ident")));
+  unsigned long value = PyLong_AsUnsignedLong(ident.ptr());
+  if (value == static_cast<unsigned long>(-1) && PyErr_Occurred()) throw PythonError{};
+  main_ident = value;
 }
 
 InterruptWatch* InterruptWatch::here() { return innermost; }
@@ -90,7 +99,8 @@ void run_pending_handlers() {
 
 bool keep_interrupt() {
   InterruptWatch* watch = InterruptWatch::here();
-  if (!watch || !PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)) return false;
+  if (!watch || !(PyErr_ExceptionMatches(PyExc_KeyboardInterrupt) || PyErr_ExceptionMatches(PyExc_SystemExit)))
+    return false;
   watch->catch_pending();
   return true;
 }

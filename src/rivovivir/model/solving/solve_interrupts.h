@@ -3,11 +3,12 @@
 // would leave a pending signal, such as the KeyboardInterrupt of
 // _thread.interrupt_main() or of a handler of the user's, unseen until it
 // returned. A solve called on the main thread therefore runs on a thread of
-// its own while the main thread waits and runs the pending handlers now and
-// then (solve_thread.h); an exception raised by one stops the solve as
-// Ctrl-C does (the armed solve asks interrupt_check, which only reads a
-// flag, so that the solve never waits for the interpreter lock), and the
-// solving method raises it once the solve has returned.
+// its own while the main thread waits, runs the pending handlers now and
+// then and runs the solve's callbacks (solve_thread.h); an exception raised
+// by a handler stops the solve as Ctrl-C does (the armed solve asks
+// interrupt_check, which only reads a flag, so that the solve never waits
+// for the interpreter lock), and the solving method raises it once the
+// solve has returned.
 #pragma once
 
 #include "module/api.h"
@@ -56,6 +57,9 @@ class InterruptWatch {
   PyObject* traceback_ = nullptr;
 };
 
+// Notes the interpreter's main thread, at start-up. Throws PythonError.
+void remember_main_thread();
+
 // After a solve call on the model of `self`, once known as `model`: when
 // it was disposed meanwhile (by a signal handler or another thread), raises
 // the exception a handler raised, else "Model has already been freed".
@@ -66,8 +70,10 @@ void raise_if_freed(PyObject* self, PMRmodel* model, InterruptWatch& interrupts)
 void run_pending_handlers();
 
 // In a trampoline whose Python code raised (the exception pending): a
-// KeyboardInterrupt on the thread of a solve call stops that solve and is
-// kept for it (true); anything else is left pending (false).
+// KeyboardInterrupt or SystemExit (as a signal handler raises them inside
+// the callback, or a solve inside it that they stopped) on the thread of a
+// solve call stops that solve and is kept for it (true); anything else is
+// left pending (false).
 bool keep_interrupt();
 
 }  // namespace rv

@@ -3,6 +3,7 @@
 #include "core/extern.h"
 #include "module/errors.h"
 #include "model/solving/solve_thread.h"
+#include "model/solving/interpreter_lock.h"
 #include "module/api.h"
 #include "module/module_calls.h"
 
@@ -73,6 +74,8 @@ SolveResult solve_unlocked(PMRmodel* model, const std::function<int()>& call) {
     if (result.rc) result.message = PMRgetmerrormsg(model);
   };
   if (interpreter_exiting()) {
+    // The lock stays with this thread, which runs the callbacks itself.
+    SolveKeepingLock keeping;
     solve();
     return result;
   }
@@ -81,7 +84,7 @@ SolveResult solve_unlocked(PMRmodel* model, const std::function<int()>& call) {
   RunningSolve counted(model);
   InterruptWatch* watch = InterruptWatch::here();
   if (watch && watch->runs_handlers()) {
-    solve_beside_handlers(*watch, solve);
+    solve_beside_handlers(model, *watch, solve);
     return result;
   }
   Py_BEGIN_ALLOW_THREADS

@@ -2,8 +2,9 @@
 // the interpreter while some of them are still running on other threads.
 //
 // Once the exit hook has run, the interpreter may end any thread that asks
-// for its lock: the trampolines then no longer enter it, and solves keep
-// the lock for their whole length. Solves that were running already are
+// for its lock: the trampolines then no longer take it, and solves keep the
+// lock for their whole length (their callbacks run on the thread that keeps
+// it). Solves that were running already are
 // asked to stop, and the exit hook waits until every one of them, and every
 // other module call, is back in the interpreter before it frees anything.
 #pragma once
@@ -35,7 +36,7 @@ struct SolveResult {
 // alone, counted among the running solves until the lock is taken back;
 // with the lock kept once the interpreter is exiting. A solve called on the
 // main thread runs on a thread of its own while the main thread runs the
-// signal handlers (solve_thread.h).
+// signal handlers and the solve's callbacks (solve_thread.h).
 SolveResult solve_unlocked(PMRmodel* model, const std::function<int()>& call);
 
 // Raises PelmoraError for a failed solve call (lock held): with `owner`
