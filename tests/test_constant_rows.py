@@ -71,15 +71,26 @@ def test_a_constraint_without_terms_holds_as_its_sides_say(make, row, way):
         assert constr.getAttr("QCSlack" if quadratic(row) else "Slack") == pytest.approx(slack)
 
 
+def quadratic_constraint(m):
+    x = m.addVar(ub=3, name="x")
+    m.addConstr(x * x <= 9)
+
+
+def cone(m):
+    y, z = m.addVar(ub=2, name="y"), m.addVar(name="z")
+    m.addConstr(y * y <= z * z)
+
+
 @pytest.mark.parametrize("tol, rhs, holds", [
     (1e-6, 1e-7, True),
     (1e-6, 1e-5, False),
     (1e-4, 1e-5, True),
 ])
 @pytest.mark.parametrize("kind", ["linear", "quadratic"])
-def test_a_constant_violation_within_the_feasibility_tolerance_holds(make, kind, tol, rhs, holds):
-    # The quadratic constraint's row is solved at a finer tolerance than the
-    # model's; its constant part is judged at FeasibilityTol all the same.
+@pytest.mark.parametrize("beside", [None, quadratic_constraint, cone])
+def test_a_constant_violation_within_the_feasibility_tolerance_holds(make, kind, tol, rhs, holds, beside):
+    # Quadratic constraints and cones are solved at a finer tolerance than
+    # the model's; constant constraints are judged at FeasibilityTol all the same.
     m = make()
     m.Params.FeasibilityTol = tol
     if kind == "linear":
@@ -87,8 +98,21 @@ def test_a_constant_violation_within_the_feasibility_tolerance_holds(make, kind,
     else:
         m.addQConstr(pm.QuadExpr(), ">=", rhs)
     m.addLConstr(pm.LinExpr(), "<=", 3)
+    if beside:
+        beside(m)
     m.optimize()
     assert m.Status == (PMR.OPTIMAL if holds else PMR.INFEASIBLE)
+
+
+@pytest.mark.parametrize("sense, rhs", [(">", 1e-7), ("<", -1e-7), ("=", 1e-7)])
+def test_a_constant_constraint_within_the_tolerance_is_in_no_iis(make, sense, rhs):
+    m = make()
+    m.addLConstr(pm.LinExpr(), sense, rhs, name="constant")
+    quadratic_constraint(m)
+    with pytest.raises(pm.PelmoraError) as failure:
+        m.computeIIS()
+    assert (failure.value.errno, str(failure.value)) == (
+        PMR.ERROR_IIS_NOT_INFEASIBLE, "Cannot compute an IIS on a feasible model")
 
 
 @pytest.mark.parametrize("way", ["empty", "removed"])

@@ -330,3 +330,38 @@ def test_an_operand_that_changes_its_array_while_converted(tmp_path, cell):
             (f"np.array([[{cell}] * 2] * 2, dtype=object)", "fresh()")]]
     out = run(f"CALLS = {calls!r}\n", SELF_CHANGING_ENTRIES, cwd=tmp_path)
     assert len(out.splitlines()) == len(calls)
+
+
+SEMI_MODEL = """
+    env = pm.Env(empty=True)
+    env.setParam("OutputFlag", 0)
+    env.start()
+    m = pm.Model(env=env)
+    x = m.addVar(lb=2, ub=4, vtype=pm.PMR.SEMICONT, name="x")
+    y = m.addVar(ub=10, vtype=pm.PMR.INTEGER, name="y")
+    m.addConstr(x + y >= 3)
+    m.setObjective(x + 2 * y)
+    m.update()
+"""
+
+
+@pytest.mark.parametrize("solve", [
+    # The last solve's solution follows the start.
+    "m.optimize(); y.Start = 5; m.optimize()",
+    """
+    m.NumStart = 2
+    y.Start = 7
+    m.Params.StartNumber = 1
+    x.Start, y.Start = 3, 5
+    m.optimize()
+    """,
+    """
+    def give(model, where):
+        if where == pm.PMR.Callback.MIPSOL:
+            model.cbSetSolution([x, y], [3.0, 0.0])
+    m.optimize(give)
+    """,
+])
+def test_solutions_offered_during_the_search_of_a_model_with_semi_continuous_variables(tmp_path, solve):
+    out = run(SEMI_MODEL, solve, "\nprint(m.Status, m.ObjVal)\n", cwd=tmp_path)
+    assert out.splitlines()[-1] == "2 3.0"

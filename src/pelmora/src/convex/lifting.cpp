@@ -50,12 +50,6 @@ Lifting lift(solve::CompiledModel& c, const ConvexParts& parts, int sense, doubl
         value.insert(value.end(), r.lin_val.begin(), r.lin_val.end());
         upper = r.rhs;
         if (r.equality) lower = r.rhs;
-        if (index.empty()) {
-          // A row without terms reads 0 against its sides; HiGHS would judge
-          // it at the rounds' finer tolerance, so one within the model's holds.
-          if (upper < 0.0 && upper >= -feasibility_tol) upper = 0.0;
-          if (lower > 0.0 && lower <= feasibility_tol) lower = 0.0;
-        }
         if (r.source == Source::Objective) {
           lr.epigraph = c.add_column(sense, -INFINITY, INFINITY);
           index.push_back(lr.epigraph);
@@ -77,6 +71,10 @@ Lifting lift(solve::CompiledModel& c, const ConvexParts& parts, int sense, doubl
     lr.aggregate_row = c.add_row(index, value, lower, upper);
     out.rows.push_back(lr);
   }
+  // A row without terms (linear, or a quadratic constraint's) reads 0
+  // against its sides; HiGHS would judge it at the rounds' finer tolerance,
+  // so one within the model's is made to hold exactly.
+  c.hold_constant_rows(feasibility_tol);
   c.give_rows_a_column();  // the rows of quadratic constraints without terms
   return out;
 }

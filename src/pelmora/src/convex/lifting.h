@@ -39,8 +39,9 @@ struct Lifting {
   int first_column = 0;         // the first column the lifting added
 };
 
-// Appends the lifting's columns and rows to `c`. A row left without terms
-// that holds within `feasibility_tol` is made to hold exactly.
+// Appends the lifting's columns and rows to `c`. A row of `c` without terms
+// (one of the model's or a lifted one) that holds within `feasibility_tol`
+// is made to hold exactly.
 Lifting lift(solve::CompiledModel& c, const ConvexParts& parts, int sense, double feasibility_tol);
 
 }  // namespace pelmora::convex

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 
 #include "core/errors.h"
@@ -119,6 +120,22 @@ CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, doub
                                             : "Objective Q matrix is not negative semi-definite (maximization)");
   }
   return c;
+}
+
+bool CompiledModel::has_semi_columns() const {
+  return std::any_of(integrality.begin(), integrality.end(), [](int t) {
+    return t == kHighsVarTypeSemiContinuous || t == kHighsVarTypeSemiInteger;
+  });
+}
+
+void CompiledModel::hold_constant_rows(double tolerance) {
+  for (int i = 0; i < num_row; ++i) {
+    bool has_terms = false;
+    for (int k = row_start[i]; k < row_start[i + 1]; ++k) has_terms = has_terms || row_value[k] != 0.0;
+    if (has_terms) continue;
+    if (row_upper[i] < 0.0 && row_upper[i] >= -tolerance) row_upper[i] = 0.0;
+    if (row_lower[i] > 0.0 && row_lower[i] <= tolerance) row_lower[i] = 0.0;
+  }
 }
 
 void CompiledModel::give_rows_a_column() {

@@ -35,12 +35,16 @@ struct CompiledModel {
 
   bool is_mip() const { return !integrality.empty(); }
   bool is_qp() const { return hessian.nonzeros() > 0; }
+  bool has_semi_columns() const;
 
   // A continuous column and a row appended after those already there; the
   // rows become the model's own arrays on the first append.
   int add_column(double cost, double lower, double upper);
   int add_row(const std::vector<int>& index, const std::vector<double>& value, double lower, double upper);
   void own_rows();
+  // A row without terms whose sides miss 0 by at most `tolerance` gets the
+  // side 0 there, so that it holds at any finer tolerance too.
+  void hold_constant_rows(double tolerance);
   // HiGHS ignores the rows of a model without columns: a column fixed at 0
   // makes it judge them, so that a constant row is met or violated as its
   // sides say. Called once all rows are in.

@@ -62,16 +62,60 @@ void defined_entries(const std::vector<double>& x, std::vector<int>& index, std:
     }
 }
 
-void set_start(HighsInstance& highs, const std::vector<double>& x) {
+ColumnData current_columns(HighsInstance& highs) {
+  void* h = highs.get();
+  int n = Highs_getNumCol(h);
+  ColumnData d{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
+  std::vector<double> value(Highs_getNumNz(h) + 1);
+  std::vector<int> start(n + 1), index(value.size());
+  int got = 0, nz = 0;
+  if (n > 0)
+    highs.check(Highs_getColsByRange(h, 0, n - 1, &got, d.cost.data(), d.lower.data(), d.upper.data(), &nz,
+                                     start.data(), index.data(), value.data()),
+                "Highs_getColsByRange");
+  return d;
+}
+
+namespace {
+
+bool complete_start(const HighsInstance& highs, const std::vector<double>& x) {
+  return static_cast<int>(x.size()) == Highs_getNumCol(highs.get()) &&
+         std::all_of(x.begin(), x.end(), [](double v) { return v < PMR_UNDEFINED; });
+}
+
+// HiGHS refuses a whole partial start for one value outside its column's
+// bounds by more than its feasibility tolerance. Such values (a
+// semi-continuous or semi-integer column at 0 whose range excludes 0 among
+// them) become PMR_UNDEFINED, left to HiGHS's completion of the start;
+// values within the tolerance are moved onto the bound.
+void leave_out_of_bounds(HighsInstance& highs, std::vector<double>& x) {
+  ColumnData columns = current_columns(highs);
+  double tolerance = 0.0;
+  highs.check(Highs_getDoubleOptionValue(highs.get(), "primal_feasibility_tolerance", &tolerance),
+              "primal_feasibility_tolerance");
+  for (size_t j = 0; j < x.size() && j < columns.lower.size(); ++j) {
+    if (x[j] >= PMR_UNDEFINED) continue;
+    double lower = columns.lower[j], upper = columns.upper[j];
+    bool outside = x[j] < lower - tolerance || x[j] > upper + tolerance;
+    x[j] = outside ? PMR_UNDEFINED : std::min(std::max(x[j], lower), upper);
+  }
+}
+
+}  // namespace
+
+void set_start(HighsInstance& highs, std::vector<double> x) {
+  if (x.empty()) return;
+  // A start is a hint: one that HiGHS refuses is lost, and the solve goes on.
+  if (complete_start(highs, x)) {
+    Highs_setSolution(highs.get(), x.data(), nullptr, nullptr, nullptr);
+    return;
+  }
+  leave_out_of_bounds(highs, x);
   std::vector<int> index;
   std::vector<double> value;
   defined_entries(x, index, value);
-  if (index.empty()) return;
-  if (index.size() == x.size() && static_cast<int>(x.size()) == Highs_getNumCol(highs.get()))
-    highs.check(Highs_setSolution(highs.get(), x.data(), nullptr, nullptr, nullptr), "Highs_setSolution");
-  else
-    highs.check(Highs_setSparseSolution(highs.get(), static_cast<int>(index.size()), index.data(), value.data()),
-                "Highs_setSparseSolution");
+  if (!index.empty())
+    Highs_setSparseSolution(highs.get(), static_cast<int>(index.size()), index.data(), value.data());
 }
 
 bool feasible_solution(const HighsInstance& highs, int n, std::vector<double>& x) {

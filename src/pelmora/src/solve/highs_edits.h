@@ -16,8 +16,16 @@ void add_rows(HighsInstance& highs, const std::vector<callback::UserRow>& rows);
 // Switches between the model and its continuous relaxation.
 void set_relaxed(HighsInstance& highs, const CompiledModel& c, bool relaxed);
 void set_objective(HighsInstance& highs, const std::vector<double>& cost, double offset);
-// A start for the next run; PMR_UNDEFINED entries are left to HiGHS.
-void set_start(HighsInstance& highs, const std::vector<double>& x);
+// The costs and bounds of the columns HiGHS holds now.
+struct ColumnData {
+  std::vector<double> cost, lower, upper;
+};
+ColumnData current_columns(HighsInstance& highs);
+// A start for the next run; PMR_UNDEFINED entries are left to HiGHS, and so
+// are values of a partial start outside their column's bounds (HiGHS takes
+// none: a semi-continuous column at 0 among them). A start HiGHS refuses is
+// a lost hint, never a failure.
+void set_start(HighsInstance& highs, std::vector<double> x);
 // The entries of a partial solution that are not PMR_UNDEFINED.
 void defined_entries(const std::vector<double>& x, std::vector<int>& index, std::vector<double>& value);
 // The first n values of HiGHS's primal solution, when it is feasible.

@@ -5,30 +5,12 @@
 #include "solve/highs_edits.h"
 
 namespace pelmora::solve {
-namespace {
-
-// The costs HiGHS holds now (a hierarchy level's, or the model's).
-std::vector<double> current_costs(HighsInstance& highs) {
-  void* h = highs.get();
-  int n = Highs_getNumCol(h);
-  std::vector<double> cost(n), lower(n), upper(n), value(Highs_getNumNz(h) + 1);
-  std::vector<int> start(n + 1), index(value.size());
-  int got = 0, nz = 0;
-  if (n > 0)
-    highs.check(Highs_getColsByRange(h, 0, n - 1, &got, cost.data(), lower.data(), upper.data(), &nz, start.data(),
-                                     index.data(), value.data()),
-                "Highs_getColsByRange");
-  return cost;
-}
-
-}  // namespace
-
 int tell_infeasible_from_unbounded(Session& s, const CompiledModel& c, RunLimits limits,
                                    const std::vector<int>& objectives) {
   void* h = s.highs.get();
   double offset = 0.0;
   s.highs.check(Highs_getObjectiveOffset(h, &offset), "Highs_getObjectiveOffset");
-  std::vector<double> cost = current_costs(s.highs);
+  std::vector<double> cost = current_columns(s.highs).cost;
   s.message("Infeasible or unbounded: solving again without the objective to tell which\n");
   set_objective(s.highs, std::vector<double>(cost.size(), 0.0), 0.0);
   // Limits on objective values mean nothing without the objective.

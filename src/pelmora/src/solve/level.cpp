@@ -11,6 +11,7 @@
 #include "solve/highs_edits.h"
 #include "solve/infeasible_or_unbounded.h"
 #include "solve/lp_methods.h"
+#include "solve/settle.h"
 #include "solve/warm_start.h"
 
 namespace pelmora::solve {
@@ -70,7 +71,8 @@ void root_rounds(Session& s, const CompiledModel& c, int method, const RunLimits
 // Starts of the MIP run: a solution a callback gave at the emulated root
 // first, then the model's MIP starts, then the last solve's solution where it
 // is still feasible; the first goes to HiGHS before the run, the others wait
-// for its user-solution points. A complete first start that
+// for its user-solution points (a model with semi-continuous or semi-integer
+// columns has none: the others are dropped). A complete first start that
 // keeps the model is the run's first solution (for the solution limit); with
 // several objectives HiGHS's objective is a level's, so it is left to HiGHS.
 void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool single_objective) {
@@ -87,6 +89,7 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
         starts.push_back(std::move(start));
     }
   if (model_starts && kept_solution(s, c, x)) starts.push_back(std::move(x));
+  if (!s.search_takes_solutions && starts.size() > 1) starts.resize(1);
   for (size_t k = 0; k < starts.size(); ++k) {
     if (k > 0) {
       s.submissions.queue_solution(std::move(starts[k]));
@@ -195,13 +198,23 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   if (c.is_mip() && s.screens_solutions() && out.highs_status == kHighsModelStatusOptimal &&
       out.stop != StopReason::None && !answer_kept(s, out.incumbents))
     out.highs_status = kHighsModelStatusInterrupt;
+  // "Infeasible" and "unbounded" stand with a proof only; lazy constraints
+  // from a callback and an outer approximation's cuts take part in no proof.
+  if (!outer && !s.submissions.lazy_allowed()) {
+    out.highs_status = settle_answer(s, c, out.highs_status, options, objectives);
+    out.stop = s.stop_reason();
+    for (Incumbent& i : s.take_incumbents()) out.incumbents.push_back(std::move(i));
+  }
   // Kept as it is for models whose points the run without objective cannot
   // judge: lazy constraints come from a callback it does not show points to,
   // an outer approximation's point may break the quadratic constraints, and a
   // quadratic objective stays in HiGHS's model.
   if (out.highs_status == kHighsModelStatusUnboundedOrInfeasible && p.get_int(P_DualReductions) == 0 && !outer &&
-      !c.is_qp() && !s.submissions.lazy_allowed())
+      !c.is_qp() && !s.submissions.lazy_allowed()) {
     out.highs_status = tell_infeasible_from_unbounded(s, c, options(), objectives);
+    if (out.highs_status == kHighsModelStatusInfeasible)
+      out.highs_status = settle_answer(s, c, out.highs_status, options, objectives);
+  }
   hold_indicators(s, c, p, objectives, options, time_left, out);
   return out;
 }

@@ -81,6 +81,7 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   if (multi_) std::swap(hessian, c.hessian);  // the quadratic part belongs to the last level only
   pass_model(c, s.highs);
   s.compiled_columns = c.num_col;
+  s.search_takes_solutions = !c.has_semi_columns();
   give_basis(s, c);
   LevelOutcome last = multi_ ? solve_hierarchy(s, c, levels_, std::move(hessian))
                              : solve_level(s, c, model_.env().params, {0}, run.seconds_left, true, true);

@@ -76,8 +76,10 @@ void add_bound(Solution& sol, Session& s, const CompiledModel& c, const LevelOut
     return;
   }
   // Nothing bounds a model proved infeasible (HiGHS leaves its bound at 0
-  // when crossed bounds end the solve before its search).
-  if (sol.status == PMR_INFEASIBLE) return;
+  // when crossed bounds end the solve before its search), nor one without
+  // an optimum (HiGHS's bound of a search that missed the model's
+  // unboundedness is no bound).
+  if (sol.status == PMR_INFEASIBLE || sol.status == PMR_UNBOUNDED || sol.status == PMR_INF_OR_UNBD) return;
   double bound = last.search_bound;
   if (std::isnan(bound) &&
       Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)

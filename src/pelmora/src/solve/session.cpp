@@ -402,7 +402,7 @@ double Session::best_kept(double value) {
 
 void Session::hand_over_solution(void* data_in) {
   int columns = compiled_columns;
-  if (!submissions.has_solutions()) return;
+  if (!search_takes_solutions || !submissions.has_solutions()) return;
   std::vector<double> x;
   if (!submissions.next_solution(x)) return;
   In* in = static_cast<In*>(data_in);

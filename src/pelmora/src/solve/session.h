@@ -94,6 +94,11 @@ class Session {
   bool proceed_ends_run = false;  // cbproceed ends the current run (multi-objective levels)
   size_t lazy_rows_in_model = 0;  // the first lazy rows collected that HiGHS's model holds
   int compiled_columns = 0;       // columns of the model HiGHS holds (a reformulation's included)
+  // HiGHS checks a solution given during its search of a model with
+  // semi-continuous or semi-integer columns against its own form of the
+  // model, which has more columns, and reads past the solution's end: such a
+  // model takes solutions before a run only (its first start).
+  bool search_takes_solutions = true;
   // The cutting-plane loop of a model with convex nonlinear parts: MIP
   // solutions that break them are not solutions of the model.
   OuterLoop* outer = nullptr;

@@ -1,0 +1,319 @@
+#include "solve/proofs.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "solve/highs_c.h"
+#include "solve/highs_instance.h"
+
+namespace pelmora::solve {
+namespace {
+
+// Relative size of what counts as zero in a proof computed in floating point.
+constexpr double kTolerance = 1e-9;
+
+bool finite(double v) { return v > -1e100 && v < 1e100; }
+
+double largest_magnitude(const std::vector<double>& values) {
+  double s = 0.0;
+  for (double v : values) s = std::max(s, std::fabs(v));
+  return s;
+}
+
+bool without_terms(const LinearForm& f, int i) {
+  return std::all_of(f.value.begin() + f.row_start[i], f.value.begin() + f.row_start[i + 1],
+                     [](double v) { return v == 0.0; });
+}
+
+// Q d from the lower triangle, for a direction d.
+std::vector<double> hessian_times(const LinearForm& f, const std::vector<double>& d) {
+  std::vector<double> q(f.num_col(), 0.0);
+  if (f.hessian_start.empty()) return q;
+  for (int j = 0; j < f.num_col(); ++j)
+    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e) {
+      int i = f.hessian_index[e];
+      q[i] += f.hessian_value[e] * d[j];
+      if (i != j) q[j] += f.hessian_value[e] * d[i];
+    }
+  return q;
+}
+
+bool within(double v, double lower, double upper, double tolerance) {
+  return (!finite(lower) || v >= lower - tolerance * std::max(1.0, std::fabs(lower))) &&
+         (!finite(upper) || v <= upper + tolerance * std::max(1.0, std::fabs(upper)));
+}
+
+}  // namespace
+
+bool LinearForm::semi(int j) const {
+  return !integrality.empty() &&
+         (integrality[j] == kHighsVarTypeSemiContinuous || integrality[j] == kHighsVarTypeSemiInteger);
+}
+
+double LinearForm::relaxed_lower(int j) const { return semi(j) ? std::min(col_lower[j], 0.0) : col_lower[j]; }
+
+double LinearForm::relaxed_upper(int j) const { return semi(j) ? std::max(col_upper[j], 0.0) : col_upper[j]; }
+
+LinearForm user_form(const ModelData& d) {
+  const Rows& r = d.rows;
+  const Columns& v = d.vars;
+  LinearForm f;
+  f.sense = d.sense;
+  f.cost = v.obj;
+  f.col_lower = v.lb;
+  f.col_upper = v.ub;
+  f.row_lower = r.lo;
+  f.row_upper = r.hi;
+  f.row_start = r.offsets.start;
+  f.index = r.col;
+  f.value = r.val;
+  return f;
+}
+
+LinearForm held_form(HighsInstance& highs) {
+  void* h = highs.get();
+  int n = Highs_getNumCol(h), m = Highs_getNumRow(h), nz = Highs_getNumNz(h), qz = Highs_getHessianNumNz(h);
+  // One entry more than needed: an empty array still goes to HiGHS as a valid pointer.
+  LinearForm f;
+  for (std::vector<double>* a : {&f.cost, &f.col_lower, &f.col_upper}) a->resize(n + 1);
+  for (std::vector<double>* a : {&f.row_lower, &f.row_upper}) a->resize(m + 1);
+  f.index.resize(nz + 1);
+  f.value.resize(nz + 1);
+  f.integrality.assign(n + 1, kHighsVarTypeContinuous);
+  f.hessian_start.assign(n + 1, 0);
+  f.hessian_index.resize(qz + 1);
+  f.hessian_value.resize(qz + 1);
+  std::vector<int> start(m + 1, 0);
+  int got_col = 0, got_row = 0, got_nz = 0, got_qz = 0, sense = kHighsObjSenseMinimize;
+  double offset = 0.0;
+  highs.check(Highs_getModel(h, kHighsMatrixFormatRowwise, kHighsHessianFormatTriangular, &got_col, &got_row, &got_nz,
+                             &got_qz, &sense, &offset, f.cost.data(), f.col_lower.data(), f.col_upper.data(),
+                             f.row_lower.data(), f.row_upper.data(), start.data(), f.index.data(), f.value.data(),
+                             f.hessian_start.data(), f.hessian_index.data(), f.hessian_value.data(),
+                             f.integrality.data()),
+              "Highs_getModel");
+  for (std::vector<double>* a : {&f.cost, &f.col_lower, &f.col_upper}) a->resize(n);
+  for (std::vector<double>* a : {&f.row_lower, &f.row_upper}) a->resize(m);
+  f.index.resize(nz);
+  f.value.resize(nz);
+  f.integrality.resize(n);
+  if (std::all_of(f.integrality.begin(), f.integrality.end(), [](int t) { return t == kHighsVarTypeContinuous; }))
+    f.integrality.clear();
+  f.hessian_index.resize(qz);
+  f.hessian_value.resize(qz);
+  if (qz == 0) f.hessian_start.clear();
+  else f.hessian_start[n] = qz;
+  start[m] = nz;
+  f.row_start.assign(start.begin(), start.end());
+  f.sense = sense == kHighsObjSenseMinimize ? 1 : -1;
+  f.offset = offset;
+  return f;
+}
+
+bool check_farkas(const LinearForm& f, std::vector<double>& y, double& proof) {
+  double scale = largest_magnitude(y);
+  if (scale == 0.0 || static_cast<int>(y.size()) != f.num_row()) return false;
+  double rhs = 0.0;
+  for (int i = 0; i < f.num_row(); ++i) {
+    double& yi = y[i];
+    bool wrong = (yi > 0 && !finite(f.row_upper[i])) || (yi < 0 && !finite(f.row_lower[i]));
+    if (wrong) {
+      if (std::fabs(yi) > kTolerance * scale) return false;
+      yi = 0.0;
+    }
+    if (yi != 0.0) rhs += yi * (yi > 0 ? f.row_upper[i] : f.row_lower[i]);
+  }
+  std::vector<double> z(f.num_col(), 0.0);
+  double coefficient = 0.0;
+  for (int i = 0; i < f.num_row(); ++i)
+    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) {
+      z[f.index[e]] += y[i] * f.value[e];
+      coefficient = std::max(coefficient, std::fabs(f.value[e]));
+    }
+  double zero = kTolerance * scale * std::max(coefficient, 1.0);
+  double least = 0.0;
+  for (int j = 0; j < f.num_col(); ++j) {
+    if (std::fabs(z[j]) <= zero) continue;
+    double bound = z[j] > 0 ? f.relaxed_lower(j) : f.relaxed_upper(j);
+    if (!finite(bound)) return false;
+    least += z[j] * bound;
+  }
+  proof = least - rhs;
+  return proof > kTolerance * std::max(1.0, std::fabs(rhs));
+}
+
+bool check_ray(const LinearForm& f, const std::vector<double>& ray) {
+  double scale = largest_magnitude(ray);
+  if (scale == 0.0 || static_cast<int>(ray.size()) != f.num_col()) return false;
+  double zero = kTolerance * scale;
+  for (int j = 0; j < f.num_col(); ++j)
+    if ((finite(f.relaxed_lower(j)) && ray[j] < -zero) || (finite(f.relaxed_upper(j)) && ray[j] > zero)) return false;
+  for (int i = 0; i < f.num_row(); ++i) {
+    double change = 0.0, size = 0.0;
+    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) {
+      change += f.value[e] * ray[f.index[e]];
+      size = std::max(size, std::fabs(f.value[e]));
+    }
+    double row_zero = zero * std::max(size, 1.0);
+    if ((finite(f.row_upper[i]) && change > row_zero) || (finite(f.row_lower[i]) && change < -row_zero)) return false;
+  }
+  double curvature = largest_magnitude(f.hessian_value);
+  for (double q : hessian_times(f, ray))
+    if (std::fabs(q) > zero * std::max(curvature, 1.0)) return false;
+  double gain = 0.0, size = 0.0;
+  for (int j = 0; j < f.num_col(); ++j) {
+    gain += f.cost[j] * ray[j];
+    size = std::max(size, std::fabs(f.cost[j]));
+  }
+  return f.sense * gain < -zero * std::max(size, 1.0);
+}
+
+bool keeps_model(const LinearForm& f, const std::vector<double>& x, double tolerance, double integrality_tolerance) {
+  if (static_cast<int>(x.size()) != f.num_col()) return false;
+  for (int j = 0; j < f.num_col(); ++j) {
+    int type = f.integrality.empty() ? kHighsVarTypeContinuous : f.integrality[j];
+    bool integral = std::fabs(x[j] - std::round(x[j])) <= integrality_tolerance;
+    bool at_zero = f.semi(j) && std::fabs(x[j]) <= tolerance;
+    if (!std::isfinite(x[j]) || (!at_zero && !within(x[j], f.col_lower[j], f.col_upper[j], tolerance)) ||
+        (type != kHighsVarTypeContinuous && type != kHighsVarTypeSemiContinuous && !integral))
+      return false;
+  }
+  for (int i = 0; i < f.num_row(); ++i) {
+    double activity = 0.0;
+    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) activity += f.value[e] * x[f.index[e]];
+    if (!within(activity, f.row_lower[i], f.row_upper[i], tolerance)) return false;
+  }
+  return true;
+}
+
+bool constant_row_farkas(const LinearForm& f, double tolerance, std::vector<double>& y) {
+  int worst = -1;
+  double most = tolerance;
+  for (int i = 0; i < f.num_row(); ++i) {
+    if (!without_terms(f, i)) continue;
+    double below = finite(f.row_lower[i]) ? f.row_lower[i] : 0.0, above = finite(f.row_upper[i]) ? -f.row_upper[i] : 0.0;
+    if (std::max(below, above) > most) {
+      most = std::max(below, above);
+      worst = i;
+    }
+  }
+  if (worst < 0) return false;
+  y.assign(f.num_row(), 0.0);
+  y[worst] = finite(f.row_lower[worst]) && f.row_lower[worst] > tolerance ? -1.0 : 1.0;
+  return true;
+}
+
+bool crossed_bounds(const LinearForm& f, double tolerance) {
+  auto crossed = [&](double lower, double upper) {
+    return finite(lower) && finite(upper) && lower - upper > tolerance * std::max(1.0, std::fabs(lower));
+  };
+  for (int j = 0; j < f.num_col(); ++j)
+    if (crossed(f.relaxed_lower(j), f.relaxed_upper(j))) return true;
+  for (int i = 0; i < f.num_row(); ++i)
+    if (crossed(f.row_lower[i], f.row_upper[i])) return true;
+  return false;
+}
+
+bool free_column_ray(const LinearForm& f, std::vector<double>& ray) {
+  std::vector<char> in_rows(f.num_col(), 0);
+  for (size_t e = 0; e < f.index.size(); ++e)
+    if (f.value[e] != 0.0) in_rows[f.index[e]] = 1;
+  for (int j = 0; j + 1 < static_cast<int>(f.hessian_start.size()); ++j)
+    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e) in_rows[j] = in_rows[f.hessian_index[e]] = 1;
+  for (int j = 0; j < f.num_col(); ++j) {
+    double rise = f.sense * f.cost[j];  // the objective improves as x_j moves against it
+    if (in_rows[j] || rise == 0.0 || finite(rise > 0.0 ? f.relaxed_lower(j) : f.relaxed_upper(j))) continue;
+    ray.assign(f.num_col(), 0.0);
+    ray[j] = rise > 0.0 ? -1.0 : 1.0;
+    return true;
+  }
+  return false;
+}
+
+LinearForm direction_form(const LinearForm& f) {
+  LinearForm r;
+  r.sense = f.sense;
+  r.cost = f.cost;
+  for (int j = 0; j < f.num_col(); ++j) {
+    r.col_lower.push_back(finite(f.relaxed_lower(j)) ? 0.0 : -1.0);
+    r.col_upper.push_back(finite(f.relaxed_upper(j)) ? 0.0 : 1.0);
+  }
+  r.row_start = f.row_start;
+  r.index = f.index;
+  r.value = f.value;
+  for (int i = 0; i < f.num_row(); ++i) {
+    r.row_lower.push_back(finite(f.row_lower[i]) ? 0.0 : -INFINITY);
+    r.row_upper.push_back(finite(f.row_upper[i]) ? 0.0 : INFINITY);
+  }
+  // Q d = 0, row by row of the symmetric Q.
+  std::vector<std::vector<std::pair<int, double>>> q_rows(f.num_col());
+  for (int j = 0; j + 1 < static_cast<int>(f.hessian_start.size()); ++j)
+    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e) {
+      int i = f.hessian_index[e];
+      q_rows[i].push_back({j, f.hessian_value[e]});
+      if (i != j) q_rows[j].push_back({i, f.hessian_value[e]});
+    }
+  for (const auto& row : q_rows) {
+    if (row.empty()) continue;
+    for (const auto& [j, v] : row) {
+      r.index.push_back(j);
+      r.value.push_back(v);
+    }
+    r.row_start.push_back(r.index.size());
+    r.row_lower.push_back(0.0);
+    r.row_upper.push_back(0.0);
+  }
+  return r;
+}
+
+bool highs_farkas(HighsInstance& highs, const LinearForm& f, std::vector<double>& y) {
+  void* h = highs.get();
+  std::vector<double> ray(std::max(Highs_getNumRow(h), f.num_row()) + 1);
+  int has = 0;
+  if (Highs_getDualRay(h, &has, ray.data()) != kHighsStatusOk || !has) return false;
+  // HiGHS's ray has the opposite sign: y'A x >= y'b.
+  y.resize(f.num_row());
+  for (size_t i = 0; i < y.size(); ++i) y[i] = ray[i] == 0.0 ? 0.0 : -ray[i];
+  return true;
+}
+
+bool highs_ray(HighsInstance& highs, const LinearForm& f, std::vector<double>& ray) {
+  void* h = highs.get();
+  ray.assign(std::max(Highs_getNumCol(h), f.num_col()) + 1, 0.0);
+  int has = 0;
+  if (Highs_getPrimalRay(h, &has, ray.data()) != kHighsStatusOk || !has) return false;
+  ray.resize(f.num_col());
+  return true;
+}
+
+void pass_form(const LinearForm& f, HighsInstance& highs, bool whole) {
+  int n = f.num_col(), m = f.num_row();
+  auto side = [](double v) { return v >= 1e100 ? INFINITY : v <= -1e100 ? -INFINITY : v; };
+  // One entry more than needed: an empty array still goes to HiGHS as a valid pointer.
+  std::vector<double> cost(f.cost), lower(n + 1), upper(n + 1), row_lower(m + 1), row_upper(m + 1), value(f.value);
+  for (int j = 0; j < n; ++j) {
+    lower[j] = side(whole ? f.col_lower[j] : f.relaxed_lower(j));
+    upper[j] = side(whole ? f.col_upper[j] : f.relaxed_upper(j));
+  }
+  for (int i = 0; i < m; ++i) {
+    row_lower[i] = side(f.row_lower[i]);
+    row_upper[i] = side(f.row_upper[i]);
+  }
+  std::vector<int> start(f.row_start.begin(), f.row_start.end() - 1), index(f.index);
+  cost.push_back(0.0);
+  start.push_back(0);
+  index.push_back(0);
+  value.push_back(0.0);
+  bool quadratic = whole && !f.hessian_value.empty(), typed = whole && !f.integrality.empty();
+  highs.check(Highs_passModel(highs.get(), n, m, static_cast<int>(f.index.size()),
+                              quadratic ? static_cast<int>(f.hessian_value.size()) : 0, kHighsMatrixFormatRowwise,
+                              kHighsHessianFormatTriangular,
+                              f.sense > 0 ? kHighsObjSenseMinimize : kHighsObjSenseMaximize, whole ? f.offset : 0.0,
+                              cost.data(), lower.data(), upper.data(), row_lower.data(), row_upper.data(),
+                              start.data(), index.data(), value.data(), quadratic ? f.hessian_start.data() : nullptr,
+                              quadratic ? f.hessian_index.data() : nullptr,
+                              quadratic ? f.hessian_value.data() : nullptr, typed ? f.integrality.data() : nullptr),
+              "Highs_passModel");
+}
+
+}  // namespace pelmora::solve

@@ -1,0 +1,88 @@
+// Proofs of infeasibility and unboundedness, checked in floating point
+// against the model they are about: the user's linear model (for FarkasDual
+// and UnbdRay) or the one a HiGHS instance holds (to settle HiGHS's own
+// answer, solve/settle.h), where they are proofs about its continuous
+// relaxation without the quadratic objective.
+//
+//  - infeasible: multipliers y_i per row with y_i >= 0 on rows without a
+//    lower side, y_i <= 0 on rows without an upper side and either sign on
+//    the others (a positive multiplier takes the upper side, a negative one
+//    the lower), so that y'A x <= y'b holds for every x that keeps the rows;
+//    the proof is by how much the least value of y'A x over the bounds of x
+//    exceeds y'b. It is positive: no x keeps rows and bounds.
+//  - unbounded: a direction d along which every row and bound stays kept
+//    (A d within each row's sides, d_j >= 0 where x_j has a lower bound,
+//    d_j <= 0 where it has an upper one), the objective improves (c'd < 0
+//    minimising, c'd > 0 maximising) and a quadratic objective stays flat
+//    (Q d = 0). With a point that keeps the model it proves the model
+//    unbounded; alone, that the model has no optimum.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "model/store.h"
+
+namespace pelmora::solve {
+
+class HighsInstance;
+
+// A model in row-wise form; sides and bounds beyond +-1e100 are missing.
+struct LinearForm {
+  int sense = 1;  // 1 minimise, -1 maximise
+  double offset = 0.0;
+  std::vector<double> cost, col_lower, col_upper, row_lower, row_upper;
+  std::vector<size_t> row_start{0};
+  std::vector<int> index;
+  std::vector<double> value;
+  std::vector<int> integrality;  // HiGHS's column types; empty when all are continuous
+  // The quadratic objective's lower triangle by columns (HiGHS's form); empty without one.
+  std::vector<int> hessian_start, hessian_index;
+  std::vector<double> hessian_value;
+
+  int num_col() const { return static_cast<int>(cost.size()); }
+  int num_row() const { return static_cast<int>(row_lower.size()); }
+  bool semi(int j) const;
+  // Bounds of the continuous relaxation: a semi-continuous column's include 0.
+  double relaxed_lower(int j) const;
+  double relaxed_upper(int j) const;
+};
+
+// The user's linear rows, bounds and objective.
+LinearForm user_form(const ModelData& d);
+// The model `highs` holds now (the objective a level set, rows added since).
+LinearForm held_form(HighsInstance& highs);
+
+// Checks the multipliers y (tiny ones of the wrong sign become 0) and
+// computes the proof; false when they prove nothing.
+bool check_farkas(const LinearForm& f, std::vector<double>& y, double& proof);
+bool check_ray(const LinearForm& f, const std::vector<double>& ray);
+// Whether x keeps the rows, bounds and column types within the tolerances
+// (relative to sides beyond 1 in size).
+bool keeps_model(const LinearForm& f, const std::vector<double>& x, double tolerance, double integrality_tolerance);
+
+// HiGHS proves nothing for a model whose matrix is empty. A row without terms
+// whose sides exclude 0 by more than `tolerance` is a proof by itself (the
+// one violated most is taken); false when there is none.
+bool constant_row_farkas(const LinearForm& f, double tolerance, std::vector<double>& y);
+// A column's bounds or a row's sides that cross by more than `tolerance`:
+// no point keeps them.
+bool crossed_bounds(const LinearForm& f, double tolerance);
+// A column in no row and outside the quadratic objective that the objective
+// drives towards a missing bound.
+bool free_column_ray(const LinearForm& f, std::vector<double>& ray);
+// The linear model whose solutions within [-1, 1] are the directions of
+// `f`'s relaxation (rows and bounds at 0 where they are finite, Q d = 0);
+// a negative optimum is at a proof that `f` has no optimum.
+LinearForm direction_form(const LinearForm& f);
+
+// HiGHS's Farkas multipliers (in the sign convention above) and its primal
+// ray for the linear model it holds, sized to `f`; false when it has none.
+bool highs_farkas(HighsInstance& highs, const LinearForm& f, std::vector<double>& y);
+bool highs_ray(HighsInstance& highs, const LinearForm& f, std::vector<double>& ray);
+
+// Hands `f` to `highs`: its continuous relaxation as a linear model, or
+// the whole model (column types and quadratic objective).
+void pass_form(const LinearForm& f, HighsInstance& highs, bool whole = false);
+
+}  // namespace pelmora::solve

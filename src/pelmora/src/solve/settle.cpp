@@ -1,0 +1,223 @@
+#include "solve/settle.h"
+
+#include <algorithm>
+#include <string>
+
+#include "solve/compiled_model.h"
+#include "solve/highs_c.h"
+#include "solve/highs_options.h"
+#include "solve/proofs.h"
+
+namespace pelmora::solve {
+namespace {
+
+bool open_answer(int status) {
+  return status == kHighsModelStatusInfeasible || status == kHighsModelStatusUnbounded ||
+         status == kHighsModelStatusUnboundedOrInfeasible;
+}
+
+bool stopped(int status) {
+  return status == kHighsModelStatusTimeLimit || status == kHighsModelStatusInterrupt ||
+         status == kHighsModelStatusIterationLimit;
+}
+
+// Whether the last run of `highs` was without presolve.
+bool without_presolve(const HighsInstance& highs) {
+  char value[kHighsMaximumStringLength] = {};
+  return Highs_getStringOptionValue(highs.get(), "presolve", value) == kHighsStatusOk && std::string(value) == "off";
+}
+
+// The nodes of a MIP's search without presolve that checks an answer.
+constexpr double kBudgetNodes = 1000;
+
+// What a look for a proof found: `status` when it holds, the status of a
+// run that stopped on the way, or unknown.
+constexpr int kUnproved = kHighsModelStatusUnknown;
+
+class Prover {
+ public:
+  Prover(Session& s, const CompiledModel& c, const std::function<RunLimits()>& options,
+         const std::vector<int>& objectives)
+      : s_(s), linear_(!c.is_mip() && !c.is_qp()), mip_(c.is_mip()), options_(options), objectives_(objectives) {
+    const ParamValues& p = s.model.env().params;
+    tolerance_ = p.get_dbl(P_FeasibilityTol);
+    integrality_tolerance_ = p.get_dbl(P_IntFeasTol);
+  }
+
+  // `status` when its proof holds; with `partly`, "infeasible or unbounded"
+  // for "unbounded" when only the direction holds.
+  int check(int status, bool partly) {
+    stop_ = 0;
+    LinearForm f = held_form(s_.highs);
+    switch (status) {
+      case kHighsModelStatusInfeasible:
+        if (infeasible(f)) return status;
+        break;
+      case kHighsModelStatusUnbounded: {
+        bool point = feasible_point(f);  // read before a run on another instance
+        if (direction(f)) {
+          if (point) return status;
+          if (partly) return kHighsModelStatusUnboundedOrInfeasible;
+        }
+        break;
+      }
+      default:
+        if (direction(f) || (!stop_ && infeasible(f))) return status;
+    }
+    return stop_ ? stop_ : kUnproved;
+  }
+
+  // Whether HiGHS's last run left a point that keeps the model.
+  bool has_point() { return feasible_point(held_form(s_.highs)); }
+
+  // Whether HiGHS's optimum is a point from which the objective falls
+  // without end (HiGHS's MIP search and QP solver may miss that).
+  bool unbounded_from_optimum() {
+    stop_ = 0;
+    LinearForm f = held_form(s_.highs);
+    return feasible_point(f) && direction(f);
+  }
+
+ private:
+  bool infeasible(const LinearForm& f) {
+    std::vector<double> y;
+    double proof = 0.0;
+    if (crossed_bounds(f, tolerance_) || constant_row_farkas(f, tolerance_, y)) return true;
+    if (linear_) return highs_farkas(s_.highs, f, y) && check_farkas(f, y, proof);
+    LinearForm rows = f;
+    rows.cost.assign(f.num_col(), 0.0);
+    run_on(rows, [&](HighsInstance& h, int status) {
+      return status == kHighsModelStatusInfeasible && highs_farkas(h, f, y) && check_farkas(f, y, proof);
+    });
+    return proved_;
+  }
+
+  bool direction(const LinearForm& f) {
+    std::vector<double> d;
+    if (free_column_ray(f, d) && check_ray(f, d)) return true;
+    if (linear_) return highs_ray(s_.highs, f, d) && check_ray(f, d);
+    run_on(direction_form(f), [&](HighsInstance& h, int status) {
+      if (status != kHighsModelStatusOptimal || Highs_getObjectiveValue(h.get()) * f.sense >= 0.0) return false;
+      d.assign(Highs_getNumCol(h.get()) + 1, 0.0);
+      if (Highs_getSolution(h.get(), d.data(), nullptr, nullptr, nullptr) == kHighsStatusError) return false;
+      d.resize(f.num_col());
+      return check_ray(f, d);
+    });
+    return proved_;
+  }
+
+  bool feasible_point(const LinearForm& f) {
+    int status = 0;
+    void* h = s_.highs.get();
+    if (Highs_getIntInfoValue(h, "primal_solution_status", &status) != kHighsStatusOk ||
+        status != kHighsSolutionStatusFeasible)
+      return false;
+    std::vector<double> x(f.num_col() + 1);
+    if (Highs_getSolution(h, x.data(), nullptr, nullptr, nullptr) == kHighsStatusError) return false;
+    x.resize(f.num_col());
+    return keeps_model(f, x, tolerance_, integrality_tolerance_);
+  }
+
+  // Solves `form` on an instance of its own, put in the session's place
+  // (its interrupts and limits) without presolve by the dual simplex method;
+  // proved_ is what `read` (given that instance and its status) says.
+  template <class Read>
+  void run_on(const LinearForm& form, Read&& read) {
+    proved_ = false;
+    HighsInstance instance;
+    set_log_options(instance);
+    pass_form(form, instance);
+    s_.adopt(instance);
+    bool quiet = s_.quiet_highs;
+    try {
+      RunLimits limits = options_();
+      s_.highs.set_string("presolve", "off");
+      set_method(1, s_.highs);
+      s_.quiet_highs = true;
+      int status = s_.run(limits, objectives_, mip_);
+      if (stopped(status)) stop_ = status;
+      else proved_ = read(s_.highs, status);
+    } catch (...) {
+      s_.quiet_highs = quiet;
+      s_.adopt(instance);
+      throw;
+    }
+    s_.quiet_highs = quiet;
+    s_.adopt(instance);
+  }
+
+  Session& s_;
+  bool linear_, mip_;
+  const std::function<RunLimits()>& options_;
+  const std::vector<int>& objectives_;
+  double tolerance_ = 0.0, integrality_tolerance_ = 0.0;
+  bool proved_ = false;
+  int stop_ = 0;
+};
+
+// An answer left unknown: SUBOPTIMAL with HiGHS's point where it keeps the
+// model, else NUMERIC without one (HiGHS may call a point feasible that is not).
+int unproved(Session& s, Prover& prover) {
+  if (!prover.has_point()) s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
+  return kUnproved;
+}
+
+// The last look for a proof, where a direction alone proves "infeasible or unbounded".
+int last_check(Session& s, Prover& prover, int status) {
+  int settled = prover.check(status, true);
+  return settled == kUnproved ? unproved(s, prover) : settled;
+}
+
+}  // namespace
+
+int settle_answer(Session& s, const CompiledModel& c, int status, const std::function<RunLimits()>& options,
+                  const std::vector<int>& objectives) {
+  if (!open_answer(status)) return status;
+  Prover prover(s, c, options, objectives);
+  int checked = prover.check(status, false);
+  if (checked != kUnproved) return checked;
+  bool linear = !c.is_mip() && !c.is_qp();
+  // Without presolve already, HiGHS's search of a MIP is the proof of "no
+  // feasible point", and a MIP's or a QP's run again would be the same.
+  if (!linear && without_presolve(s.highs)) {
+    if (c.is_mip() && status != kHighsModelStatusUnbounded) return status;
+    return last_check(s, prover, status);
+  }
+  s.message("No proof of the answer holds: solving again without presolve\n");
+  // On a copy of the model, which replaces HiGHS's instance where its answer
+  // stands; `copy` holds the first answer meanwhile.
+  HighsInstance copy;
+  set_log_options(copy);
+  pass_form(held_form(s.highs), copy, true);
+  s.adopt(copy);
+  RunLimits limits = options();
+  s.highs.set_string("presolve", "off");
+  // A MIP's search or a QP's run without presolve may take far longer than
+  // with it (or, on HiGHS's QP solver, not end): it gets the time the solve
+  // took so far (1 second at least) and kBudgetNodes nodes.
+  double time_left = 0.0, budget = std::max(1.0, s.seconds());
+  Highs_getDoubleOptionValue(s.highs.get(), "time_limit", &time_left);
+  bool time_budget = !linear && budget < time_left;
+  bool node_budget = c.is_mip() && kBudgetNodes < limits.node_limit;
+  if (linear) set_method(1, s.highs);
+  if (time_budget) s.highs.set_double("time_limit", budget);
+  if (node_budget) s.highs.set_int("mip_max_nodes", static_cast<int>(kBudgetNodes));
+  int again = s.run(limits, objectives, c.is_mip());
+  bool spent = (time_budget && again == kHighsModelStatusTimeLimit) ||
+               (node_budget && again == kHighsModelStatusSolutionLimit && s.nodes_in_run() >= kBudgetNodes);
+  if (spent) {
+    // Undecided within the budget: an infeasibility that no point refutes
+    // stands as HiGHS's search found it.
+    if (c.is_mip() && status != kHighsModelStatusUnbounded && !prover.has_point()) {
+      s.adopt(copy);
+      return status;
+    }
+    return unproved(s, prover);
+  }
+  if (again == kHighsModelStatusOptimal && !linear && prover.unbounded_from_optimum())
+    return kHighsModelStatusUnbounded;
+  if (!open_answer(again) || (c.is_mip() && again == kHighsModelStatusInfeasible)) return again;
+  return last_check(s, prover, again);
+}
+
+}  // namespace pelmora::solve

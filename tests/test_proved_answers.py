@@ -1,0 +1,144 @@
+"""An answer that a model is infeasible, unbounded, or either, holds: it
+stands on a proof checked on the model, else the model is solved again
+without presolve. The models below are ones where HiGHS's presolve, its MIP
+search or its QP solver answers wrongly; seeded random LPs are checked
+against scipy's linprog."""
+import time
+
+import numpy as np
+import pytest
+from scipy.optimize import linprog
+
+import rivovivir as pm
+from rivovivir import PMR
+from solve_helpers import make  # noqa: F401
+
+INF = PMR.INFINITY
+
+
+def add_rows(m, x, rows):
+    for coefficients, sense, rhs in rows:
+        m.addLConstr(pm.LinExpr(coefficients, x), sense, rhs)
+
+
+def unbounded_lp(m):
+    """Unbounded along x3 = x2 + 2 t, x1 = -t; HiGHS's presolve calls it infeasible."""
+    x = [m.addVar(lb=-2, ub=5), m.addVar(lb=-INF, ub=5), m.addVar(lb=-2), m.addVar(lb=-INF)]
+    add_rows(m, x, [([3, 2, -2, 3], ">", 1), ([-1, 1, -2, 1], "<", 1), ([0, 1, 1, -1], "<", -2)])
+    m.setObjective(pm.LinExpr([1, -2, 1, 1.5], x), PMR.MAXIMIZE)
+    return m
+
+
+def unbounded_mip(m):
+    """x = (0, 1.5, 3, -1, -1) is feasible, and so is x + k (1, -3, 0, 0, 2)
+    for every k >= 0, where the objective falls by 14/3 k. HiGHS's presolve
+    calls it infeasible, its search without presolve optimal at 8."""
+    x = [m.addVar(vtype=PMR.INTEGER), m.addVar(lb=-INF, ub=5), m.addVar(lb=-INF, ub=3), m.addVar(lb=-1),
+         m.addVar(lb=-1)]
+    add_rows(m, x, [([2, 2, -1, 3, 2], "<", 1), ([-3, 1, 2, 0, 3], ">", -3)])
+    m.setObjective(pm.LinExpr([-2, 3, 1, 1, -1.5], x))
+    return m
+
+
+def bounded_qp(m):
+    """Every variable bounded: the minimum exists (near -3.34). HiGHS's QP
+    solver calls it unbounded."""
+    x = [m.addVar(lb=lb, ub=ub) for lb, ub in zip([0, -2, -1, -2, -1], [5, 3, 5, 3, 5])]
+    add_rows(m, x, [([-2, 2, -1, -1, -1], "<", 2), ([-1, 1, -1, 1, 0], "<", 0)])
+    m.setObjective(pm.LinExpr([-0.5, -1, 1.5, 1, 1], x) + 2 * x[0] * x[0] + x[4] * x[4])
+    return m
+
+
+def keeps_rows_and_bounds_along(m, d):
+    """Whether the direction d keeps every constraint and bound of m."""
+    for constr in m.getConstrs():
+        row = m.getRow(constr)
+        change = sum(row.getCoeff(k) * d[row.getVar(k).index] for k in range(row.size()))
+        if (constr.Sense in "<=" and change > 1e-9) or (constr.Sense in ">=" and change < -1e-9):
+            return False
+    return all((v.LB <= -INF or dj >= -1e-9) and (v.UB >= INF or dj <= 1e-9) for v, dj in zip(m.getVars(), d))
+
+
+@pytest.mark.parametrize("method", [-1, 0, 1, 2, 3])
+@pytest.mark.parametrize("presolve", [-1, 0])
+def test_an_unbounded_lp_is_unbounded_with_its_ray(make, presolve, method):
+    m = make(unbounded_lp)
+    m.Params.Presolve, m.Params.Method, m.Params.InfUnbdInfo = presolve, method, 1
+    m.optimize()
+    assert m.Status == PMR.UNBOUNDED
+    d = m.getAttr("UnbdRay", m.getVars())
+    assert keeps_rows_and_bounds_along(m, d)
+    assert sum(v.Obj * dj for v, dj in zip(m.getVars(), d)) > 0  # the objective rises along it
+
+
+@pytest.mark.parametrize("build, statuses", [
+    (unbounded_mip, {PMR.UNBOUNDED}),
+    # HiGHS cannot solve it; it must not say UNBOUNDED.
+    (bounded_qp, {PMR.OPTIMAL, PMR.SUBOPTIMAL, PMR.NUMERIC}),
+])
+def test_a_wrong_answer_of_highs_does_not_stand(make, build, statuses):
+    m = make(build)
+    m.optimize()
+    assert m.Status in statuses
+    if m.SolCount:
+        assert all(np.isfinite(m.getAttr("X", m.getVars())))
+        assert m.MaxVio <= 1e-6
+    else:
+        with pytest.raises(AttributeError):
+            m.ObjBound  # no bound holds where there is no optimum
+
+
+def test_an_integer_infeasibility_that_only_presolve_sees_ends_promptly(make):
+    # 2x + 2y = 3 over free integers: HiGHS's presolve proves it infeasible,
+    # its search without presolve never could.
+    m = make()
+    x, y = m.addVar(lb=-INF, vtype=PMR.INTEGER), m.addVar(lb=-INF, vtype=PMR.INTEGER)
+    m.addConstr(2 * x + 2 * y == 3)
+    start = time.perf_counter()
+    m.optimize()
+    assert m.Status == PMR.INFEASIBLE
+    assert time.perf_counter() - start < 10
+
+
+def random_lp(rng):
+    """1 to 4 rows over 2 to 5 columns with small integer data, free and
+    bounded columns, either sense: a third of them are unbounded, half
+    infeasible."""
+    n, rows = int(rng.integers(2, 6)), int(rng.integers(1, 5))
+    c = rng.integers(-3, 4, n) * rng.choice([1, 0.5], n)
+    a = rng.integers(-3, 4, (rows, n)).astype(float)
+    b = rng.integers(-3, 4, rows).astype(float)
+    senses = rng.choice(["<", ">", "="], rows, p=[0.45, 0.45, 0.1])
+    lb = [float(v) for v in rng.choice([0, -2, -np.inf, -1], n)]
+    ub = [float(v) for v in rng.choice([np.inf, 5, 3, np.inf], n)]
+    return c, a, b, senses, lb, ub, bool(rng.integers(0, 2))
+
+
+def linprog_answer(c, a, b, senses, lb, ub, maximize):
+    """Status and objective from scipy's dual simplex without presolve."""
+    sign = {"<": 1, ">": -1}
+    upper = [(sign[s] * row, sign[s] * rhs) for row, rhs, s in zip(a, b, senses) if s != "="]
+    equal = [(row, rhs) for row, rhs, s in zip(a, b, senses) if s == "="]
+    r = linprog(-c if maximize else c, A_ub=[u[0] for u in upper] or None, b_ub=[u[1] for u in upper] or None,
+                A_eq=[e[0] for e in equal] or None, b_eq=[e[1] for e in equal] or None,
+                bounds=[(None if lo == -np.inf else lo, None if hi == np.inf else hi) for lo, hi in zip(lb, ub)],
+                method="highs-ds", options={"presolve": False})
+    status = {0: PMR.OPTIMAL, 2: PMR.INFEASIBLE, 3: PMR.UNBOUNDED}[r.status]
+    return status, (-r.fun if maximize else r.fun) if r.status == 0 else None
+
+
+@pytest.mark.parametrize("method", [-1, 0, 2])
+def test_random_lps_agree_with_linprog(make, method):
+    rng = np.random.default_rng(0)
+    for k in range(250):
+        c, a, b, senses, lb, ub, maximize = lp = random_lp(rng)
+        status, objective = linprog_answer(*lp)
+        m = make()
+        m.Params.Method = method
+        x = [m.addVar(lb=max(lo, -INF), ub=min(hi, INF)) for lo, hi in zip(lb, ub)]
+        add_rows(m, x, [(list(row), s, rhs) for row, s, rhs in zip(a, senses, b)])
+        m.setObjective(pm.LinExpr(list(c), x), PMR.MAXIMIZE if maximize else PMR.MINIMIZE)
+        m.optimize()
+        assert (k, m.Status) == (k, status)
+        if objective is not None:
+            assert m.ObjVal == pytest.approx(objective, abs=1e-6)
