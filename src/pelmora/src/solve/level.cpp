@@ -169,6 +169,16 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     out.stop = s.stop_reason();
     return out;
   }
+  if (c.is_qp() && !c.is_mip() && !outer) {
+    // HiGHS's QP solver may not end on (or call optimal) a QP without an optimum.
+    int settled = settle_before_run(s, c, options, objectives);
+    if (settled != kHighsModelStatusUnknown) {
+      out.highs_status = settled;
+      out.stop = s.stop_reason();
+      return out;
+    }
+    out.limits = options();  // what the check left of the limits
+  }
   if (outer) outer->relaxation_rounds(s, c, options, objectives);
   if (c.is_mip()) give_starts(s, c, first_level, single_objective);
   double tolerance = p.get_dbl(P_FeasibilityTol);
@@ -198,10 +208,14 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   if (c.is_mip() && s.screens_solutions() && out.highs_status == kHighsModelStatusOptimal &&
       out.stop != StopReason::None && !answer_kept(s, out.incumbents))
     out.highs_status = kHighsModelStatusInterrupt;
-  // "Infeasible" and "unbounded" stand with a proof only; lazy constraints
-  // from a callback and an outer approximation's cuts take part in no proof.
-  if (!outer && !s.submissions.lazy_allowed()) {
-    out.highs_status = settle_answer(s, c, out.highs_status, options, objectives);
+  // "Infeasible" and "unbounded" stand with a proof only, and a MIP's
+  // "optimal" where no direction proves it unbounded; lazy constraints from
+  // a callback take part in no proof (their rows may come later), and an
+  // outer approximation's cuts in none at all.
+  if (!outer) {
+    bool lazy = s.submissions.lazy_allowed();
+    out.highs_status = lazy ? settle_optimum(s, c, out.highs_status, options, objectives)
+                            : settle_answer(s, c, out.highs_status, options, objectives);
     out.stop = s.stop_reason();
     for (Incumbent& i : s.take_incumbents()) out.incumbents.push_back(std::move(i));
   }

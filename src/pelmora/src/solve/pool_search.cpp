@@ -148,8 +148,11 @@ void Search::run(const LevelOutcome& main) {
     s_.earlier.best = members_[0].objective;
     auto bound = sol_.model_number.find(A_ObjBound);
     if (bound != sol_.model_number.end()) s_.earlier.bound = bound->second;
+    // The steps restrict the model whose optimum stood (searches follow an optimal answer).
+    s_.known_bounded = true;
     while (members_.size() < size_ && step()) {
     }
+    s_.known_bounded = false;
     s_.earlier = Session::EarlierRuns{};
   }
   finish();

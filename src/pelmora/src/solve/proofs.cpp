@@ -38,6 +38,16 @@ std::vector<double> hessian_times(const LinearForm& f, const std::vector<double>
   return q;
 }
 
+// The sign of the moves of x_j along which the objective improves without
+// meeting a bound (the objective improves as x_j moves against its cost):
+// 1 or -1, 0 when there are none.
+int open_improving_side(const LinearForm& f, int j) {
+  double rise = f.sense * f.cost[j];
+  if (rise > 0.0 && !finite(f.relaxed_lower(j))) return -1;
+  if (rise < 0.0 && !finite(f.relaxed_upper(j))) return 1;
+  return 0;
+}
+
 bool within(double v, double lower, double upper, double tolerance) {
   return (!finite(lower) || v >= lower - tolerance * std::max(1.0, std::fabs(lower))) &&
          (!finite(upper) || v <= upper + tolerance * std::max(1.0, std::fabs(upper)));
@@ -221,12 +231,43 @@ bool free_column_ray(const LinearForm& f, std::vector<double>& ray) {
   for (int j = 0; j + 1 < static_cast<int>(f.hessian_start.size()); ++j)
     for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e) in_rows[j] = in_rows[f.hessian_index[e]] = 1;
   for (int j = 0; j < f.num_col(); ++j) {
-    double rise = f.sense * f.cost[j];  // the objective improves as x_j moves against it
-    if (in_rows[j] || rise == 0.0 || finite(rise > 0.0 ? f.relaxed_lower(j) : f.relaxed_upper(j))) continue;
+    int side = open_improving_side(f, j);
+    if (in_rows[j] || side == 0) continue;
     ray.assign(f.num_col(), 0.0);
-    ray[j] = rise > 0.0 ? -1.0 : 1.0;
+    ray[j] = side;
     return true;
   }
+  return false;
+}
+
+bool may_improve_without_end(const LinearForm& f) {
+  int n = f.num_col();
+  // Columns that a direction may move: those with a side without bound.
+  std::vector<char> moves(n, 0);
+  for (int j = 0; j < n; ++j) moves[j] = !finite(f.relaxed_lower(j)) || !finite(f.relaxed_upper(j));
+  // Q d = 0 holds the columns of the quadratic objective that may move at 0
+  // when Q among them is positive definite, as it is when its diagonal
+  // outweighs the rest of each row (a row of Q d also meets only moving columns).
+  std::vector<double> diagonal(n, 0.0), rest(n, 0.0);
+  std::vector<char> quadratic(n, 0);
+  for (int j = 0; j + 1 < static_cast<int>(f.hessian_start.size()); ++j)
+    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e) {
+      int i = f.hessian_index[e];
+      double v = f.hessian_value[e];
+      if (v == 0.0) continue;
+      quadratic[i] = quadratic[j] = 1;
+      if (i == j) {
+        diagonal[j] = v * f.sense;  // positive where the objective is convex (concave maximised)
+      } else if (moves[i] && moves[j]) {
+        rest[i] += std::fabs(v);
+        rest[j] += std::fabs(v);
+      }
+    }
+  bool dominant = true;
+  for (int j = 0; j < n; ++j)
+    if (moves[j] && quadratic[j]) dominant = dominant && diagonal[j] > rest[j];
+  for (int j = 0; j < n; ++j)
+    if (!(dominant && quadratic[j]) && open_improving_side(f, j) != 0) return true;
   return false;
 }
 

@@ -71,6 +71,11 @@ bool crossed_bounds(const LinearForm& f, double tolerance);
 // A column in no row and outside the quadratic objective that the objective
 // drives towards a missing bound.
 bool free_column_ray(const LinearForm& f, std::vector<double>& ray);
+// Whether some column lacks its bound on the side towards which the
+// objective improves; without one, no direction of `f` improves it. Columns
+// of the quadratic objective do not count where Q among the columns that
+// may move is diagonally dominant (so positive definite: Q d = 0 holds them).
+bool may_improve_without_end(const LinearForm& f);
 // The linear model whose solutions within [-1, 1] are the directions of
 // `f`'s relaxation (rows and bounds at 0 where they are finite, Q d = 0);
 // a negative optimum is at a proof that `f` has no optimum.

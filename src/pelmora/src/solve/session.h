@@ -121,6 +121,9 @@ class Session {
   // In a multi-scenario solve, the scenarios not finished yet (this one
   // included): the MIP callbacks' *_OPENSCENARIOS value.
   int open_scenarios = 0;
+  // The runs solve restrictions of a model whose optimum stood (a pool
+  // search's steps): their optima are not checked for unboundedness again.
+  bool known_bounded = false;
   // A run without the model's objective (infeasible_or_unbounded.h): its
   // points are neither incumbents nor shown to the callback.
   bool feasibility_only = false;

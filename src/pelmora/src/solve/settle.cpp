@@ -67,6 +67,10 @@ class Prover {
     return stop_ ? stop_ : kUnproved;
   }
 
+  // The status of a run of the last look that stopped (at a limit, or
+  // interrupted), 0 when none did.
+  int stop_status() const { return stop_; }
+
   // Whether HiGHS's last run left a point that keeps the model.
   bool has_point() { return feasible_point(held_form(s_.highs)); }
 
@@ -78,24 +82,53 @@ class Prover {
     return feasible_point(f) && direction(f);
   }
 
+  // A continuous model before its run: unbounded with a direction and a
+  // point of its rows and bounds, infeasible where no point keeps them, else
+  // unknown (also when a run on the way stopped).
+  int before_run() {
+    stop_ = 0;
+    LinearForm f = held_form(s_.highs);
+    if (!direction(f)) return kUnproved;
+    int rows = rows_alone(f);
+    return rows == kHighsModelStatusOptimal ? kHighsModelStatusUnbounded : rows;
+  }
+
  private:
   bool infeasible(const LinearForm& f) {
     std::vector<double> y;
     double proof = 0.0;
     if (crossed_bounds(f, tolerance_) || constant_row_farkas(f, tolerance_, y)) return true;
     if (linear_) return highs_farkas(s_.highs, f, y) && check_farkas(f, y, proof);
+    return rows_alone(f) == kHighsModelStatusInfeasible;
+  }
+
+  // The rows and bounds of `f`'s relaxation solved without objective:
+  // infeasible on Farkas multipliers that hold, optimal on a point that
+  // keeps `f`, else unknown.
+  int rows_alone(const LinearForm& f) {
     LinearForm rows = f;
     rows.cost.assign(f.num_col(), 0.0);
+    int found = kUnproved;
     run_on(rows, [&](HighsInstance& h, int status) {
-      return status == kHighsModelStatusInfeasible && highs_farkas(h, f, y) && check_farkas(f, y, proof);
+      std::vector<double> y;
+      double proof = 0.0;
+      if (status == kHighsModelStatusInfeasible && highs_farkas(h, f, y) && check_farkas(f, y, proof))
+        found = kHighsModelStatusInfeasible;
+      else if (status == kHighsModelStatusOptimal && feasible_point(f))
+        found = kHighsModelStatusOptimal;
+      return found != kUnproved;
     });
-    return proved_;
+    return found;
   }
 
   bool direction(const LinearForm& f) {
     std::vector<double> d;
     if (free_column_ray(f, d) && check_ray(f, d)) return true;
     if (linear_) return highs_ray(s_.highs, f, d) && check_ray(f, d);
+    // Without a column that can move the objective towards a missing bound
+    // there is nothing to solve.
+    if (!may_improve_without_end(f)) return false;
+    s_.message("Solving for a direction along which the objective improves without end\n");
     run_on(direction_form(f), [&](HighsInstance& h, int status) {
       if (status != kHighsModelStatusOptimal || Highs_getObjectiveValue(h.get()) * f.sense >= 0.0) return false;
       d.assign(Highs_getNumCol(h.get()) + 1, 0.0);
@@ -106,6 +139,7 @@ class Prover {
     return proved_;
   }
 
+  // Whether the last run on s_.highs left a point that keeps `f`.
   bool feasible_point(const LinearForm& f) {
     int status = 0;
     void* h = s_.highs.get();
@@ -170,8 +204,24 @@ int last_check(Session& s, Prover& prover, int status) {
 
 }  // namespace
 
+int settle_optimum(Session& s, const CompiledModel& c, int status, const std::function<RunLimits()>& options,
+                   const std::vector<int>& objectives) {
+  if (status != kHighsModelStatusOptimal || !c.is_mip() || s.known_bounded) return status;
+  Prover prover(s, c, options, objectives);
+  if (!prover.unbounded_from_optimum()) return prover.stop_status() ? prover.stop_status() : status;
+  if (!s.submissions.lazy_allowed()) return kHighsModelStatusUnbounded;
+  s.message("The optimum is not proved: a direction of the model without the lazy constraints to come improves it\n");
+  return kUnproved;
+}
+
+int settle_before_run(Session& s, const CompiledModel& c, const std::function<RunLimits()>& options,
+                      const std::vector<int>& objectives) {
+  return Prover(s, c, options, objectives).before_run();
+}
+
 int settle_answer(Session& s, const CompiledModel& c, int status, const std::function<RunLimits()>& options,
                   const std::vector<int>& objectives) {
+  if (status == kHighsModelStatusOptimal) return settle_optimum(s, c, status, options, objectives);
   if (!open_answer(status)) return status;
   Prover prover(s, c, options, objectives);
   int checked = prover.check(status, false);

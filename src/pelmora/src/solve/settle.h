@@ -11,6 +11,13 @@
 // "infeasible" then stands on that search alone. What still has no proof
 // is answered as unknown: NUMERIC, or SUBOPTIMAL with a point that keeps
 // the model; a direction alone answers "infeasible or unbounded".
+//
+// HiGHS's MIP search and QP solver may also answer "optimal" for a model
+// without an optimum (or, the QP solver, not end on it): the optimum of a MIP
+// stands only where no such direction leads from its point, and a continuous
+// QP with such a direction is settled by a point of its rows before HiGHS's
+// QP solver runs. The direction's linear model is solved only where a column
+// lacks the bound on the side towards which the objective improves.
 #pragma once
 
 #include <functional>
@@ -26,5 +33,21 @@ struct CompiledModel;
 // last run; `options` sets the options of a run and gives its limits.
 int settle_answer(Session& s, const CompiledModel& c, int status, const std::function<RunLimits()>& options,
                   const std::vector<int>& objectives);
+
+// HiGHS's "optimal" for a MIP (status, as settle_answer takes it) stands
+// where no direction of the relaxation along which the objective improves
+// leads from its point; with one, the MIP is unbounded (with rational data,
+// the direction scaled so that its integer entries are integral leads from
+// the point through points of the MIP without end). With lazy constraints
+// the rows still to come may bound it: the answer is then unknown.
+int settle_optimum(Session& s, const CompiledModel& c, int status, const std::function<RunLimits()>& options,
+                   const std::vector<int>& objectives);
+
+// A continuous QP before HiGHS's QP solver runs on it: unbounded with a
+// direction and a point of its rows and bounds, infeasible with Farkas
+// multipliers where there is a direction but no point; otherwise (nothing
+// proved) kHighsModelStatusUnknown, and the QP solver is to run.
+int settle_before_run(Session& s, const CompiledModel& c, const std::function<RunLimits()>& options,
+                      const std::vector<int>& objectives);
 
 }  // namespace pelmora::solve
