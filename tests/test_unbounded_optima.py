@@ -233,8 +233,8 @@ def test_random_models_agree_with_scipy(make, kind, seed, count, presolve):
         if status != PMR.OPTIMAL:
             assert m.Status in AGREEING[status], k
         elif kind == "qp":
-            # HiGHS's QP solver fails on a few bounded ones: never a false answer.
-            assert m.Status in {PMR.OPTIMAL, PMR.NUMERIC, PMR.TIME_LIMIT, PMR.SUBOPTIMAL}, k
+            # Bounded QPs that HiGHS's QP solver fails on are solved again (test_failed_qp_solves.py).
+            assert (k, m.Status) == (k, PMR.OPTIMAL)
         else:
             assert (k, m.Status) == (k, PMR.OPTIMAL)
             assert m.ObjVal == pytest.approx(optimum, abs=1e-5)

@@ -1,6 +1,7 @@
 #include "solve/level.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "callback/what_codes.h"
 #include "core/errors.h"
@@ -11,6 +12,7 @@
 #include "solve/highs_edits.h"
 #include "solve/infeasible_or_unbounded.h"
 #include "solve/lp_methods.h"
+#include "solve/qp_again.h"
 #include "solve/settle.h"
 #include "solve/warm_start.h"
 
@@ -169,6 +171,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     out.stop = s.stop_reason();
     return out;
   }
+  std::optional<QpSecondWay> qp;
   if (c.is_qp() && !c.is_mip() && !outer) {
     // HiGHS's QP solver may not end on (or call optimal) a QP without an optimum.
     int settled = settle_before_run(s, c, options, objectives);
@@ -178,6 +181,8 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
       return out;
     }
     out.limits = options();  // what the check left of the limits
+    qp.emplace(s, options, objectives);
+    qp->cap_run();
   }
   if (outer) outer->relaxation_rounds(s, c, options, objectives);
   if (c.is_mip()) give_starts(s, c, first_level, single_objective);
@@ -187,6 +192,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     RunLimits limits = out.limits;
     limits.solution_limit -= out.solutions_in_run;
     out.highs_status = run_model(s, c, p, limits, objectives, time_left());
+    if (qp) out.highs_status = qp->after_run(out.highs_status, out.rows_from_point);
     out.stop = s.stop_reason();
     out.nodes_in_run = s.nodes_in_run();
     out.solutions_in_run += s.solutions_in_run();
@@ -218,6 +224,10 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
                             : settle_answer(s, c, out.highs_status, options, objectives);
     out.stop = s.stop_reason();
     for (Incumbent& i : s.take_incumbents()) out.incumbents.push_back(std::move(i));
+  }
+  if (qp) {
+    out.highs_status = qp->after_settle(out.highs_status, out.rows_from_point);
+    out.stop = s.stop_reason();
   }
   // Kept as it is for models whose points the run without objective cannot
   // judge: lazy constraints come from a callback it does not show points to,

@@ -25,6 +25,8 @@ struct LevelOutcome {
   std::vector<Incumbent> incumbents;  // improving solutions of every run of the level
   ApproximationOutcome approximation;
   double search_bound = NAN;  // the bound of the indicator search (solve/exact_indicators.h), when it ran
+  // HiGHS's rows are another form's (solve/qp_again.h): the row activities come from the point.
+  bool rows_from_point = false;
 };
 
 // The best of `found` that keeps every row of `rows` (lazy constraints), or null.

@@ -25,19 +25,6 @@ bool without_terms(const LinearForm& f, int i) {
                      [](double v) { return v == 0.0; });
 }
 
-// Q d from the lower triangle, for a direction d.
-std::vector<double> hessian_times(const LinearForm& f, const std::vector<double>& d) {
-  std::vector<double> q(f.num_col(), 0.0);
-  if (f.hessian_start.empty()) return q;
-  for (int j = 0; j < f.num_col(); ++j)
-    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e) {
-      int i = f.hessian_index[e];
-      q[i] += f.hessian_value[e] * d[j];
-      if (i != j) q[j] += f.hessian_value[e] * d[i];
-    }
-  return q;
-}
-
 // The sign of the moves of x_j along which the objective improves without
 // meeting a bound (the objective improves as x_j moves against its cost):
 // 1 or -1, 0 when there are none.
@@ -54,6 +41,18 @@ bool within(double v, double lower, double upper, double tolerance) {
 }
 
 }  // namespace
+
+std::vector<double> hessian_times(const LinearForm& f, const std::vector<double>& d) {
+  std::vector<double> q(f.num_col(), 0.0);
+  if (f.hessian_start.empty()) return q;
+  for (int j = 0; j < f.num_col(); ++j)
+    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e) {
+      int i = f.hessian_index[e];
+      q[i] += f.hessian_value[e] * d[j];
+      if (i != j) q[j] += f.hessian_value[e] * d[i];
+    }
+  return q;
+}
 
 bool LinearForm::semi(int j) const {
   return !integrality.empty() &&

@@ -53,6 +53,9 @@ LinearForm user_form(const ModelData& d);
 // The model `highs` holds now (the objective a level set, rows added since).
 LinearForm held_form(HighsInstance& highs);
 
+// Q d for a vector d, from the lower triangle of `f`'s Hessian (zero without one).
+std::vector<double> hessian_times(const LinearForm& f, const std::vector<double>& d);
+
 // Checks the multipliers y (tiny ones of the wrong sign become 0) and
 // computes the proof; false when they prove nothing.
 bool check_farkas(const LinearForm& f, std::vector<double>& y, double& proof);

@@ -115,6 +115,8 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
                       kHighsStatusError;
   if (c.num_col == 0 && last.highs_status == kHighsModelStatusModelEmpty) feasible = true;
   if (last.approximation.used) feasible = load_approximation_point(last, d, col_value, row_value);
+  if (last.rows_from_point)
+    for (int i = 0; i < m; ++i) row_value[i] = row_activity(d.rows, i, col_value.data());
   sol->status = optimisation_status(last, feasible);
   // Stopped by the soft memory limit before HiGHS had a solution: a counted start is the best one.
   bool counted_only = sol->status == PMR_MEM_LIMIT && !feasible;

@@ -1,0 +1,157 @@
+"""Convex QPs with an optimum that HiGHS's QP solver fails on end OPTIMAL:
+solved again with a slack variable per constraint and a proximal term, the
+answer standing where the QP's optimality conditions hold at it. One model
+for each way the solver fails, and seeded random convex QPs checked against
+scipy."""
+import numpy as np
+import pytest
+from scipy.optimize import Bounds, LinearConstraint, linprog, minimize
+
+import rivovivir as pm
+from rivovivir import PMR
+from solve_helpers import make, new_env  # noqa: F401
+from test_unbounded_optima import AGREEING, build, scipy_answer
+
+INF = np.inf
+AGAIN_LINE = "Solving the QP again with a slack column per row and a proximal term"
+
+
+def answered_unbounded(m):
+    """HiGHS's QP solver answers unbounded (objective nan): x0 in [-1, 5],
+    x1 <= 5, x2 in [-2, 3], x3 >= 0, x4 <= 5; the optimum is -2441/610."""
+    x0 = m.addVar(lb=-1, ub=5, name="x0")
+    x1 = m.addVar(lb=-INF, ub=5, name="x1")
+    x2 = m.addVar(lb=-2, ub=3, name="x2")
+    x3 = m.addVar(name="x3")
+    x4 = m.addVar(lb=-INF, ub=5, name="x4")
+    m.addConstr(-2 * x3 - 3 * x0 - 3 * x2 + x1 + 3 * x4 == -5)
+    m.addConstr(-2 * x3 - x0 - 2 * x1 <= -11)
+    m.setObjective(-x0 + x3 + 2 * x4 - 0.5 * (x1 * x1 + x2 * x2 + x3 * x3) - 2 * x4 * x4, PMR.MAXIMIZE)
+    return m
+
+
+def from_data(c, rows, lb, ub, q):
+    return lambda m: build(m, c, rows, lb, ub, q=q)
+
+
+# HiGHS's QP solver takes this positive definite Q for non-convex (no status).
+NOT_SET = from_data([-1, 3, 0, -1], [([-1, 0, -2, -3], ">", -1), ([3, 2, 0, 1], ">", -1), ([2, -3, -1, -3], "<", 3)],
+                    [-INF, -INF, -2, 0], [INF, 3, 5, 5],
+                    [[10, 8, 0, -8], [8, 16, -6, -4], [0, -6, 9, -3], [-8, -4, -3, 10]])
+# Optimal, with NaN row activities and duals.
+NAN_ROWS = from_data([0, 0, 3, -2, 5], [([-1, 0, -3, 3, 2], ">", 0), ([3, 4, -4, -1, -2], "<", 6),
+                                        ([0, 1, -2, -3, 3], "<", 5), ([-1, -1, -2, 0, -3], "<", 5)],
+                     [-INF, -3, -3, -INF, -INF], [10, 10, 10, INF, 4],
+                     [[11, 0, 2, -8, -5], [0, 0, 0, 0, 0], [2, 0, 2, 0, 2], [-8, 0, 0, 17, 14], [-5, 0, 2, 14, 15]])
+# Optimal at -0.64, far from the optimum.
+WRONG_OPTIMUM = from_data([-2, 3, 2, 1], [([-1, -3, 0, 1], ">", 2), ([0, -2, -1, -3], ">", 0), ([0, -3, -2, 3], "<", 3)],
+                          [-2, -2, 0, -INF], [INF, 5, 3, INF],
+                          [[2, -1, -3, -1], [-1, 5, 3, 2], [-3, 3, 5, 2], [-1, 2, 2, 1]])
+# Cycles at -1.4, without end but for a limit.
+CYCLING = from_data([0, 1, -2], [([2, -1, -1], ">", -3)], [-INF, -2, -INF], [5, INF, INF],
+                    [[5, 6, 1], [6, 8, 2], [1, 2, 1]])
+
+
+def solved_with_log(m):
+    lines = []
+    m.Params.OutputFlag, m.Params.LogToConsole = 1, 0
+    m.optimize(lambda model, where: lines.append(model.cbGet(PMR.Callback.MSG_STRING).rstrip("\n"))
+               if where == PMR.Callback.MESSAGE else None)
+    return lines
+
+
+MISSES = "HiGHS's QP solver called optimal a point that misses the optimality conditions"
+
+
+@pytest.mark.parametrize("presolve", [-1, 0])
+@pytest.mark.parametrize("model, optimum, failure", [
+    pytest.param(answered_unbounded, -2441 / 610, "HiGHS's QP solver failed", id="unbounded"),
+    pytest.param(NOT_SET, -14705 / 14208, "HiGHS's QP solver failed", id="not-set"),
+    pytest.param(NAN_ROWS, -1977 / 512, MISSES, id="nan"),
+    pytest.param(WRONG_OPTIMUM, -4909 / 1156, MISSES, id="wrong-optimum"),
+    pytest.param(CYCLING, -29 / 4, "HiGHS's QP solver reached its cap of iterations without an answer", id="cycling"),
+])
+def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failure, presolve):
+    m = make(model)
+    m.Params.Presolve, m.Params.TimeLimit = presolve, 5
+    lines = solved_with_log(m)
+    assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
+    assert m.ObjVal == pytest.approx(optimum, rel=1e-9)
+    assert failure in lines and AGAIN_LINE in lines
+    assert m.Runtime < 1 and m.MaxVio <= 1e-6
+    # The rows of the run's own form do not show: slacks come from X.
+    x = np.array(m.getAttr("X", m.getVars()))
+    for row in m.getConstrs():
+        terms = m.getRow(row)
+        activity = sum(terms.getCoeff(k) * terms.getVar(k).X for k in range(terms.size()))
+        assert row.Slack == pytest.approx(row.RHS - activity, abs=1e-9)
+    # Pi and RC keep the optimality conditions to OptimalityTol.
+    assert m.DualResidual <= 0.1 * m.Params.OptimalityTol and m.DualVio <= 1e-6
+    assert m.getObjective().getValue() == pytest.approx(m.ObjVal) and np.isfinite(x).all()
+
+
+def test_a_limit_that_stops_the_second_way_ends_the_solve_there(make):
+    # HiGHS's QP solver takes 36 iterations (with and without presolve) to
+    # fail; the runs after it need 16 more.
+    m = make(answered_unbounded)
+    m.Params.IterationLimit = 40
+    lines = solved_with_log(m)
+    assert m.Status == PMR.ITERATION_LIMIT and AGAIN_LINE in lines
+    assert 40 <= m.IterCount <= 43
+
+
+def random_qp(rng):
+    """2 to 8 variables, 1 to 5 constraints of small integers; free,
+    half-bounded and bounded variables; Q = RR' with R of 1 to n columns
+    (singular or not), minimised, or -Q maximised."""
+    n, rows = int(rng.integers(2, 9)), int(rng.integers(1, 6))
+    root = rng.integers(-3, 4, (n, int(rng.integers(1, n + 1))))
+    maximize = bool(rng.integers(0, 2))
+    return dict(c=rng.integers(-5, 6, n).astype(float), a=rng.integers(-4, 5, (rows, n)).astype(float),
+                b=rng.integers(-6, 7, rows).astype(float), senses=rng.choice(["<", ">", "="], rows, p=[0.4, 0.4, 0.2]),
+                lb=rng.choice([0, -3, -INF, -INF], n).astype(float), ub=rng.choice([INF, 4, INF, 10], n).astype(float),
+                q=(-1 if maximize else 1) * (root @ root.T).astype(float), integer=np.zeros(n, bool),
+                maximize=maximize)
+
+
+def scipy_optimum(model):
+    """SLSQP from a point of the constraints that linprog finds."""
+    a, b, senses = model["a"], model["b"], model["senses"]
+    lower, upper = np.where(senses == "<", -INF, b), np.where(senses == ">", INF, b)
+    sign = -1 if model["maximize"] else 1
+    c, hessian = sign * model["c"], sign * (model["q"] + model["q"].T)
+    has_upper, has_lower = np.isfinite(upper), np.isfinite(lower)
+    start = linprog(np.zeros(len(c)), A_ub=np.vstack([a[has_upper], -a[has_lower]]),
+                    b_ub=np.concatenate([upper[has_upper], -lower[has_lower]]),
+                    bounds=[(lo if np.isfinite(lo) else None, hi if np.isfinite(hi) else None)
+                            for lo, hi in zip(model["lb"], model["ub"])]).x
+    equal = senses == "="
+    rows = [LinearConstraint(a[part], lower[part], upper[part]) for part in (equal, ~equal) if part.any()]
+    found = minimize(lambda x: c @ x + x @ hessian @ x / 2, start, jac=lambda x: c + hessian @ x, method="SLSQP",
+                     bounds=Bounds(model["lb"], model["ub"]), constraints=rows, options={"ftol": 1e-12, "maxiter": 500})
+    return sign * found.fun
+
+
+def test_random_convex_qps_agree_with_scipy():
+    rng = np.random.default_rng(5)
+    env = new_env(0)
+    solved_again = 0
+    for k in range(300):
+        model = random_qp(rng)
+        status, _ = scipy_answer(model)
+        m = build(pm.Model(env=env), model["c"], zip(model["a"], model["senses"], model["b"]), model["lb"],
+                  model["ub"], q=model["q"], maximize=model["maximize"])
+        try:
+            m.Params.Presolve, m.Params.TimeLimit = k % 2 - 1, 1
+            solved_again += AGAIN_LINE in solved_with_log(m)
+            if status != PMR.OPTIMAL:
+                assert m.Status in AGREEING[status], k
+                continue
+            assert (k, m.Status) == (k, PMR.OPTIMAL)
+            assert m.ObjVal == pytest.approx(scipy_optimum(model), rel=1e-6, abs=1e-6), k
+            assert m.MaxVio <= 1e-6
+        finally:
+            m.dispose()
+    env.dispose()
+    # HiGHS's QP solver fails on a few of them.
+    assert solved_again >= 3
