@@ -41,7 +41,9 @@ HELP_TEXTS = {
 
   PURPOSE:
     Terminate after the specified number of nodes have been explored in a
-    branch-and-cut search.
+    branch-and-cut search, counted over every level of a model with several
+    objectives (set in the multi-objective environment of a level, over that
+    level alone).
 
   VALUES:
     Minimum : 0

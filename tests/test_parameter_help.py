@@ -1,5 +1,6 @@
 """The help of a parameter says what the library does with it, no less and
 no more: each claim below is tried on a model."""
+import numpy as np
 import pytest
 
 import rivovivir as pm
@@ -18,6 +19,7 @@ def help_of(name, capsys):
     ("StartNumber", "-1 selects none: Start then reads PMR.UNDEFINED for every variable"),
     ("TuneMetric", "-1 (automatic) and 0 take their mean, 1 the worst trial's values"),
     ("PSDTol", "With PSDTol 10, minimizing x*y over x and y in [-1, 1] ends OPTIMAL at x = y = 0 (value 0)"),
+    ("NodeLimit", "branch-and-cut search, counted over every level of a model with several objectives"),
 ])
 def test_the_help_says_what_the_parameter_does(capsys, name, says):
     assert says in help_of(name, capsys)
@@ -95,3 +97,51 @@ def test_a_large_psd_tolerance_lets_a_saddle_point_pass_as_optimal(make):
     m.Params.PSDTol = 10
     m.optimize()
     assert (m.Status, m.ObjVal, m.getAttr("X", m.getVars())) == (PMR.OPTIMAL, 0.0, [0.0, 0.0])
+
+
+def least_squares(m, scale):
+    """min |r|^2 over x (4 variables) and r (8) with Ax - r = b: its solution
+    reaches 650 at scale 30."""
+    rng = np.random.default_rng(1)
+    a, b = rng.integers(-9, 10, size=(8, 4)).astype(float), rng.integers(-20, 21, size=8) * scale
+    x, r = m.addMVar(4, lb=-PMR.INFINITY), m.addMVar(8, lb=-PMR.INFINITY)
+    m.addConstr(a @ x - r == b)
+    m.setObjective(r @ r)
+    return m
+
+
+@pytest.mark.parametrize("scale", [1, 30])
+def test_a_qp_keeps_its_optimality_conditions_to_1e_7_times_its_values(make, capsys, scale):
+    assert "a QP's answer keeps the optimality conditions to 1e-7 times the largest value of its solution" in (
+        help_of("OptimalityTol", capsys))
+    answers = []
+    for tolerance in (1e-6, 1e-9):
+        m = make(least_squares, scale=scale)
+        m.Params.OptimalityTol = tolerance
+        m.optimize()
+        largest = max(abs(v) for v in m.getAttr("X", m.getVars()))
+        assert m.DualResidual == pytest.approx(1e-7 * largest, rel=1e-6)
+        answers.append((m.ObjVal, m.DualResidual))
+    assert answers[0] == answers[1]
+
+
+def knapsack(m, seed):
+    rng = np.random.default_rng(seed)
+    weight, value = rng.integers(5, 40, 30), rng.integers(5, 60, 30)
+    x = m.addVars(30, vtype=PMR.BINARY)
+    m.addConstr(pm.quicksum(weight[i] * x[i] for i in range(30)) <= weight.sum() // 3)
+    m.addConstr(pm.quicksum(x[i] for i in range(0, 30, 2)) <= 6)
+    m.setObjective(pm.quicksum(value[i] * x[i] for i in range(30)), PMR.MAXIMIZE)
+    return m
+
+
+@pytest.mark.parametrize("seed, status, iterations", [
+    (1, PMR.ITERATION_LIMIT, 3),  # stopped after the root relaxation's 3 iterations
+    (3, PMR.OPTIMAL, 2),  # the root relaxation's 2 iterations finish the search
+])
+def test_a_mip_passes_its_iteration_limit_by_one_lp(make, capsys, seed, status, iterations):
+    assert "In a MIP it is not held exactly" in help_of("IterationLimit", capsys)
+    m = make(knapsack, seed=seed)
+    m.Params.IterationLimit = 1
+    m.optimize()
+    assert (m.Status, m.IterCount) == (status, iterations)
