@@ -154,6 +154,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     return limits;
   };
   release_held_columns(s, c);
+  s.start_count();
   LevelOutcome out;
   out.objectives = objectives;
   out.limits = options();

@@ -112,7 +112,7 @@ void Session::message(const std::string& line) { deliver_line(line); }
 
 double Session::shown_best(double in_run) const {
   if (std::isnan(earlier.best)) return in_run;
-  return data.sense > 0 ? std::min(in_run, earlier.best) : std::max(in_run, earlier.best);
+  return better_value(in_run, earlier.best);
 }
 
 bool Session::stop_everything() const { return model.stop_requested() || signal.fired(); }
@@ -128,6 +128,8 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
     std::lock_guard<std::mutex> g(incumbent_lock_);
     incumbents_.clear();
     shown_.clear();
+    best_again_ = NAN;
+    counted_before_run_ = static_cast<int>(counted_.size());
     counted_start_reported_ = !counted_start_pending_;
     if (counted_start_pending_) {
       keep_incumbent(counted_start_);
@@ -167,6 +169,7 @@ void Session::screen_final_answer() {
     std::lock_guard<std::mutex> g(incumbent_lock_);
     for (const std::vector<double>& p : shown_)
       if (same_point(p.data(), x)) return;
+    if (counted_before(x.data())) return;
   }
   double value = outer ? objective_value(data, x.data(), 0) : Highs_getObjectiveValue(h);
   double bound = value;
@@ -188,6 +191,12 @@ void Session::finish_call() {
   log_.flush(true);
   if (solution_files) solution_files->write_waiting();
   if (stop_reason() == StopReason::Failure) fail(failure_code_, failure_);
+}
+
+void Session::start_count() {
+  std::lock_guard<std::mutex> g(incumbent_lock_);
+  counted_.clear();
+  counted_before_run_ = 0;
 }
 
 void Session::count_start(Incumbent start) {
@@ -303,6 +312,8 @@ bool Session::memory_passed(bool whenever) {
 
 void Session::keep_incumbent(const Incumbent& found) {
   incumbents_.push_back(found);
+  size_t n = std::min(found.x.size(), static_cast<size_t>(data.vars.size()));
+  counted_.emplace_back(found.x.begin(), found.x.begin() + n);
   if (solution_files && solution_files->active())
     solution_files->found(found.x, objective_value(data, found.x.data(), 0));
 }
@@ -349,7 +360,15 @@ void Session::on_improving(const void* data_out) {
     std::lock_guard<std::mutex> g(incumbent_lock_);
     // A start counted before the run is shown to the callback, not counted again.
     bool counted = !screened && !counted_start_reported_ && same_point(out->mip_solution, counted_start_.x);
-    if (counted) counted_start_reported_ = true;
+    if (counted) {
+      counted_start_reported_ = true;
+    } else if (counted_before(out->mip_solution)) {
+      // A run started from a solution that an earlier run counted (a re-solve
+      // with more rows) reports it again: it is neither counted nor shown
+      // twice, but stays the run's best so far.
+      best_again_ = std::isnan(best_again_) ? value : better_value(value, best_again_);
+      return;
+    }
     // A screened solution counts once the callback has seen it (admit).
     count = counted ? solutions_in_run_.load() : screened ? solutions_in_run_.load() + 1 : ++solutions_in_run_;
     // Past the limit the run is being stopped: HiGHS reacts at its next
@@ -362,8 +381,7 @@ void Session::on_improving(const void* data_out) {
   // HiGHS's best may be a solution that the lazy rows cut off.
   double best = screened ? best_kept(found.objective) : found.objective;
   double primal = finite_value(out->mip_primal_bound);
-  if (!screened && !outer && std::fabs(primal) < PMR_INFINITY)
-    best = data.sense > 0 ? std::min(best, primal) : std::max(best, primal);
+  if (!screened && !outer && std::fabs(primal) < PMR_INFINITY) best = better_value(best, primal);
   show_solution(found, best, finite_value(out->mip_dual_bound), static_cast<double>(out->mip_node_count), count);
   if (screened) admit(std::move(found));
 }
@@ -395,9 +413,12 @@ void Session::admit(Incumbent found) {
 
 double Session::best_kept(double value) {
   std::lock_guard<std::mutex> g(incumbent_lock_);
-  for (const Incumbent& i : incumbents_)
-    value = data.sense > 0 ? std::min(value, i.objective) : std::max(value, i.objective);
-  return value;
+  for (const Incumbent& i : incumbents_) value = better_value(value, i.objective);
+  return std::isnan(best_again_) ? value : better_value(value, best_again_);
+}
+
+bool Session::counted_before(const double* x) const {
+  return std::any_of(counted_.begin(), counted_.end(), [&](const std::vector<double>& p) { return same_point(x, p); });
 }
 
 void Session::hand_over_solution(void* data_in) {

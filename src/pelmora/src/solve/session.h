@@ -81,6 +81,11 @@ class Session {
   }
   StopReason stop_reason() const { return static_cast<StopReason>(stop_.load()); }
   bool stop_everything() const;  // terminate or Ctrl-C
+  // An optimisation of the current objective begins (solve_level): the
+  // solutions its runs count are its own, and each counts once, also where
+  // a run starts from one that an earlier run counted and HiGHS reports it
+  // again.
+  void start_count();
   // A complete start that keeps the model counts as the next run's first
   // solution, also when HiGHS finishes (in presolve) without reporting it.
   void count_start(Incumbent start);
@@ -113,7 +118,7 @@ class Session {
     int solutions = 0;
     double best = NAN, bound = NAN;
   } earlier;
-  int shown_count(int in_run) const { return earlier.solutions + in_run; }
+  int shown_count(int in_run) const { return earlier.solutions + counted_before_run_ + in_run; }
   double shown_best(double in_run) const;
   double shown_bound(double in_run) const { return std::isnan(earlier.bound) ? in_run : earlier.bound; }
   // The indicator search left the integer columns fixed (solve/exact_indicators.h).
@@ -156,8 +161,13 @@ class Session {
   // A screened solution after the callback saw it: kept and counted when it
   // keeps the lazy rows.
   void admit(Incumbent found);
-  // The best objective of the solutions kept in this run and `value`.
+  // Whether x was counted by this optimisation (under incumbent_lock_).
+  bool counted_before(const double* x) const;
+  // The best objective of the solutions kept in this run (or counted before
+  // and reported again) and `value`.
   double best_kept(double value);
+  // The better of two objective values in the model's sense.
+  double better_value(double a, double b) const { return data.sense > 0 ? std::min(a, b) : std::max(a, b); }
   // A run may end on an answer HiGHS never reported as improving (another
   // point of the same objective, or one found in presolve): it is screened
   // at the end of the run.
@@ -173,6 +183,10 @@ class Session {
   std::mutex incumbent_lock_;
   std::vector<Incumbent> incumbents_;
   std::vector<std::vector<double>> shown_;  // the points screened in this run
+  std::vector<std::vector<double>> counted_;  // the points this optimisation counted, in all its runs
+  int counted_before_run_ = 0;  // of them, those counted before the current run
+  // The best objective of the points counted before and reported again in this run.
+  double best_again_ = NAN;
   Incumbent counted_start_;  // set by count_start
   bool counted_start_pending_ = false;  // to be counted by the next run
   bool counted_start_reported_ = true;  // HiGHS has reported the counted start (not counted twice)
