@@ -196,40 +196,61 @@ def noting_mipsols(callback, x):
     return noting, seen
 
 
-def check_counted_once(m, x, objective, sense, rows, seen, limit, case=""):
+def check_counted_once(m, x, objective, sense, rows, seen, case=""):
     """The solutions that count (shown at MIPSOL, keeping every row) were each
-    shown once, numbered in order, and are the pool; the solve stopped at
-    `limit` of them or proved the optimum; ObjBound (PoolObjBound) bounds the
-    optimum from the solution's side, and MIPGap measures the two apart."""
+    shown once, numbered in order, and are the pool with the best of them
+    first; ObjBound (PoolObjBound) bounds the optimum from the solution's
+    side, and MIPGap measures the two apart. Returns those solutions."""
     points, values = enumerate_case(objective, sense, rows)
-    counted = [(p, n) for p, n in seen if p in points]
-    case = f"{case} status {m.Status}, SolCount {m.SolCount}, limit {limit}, optimum {values[0]}, MIPSOL {seen}"
-    assert len({p for p, _ in counted}) == len(counted), case
-    assert [n for _, n in counted] == list(range(1, len(counted) + 1)), case
-    assert sorted(pool_points(m, x)) == sorted(p for p, _ in counted), case
-    if m.Status == PMR.SOLUTION_LIMIT:
-        assert len(counted) == limit, case
-    else:
-        assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(values[0])) and len(counted) < limit, case
+    counted = [p for p, _ in seen if p in points]
+    case = f"{case} status {m.Status}, SolCount {m.SolCount}, optimum {values[0]}, MIPSOL {seen}"
+    assert len(set(counted)) == len(counted), case
+    assert [n for p, n in seen if p in points] == list(range(1, len(counted) + 1)), case
+    assert sorted(pool_points(m, x)) == sorted(counted), case
     bound, value = m.ObjBound, m.ObjVal
+    best = (max if sense == PMR.MAXIMIZE else min)(activity(objective, p) for p in counted)
+    assert value == pytest.approx(best), case
     assert sense * (bound - values[0]) <= 1e-6 and sense * (bound - value) <= 1e-6, case
     assert m.PoolObjBound == bound, case
     gap = abs(bound - value) / abs(value) if value else 0.0 if bound == 0 else math.inf
     assert m.MIPGap == pytest.approx(gap), case
+    return counted
+
+
+CONFLICT = ([1, 1, 1, 0, 0, 0, 0, 0], 1)  # x0 + x1 + x2 <= 1
+ITEM_ROWS = [(ITEM_WEIGHTS, ITEM_CAPACITY), CONFLICT]
 
 
 @pytest.mark.parametrize("limit", [3, 5])
 def test_a_knapsack_solved_again_from_a_counted_solution(make, limit):
-    # Two solutions count, the third breaks x0 + x1 + x2 <= 1, and the run
+    # Two solutions count, the third breaks the conflict row, and the run
     # solved again starts from the best that counts: HiGHS reports it again.
     m = make(eight_items)
     m.Params.LazyConstraints = 1
     m.Params.SolutionLimit = limit
-    conflict = ([1, 1, 1, 0, 0, 0, 0, 0], 1)
-    callback, seen = noting_mipsols(held_back_rows(m._x, [conflict])[0], m._x)
+    callback, seen = noting_mipsols(held_back_rows(m._x, [CONFLICT])[0], m._x)
     m.optimize(callback)
     assert (m.Status, m.SolCount) == (PMR.SOLUTION_LIMIT, limit)
-    check_counted_once(m, m._x, ITEM_VALUES, PMR.MAXIMIZE, [(ITEM_WEIGHTS, ITEM_CAPACITY), conflict], seen, limit)
+    check_counted_once(m, m._x, ITEM_VALUES, PMR.MAXIMIZE, ITEM_ROWS, seen)
+
+
+def test_a_terminate_before_the_run_solved_again_keeps_what_counted(make):
+    # terminate() as the log announces the run solved again: that run does
+    # not start, and the solutions counted before it stay, with the bound
+    # that the first run proved.
+    m = make(eight_items, output=1)
+    m.Params.LazyConstraints = 1
+    lazy = held_back_rows(m._x, [CONFLICT])[0]
+
+    def callback(model, where):
+        lazy(model, where)
+        if where == CB.MESSAGE and model.cbGet(CB.MSG_STRING).startswith("Solving again"):
+            model.terminate()
+
+    callback, seen = noting_mipsols(callback, m._x)
+    m.optimize(callback)
+    assert m.Status == PMR.INTERRUPTED
+    assert check_counted_once(m, m._x, ITEM_VALUES, PMR.MAXIMIZE, ITEM_ROWS, seen)
 
 
 def knapsack_case(seed):
@@ -257,4 +278,11 @@ def test_random_knapsacks_at_a_solution_limit_count_each_solution_once(make):
         callback, seen = noting_mipsols(held_back_rows(x, held_back)[0], x)
         m.optimize(callback)
         rows = [(weights, capacity)] + held_back
-        check_counted_once(m, x, objective, sense, rows, seen, limit, f"seed {seed}:")
+        case = f"seed {seed}, SolutionLimit {limit}:"
+        counted = check_counted_once(m, x, objective, sense, rows, seen, case)
+        # The solve stops at the limit, or before it with the optimum.
+        if m.Status == PMR.SOLUTION_LIMIT:
+            assert len(counted) == limit, case
+        else:
+            optimum = enumerate_case(objective, sense, rows)[1][0]
+            assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(optimum)) and len(counted) < limit, case

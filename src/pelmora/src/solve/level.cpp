@@ -37,22 +37,23 @@ double best_objective(const std::vector<Incumbent>& found, int sense) {
 
 // The MIP's root emulated: the relaxation is solved and shown to the callback
 // at MIPNODE; the cuts and lazy rows it gives become rows, for a few rounds.
-void root_rounds(Session& s, const CompiledModel& c, int method, const RunLimits& limits,
-                 const std::vector<int>& objectives, std::vector<Incumbent>& found) {
+void root_rounds(Session& s, const CompiledModel& c, int method, const std::vector<int>& objectives,
+                 LevelOutcome& out) {
   set_relaxed(s.highs, c, true);
   set_method(method, s.highs);  // the next run's options put back the MIP's own
   std::vector<double> x;
   for (int round = 0; round < kRootRounds; ++round) {
-    int status = s.run(limits, objectives, false);
+    int status = s.run(out.limits, objectives, false);
     if (status != kHighsModelStatusOptimal || !feasible_solution(s.highs, c.num_col, x)) break;
+    out.proved_bound = tighter_bound(out.proved_bound, Highs_getObjectiveValue(s.highs.get()), c.sense);
     callback::CallbackContext node;
     node.where = PMR_CB_MIPNODE;
     node.vector = x.data();
     node.set(PMR_CB_MIPNODE_STATUS, PMR_OPTIMAL);
-    node.set(PMR_CB_MIPNODE_OBJBST, s.shown_best(best_objective(found, c.sense)));
+    node.set(PMR_CB_MIPNODE_OBJBST, s.shown_best(best_objective(out.incumbents, c.sense)));
     node.set(PMR_CB_MIPNODE_OBJBND, s.shown_bound(Highs_getObjectiveValue(s.highs.get())));
     node.set(PMR_CB_MIPNODE_NODCNT, 0.0);
-    node.set(PMR_CB_MIPNODE_SOLCNT, static_cast<double>(s.shown_count(static_cast<int>(found.size()))));
+    node.set(PMR_CB_MIPNODE_SOLCNT, static_cast<double>(s.shown_count(static_cast<int>(out.incumbents.size()))));
     node.set(PMR_CB_MIPNODE_PHASE, callback::kMipPhaseSearch);
     s.call_user(node);
     std::vector<UserRow> cuts = s.submissions.take_cuts();
@@ -108,6 +109,12 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
 
 }  // namespace
 
+double tighter_bound(double a, double b, int sense) {
+  if (!std::isfinite(a)) return std::isfinite(b) ? b : NAN;
+  if (!std::isfinite(b)) return a;
+  return sense > 0 ? std::max(a, b) : std::min(a, b);
+}
+
 bool add_broken_lazy_rows(Session& s, const CompiledModel& c, const std::vector<Incumbent>& found, double tolerance) {
   std::vector<UserRow> fresh = fresh_lazy_rows(s);
   std::vector<double> x;
@@ -159,7 +166,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   out.objectives = objectives;
   out.limits = options();
   if (c.is_mip() && s.has_callback()) {
-    root_rounds(s, c, p.get_int(P_Method), out.limits, objectives, out.incumbents);
+    root_rounds(s, c, p.get_int(P_Method), objectives, out);
     // HiGHS would take the relaxation's fractional point as a start to repair.
     s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
     out.limits = options();
@@ -190,6 +197,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     out.highs_status = run_model(s, c, p, limits, objectives, time_left());
     out.stop = s.stop_reason();
     out.nodes_in_run = s.nodes_in_run();
+    out.proved_bound = tighter_bound(out.proved_bound, s.bound_in_run(), c.sense);
     out.solutions_in_run += s.solutions_in_run();
     for (Incumbent& i : s.take_incumbents()) out.incumbents.push_back(std::move(i));
     if (!c.is_mip()) break;

@@ -25,7 +25,15 @@ struct LevelOutcome {
   std::vector<Incumbent> incumbents;  // improving solutions of every run of the level
   ApproximationOutcome approximation;
   double search_bound = NAN;  // the bound of the indicator search (solve/exact_indicators.h), when it ran
+  // The tightest bound on the objective that the runs proved: each solves a
+  // relaxation of the model (lazy rows and cuts added), and a run stopped
+  // early may prove less than one before it (NAN: none).
+  double proved_bound = NAN;
 };
+
+// The tighter of two bounds on an objective of sense `sense` (1 minimise);
+// one that is infinite or NAN proves nothing (NAN: neither proves anything).
+double tighter_bound(double a, double b, int sense);
 
 // The best of `found` that keeps every row of `rows` (lazy constraints), or null.
 const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::vector<callback::UserRow>& rows,

@@ -124,6 +124,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   stop_ = static_cast<int>(StopReason::None);
   solutions_in_run_ = 0;
   nodes_in_run_ = 0;
+  bound_in_run_ = NAN;
   {
     std::lock_guard<std::mutex> g(incumbent_lock_);
     incumbents_.clear();
@@ -154,6 +155,8 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
     nodes_in_run_ = static_cast<double>(node_count);
     nodes += nodes_in_run_;
   }
+  if (mip && !feasibility_only && Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound_in_run_) != kHighsStatusOk)
+    bound_in_run_ = NAN;
   if (mip && !feasibility_only && screens_solutions() && stop_reason() == StopReason::None) screen_final_answer();
   return Highs_getModelStatus(h);
 }

@@ -94,6 +94,9 @@ class Session {
   // Solutions of the last run that count: those found up to SolutionLimit.
   int solutions_in_run() const { return std::min(solutions_in_run_.load(), limits_.solution_limit); }
   double nodes_in_run() const { return nodes_in_run_; }
+  // The bound that the last run of a MIP proved on HiGHS's objective (NAN or
+  // infinite: none).
+  double bound_in_run() const { return bound_in_run_; }
   double iterations = 0, nodes = 0;
   int barrier_iterations = 0;
   bool proceed_ends_run = false;  // cbproceed ends the current run (multi-objective levels)
@@ -196,6 +199,7 @@ class Session {
   std::atomic<int> stop_{0};
   std::atomic<int> solutions_in_run_{0};
   double nodes_in_run_ = 0;
+  double bound_in_run_ = NAN;
   double last_periodic_[10] = {};
   std::string failure_;
   int failure_code_ = 0;
