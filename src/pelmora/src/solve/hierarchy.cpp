@@ -89,6 +89,7 @@ LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, const std::vector<Lev
     }
     s.message(cat("Multi-objective level ", l + 1, " of ", levels.size(), ": priority ", level.priority,
                   ", objective ", objective_list(level), "\n"));
+    s.forget_counted();  // a level's solutions are its own
     ParamValues p = level_params(s.model, l);
     // The model's node and iteration limits count the whole solve: a level
     // has what the levels before it left.

@@ -130,7 +130,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
     incumbents_.clear();
     shown_.clear();
     best_again_ = NAN;
-    counted_before_run_ = static_cast<int>(counted_.size());
+    counted_before_run_ = static_cast<int>(counted_.size() - optimisation_start_);
     counted_start_reported_ = !counted_start_pending_;
     if (counted_start_pending_) {
       keep_incumbent(counted_start_);
@@ -198,7 +198,14 @@ void Session::finish_call() {
 
 void Session::start_count() {
   std::lock_guard<std::mutex> g(incumbent_lock_);
+  optimisation_start_ = counted_.size();
+  counted_before_run_ = 0;
+}
+
+void Session::forget_counted() {
+  std::lock_guard<std::mutex> g(incumbent_lock_);
   counted_.clear();
+  optimisation_start_ = 0;
   counted_before_run_ = 0;
 }
 
@@ -366,9 +373,8 @@ void Session::on_improving(const void* data_out) {
     if (counted) {
       counted_start_reported_ = true;
     } else if (counted_before(out->mip_solution)) {
-      // A run started from a solution that an earlier run counted (a re-solve
-      // with more rows) reports it again: it is neither counted nor shown
-      // twice, but stays the run's best so far.
+      // Counted by an earlier run (this one started from it, or found it
+      // again): not counted or shown twice, but the run's best so far.
       best_again_ = std::isnan(best_again_) ? value : better_value(value, best_again_);
       return;
     }

@@ -81,11 +81,15 @@ class Session {
   }
   StopReason stop_reason() const { return static_cast<StopReason>(stop_.load()); }
   bool stop_everything() const;  // terminate or Ctrl-C
-  // An optimisation of the current objective begins (solve_level): the
-  // solutions its runs count are its own, and each counts once, also where
-  // a run starts from one that an earlier run counted and HiGHS reports it
-  // again.
+  // Each solution counts once over the runs of a solve, also where a run
+  // starts from one that an earlier run counted (a run solved again for
+  // lazy constraints) or finds it again (a step of a pool search): HiGHS's
+  // second report of it is neither counted, kept nor shown. start_count
+  // marks where an optimisation (solve_level) begins, for the callbacks'
+  // counts; forget_counted begins another objective (a level of several),
+  // whose solutions are its own.
   void start_count();
+  void forget_counted();
   // A complete start that keeps the model counts as the next run's first
   // solution, also when HiGHS finishes (in presolve) without reporting it.
   void count_start(Incumbent start);
@@ -186,8 +190,9 @@ class Session {
   std::mutex incumbent_lock_;
   std::vector<Incumbent> incumbents_;
   std::vector<std::vector<double>> shown_;  // the points screened in this run
-  std::vector<std::vector<double>> counted_;  // the points this optimisation counted, in all its runs
-  int counted_before_run_ = 0;  // of them, those counted before the current run
+  std::vector<std::vector<double>> counted_;  // the points counted, in all runs since forget_counted
+  size_t optimisation_start_ = 0;  // of them, those counted before the current optimisation
+  int counted_before_run_ = 0;  // those the current optimisation counted before the current run
   // The best objective of the points counted before and reported again in this run.
   double best_again_ = NAN;
   Incumbent counted_start_;  // set by count_start
