@@ -92,7 +92,7 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
   if (!s.search_takes_solutions && starts.size() > 1) starts.resize(1);
   for (size_t k = 0; k < starts.size(); ++k) {
     if (k > 0) {
-      s.submissions.queue_solution(std::move(starts[k]));
+      s.submissions.queue_solution(start_for_highs(s.highs, std::move(starts[k])));
       continue;
     }
     set_start(s.highs, starts[0]);
