@@ -120,6 +120,11 @@ bool add_broken_lazy_rows(Session& s, const CompiledModel& c, const std::vector<
   return true;
 }
 
+bool answer_outside_model(Session& s) {
+  std::vector<double> x;
+  return s.refused_point() && feasible_solution(s.highs, s.data.vars.size(), x) && !s.model_point(x.data());
+}
+
 bool answer_kept(Session& s, const std::vector<Incumbent>& found) {
   std::vector<double> x;
   if (!feasible_solution(s.highs, s.data.vars.size(), x) || !s.submissions.keeps_lazy_rows(x.data())) return false;
@@ -182,6 +187,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   if (outer) outer->relaxation_rounds(s, c, options, objectives);
   if (c.is_mip()) give_starts(s, c, first_level, single_objective);
   double tolerance = p.get_dbl(P_FeasibilityTol);
+  bool ran_again = false;
   for (;;) {
     // SolutionLimit counts the solutions of all the level's runs.
     RunLimits limits = out.limits;
@@ -192,6 +198,19 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     out.solutions_in_run += s.solutions_in_run();
     for (Incumbent& i : s.take_incumbents()) out.incumbents.push_back(std::move(i));
     if (!c.is_mip()) break;
+    // An optimum HiGHS found by pruning with a point outside the model that
+    // a start led it to proves nothing: it runs once more, from the best
+    // solution found instead. (A run stopped short of an optimum answers
+    // with that solution: see collect_results.)
+    if (!ran_again && out.highs_status == kHighsModelStatusOptimal && answer_outside_model(s)) {
+      ran_again = true;
+      s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
+      if (const Incumbent* best = best_keeping(out.incumbents, s.submissions.lazy_rows(0), c.sense, tolerance))
+        set_start(s.highs, best->x);
+      s.message("A start led HiGHS to a point outside the model: solving again without that start\n");
+      out.limits = options();
+      continue;
+    }
     // Lazy constraints: when the answer breaks one that the callback gave,
     // the collected rows join the model and the MIP is solved again.
     bool lazy_again = s.submissions.lazy_allowed() && out.stop == StopReason::None &&
