@@ -12,7 +12,7 @@ from solve_helpers import make  # noqa: F401
 
 CB = PMR.Callback
 U = PMR.UNDEFINED
-TOL = 1e-6
+TOL, INT_TOL = 1e-6, 1e-5  # FeasibilityTol and IntFeasTol
 
 
 def first_solution_and_answer(m):
@@ -158,7 +158,7 @@ class SmallMip:
     def keeps(self, point):
         for (vtype, lb, ub), v in zip(self.columns, point):
             in_domain = lb - TOL <= v <= ub + TOL or (vtype == PMR.SEMIINT and abs(v) <= TOL)
-            if not in_domain or abs(v - round(v)) > TOL:
+            if not in_domain or abs(v - round(v)) > INT_TOL:
                 return False
         for a, sense, rhs in self.rows:
             activity = sum(ai * v for ai, v in zip(a, point))
