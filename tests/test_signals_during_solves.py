@@ -305,9 +305,10 @@ def test_a_sigint_the_program_does_not_take_leaves_the_solve_alone(tmp_path, arr
 
 def test_solves_started_by_handlers_share_a_few_solving_threads(tmp_path):
     # Each handler solves a model and has the next signal come during that
-    # solve, twelve deep: once they have ended, a few solving threads stay.
+    # solve, twelve deep: once they have ended, a few solving threads stay
+    # (the others end as they find no next solve).
     out = run("""
-        import os, signal
+        import os, signal, time
         from solve_helpers import exact_split
 
         env = pm.Env(empty=True)
@@ -331,6 +332,9 @@ def test_solves_started_by_handlers_share_a_few_solving_threads(tmp_path):
         signal.signal(signal.SIGALRM, handler)
         signal.setitimer(signal.ITIMER_REAL, 0.02)
         m.optimize()
+        settled = time.monotonic() + 10
+        while tasks() - before > 4 and time.monotonic() < settled:
+            time.sleep(0.01)
         print(nested.count(signal.SIGALRM), nested.count(pm.PMR.TIME_LIMIT), tasks() - before)
         """, cwd=tmp_path, timeout=60)
     handled, solved, threads = map(int, out.split())

@@ -293,6 +293,9 @@ int run_solve(PMRmodel* handle, const std::function<void(Model&)>& body) {
     ++model->solve_hooks.solves_running;
     // Under the lock: no other thread gets in between the check and this.
     reserved = model->solve_hooks.reserve();
+    // A terminate request from before the call is forgotten; one made once
+    // the model reads as being solved stands, whatever step the call is at.
+    if (reserved) model->terminate_requested = false;
   }
   int rc = guarded(model->error, [&] {
     model->check_not_solving();  // no solve of a model inside its own callback
