@@ -100,6 +100,51 @@ def test_an_integer_infeasibility_that_only_presolve_sees_ends_promptly(make):
     assert time.perf_counter() - start < 10
 
 
+def parity_chain(m):
+    """min p with 2p + 4q = 3 (no integer point: 2p + 4q is even) beside two
+    rows; HiGHS's presolve sees the parity, the relaxation proves nothing,
+    and HiGHS's search without presolve ends neither way."""
+    x = [m.addVar(lb=-INF, vtype=PMR.INTEGER), m.addVar(lb=-INF, vtype=PMR.INTEGER),
+         m.addVar(lb=-INF, ub=4, vtype=PMR.INTEGER)]
+    add_rows(m, x, [([2, 4, 0], "=", 3), ([1, -1, 2], "=", 1), ([-5, -2, 2], "<", 18)])
+    m.setObjective(x[0])
+    return m
+
+
+def parity_among_inequalities(m):
+    """2 x2 - 2 x1 = 1 has no integer point, the rest of the rows do not matter."""
+    x = [m.addVar(lb=-INF, vtype=PMR.INTEGER) for _ in range(3)]
+    add_rows(m, x, [([0, 3, 0], ">", 0), ([-1, 0, 0], "<", 4), ([2, -3, -1], ">", 2), ([0, -2, 2], "=", 1)])
+    m.setObjective(pm.LinExpr([2, -1.5, -1], x))
+    return m
+
+
+@pytest.mark.parametrize("build", [parity_chain, parity_among_inequalities])
+def test_a_check_stopped_at_its_own_budget_leaves_the_first_answer(make, build):
+    m = make(build)
+    m.optimize()
+    assert m.Status == PMR.INFEASIBLE
+    assert m.Runtime < 10
+
+
+@pytest.mark.parametrize("params, status", [
+    pytest.param({"TimeLimit": 0.3}, PMR.TIME_LIMIT, id="time-limit-within-the-check"),
+    pytest.param({"NodeLimit": 500}, PMR.INFEASIBLE, id="node-limit-not-reached-by-the-check"),
+    # No check: the user's own search without presolve, which HiGHS stops at
+    # its time limit saying it reached its node limit.
+    pytest.param({"Presolve": 0, "TimeLimit": 0.3, "NodeLimit": 1000}, PMR.TIME_LIMIT, id="both-limits-no-check"),
+])
+def test_limits_of_the_user_keep_their_statuses(make, params, status):
+    m = make(parity_chain)
+    for name, value in params.items():
+        m.setParam(name, value)
+    m.optimize()
+    assert m.Status == status
+    assert m.NodeCount <= params.get("NodeLimit", INF)
+    if status == PMR.TIME_LIMIT:
+        assert m.Runtime >= params["TimeLimit"]
+
+
 def random_lp(rng):
     """1 to 4 rows over 2 to 5 columns with small integer data, free and
     bounded columns, either sense: a third of them are unbounded, half
@@ -142,3 +187,4 @@ def test_random_lps_agree_with_linprog(make, method):
         assert (k, m.Status) == (k, status)
         if objective is not None:
             assert m.ObjVal == pytest.approx(objective, abs=1e-6)
+
