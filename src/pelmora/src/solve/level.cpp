@@ -244,9 +244,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   // quadratic objective stays in HiGHS's model.
   if (out.highs_status == kHighsModelStatusUnboundedOrInfeasible && p.get_int(P_DualReductions) == 0 && !outer &&
       !c.is_qp() && !s.submissions.lazy_allowed()) {
-    out.highs_status = tell_infeasible_from_unbounded(s, c, options(), objectives);
-    if (out.highs_status == kHighsModelStatusInfeasible)
-      out.highs_status = settle_answer(s, c, out.highs_status, options, objectives);
+    out.highs_status = tell_infeasible_from_unbounded(s, c, options, objectives);
   }
   hold_indicators(s, c, p, objectives, options, time_left, out);
   return out;

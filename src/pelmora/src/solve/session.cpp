@@ -29,6 +29,17 @@ double finite_value(double v) {
   return v;
 }
 
+// HiGHS's MIP search stopped by its time limit while its node limit is set
+// may say "solution limit" (its status for the node limit) after far fewer
+// nodes: a run that has reached its time limit ended there.
+int time_limit_told_apart(void* h, int status) {
+  double time_limit = INFINITY;
+  if (status != kHighsModelStatusSolutionLimit ||
+      Highs_getDoubleOptionValue(h, "time_limit", &time_limit) != kHighsStatusOk || !std::isfinite(time_limit))
+    return status;
+  return Highs_getRunTime(h) >= time_limit ? kHighsModelStatusTimeLimit : status;
+}
+
 }  // namespace
 
 bool same_point(const double* solution, const std::vector<double>& x) {
@@ -160,7 +171,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
     nodes += nodes_in_run_;
   }
   if (mip && !feasibility_only && screens_solutions() && stop_reason() == StopReason::None) screen_final_answer();
-  return Highs_getModelStatus(h);
+  return time_limit_told_apart(h, Highs_getModelStatus(h));
 }
 
 void Session::screen_final_answer() {
