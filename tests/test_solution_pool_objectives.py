@@ -164,11 +164,11 @@ def test_random_hierarchies_against_enumeration(make, seed, limit):
         params["Cutoff"] = sense * between
         within = [p for p in points if program.level_value(first, p) <= between]
     elif limit:
-        params[limit] = 0.2 if limit == "PoolGap" else 3.0
+        params[limit] = 0.5 if limit == "PoolGap" else 3.0
     m, entries = solve(make, program, size, params)
     if limit in ("PoolGap", "PoolGapAbs"):
         # They measure objective 0 from the answer's value.
         best = program.value(0, entries[0][0])
-        allowed = 0.2 * abs(best) if limit == "PoolGap" else 3.0
+        allowed = 0.5 * abs(best) if limit == "PoolGap" else 3.0
         within = [p for p in points if sense * (program.value(0, p) - best) <= allowed + TIE]
     check_pool(program, entries, size, within, points if limit != "Cutoff" else within)
