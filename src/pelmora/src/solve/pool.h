@@ -13,7 +13,9 @@ namespace pelmora::solve {
 void check_pool_search(const ModelData& d, const CompiledModel& c, const ParamValues& p, bool multi);
 
 // After the results are collected from the solve that `last` ends;
-// `hierarchy` is that of a solve of several objectives, else null.
+// `hierarchy` is that of a solve of several objectives, else null. With
+// several objectives mode 1 lists the solutions after the answer as the
+// hierarchy ranks them (hierarchy_order). Leaves ObjNVal for every solution.
 void settle_pool(Session& s, const CompiledModel& c, const LevelOutcome& last, Solution& sol,
                  const Hierarchy* hierarchy);
 
