@@ -28,6 +28,17 @@ void add_rows(HighsInstance& highs, const std::vector<callback::UserRow>& rows) 
               "Highs_addRows");
 }
 
+callback::UserRow objective_limit_row(const std::vector<double>& cost, double offset, double limit, int sense) {
+  callback::UserRow row{{}, {}, -INFINITY, INFINITY};
+  for (size_t j = 0; j < cost.size(); ++j)
+    if (cost[j] != 0.0) {
+      row.index.push_back(static_cast<int>(j));
+      row.value.push_back(cost[j]);
+    }
+  (sense > 0 ? row.upper : row.lower) = limit - offset;
+  return row;
+}
+
 void set_relaxed(HighsInstance& highs, const CompiledModel& c, bool relaxed) {
   if (!c.is_mip()) return;
   std::vector<int> types = relaxed ? std::vector<int>(c.num_col, kHighsVarTypeContinuous) : c.integrality;

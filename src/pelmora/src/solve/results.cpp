@@ -172,8 +172,6 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
         sol->element_integer[A_CBasis] = std::move(cbasis);
       }
     }
-    for (size_t k = 0; k < d.objectives.size(); ++k)
-      sol->objective_values.push_back(objective_value(d, x.data(), static_cast<int>(k)));
     if (c.is_mip()) {
       fill_pool(*sol, s, c, last, x, objective);
     } else {
