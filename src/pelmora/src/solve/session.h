@@ -61,6 +61,15 @@ class Session {
   // far. Only such solutions are kept and counted; the others are cut off.
   bool screens_solutions() const { return has_callback() && submissions.lazy_allowed(); }
 
+  // HiGHS may take a start without checking it and report the point it
+  // leads to: what HiGHS reports is a solution only where it keeps the
+  // model's bounds, types and linear rows within FeasibilityTol and
+  // IntFeasTol (x: one entry per variable; quadratic constraints are the
+  // outer loop's to judge).
+  bool model_point(const double* x) const;
+  // Whether HiGHS reported a point in the last run that is none.
+  bool refused_point() const { return refused_point_.load(); }
+
   // Calls the user's callback with the context filled in (model, RUNTIME, ...).
   void call_user(callback::CallbackContext& context);
   // A line of the library's own, sent like HiGHS's log lines.
@@ -99,7 +108,7 @@ class Session {
   int solutions_in_run() const { return std::min(solutions_in_run_.load(), limits_.solution_limit); }
   double nodes_in_run() const { return nodes_in_run_; }
   // The bound that the last run of a MIP proved on HiGHS's objective (NAN or
-  // infinite: none).
+  // infinite: none, also where HiGHS reported a point outside the model).
   double bound_in_run() const { return bound_in_run_; }
   double iterations = 0, nodes = 0;
   int barrier_iterations = 0;
@@ -203,6 +212,7 @@ class Session {
   bool mip_run_ = false;
   std::atomic<int> stop_{0};
   std::atomic<int> solutions_in_run_{0};
+  std::atomic<bool> refused_point_{false};
   double nodes_in_run_ = 0;
   double bound_in_run_ = NAN;
   double last_periodic_[10] = {};
@@ -210,6 +220,7 @@ class Session {
   int failure_code_ = 0;
   std::atomic<std::atomic<bool>*> give_way_{nullptr};
   MemoryWatch memory_;
+  const double feasibility_tol_, integrality_tol_;
 };
 
 // Whether HiGHS's solution is the point x (up to HiGHS's postsolve noise).
