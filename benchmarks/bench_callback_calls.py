@@ -75,8 +75,8 @@ def main():
     cost = {}
     for caller in ("main thread", "Python thread"):
         plain, with_callback, calls, cost[caller] = measure(m, args.solves, args.repeat, caller)
-        print("%-14s without callback %7.3f s  with %7.3f s  %6d calls  %6.1f us per call"
-              % (caller, plain, with_callback, calls, cost[caller]))
+        print("%-14s without callback %7.3f s (%6.1f us a solve)  with %7.3f s  %6d calls  %6.1f us per call"
+              % (caller, plain, 1e6 * plain / args.solves, with_callback, calls, cost[caller]))
     print("ratio main thread / Python thread per call: %.2f" % (cost["main thread"] / cost["Python thread"]))
 
 

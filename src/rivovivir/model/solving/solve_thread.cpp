@@ -4,7 +4,6 @@
 #include "model/solving/solve_shutdown.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <semaphore.h>
 
 #include <atomic>
@@ -19,7 +18,7 @@ namespace rv {
 namespace {
 
 // How often the waiting main thread runs the pending handlers (a signal
-// that reaches it while it waits has them run at once).
+// that reaches it while it sleeps has them run at once).
 constexpr long kHandlerTickNs = 50L * 1000 * 1000;
 constexpr long kSecondNs = 1000L * 1000 * 1000;
 // How long a thread that waits for the other side of a solve looks for it
@@ -27,14 +26,13 @@ constexpr long kSecondNs = 1000L * 1000 * 1000;
 // way. The caller looks longest at the start, when a small solve may end
 // soon; after a callback, the next one (a burst of log lines) comes soon or
 // not for a while. A solving thread that has finished looks for the next
-// solve of a program that solves one model after another.
+// solve of a program that solves one model after another. Looking keeps the
+// processor: on a busy machine, a thread that gave it up would get it back
+// far later than the other side answers.
 constexpr long kFirstNewsNs = 1000L * 1000;
 constexpr long kNextNewsNs = 100L * 1000;
 constexpr long kAnswerNs = 100L * 1000;
 constexpr long kNextSolveNs = 300L * 1000;
-// Busy waiting gives the processor up after this, for threads that have
-// work (the solver's among them) on a busy machine.
-constexpr long kPauseNs = 10L * 1000;
 // At least the stack the main thread usually has: the solver recurses.
 constexpr size_t kLeastStack = size_t{8} << 20;
 // Idle solving threads kept for later solves; one more ends.
@@ -65,9 +63,7 @@ bool ready_soon(long budget_ns, Ready&& ready) {
       cpu_relax();
       continue;
     }
-    long waited = elapsed_ns(start);
-    if (waited > budget_ns) return false;
-    if (waited > kPauseNs) sched_yield();
+    if (elapsed_ns(start) > budget_ns) return false;
   }
 }
 
