@@ -90,6 +90,11 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
     }
   if (model_starts && kept_solution(s, c, x)) starts.push_back(std::move(x));
   if (!s.search_takes_solutions && starts.size() > 1) starts.resize(1);
+  // The switches of semi-continuous columns follow from their values.
+  for (std::vector<double>& start : starts) {
+    start.resize(c.num_col, PMR_UNDEFINED);
+    complete_switches(c, start);
+  }
   for (size_t k = 0; k < starts.size(); ++k) {
     if (k > 0) {
       s.submissions.queue_solution(std::move(starts[k]));
