@@ -11,6 +11,7 @@
 #include "solve/highs_edits.h"
 #include "solve/infeasible_or_unbounded.h"
 #include "solve/lp_methods.h"
+#include "solve/semi_bounds.h"
 #include "solve/settle.h"
 #include "solve/warm_start.h"
 
@@ -205,7 +206,10 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     // The outer approximation's cuts at the answer, in the same loop.
     bool cuts_again = !lazy_again && outer &&
                       outer->after_mip_run(s, c, options, objectives, out.highs_status, out.stop, out.approximation);
-    if (!lazy_again && !cuts_again) break;
+    // A semi-continuous column at a bound of the library's own may need a larger one.
+    bool bounds_again = !lazy_again && !cuts_again && out.stop == StopReason::None &&
+                        raise_reached_bounds(s, c, out.highs_status, options, objectives);
+    if (!lazy_again && !cuts_again && !bounds_again) break;
     out.limits = options();
   }
   // Stopped before the lazy rows that cut off HiGHS's answer could join the
