@@ -108,7 +108,8 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
     // A screened start counts once the callback has seen it, as any solution.
     if (single_objective && complete && !s.screens_solutions() &&
         is_feasible(s.data, x.data(), p.get_dbl(P_FeasibilityTol), p.get_dbl(P_IntFeasTol)))
-      s.count_start({x, objective_value(s.data, x.data(), 0)});
+      s.count_start({std::vector<double>(x.begin(), x.begin() + s.data.vars.size()),  // as every incumbent
+                     objective_value(s.data, x.data(), 0)});
   }
 }
 
