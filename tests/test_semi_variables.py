@@ -216,7 +216,8 @@ def enumerated(model):
             a_ub.append(-coefficients)
             b_ub.append(-rhs)
     best = None
-    for bounds in itertools.product(*(states(t, lo, hi) for (t, _, _), (lo, hi) in zip(model["variables"], model["box"]))):
+    patterns = (states(t, lo, hi) for (t, _, _), (lo, hi) in zip(model["variables"], model["box"]))
+    for bounds in itertools.product(*patterns):
         lp = linprog(sign * model["objective"], A_ub=a_ub, b_ub=b_ub,
                      bounds=[(lo if finite(lo) else None, hi if finite(hi) else None) for lo, hi in bounds])
         if lp.status == 3:
