@@ -1,11 +1,12 @@
-"""The cost of one callback call: a small knapsack solved again and again
-with a callback that only counts its calls (about sixty a solve, most of
-them one per log line, the log going nowhere else), against the same solves
-without a callback; once called on the main thread (whose solves run on a
-solving thread that hands each callback to the waiting main thread) and
-once on a Python thread of its own (which runs its solve and its callbacks
-itself). Prints the median times, the calls and the cost per call of each,
-and the ratio of the main thread's cost per call to the Python thread's.
+"""The cost of one callback call and of a tiny solve: a small knapsack
+solved again and again with a callback that only counts its calls (about
+sixty a solve, most of them one per log line, the log going nowhere else),
+against the same solves without a callback; once called on the main thread
+and once on a Python thread of its own (each solve runs on a solving thread,
+which hands each callback to the waiting caller; the main thread also runs
+the signal handlers meanwhile). Prints the median times, the calls and the
+cost per call of each, and the ratio of the main thread's cost per call to
+the Python thread's.
 
     PYTHONPATH=<build dir> python benchmarks/bench_callback_calls.py [--solves N] [--repeat N]
 """

@@ -98,7 +98,7 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
   }
   for (size_t k = 0; k < starts.size(); ++k) {
     if (k > 0) {
-      s.submissions.queue_solution(std::move(starts[k]));
+      s.submissions.queue_solution(start_for_highs(s.highs, std::move(starts[k])));
       continue;
     }
     set_start(s.highs, starts[0]);
@@ -125,6 +125,11 @@ bool add_broken_lazy_rows(Session& s, const CompiledModel& c, const std::vector<
     set_start(s.highs, start->x);
   s.message(cat("Solving again with ", s.lazy_rows_in_model, " lazy constraints\n"));
   return true;
+}
+
+bool answer_outside_model(Session& s) {
+  std::vector<double> x;
+  return s.refused_point() && feasible_solution(s.highs, s.data.vars.size(), x) && !s.model_point(x.data());
 }
 
 bool answer_kept(Session& s, const std::vector<Incumbent>& found) {
@@ -189,6 +194,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   if (outer) outer->relaxation_rounds(s, c, options, objectives);
   if (c.is_mip()) give_starts(s, c, first_level, single_objective);
   double tolerance = p.get_dbl(P_FeasibilityTol);
+  bool ran_again = false;
   for (;;) {
     // SolutionLimit counts the solutions of all the level's runs.
     RunLimits limits = out.limits;
@@ -199,6 +205,19 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     out.solutions_in_run += s.solutions_in_run();
     for (Incumbent& i : s.take_incumbents()) out.incumbents.push_back(std::move(i));
     if (!c.is_mip()) break;
+    // An optimum HiGHS found by pruning with a point outside the model that
+    // a start led it to proves nothing: it runs once more, from the best
+    // solution found instead. (A run stopped short of an optimum answers
+    // with that solution: see collect_results.)
+    if (!ran_again && out.highs_status == kHighsModelStatusOptimal && answer_outside_model(s)) {
+      ran_again = true;
+      s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
+      if (const Incumbent* best = best_keeping(out.incumbents, s.submissions.lazy_rows(0), c.sense, tolerance))
+        set_start(s.highs, best->x);
+      s.message("A start led HiGHS to a point outside the model: solving again without that start\n");
+      out.limits = options();
+      continue;
+    }
     // Lazy constraints: when the answer breaks one that the callback gave,
     // the collected rows join the model and the MIP is solved again.
     bool lazy_again = s.submissions.lazy_allowed() && out.stop == StopReason::None &&
@@ -235,9 +254,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   // quadratic objective stays in HiGHS's model.
   if (out.highs_status == kHighsModelStatusUnboundedOrInfeasible && p.get_int(P_DualReductions) == 0 && !outer &&
       !c.is_qp() && !s.submissions.lazy_allowed()) {
-    out.highs_status = tell_infeasible_from_unbounded(s, c, options(), objectives);
-    if (out.highs_status == kHighsModelStatusInfeasible)
-      out.highs_status = settle_answer(s, c, out.highs_status, options, objectives);
+    out.highs_status = tell_infeasible_from_unbounded(s, c, options, objectives);
   }
   hold_indicators(s, c, p, objectives, options, time_left, out);
   return out;

@@ -36,6 +36,10 @@ const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::ve
 // `found` that keeps them becomes the start, and true asks for another run.
 bool add_broken_lazy_rows(Session& s, const CompiledModel& c, const std::vector<Incumbent>& found, double tolerance);
 
+// Whether HiGHS's answer is a point outside the model (Session::model_point)
+// that it reported in its last run.
+bool answer_outside_model(Session& s);
+
 // Whether HiGHS's answer is one of `found` and keeps every lazy row given so
 // far (a solution the callback has seen).
 bool answer_kept(Session& s, const std::vector<Incumbent>& found);

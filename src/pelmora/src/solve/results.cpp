@@ -120,11 +120,15 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
   bool counted_only = sol->status == PMR_MEM_LIMIT && !feasible;
   // With lazy constraints from a callback, HiGHS's answer stands only when
   // the callback has seen it and it keeps them all; else the best that does.
+  // Nor does a point outside the model that a start led HiGHS to, where the
+  // run stopped on it (an optimum on one is solved again: solve_level).
   bool screened = c.is_mip() && s.screens_solutions() && !last.approximation.used;
+  bool refused = c.is_mip() && feasible && sol->status != PMR_OPTIMAL && answer_outside_model(s);
   bool loaded = false;
-  if (sol->status == PMR_SOLUTION_LIMIT || counted_only || (screened && feasible && !answer_kept(s, last.incumbents))) {
+  if (sol->status == PMR_SOLUTION_LIMIT || counted_only || refused ||
+      (screened && feasible && !answer_kept(s, last.incumbents))) {
     loaded = load_best_counted(s, last, col_value, row_value);
-    feasible = loaded || (feasible && !screened);
+    feasible = loaded || (feasible && !screened && !refused);
   }
   // A solution worse than the cutoff does not count.
   double reported = loaded ? objective_value(d, col_value.data(), 0) : Highs_getObjectiveValue(h);
@@ -168,8 +172,6 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
         sol->element_integer[A_CBasis] = std::move(cbasis);
       }
     }
-    for (size_t k = 0; k < d.objectives.size(); ++k)
-      sol->objective_values.push_back(objective_value(d, x.data(), static_cast<int>(k)));
     if (c.is_mip()) {
       fill_pool(*sol, s, c, last, x, objective);
     } else {

@@ -29,6 +29,17 @@ double finite_value(double v) {
   return v;
 }
 
+// HiGHS's MIP search stopped by its time limit while its node limit is set
+// may say "solution limit" (its status for the node limit) after far fewer
+// nodes: a run that has reached its time limit ended there.
+int time_limit_told_apart(void* h, int status) {
+  double time_limit = INFINITY;
+  if (status != kHighsModelStatusSolutionLimit ||
+      Highs_getDoubleOptionValue(h, "time_limit", &time_limit) != kHighsStatusOk || !std::isfinite(time_limit))
+    return status;
+  return Highs_getRunTime(h) >= time_limit ? kHighsModelStatusTimeLimit : status;
+}
+
 }  // namespace
 
 bool same_point(const double* solution, const std::vector<double>& x) {
@@ -48,7 +59,9 @@ Session::Session(Model& m, std::chrono::steady_clock::time_point clock_start, bo
       callback_(m.solve_hooks.callback),
       thread_(std::this_thread::get_id()),
       log_(thread_, [this](const std::string& line) { deliver_line(line); }),
-      memory_(m.env().params) {
+      memory_(m.env().params),
+      feasibility_tol_(m.env().params.get_dbl(P_FeasibilityTol)),
+      integrality_tol_(m.env().params.get_dbl(P_IntFeasTol)) {
   set_log_options(highs);
   attach();
   for (double& t : last_periodic_) t = -1.0;
@@ -115,6 +128,10 @@ double Session::shown_best(double in_run) const {
   return data.sense > 0 ? std::min(in_run, earlier.best) : std::max(in_run, earlier.best);
 }
 
+bool Session::model_point(const double* x) const {
+  return keeps_linear_model(data, x, feasibility_tol_, integrality_tol_);
+}
+
 bool Session::stop_everything() const { return model.stop_requested() || signal.fired(); }
 
 int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip) {
@@ -123,6 +140,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   objectives_ = std::move(objectives);
   stop_ = static_cast<int>(StopReason::None);
   solutions_in_run_ = 0;
+  refused_point_ = false;
   nodes_in_run_ = 0;
   {
     std::lock_guard<std::mutex> g(incumbent_lock_);
@@ -153,7 +171,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
     nodes += nodes_in_run_;
   }
   if (mip && !feasibility_only && screens_solutions() && stop_reason() == StopReason::None) screen_final_answer();
-  return Highs_getModelStatus(h);
+  return time_limit_told_apart(h, Highs_getModelStatus(h));
 }
 
 void Session::screen_final_answer() {
@@ -162,6 +180,10 @@ void Session::screen_final_answer() {
   std::vector<double> all;
   if (!feasible_solution(highs, Highs_getNumCol(h), all)) return;
   if (outer && !outer->approximation().keeps(all.data())) return;
+  if (!model_point(all.data())) {
+    refused_point_ = true;
+    return;
+  }
   std::vector<double> x(all.begin(), all.begin() + data.vars.size());
   {
     std::lock_guard<std::mutex> g(incumbent_lock_);
@@ -340,6 +362,10 @@ void Session::on_improving(const void* data_out) {
   int n = data.vars.size();
   if (feasibility_only || !out || !out->mip_solution || out->mip_solution_size < n) return;
   if (outer && !outer->approximation().keeps(out->mip_solution)) return;
+  if (!model_point(out->mip_solution)) {
+    refused_point_ = true;
+    return;
+  }
   // With the quadratic objective in an epigraph column, HiGHS's value is a bound.
   double value = outer ? objective_value(data, out->mip_solution, 0) : out->objective_function_value;
   Incumbent found{std::vector<double>(out->mip_solution, out->mip_solution + n), value};

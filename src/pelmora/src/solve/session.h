@@ -61,6 +61,15 @@ class Session {
   // far. Only such solutions are kept and counted; the others are cut off.
   bool screens_solutions() const { return has_callback() && submissions.lazy_allowed(); }
 
+  // HiGHS may take a start without checking it and report the point it
+  // leads to: what HiGHS reports is a solution only where it keeps the
+  // model's bounds, types and linear rows within FeasibilityTol and
+  // IntFeasTol (x: one entry per variable; quadratic constraints are the
+  // outer loop's to judge).
+  bool model_point(const double* x) const;
+  // Whether HiGHS reported a point in the last run that is none.
+  bool refused_point() const { return refused_point_.load(); }
+
   // Calls the user's callback with the context filled in (model, RUNTIME, ...).
   void call_user(callback::CallbackContext& context);
   // A line of the library's own, sent like HiGHS's log lines.
@@ -181,12 +190,14 @@ class Session {
   bool mip_run_ = false;
   std::atomic<int> stop_{0};
   std::atomic<int> solutions_in_run_{0};
+  std::atomic<bool> refused_point_{false};
   double nodes_in_run_ = 0;
   double last_periodic_[10] = {};
   std::string failure_;
   int failure_code_ = 0;
   std::atomic<std::atomic<bool>*> give_way_{nullptr};
   MemoryWatch memory_;
+  const double feasibility_tol_, integrality_tol_;
 };
 
 // Whether HiGHS's solution is the point x (up to HiGHS's postsolve noise).

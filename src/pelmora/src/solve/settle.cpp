@@ -263,8 +263,12 @@ int settle_answer(Session& s, const CompiledModel& c, int status, const std::fun
   if (time_budget) s.highs.set_double("time_limit", budget);
   if (node_budget) s.highs.set_int("mip_max_nodes", static_cast<int>(kBudgetNodes));
   int again = s.run(limits, objectives, c.is_mip());
+  // A stop at the budget is the check's own and never the answer; a stop at
+  // a limit of the user's ends the solve with that limit's status. HiGHS's
+  // "solution limit" is its node limit, the budget's where that is set,
+  // though its node count may stay below it.
   bool spent = (time_budget && again == kHighsModelStatusTimeLimit) ||
-               (node_budget && again == kHighsModelStatusSolutionLimit && s.nodes_in_run() >= kBudgetNodes);
+               (node_budget && again == kHighsModelStatusSolutionLimit);
   if (spent) {
     // Undecided within the budget: an infeasibility that no point refutes
     // stands as HiGHS's search found it.
