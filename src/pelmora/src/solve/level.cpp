@@ -11,6 +11,7 @@
 #include "solve/highs_edits.h"
 #include "solve/infeasible_or_unbounded.h"
 #include "solve/lp_methods.h"
+#include "solve/semi_bounds.h"
 #include "solve/settle.h"
 #include "solve/warm_start.h"
 
@@ -91,6 +92,11 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
     }
   if (model_starts && kept_solution(s, c, x)) starts.push_back(std::move(x));
   if (!s.search_takes_solutions && starts.size() > 1) starts.resize(1);
+  // The switches of semi-continuous columns follow from their values.
+  for (std::vector<double>& start : starts) {
+    start.resize(c.num_col, PMR_UNDEFINED);
+    complete_switches(c, start);
+  }
   for (size_t k = 0; k < starts.size(); ++k) {
     if (k > 0) {
       s.submissions.queue_solution(start_for_highs(s.highs, std::move(starts[k])));
@@ -103,7 +109,8 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
     // A screened start counts once the callback has seen it, as any solution.
     if (single_objective && complete && !s.screens_solutions() &&
         is_feasible(s.data, x.data(), p.get_dbl(P_FeasibilityTol), p.get_dbl(P_IntFeasTol)))
-      s.count_start({x, objective_value(s.data, x.data(), 0)});
+      s.count_start({std::vector<double>(x.begin(), x.begin() + s.data.vars.size()),  // as every incumbent
+                     objective_value(s.data, x.data(), 0)});
   }
 }
 
@@ -228,7 +235,10 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     // The outer approximation's cuts at the answer, in the same loop.
     bool cuts_again = !lazy_again && outer &&
                       outer->after_mip_run(s, c, options, objectives, out.highs_status, out.stop, out.approximation);
-    if (!lazy_again && !cuts_again) break;
+    // A semi-continuous column at a bound of the library's own may need a larger one.
+    bool bounds_again = !lazy_again && !cuts_again && out.stop == StopReason::None &&
+                        raise_reached_bounds(s, c, out.highs_status, options, objectives);
+    if (!lazy_again && !cuts_again && !bounds_again) break;
     out.limits = options();
   }
   // Stopped before the lazy rows that cut off HiGHS's answer could join the

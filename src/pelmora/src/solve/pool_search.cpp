@@ -23,7 +23,7 @@ void sort_best_first(std::vector<Incumbent>::iterator first, std::vector<Incumbe
 }
 
 // What the runs of a step read of the compiled model: its columns (to relax
-// and fix the integer ones, and for starts), to which the search's binaries
+// and fix the integer ones, and for starts) and switches, to which the search's binaries
 // are appended as they join HiGHS's model. The rows stay with HiGHS.
 CompiledModel columns_of(const CompiledModel& c) {
   CompiledModel k;
@@ -36,6 +36,7 @@ CompiledModel columns_of(const CompiledModel& c) {
   k.col_lower = c.col_lower;
   k.col_upper = c.col_upper;
   k.integrality = c.integrality;
+  k.switches = c.switches;
   return k;
 }
 
