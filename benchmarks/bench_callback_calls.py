@@ -1,11 +1,12 @@
-"""The cost of one callback call: a small knapsack solved again and again
-with a callback that only counts its calls (about sixty a solve, most of
-them one per log line, the log going nowhere else), against the same solves
-without a callback; once called on the main thread (whose solves run on a
-solving thread that hands each callback to the waiting main thread) and
-once on a Python thread of its own (which runs its solve and its callbacks
-itself). Prints the median times, the calls and the cost per call of each,
-and the ratio of the main thread's cost per call to the Python thread's.
+"""The cost of one callback call and of a tiny solve: a small knapsack
+solved again and again with a callback that only counts its calls (about
+sixty a solve, most of them one per log line, the log going nowhere else),
+against the same solves without a callback; once called on the main thread
+and once on a Python thread of its own (each solve runs on a solving thread,
+which hands each callback to the waiting caller; the main thread also runs
+the signal handlers meanwhile). Prints the median times, the calls and the
+cost per call of each, and the ratio of the main thread's cost per call to
+the Python thread's.
 
     PYTHONPATH=<build dir> python benchmarks/bench_callback_calls.py [--solves N] [--repeat N]
 """
@@ -74,8 +75,8 @@ def main():
     cost = {}
     for caller in ("main thread", "Python thread"):
         plain, with_callback, calls, cost[caller] = measure(m, args.solves, args.repeat, caller)
-        print("%-14s without callback %7.3f s  with %7.3f s  %6d calls  %6.1f us per call"
-              % (caller, plain, with_callback, calls, cost[caller]))
+        print("%-14s without callback %7.3f s (%6.1f us a solve)  with %7.3f s  %6d calls  %6.1f us per call"
+              % (caller, plain, 1e6 * plain / args.solves, with_callback, calls, cost[caller]))
     print("ratio main thread / Python thread per call: %.2f" % (cost["main thread"] / cost["Python thread"]))
 
 

@@ -76,6 +76,20 @@ def knapsack(m):
     return m
 
 
+ITEM_WEIGHTS = (25, 47, 44, 18, 33, 48, 40, 50)
+ITEM_VALUES = (38, 44, 58, 13, 43, 51, 52, 52)
+ITEM_CAPACITY = 152
+
+
+def eight_items(m):
+    """max ITEM_VALUES . x  s.t.  ITEM_WEIGHTS . x <= ITEM_CAPACITY, x binary
+    (m._x): x0 = x2 = x4 = x6 = 1, value 191."""
+    m._x = [m.addVar(vtype=pm.PMR.BINARY) for _ in ITEM_WEIGHTS]
+    m.addConstr(pm.quicksum(w * x for w, x in zip(ITEM_WEIGHTS, m._x)) <= ITEM_CAPACITY)
+    m.setObjective(pm.quicksum(v * x for v, x in zip(ITEM_VALUES, m._x)), pm.PMR.MAXIMIZE)
+    return m
+
+
 def qp(m):
     """min x^2 + y^2  s.t.  x + y >= 2: x = y = 1, value 2."""
     x, y = m.addVar(name="x"), m.addVar(name="y")

@@ -1,7 +1,7 @@
 """Where the Python code of a solve runs: its callbacks and log lines run on
-the thread that called optimize, whether that is the main thread (whose
-solves run on a solving thread while it runs the signal handlers) or
-another one, and see what that thread set up around the call."""
+the thread that called optimize, whether that is the main thread (which also
+runs the signal handlers meanwhile) or another one, while the solve runs on
+a solving thread, and see what that thread set up around the call."""
 import asyncio
 import contextvars
 import cProfile

@@ -4,13 +4,14 @@ callback and keeps every lazy constraint given so far, whether the solve runs
 to the end or stops at terminate() or SolutionLimit; when none does, none is
 kept, and the status is OPTIMAL only for a proved optimum."""
 import itertools
+import math
 import random
 
 import pytest
 
 import rivovivir as pm
 from rivovivir import PMR
-from solve_helpers import make  # noqa: F401
+from solve_helpers import ITEM_CAPACITY, ITEM_VALUES, ITEM_WEIGHTS, eight_items, make  # noqa: F401
 
 CB = PMR.Callback
 
@@ -180,3 +181,108 @@ def test_random_binary_models_against_enumeration(make, variant):
             assert len(set(kept)) == min(10, len(points)), case
         elif check == "best three":
             assert [activity(objective, p) for p in kept] == values[:3], case
+
+
+def noting_mipsols(callback, x):
+    """`callback`, and the list of the (point, MIPSOL_SOLCNT) of each MIPSOL
+    in order."""
+    seen = []
+
+    def noting(model, where):
+        if where == CB.MIPSOL:
+            seen.append((tuple(round(v) for v in model.cbGetSolution(x)), round(model.cbGet(CB.MIPSOL_SOLCNT))))
+        callback(model, where)
+
+    return noting, seen
+
+
+def check_counted_once(m, x, objective, sense, rows, seen, case=""):
+    """The solutions that count (shown at MIPSOL, keeping every row) were each
+    shown once, numbered in order, and are the pool with the best of them
+    first; ObjBound (PoolObjBound) bounds the optimum from the solution's
+    side, and MIPGap measures the two apart. Returns those solutions."""
+    points, values = enumerate_case(objective, sense, rows)
+    counted = [p for p, _ in seen if p in points]
+    case = f"{case} status {m.Status}, SolCount {m.SolCount}, optimum {values[0]}, MIPSOL {seen}"
+    assert len(set(counted)) == len(counted), case
+    assert [n for p, n in seen if p in points] == list(range(1, len(counted) + 1)), case
+    assert sorted(pool_points(m, x)) == sorted(counted), case
+    bound, value = m.ObjBound, m.ObjVal
+    best = (max if sense == PMR.MAXIMIZE else min)(activity(objective, p) for p in counted)
+    assert value == pytest.approx(best), case
+    assert sense * (bound - values[0]) <= 1e-6 and sense * (bound - value) <= 1e-6, case
+    assert m.PoolObjBound == bound, case
+    gap = abs(bound - value) / abs(value) if value else 0.0 if bound == 0 else math.inf
+    assert m.MIPGap == pytest.approx(gap), case
+    return counted
+
+
+CONFLICT = ([1, 1, 1, 0, 0, 0, 0, 0], 1)  # x0 + x1 + x2 <= 1
+ITEM_ROWS = [(ITEM_WEIGHTS, ITEM_CAPACITY), CONFLICT]
+
+
+@pytest.mark.parametrize("limit", [3, 5])
+def test_a_knapsack_solved_again_from_a_counted_solution(make, limit):
+    # Two solutions count, the third breaks the conflict row, and the run
+    # solved again starts from the best that counts: HiGHS reports it again.
+    m = make(eight_items)
+    m.Params.LazyConstraints = 1
+    m.Params.SolutionLimit = limit
+    callback, seen = noting_mipsols(held_back_rows(m._x, [CONFLICT])[0], m._x)
+    m.optimize(callback)
+    assert (m.Status, m.SolCount) == (PMR.SOLUTION_LIMIT, limit)
+    check_counted_once(m, m._x, ITEM_VALUES, PMR.MAXIMIZE, ITEM_ROWS, seen)
+
+
+def test_a_terminate_before_the_run_solved_again_keeps_what_counted(make):
+    # terminate() as the log announces the run solved again: that run does
+    # not start, and the solutions counted before it stay, with the bound
+    # that the first run proved.
+    m = make(eight_items, output=1)
+    m.Params.LazyConstraints = 1
+    lazy = held_back_rows(m._x, [CONFLICT])[0]
+
+    def callback(model, where):
+        lazy(model, where)
+        if where == CB.MESSAGE and model.cbGet(CB.MSG_STRING).startswith("Solving again"):
+            model.terminate()
+
+    callback, seen = noting_mipsols(callback, m._x)
+    m.optimize(callback)
+    assert m.Status == PMR.INTERRUPTED
+    assert check_counted_once(m, m._x, ITEM_VALUES, PMR.MAXIMIZE, ITEM_ROWS, seen)
+
+
+def knapsack_case(seed):
+    """A knapsack of binaries whose capacity is a row of the model, rows that
+    let at most one of a few items in (for the callback to give), its values
+    maximised or their negatives minimised, and a SolutionLimit."""
+    r = random.Random(seed)
+    n = r.randint(6, 10)
+    weights = [r.randint(10, 50) for _ in range(n)]
+    held_back = []
+    for _ in range(r.randint(1, 2)):
+        items = r.sample(range(n), r.randint(2, 4))
+        held_back.append(([int(j in items) for j in range(n)], 1))
+    values = [r.randint(10, 60) for _ in range(n)]
+    sense = r.choice([PMR.MAXIMIZE, PMR.MINIMIZE])
+    objective = values if sense == PMR.MAXIMIZE else [-v for v in values]
+    return (weights, sum(weights) // 2), held_back, objective, sense, r.randint(1, 6)
+
+
+def test_random_knapsacks_at_a_solution_limit_count_each_solution_once(make):
+    for seed in range(40):
+        (weights, capacity), held_back, objective, sense, limit = knapsack_case(seed)
+        m, x = binary_model(make, objective, sense, [], params=(("SolutionLimit", limit),))
+        m.addConstr(pm.quicksum(w * xj for w, xj in zip(weights, x)) <= capacity)
+        callback, seen = noting_mipsols(held_back_rows(x, held_back)[0], x)
+        m.optimize(callback)
+        rows = [(weights, capacity)] + held_back
+        case = f"seed {seed}, SolutionLimit {limit}:"
+        counted = check_counted_once(m, x, objective, sense, rows, seen, case)
+        # The solve stops at the limit, or before it with the optimum.
+        if m.Status == PMR.SOLUTION_LIMIT:
+            assert len(counted) == limit, case
+        else:
+            optimum = enumerate_case(objective, sense, rows)[1][0]
+            assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(optimum)) and len(counted) < limit, case

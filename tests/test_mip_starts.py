@@ -1,12 +1,18 @@
-"""MIP starts are hints: a value that HiGHS cannot take into a partial start
-is left to its completion of the start, the rest of the start still leads,
-and the solve never fails for it."""
+"""MIP starts are hints: a value that HiGHS cannot take into a start is left
+to its completion of the start, the rest of the start still leads, the solve
+never fails for it, and only points of the model become solutions."""
+import itertools
+import random
+
 import pytest
 
+import rivovivir as pm
 from rivovivir import PMR
 from solve_helpers import make  # noqa: F401
 
 CB = PMR.Callback
+U = PMR.UNDEFINED
+TOL, INT_TOL = 1e-6, 1e-5  # FeasibilityTol and IntFeasTol
 
 
 def first_solution_and_answer(m):
@@ -63,3 +69,126 @@ def test_a_re_solve_for_lazy_constraints_starts_from_a_point_with_a_semi_variabl
     m.optimize(callback)
     assert broken
     assert (m.Status, m.ObjVal, x.X, b.X + c.X) == (PMR.OPTIMAL, 2.0, 0.0, 1.0)
+
+
+def solve_seeing_mipsol(m, variables):
+    """Solves m; the points shown at MIPSOL, and the pool's (PoolObjVal, Xn)."""
+    seen = []
+
+    def callback(model, where):
+        if where == CB.MIPSOL:
+            seen.append(model.cbGetSolution(variables))
+
+    m.optimize(callback)
+    pool = []
+    for k in range(m.SolCount):
+        m.Params.SolutionNumber = k
+        pool.append((m.PoolObjVal, m.getAttr("Xn", variables)))
+    return seen, pool
+
+
+@pytest.mark.parametrize("limit, status", [(None, PMR.OPTIMAL), (1, PMR.SOLUTION_LIMIT)])
+def test_a_complete_start_outside_the_bounds_never_becomes_a_solution(make, limit, status):
+    # HiGHS took b = -3 as it was and reported b = -3, z = 0 (objective -3).
+    m = make()
+    b = m.addVar(vtype=PMR.BINARY, obj=1, name="b")
+    z = m.addVar(ub=2, vtype=PMR.INTEGER, obj=1, name="z")
+    m.addConstr(b + z >= -5)
+    m.update()
+    b.Start, z.Start = -3, 0.5
+    if limit:
+        m.Params.SolutionLimit = limit
+    seen, pool = solve_seeing_mipsol(m, [b, z])
+    assert (m.Status, m.ObjVal, b.X, z.X, m.MaxVio) == (status, 0.0, 0.0, 0.0, 0.0)
+    assert pool and all(value == 0.0 and point == [0.0, 0.0] for value, point in pool)
+    assert all(point == [0.0, 0.0] for point in seen)
+
+
+class SmallMip:
+    """A seeded random model of two to four binary, integer and semi-integer
+    variables with small bounds, one to three rows and several start sets,
+    complete and partial, whose values may lie outside their bounds, be
+    fractional, or break rows."""
+
+    def __init__(self, seed):
+        r = random.Random(seed)
+        self.columns = []
+        for _ in range(r.randint(2, 4)):
+            vtype = r.choice([PMR.BINARY, PMR.INTEGER, PMR.INTEGER, PMR.SEMIINT])
+            lb = 0 if vtype == PMR.BINARY else r.randint(1, 2) if vtype == PMR.SEMIINT else r.randint(-2, 1)
+            ub = 1 if vtype == PMR.BINARY else lb + r.randint(0, 3)
+            self.columns.append((vtype, lb, ub))
+        n = len(self.columns)
+        self.rows = [([r.randint(-3, 3) for _ in range(n)], r.choice("<>="), r.randint(-3, 4))
+                     for _ in range(r.randint(1, 3))]
+        self.cost = [r.randint(-4, 4) for _ in range(n)]
+        self.sense = r.choice([PMR.MINIMIZE, PMR.MAXIMIZE])
+        self.starts = [[self.start_value(r, column, partial) for column in self.columns]
+                       for partial in (r.random() < 0.5 for _ in range(r.randint(1, 3)))]
+        self.limit = 1 if r.random() < 0.3 else None
+
+    @staticmethod
+    def start_value(r, column, partial):
+        vtype, lb, ub = column
+        roll = r.random()
+        if partial and roll < 0.3:
+            return U
+        if roll < 0.55:
+            return float(r.choice([lb - r.randint(1, 4), ub + r.randint(1, 4)]))
+        if roll < 0.7:
+            return r.randint(lb, ub) + 0.5
+        if roll < 0.75 and vtype == PMR.SEMIINT:
+            return 0.0
+        return float(r.randint(lb, ub))
+
+    def build(self, m):
+        x = [m.addVar(lb=lb, ub=ub, vtype=vtype, obj=c) for (vtype, lb, ub), c in zip(self.columns, self.cost)]
+        for a, sense, rhs in self.rows:
+            m.addLConstr(pm.quicksum(ai * v for ai, v in zip(a, x)), sense, rhs)
+        m.ModelSense = self.sense
+        m.update()
+        m.NumStart = len(self.starts)
+        for k, start in enumerate(self.starts):
+            m.Params.StartNumber = k
+            m.setAttr("Start", x, start)
+        if self.limit:
+            m.Params.SolutionLimit = self.limit
+        return x
+
+    def keeps(self, point):
+        for (vtype, lb, ub), v in zip(self.columns, point):
+            in_domain = lb - TOL <= v <= ub + TOL or (vtype == PMR.SEMIINT and abs(v) <= TOL)
+            if not in_domain or abs(v - round(v)) > INT_TOL:
+                return False
+        for a, sense, rhs in self.rows:
+            activity = sum(ai * v for ai, v in zip(a, point))
+            if {"<": activity > rhs + TOL, ">": activity < rhs - TOL, "=": abs(activity - rhs) > TOL}[sense]:
+                return False
+        return True
+
+    def optimum(self):
+        """The best objective over every assignment; None when none is feasible."""
+        domains = [([0] if vtype == PMR.SEMIINT else []) + list(range(lb, ub + 1)) for vtype, lb, ub in self.columns]
+        values = [sum(c * v for c, v in zip(self.cost, p)) for p in itertools.product(*domains) if self.keeps(p)]
+        if not values:
+            return None
+        return min(values) if self.sense == PMR.MINIMIZE else max(values)
+
+
+def test_random_starts_leave_only_points_of_the_model(make):
+    for seed in range(200):
+        program = SmallMip(seed)
+        m = make()
+        x = program.build(m)
+        seen, pool = solve_seeing_mipsol(m, x)
+        optimum = program.optimum()
+        case = f"seed {seed}: status {m.Status}, pool {pool}, MIPSOL {seen}, optimum {optimum}"
+        assert all(program.keeps(point) for point in seen), case
+        assert all(program.keeps(point) for _, point in pool), case
+        if optimum is None:
+            assert m.Status == PMR.INFEASIBLE, case
+            continue
+        assert m.Status in (PMR.OPTIMAL, PMR.SOLUTION_LIMIT if program.limit else PMR.OPTIMAL), case
+        assert program.keeps([v.X for v in x]) and pool[0][1] == [v.X for v in x], case
+        if m.Status == PMR.OPTIMAL:
+            assert m.ObjVal == pytest.approx(optimum), case

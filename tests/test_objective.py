@@ -52,6 +52,23 @@ def test_objective_is_replaced_and_sense_none_keeps_it(pm, m):
     assert m.getAttr("Obj") == [2.0, 0.0]
 
 
+@pytest.mark.parametrize("set_objective", [
+    lambda m, x: m.setObjective(x, -1),
+    lambda m, x: m.setObjectiveN(x, 0),
+], ids=["setObjective", "setObjectiveN"])
+def test_variables_added_after_the_objective_keep_their_coefficients(pm, m, set_objective):
+    x, y = m.getVars()
+    pending = m.addVar(ub=1.0, obj=9.0, name="early")  # added before: the objective replaces its coefficient
+    set_objective(m, x)
+    late = m.addVar(ub=1.0, obj=4.0, name="late")
+    m.update()
+    assert m.getAttr("Obj") == [1.0, 0.0, 0.0, 4.0]
+    m.Params.OutputFlag = 0
+    m.ModelSense = -1
+    m.optimize()
+    assert (m.ObjVal, late.X, pending.Obj) == (7.0, 1.0, 0.0)
+
+
 def test_quadratic_objective_merges_pairs_but_not_the_caller(m):
     x, y = m.getVars()
     expr = x * y + 2 * y * x + x * x + 3 * x + 1

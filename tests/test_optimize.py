@@ -227,6 +227,33 @@ def test_attribute_reads_during_a_solve_on_another_thread_say_it_is_busy(make):
     assert m.Status == INTERRUPTED
 
 
+def test_a_terminate_while_the_call_prepares_the_solve_stops_it(make):
+    # The model reads as being solved from the start of the call, while the
+    # model is still compiled: a terminate made then is not forgotten.
+    import numpy as np
+    import scipy.sparse as sp
+
+    n = 50000
+    rng = np.random.default_rng(1)
+    a = sp.csr_matrix((rng.random(8 * n) + 0.1, (np.repeat(np.arange(n), 8), rng.integers(0, n, 8 * n))),
+                      shape=(n, n))
+    m = make()
+    m.addMConstr(a, m.addMVar(n, ub=10), "<", np.full(n, 5.0))
+    m.ModelSense = PMR.MAXIMIZE
+    m.Params.TimeLimit = 60
+    m.update()
+    for _ in range(3):
+        m.reset()
+        start = time.perf_counter()
+        solving = threading.Thread(target=m.optimize)
+        solving.start()
+        while not busy(m):
+            pass
+        m.terminate()
+        solving.join()
+        assert m.Status == INTERRUPTED and time.perf_counter() - start < 20
+
+
 def test_a_refusal_keeps_its_text_when_the_solve_ends_before_it_is_read(make, monkeypatch):
     m = make(hard_mip, n=100, k=30)
     solving = threading.Thread(target=m.optimize)

@@ -31,9 +31,28 @@ def odd_cycle(m):
     return m
 
 
+def parity_pair(m, free_column=False):
+    """max x with 2x - 2y = 1 over free integers: infeasible (2x - 2y is
+    even), though the relaxation is unbounded along x = y. HiGHS's presolve
+    sees the parity, its search without presolve does not. With
+    `free_column`, a free continuous column of cost 1 in no row besides."""
+    x, y = (m.addVar(lb=-PMR.INFINITY, vtype=PMR.INTEGER) for _ in range(2))
+    m.addConstr(2 * x - 2 * y == 1)
+    m.setObjective(x + (m.addVar(lb=-PMR.INFINITY) if free_column else 0), PMR.MAXIMIZE)
+    return m
+
+
+def parity_pair_beside_free_column(m):
+    return parity_pair(m, free_column=True)
+
+
 @pytest.mark.parametrize("build, params, answer", [
     (unbounded_integer, {}, PMR.UNBOUNDED),
     (odd_cycle, {"Presolve": 0}, PMR.INFEASIBLE),  # HiGHS's MIP search cannot tell without presolve
+    # The solve without objective is checked without it: with the objective
+    # its check would meet the unbounded relaxation.
+    (parity_pair, {}, PMR.INFEASIBLE),
+    (parity_pair_beside_free_column, {}, PMR.INFEASIBLE),
     # The callback's lazy constraints could cut off any point found without objective.
     (unbounded_integer, {"LazyConstraints": 1}, PMR.INF_OR_UNBD),
 ])

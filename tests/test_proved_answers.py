@@ -100,6 +100,51 @@ def test_an_integer_infeasibility_that_only_presolve_sees_ends_promptly(make):
     assert time.perf_counter() - start < 10
 
 
+def parity_chain(m):
+    """min p with 2p + 4q = 3 (no integer point: 2p + 4q is even) beside two
+    rows; HiGHS's presolve sees the parity, the relaxation proves nothing,
+    and HiGHS's search without presolve ends neither way."""
+    x = [m.addVar(lb=-INF, vtype=PMR.INTEGER), m.addVar(lb=-INF, vtype=PMR.INTEGER),
+         m.addVar(lb=-INF, ub=4, vtype=PMR.INTEGER)]
+    add_rows(m, x, [([2, 4, 0], "=", 3), ([1, -1, 2], "=", 1), ([-5, -2, 2], "<", 18)])
+    m.setObjective(x[0])
+    return m
+
+
+def parity_among_inequalities(m):
+    """2 x2 - 2 x1 = 1 has no integer point, the rest of the rows do not matter."""
+    x = [m.addVar(lb=-INF, vtype=PMR.INTEGER) for _ in range(3)]
+    add_rows(m, x, [([0, 3, 0], ">", 0), ([-1, 0, 0], "<", 4), ([2, -3, -1], ">", 2), ([0, -2, 2], "=", 1)])
+    m.setObjective(pm.LinExpr([2, -1.5, -1], x))
+    return m
+
+
+@pytest.mark.parametrize("build", [parity_chain, parity_among_inequalities])
+def test_a_check_stopped_at_its_own_budget_leaves_the_first_answer(make, build):
+    m = make(build)
+    m.optimize()
+    assert m.Status == PMR.INFEASIBLE
+    assert m.Runtime < 10
+
+
+@pytest.mark.parametrize("params, status", [
+    pytest.param({"TimeLimit": 0.3}, PMR.TIME_LIMIT, id="time-limit-within-the-check"),
+    pytest.param({"NodeLimit": 500}, PMR.INFEASIBLE, id="node-limit-not-reached-by-the-check"),
+    # No check: the user's own search without presolve, which HiGHS stops at
+    # its time limit saying it reached its node limit.
+    pytest.param({"Presolve": 0, "TimeLimit": 0.3, "NodeLimit": 1000}, PMR.TIME_LIMIT, id="both-limits-no-check"),
+])
+def test_limits_of_the_user_keep_their_statuses(make, params, status):
+    m = make(parity_chain)
+    for name, value in params.items():
+        m.setParam(name, value)
+    m.optimize()
+    assert m.Status == status
+    assert m.NodeCount <= params.get("NodeLimit", INF)
+    if status == PMR.TIME_LIMIT:
+        assert m.Runtime >= params["TimeLimit"]
+
+
 def random_lp(rng):
     """1 to 4 rows over 2 to 5 columns with small integer data, free and
     bounded columns, either sense: a third of them are unbounded, half
@@ -142,3 +187,73 @@ def test_random_lps_agree_with_linprog(make, method):
         assert (k, m.Status) == (k, status)
         if objective is not None:
             assert m.ObjVal == pytest.approx(objective, abs=1e-6)
+
+
+LIMIT_STATUSES = {PMR.TIME_LIMIT, PMR.NODE_LIMIT, PMR.SOLUTION_LIMIT, PMR.ITERATION_LIMIT, PMR.INTERRUPTED}
+
+
+def random_integer_model(rng):
+    """2 or 3 integer columns, most of them free, under 1 to 3 rows of small
+    integer data. In half of the models the first row is an equality with
+    even coefficients and an odd right-hand side, which no integer point
+    keeps though its relaxation has many; in a third a free continuous
+    column in no row has cost 1 or -1."""
+    n = int(rng.integers(2, 4))
+    kinds = [(-INF, INF), (-INF, 4), (0, INF), (-3, 3)]
+    bounds = [kinds[k] for k in rng.choice(4, n, p=[0.55, 0.15, 0.15, 0.15])]
+    rows = [(rng.integers(-3, 4, n), str(rng.choice(["<", ">", "="])), int(rng.integers(-3, 4)))
+            for _ in range(int(rng.integers(1, 4)))]
+    if rng.random() < 0.5:
+        rows[0] = (2 * rng.integers(-2, 3, n), "=", 2 * int(rng.integers(-2, 3)) + 1)
+    cost = rng.integers(-2, 3, n) * rng.choice([1, 0.5], n)
+    free_cost = float(rng.choice([-1, 1])) if rng.random() < 0.3 else 0.0
+    return bounds, rows, cost, free_cost, bool(rng.integers(0, 2))
+
+
+def odd_even_row(rows):
+    """Whether an equality has only even coefficients and an odd right-hand
+    side: its left-hand side is even at every integer point."""
+    return any(sense == "=" and not (a % 2).any() and rhs % 2 for a, sense, rhs in rows)
+
+
+def best_in_box(bounds, rows, cost, maximize, r=5):
+    """The best objective of the integer points within [-r, r] that keep
+    bounds and rows, None where none does."""
+    axes = [np.arange(max(lo, -r), min(hi, r) + 1) for lo, hi in bounds]
+    points = np.array(np.meshgrid(*axes)).reshape(len(bounds), -1)
+    keep = np.ones(points.shape[1], bool)
+    for a, sense, rhs in rows:
+        v = a @ points
+        keep &= {"<": v <= rhs, ">": v >= rhs, "=": v == rhs}[sense]
+    if not keep.any():
+        return None
+    values = cost @ points[:, keep]
+    return values.max() if maximize else values.min()
+
+
+def test_random_integer_models_end_on_their_answer_and_no_limit(make):
+    """No limit is set: no limit status may come. A model without integer
+    points by parity is INFEASIBLE (INF_OR_UNBD allowed with dual reductions,
+    which DualReductions 0 tells apart); one with a point in the box is
+    neither, and its optimum is no worse than the box's best."""
+    rng = np.random.default_rng(0)
+    for k in range(150):
+        bounds, rows, cost, free_cost, maximize = random_integer_model(rng)
+        dual_reductions = int(rng.integers(0, 2))
+        m = make()
+        m.Params.DualReductions = dual_reductions
+        x = [m.addVar(lb=lo, ub=hi, vtype=PMR.INTEGER) for lo, hi in bounds]
+        add_rows(m, x, [(a.tolist(), sense, rhs) for a, sense, rhs in rows])
+        extra = free_cost * m.addVar(lb=-INF) if free_cost else 0
+        m.setObjective(pm.LinExpr(cost.tolist(), x) + extra, PMR.MAXIMIZE if maximize else PMR.MINIMIZE)
+        m.optimize()
+        either = {PMR.INF_OR_UNBD} if dual_reductions else set()
+        best = best_in_box(bounds, rows, cost, maximize)
+        seen = (k, m.Status)
+        assert m.Status not in LIMIT_STATUSES, seen
+        if odd_even_row(rows):
+            assert m.Status in {PMR.INFEASIBLE} | either, seen
+        elif best is not None:
+            assert m.Status in {PMR.UNBOUNDED} | either | (set() if free_cost else {PMR.OPTIMAL}), seen
+            if m.Status == PMR.OPTIMAL:
+                assert (m.ObjVal >= best - 1e-6) if maximize else (m.ObjVal <= best + 1e-6), seen

@@ -153,7 +153,7 @@ FORKED_DURING_A_SOLVE = """
     m = exact_split(pm.Model())
     m.Params.OutputFlag = 0
     m.Params.TimeLimit = 1
-    m.Params.Threads = 1
+    m.Params.Threads = {threads}
     forked = []
 
     def fork():
@@ -188,17 +188,19 @@ FORKED_DURING_A_SOLVE = """
 ON_ANOTHER_THREAD = "import threading; t = threading.Thread(target=solve); t.start(); t.join()"
 
 
-# The child has only the thread that forked. Its copy of the solve fails
-# there at once, whether it lacks the thread that solves (a solve called on
-# the main thread) or is that thread, inside a callback.
+# The child has only the thread that forked, which never solves: its copy
+# of the solve, which lacks the solving thread and the solver's own threads,
+# fails there at once.
+@pytest.mark.parametrize("threads", [1, 0])
 @pytest.mark.parametrize("arrange, callback, run_it", [
     ("signal.signal(signal.SIGALRM, handler); signal.setitimer(signal.ITIMER_REAL, 0.3)", "lambda model, where: None",
      "solve()"),
     ("", "lambda model, where: fork()", "solve()"),
     ("", "lambda model, where: fork()", ON_ANOTHER_THREAD),
 ], ids=["in-a-handler", "in-a-callback", "in-a-callback-on-another-thread"])
-def test_a_child_forked_during_a_solve_does_not_wait_for_it(tmp_path, arrange, callback, run_it):
-    out = run(FORKED_DURING_A_SOLVE.format(arrange=arrange, callback=callback, run=run_it), cwd=tmp_path, timeout=60)
+def test_a_child_forked_during_a_solve_does_not_wait_for_it(tmp_path, arrange, callback, run_it, threads):
+    out = run(FORKED_DURING_A_SOLVE.format(arrange=arrange, callback=callback, run=run_it, threads=threads),
+              cwd=tmp_path, timeout=60)
     lines = out.splitlines()
     assert sorted(lines[:2]) == ["child: 10017 The model is being solved in the process this one was forked from",
                                  "parent solved 9"]
@@ -303,9 +305,10 @@ def test_a_sigint_the_program_does_not_take_leaves_the_solve_alone(tmp_path, arr
 
 def test_solves_started_by_handlers_share_a_few_solving_threads(tmp_path):
     # Each handler solves a model and has the next signal come during that
-    # solve, twelve deep: once they have ended, a few solving threads stay.
+    # solve, twelve deep: once they have ended, a few solving threads stay
+    # (the others end as they find no next solve).
     out = run("""
-        import os, signal
+        import os, signal, time
         from solve_helpers import exact_split
 
         env = pm.Env(empty=True)
@@ -329,6 +332,9 @@ def test_solves_started_by_handlers_share_a_few_solving_threads(tmp_path):
         signal.signal(signal.SIGALRM, handler)
         signal.setitimer(signal.ITIMER_REAL, 0.02)
         m.optimize()
+        settled = time.monotonic() + 10
+        while tasks() - before > 4 and time.monotonic() < settled:
+            time.sleep(0.01)
         print(nested.count(signal.SIGALRM), nested.count(pm.PMR.TIME_LIMIT), tasks() - before)
         """, cwd=tmp_path, timeout=60)
     handled, solved, threads = map(int, out.split())

@@ -1,10 +1,11 @@
 """SolutionLimit: every solution the MIP search finds counts, the search stops
-at the limit, and the best of the counted solutions is the one loaded."""
+at the limit, and the best of the counted solutions is the one loaded, with a
+bound."""
 import pytest
 
 import rivovivir as pm
 from rivovivir import PMR
-from solve_helpers import hard_mip, knapsack, make, mipsol_values  # noqa: F401
+from solve_helpers import eight_items, hard_mip, knapsack, make, mipsol_values  # noqa: F401
 
 
 def queens(m, n=8):
@@ -61,3 +62,31 @@ def test_a_feasible_start_is_the_first_solution(make):
     m.optimize()
     assert (m.Status, m.SolCount, m.ObjVal) == (PMR.SOLUTION_LIMIT, 1, 3.0)
     assert [v.X for v in m.getVars()] == [0.0, 0.0, 1.0]
+
+
+def terminate_at(where_to_stop):
+    def callback(model, where):
+        if where == where_to_stop:
+            model.terminate()
+
+    return callback
+
+
+@pytest.mark.parametrize("params, callback, status", [
+    ((("SolutionLimit", 1),), None, PMR.SOLUTION_LIMIT),
+    ((("SolutionLimit", 1), ("LazyConstraints", 1)), lambda model, where: None, PMR.SOLUTION_LIMIT),
+    ((), terminate_at(PMR.Callback.MIPSOL), PMR.INTERRUPTED),
+    ((), terminate_at(PMR.Callback.MIPNODE), PMR.INTERRUPTED),  # before HiGHS's search runs
+])
+def test_a_solve_stopped_at_its_start_keeps_it_and_a_bound(make, params, callback, status):
+    # HiGHS reports the start before it has a bound of its own, if it runs
+    # at all: the bound is what the root relaxation (solved for a callback)
+    # proved, else infinite.
+    m = make(eight_items)
+    m.setAttr("Start", m._x, [0, 0, 1, 0, 0, 0, 0, 0])
+    for name, value in params:
+        m.setParam(name, value)
+    m.optimize(callback)
+    assert (m.Status, m.SolCount, m.ObjVal) == (status, 1, 58.0)
+    assert m.ObjBound >= 191.0 and m.PoolObjBound == m.ObjBound  # the optimum is 191
+    assert m.MIPGap == pytest.approx((m.ObjBound - 58.0) / 58.0)

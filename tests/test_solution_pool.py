@@ -296,3 +296,39 @@ def test_what_mode_2_refuses(make, build, text):
     m.Params.PoolSearchMode = 1
     m.optimize()
     assert m.Status == PMR.OPTIMAL
+
+
+@pytest.mark.parametrize("lazy", [False, True])
+@pytest.mark.parametrize("limit", [None, 12])
+def test_a_solution_that_a_later_run_finds_again_counts_once(make, lazy, limit):
+    # Each run of mode 2 searches afresh and comes across solutions that the
+    # runs before it found: they are neither shown nor counted again. With
+    # `lazy`, the capacity comes from the callback, as a lazy constraint.
+    m = make(knapsack)
+    m.update()
+    x = m.getVars()
+    capacity = m.getConstrs()[0]
+    weights, rhs = [m.getCoeff(capacity, xj) for xj in x], capacity.RHS
+    if lazy:
+        m.remove(capacity)
+        m.Params.LazyConstraints = 1
+    m.Params.PoolSearchMode = 2
+    m.Params.PoolSolutions = 5
+    if limit:
+        m.Params.SolutionLimit = limit
+    seen = []
+
+    def callback(model, where):
+        if where != PMR.Callback.MIPSOL:
+            return
+        point = tuple(round(v) for v in model.cbGetSolution(x))
+        seen.append((point, round(model.cbGet(PMR.Callback.MIPSOL_SOLCNT))))
+        if lazy and sum(w * p for w, p in zip(weights, point)) > rhs:
+            model.cbLazy(pm.quicksum(w * xj for w, xj in zip(weights, x)) <= rhs)
+
+    m.optimize(callback)
+    counted = [(p, n) for p, n in seen if sum(w * v for w, v in zip(weights, p)) <= rhs]
+    assert len({p for p, _ in seen}) == len(seen)
+    assert [n for _, n in counted] == list(range(1, len(counted) + 1))
+    assert m.Status == (PMR.SOLUTION_LIMIT if limit else PMR.OPTIMAL) and m.SolCount == 5
+    assert len(counted) == limit if limit else len(counted) > 5

@@ -1,5 +1,7 @@
 #include "api/handles.h"
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +40,27 @@ Registry& registry() {
   static Registry* r = new Registry();  // never destroyed: handles may be used during exit
   return *r;
 }
+
+// A child of fork() has only the thread that forked. A solve that ran on
+// any other thread has no thread there: its copy ends as a solve that gave
+// no result, and the model can be changed and solved again. The registry
+// is kept whole across the fork by holding its lock.
+void lock_registry_for_fork() { registry().lock.lock(); }
+void unlock_registry_in_parent() { registry().lock.unlock(); }
+void end_orphaned_solves_in_child() {
+  Registry& r = registry();
+  for (Slot& s : r.slots) {
+    if (s.kind != unsigned(HandleKind::Model)) continue;
+    Model* model = static_cast<Model*>(s.object);
+    if (!model->solve_hooks.orphaned_here()) continue;
+    model->solve_hooks.forget_orphaned_solve();
+    model->terminate_requested = false;
+    model->set_solution(nullptr);
+  }
+  r.lock.unlock();
+}
+const int kForkHandlers =
+    pthread_atfork(lock_registry_for_fork, unlock_registry_in_parent, end_orphaned_solves_in_child);
 
 std::uint64_t value_of(const void* handle) { return reinterpret_cast<std::uintptr_t>(handle); }
 
@@ -270,6 +293,9 @@ int run_solve(PMRmodel* handle, const std::function<void(Model&)>& body) {
     ++model->solve_hooks.solves_running;
     // Under the lock: no other thread gets in between the check and this.
     reserved = model->solve_hooks.reserve();
+    // A terminate request from before the call is forgotten; one made once
+    // the model reads as being solved stands, whatever step the call is at.
+    if (reserved) model->terminate_requested = false;
   }
   int rc = guarded(model->error, [&] {
     model->check_not_solving();  // no solve of a model inside its own callback

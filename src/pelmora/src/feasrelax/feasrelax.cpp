@@ -34,7 +34,6 @@ double least_penalty(const Model& m, ModelData penalty_problem, bool signal_arme
 
 double relax_for_feasibility(Model& m, int relaxobjtype, bool minrelax, const Penalties& p) {
   bool signal_armed = m.solve_hooks.signal_armed.exchange(false);
-  m.terminate_requested = false;  // a request from before the call is forgotten, as by a solve
   m.update();
   Measure measure = checked_measure(relaxobjtype);
   ModelData elastic = m.data();

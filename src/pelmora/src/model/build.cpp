@@ -285,6 +285,7 @@ void Model::set_objective(int sense, double constant, int lnz, const int* lind, 
   merge_pairs(qnz, qrow, qcol, qval, row, col, qv);
   reserve_more(pending_.entries, ln + row.size());
   Change c{ChangeKind::SetObjective};
+  c.vars_then = var_space();
   c.ival = sense;
   c.dval[0] = constant;
   c.first = pending_.entries.size();
@@ -312,6 +313,7 @@ void Model::set_objective_n(int index, int priority, double weight, double absto
   merger_.merge(lnz, lind, lval, var_space(), ind, val);
   reserve_more(pending_.entries, ind.size());
   Change c{ChangeKind::SetObjectiveN};
+  c.vars_then = var_space();
   c.aux = index;
   c.ival = priority;
   c.dval[0] = weight;

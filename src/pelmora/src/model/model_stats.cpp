@@ -168,13 +168,14 @@ double Model::model_dbl(int attr) const {
     not_available(attr);
   }
   if (solution_) {
+    size_t n = static_cast<size_t>(env_->params.get_int(P_SolutionNumber));
     if (attr == A_PoolObjVal) {
-      size_t n = static_cast<size_t>(env_->params.get_int(P_SolutionNumber));
       if (n < solution_->pool_objective.size()) return solution_->pool_objective[n];
       not_available(attr);
     }
     if (attr == A_ObjNVal) {
-      if (static_cast<size_t>(k) < solution_->objective_values.size()) return solution_->objective_values[k];
+      const std::vector<std::vector<double>>& values = solution_->objective_values;
+      if (n < values.size() && static_cast<size_t>(k) < values[n].size()) return values[n][k];
       not_available(attr);
     }
     auto it = solution_->model_number.find(attr);

@@ -31,6 +31,9 @@ struct Change {
   double dval[4] = {0, 0, 0, 0};
   size_t first = 0, count = 0, count2 = 0;  // entries [first, first + count + count2)
   int text = -1;                            // index into texts
+  // SetObjective, SetObjectiveN: the variables there were, committed and
+  // pending; the objective replaces their coefficients only.
+  int vars_then = 0;
 };
 
 struct PendingChanges {

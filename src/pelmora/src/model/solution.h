@@ -26,7 +26,7 @@ struct Solution {
   std::unordered_map<int, std::vector<int>> element_integer;    // VBasis, CBasis, IIS flags, ...
   std::vector<std::vector<double>> pool_x;                 // Xn by SolutionNumber
   std::vector<double> pool_objective;                      // PoolObjVal by SolutionNumber
-  std::vector<double> objective_values;                    // ObjNVal by ObjNumber
+  std::vector<std::vector<double>> objective_values;       // ObjNVal by SolutionNumber, then ObjNumber
   std::vector<ScenarioResult> scenario_results;            // ScenNX, ScenNObjVal, ScenNObjBound by ScenarioNumber
   // Values of the columns a reformulation added (SOS, general constraints,
   // piecewise-linear objectives), in the reformulation's order; never shown

@@ -43,6 +43,19 @@ class SolveHooks {
   }
   void release() { caller_.store(std::thread::id()); }
 
+  // In a child of fork(), which has only the thread that forked: whether a
+  // solve of the model ran on another thread, which the child lacks.
+  bool orphaned_here() const {
+    std::thread::id self = std::this_thread::get_id(), solver = solver_.load(), caller = caller_.load();
+    return (solves_running > 0 || solver != std::thread::id()) && solver != self && caller != self;
+  }
+  // Forgets such a solve: the model is no longer being solved.
+  void forget_orphaned_solve() {
+    solver_.store(std::thread::id());
+    caller_.store(std::thread::id());
+    solves_running = 0;
+  }
+
  private:
   std::atomic<std::thread::id> solver_{};
   std::atomic<std::thread::id> caller_{};

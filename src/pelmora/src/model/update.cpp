@@ -162,7 +162,8 @@ void Model::apply_changes() {
         apply_attr_write(c);
         break;
       case ChangeKind::SetObjective:
-        std::fill(d.vars.obj.begin(), d.vars.obj.end(), 0.0);
+        // Variables added after it keep the coefficients they came with.
+        std::fill(d.vars.obj.begin(), d.vars.obj.begin() + std::min(c.vars_then, n), 0.0);
         for (size_t k = 0; k < c.count; ++k) d.vars.obj[e[k].a] = e[k].v;
         d.qobj_row.clear();
         d.qobj_col.clear();
@@ -192,7 +193,7 @@ void Model::apply_changes() {
           coef = &d.objn_coef[c.aux - 1];
           coef->assign(n, 0.0);
         }
-        std::fill(coef->begin(), coef->end(), 0.0);
+        std::fill(coef->begin(), coef->begin() + std::min(c.vars_then, n), 0.0);
         for (size_t k = 0; k < c.count; ++k) (*coef)[e[k].a] = e[k].v;
         break;
       }

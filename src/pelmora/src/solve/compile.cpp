@@ -111,6 +111,7 @@ CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, doub
   c.row_value = r.val.data();
   if (extra) append_reformulation(c, d, *extra, integer);
   c.reformulated_col = c.num_col;
+  if (integer) state_semi_columns(c, d);
   c.give_rows_a_column();
   if (!d.qobj_val.empty() && q_weight != 0.0) {
     c.hessian = lower_hessian(c.num_col, d.qobj_row, d.qobj_col, d.qobj_val);

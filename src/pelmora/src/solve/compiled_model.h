@@ -2,7 +2,8 @@
 // bounds with +-PMR_INFINITY mapped to HiGHS's infinity, rows in compressed
 // form straight from the store, the Hessian's lower triangle and the column
 // types. Its columns and first rows are the user's, in the user's order;
-// the columns and rows of a reformulation follow them.
+// the columns and rows of a reformulation follow them, then the switches of
+// semi-continuous columns (solve/semi_columns.h) and their rows.
 #pragma once
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "model/store.h"
 #include "reformulate/reformulation.h"
 #include "solve/hessian.h"
+#include "solve/semi_columns.h"
 
 namespace pelmora::solve {
 
@@ -32,6 +34,7 @@ struct CompiledModel {
   HessianLower hessian;                    // empty for a linear objective
   std::vector<int> integrality;            // HiGHS column types; empty for a continuous model
   double indicator_big_m = 0.0;            // the largest big-M of the indicators' rows (0: none)
+  std::vector<SemiSwitch> switches;        // of semi-continuous columns HiGHS does not take as they are
 
   bool is_mip() const { return !integrality.empty(); }
   bool is_qp() const { return hessian.nonzeros() > 0; }
@@ -59,7 +62,8 @@ inline double highs_value(double v) {
 }
 
 // Builds the HiGHS form. With `relax` the integrality goes and semi-continuous
-// columns widen to include 0. The quadratic objective enters times
+// columns widen to include 0; without, those HiGHS does not take as they are
+// get switches. The quadratic objective enters times
 // `q_weight` (0 leaves it out); a non-convex one is refused
 // (PMR_ERROR_Q_NOT_PSD) with `psd_tolerance` as the curvature allowed. The
 // columns and rows of `extra` (the reformulation of the model's SOS,

@@ -96,13 +96,18 @@ double qconstr_violation(const QuadRows& q, int i, double activity) {
   }
 }
 
-bool is_feasible(const ModelData& d, const double* x, double feas_tol, double int_tol) {
+bool keeps_linear_model(const ModelData& d, const double* x, double feas_tol, double int_tol) {
   for (int j = 0; j < d.vars.size(); ++j)
     if (!std::isfinite(x[j]) || bound_violation(d.vars, j, x[j]) > feas_tol ||
         integrality_violation(d.vars.type[j], x[j]) > int_tol)
       return false;
   for (int i = 0; i < d.rows.size(); ++i)
     if (row_violation(d.rows, i, row_activity(d.rows, i, x)) > feas_tol) return false;
+  return true;
+}
+
+bool is_feasible(const ModelData& d, const double* x, double feas_tol, double int_tol) {
+  if (!keeps_linear_model(d, x, feas_tol, int_tol)) return false;
   for (int i = 0; i < d.qconstrs.size(); ++i)
     if (qconstr_violation(d.qconstrs, i, qconstr_activity(d.qconstrs, i, x)) > feas_tol) return false;
   return true;

@@ -70,12 +70,22 @@ std::vector<int> columns_of(const std::vector<Fix>& fixes) {
   return cols;
 }
 
-// The model's integer columns (the indicators' binaries among them).
+// The model's integer columns (the indicators' binaries among them) and the
+// switches of its semi-continuous columns.
 std::vector<int> integer_columns(const CompiledModel& c) {
   std::vector<int> cols;
   for (int j = 0; j < c.model_col; ++j)
     if (c.integrality[j] == kHighsVarTypeInteger) cols.push_back(j);
+  for (const SemiSwitch& w : c.switches) cols.push_back(w.binary);
   return cols;
+}
+
+// The binaries that x (a value per user column at least) leans on: those of
+// indicators whose rows fail, the switches of columns outside their domain.
+std::vector<int> leaning(const ModelData& d, const CompiledModel& c, const double* x, double feasibility_tol) {
+  std::vector<int> binaries = leaning_binaries(d, x, feasibility_tol);
+  for (int z : leaning_switches(c, d, x, feasibility_tol)) binaries.push_back(z);
+  return binaries;
 }
 
 class Search {
@@ -89,7 +99,7 @@ class Search {
   // indicators kept (the best of them is the first candidate).
   void keep_exact(std::vector<Incumbent> found) {
     for (Incumbent& i : found) {
-      if (!leaning_binaries(s_.data, i.x.data(), tolerance_).empty()) continue;
+      if (!leaning(s_.data, c_, i.x.data(), tolerance_).empty()) continue;
       if (!has_best_ || c_.sense * i.objective < c_.sense * best_objective_) {
         has_best_ = true;
         best_objective_ = i.objective;
@@ -169,9 +179,9 @@ class Search {
       return false;
     }
     bound = std::max(bound, part.bound);
-    std::vector<int> leaning = leaning_binaries(s_.data, x.data(), tolerance_);
-    if (!leaning.empty()) {
-      branch(open, part.fixes, leaning.front(), bound);
+    std::vector<int> leans = leaning(s_.data, c_, x.data(), tolerance_);
+    if (!leans.empty()) {
+      branch(open, part.fixes, leans.front(), bound);
       return true;
     }
     settle(bound);
@@ -197,9 +207,13 @@ class Search {
     int status = stopped ? stop_status_ : kHighsModelStatusInfeasible;
     if (has_best_) {
       std::vector<int> cols = integer_columns(c_);
-      std::vector<double> values;
-      for (int j : cols) values.push_back(std::nearbyint(best_x_[j]));
-      set_bounds(s_, cols, values, values);
+      std::vector<double> values(best_x_.begin(), best_x_.begin() + c_.model_col);
+      values.resize(c_.num_col, PMR_UNDEFINED);
+      complete_switches(c_, values);
+      for (double& v : values) v = std::nearbyint(v);
+      std::vector<double> fixed;
+      for (int j : cols) fixed.push_back(values[j]);
+      set_bounds(s_, cols, fixed, fixed);
       s_.integers_held = true;
       s_.highs.check(Highs_clearSolver(s_.highs.get()), "Highs_clearSolver");
       set_start(s_.highs, best_x_);
@@ -214,7 +228,7 @@ class Search {
     }
     out_.highs_status = status;
     if (has_best_ || stopped) out_.search_bound = c_.sense * bound_;
-    s_.message(cat("Indicator search: ", parts_message(), "\n"));
+    s_.message(cat(c_.indicator_big_m > 0 ? "Indicator search: " : "Semi-continuous search: ", parts_message(), "\n"));
   }
 
   // After a stop request Session::run would not start HiGHS; HiGHS, run
@@ -267,7 +281,7 @@ std::vector<int> leaning_binaries(const ModelData& d, const double* x, double fe
 void hold_indicators(Session& s, const CompiledModel& c, const ParamValues& p, const std::vector<int>& objectives,
                      const std::function<RunLimits()>& options, const std::function<double()>& time_left,
                      LevelOutcome& out) {
-  if (!c.is_mip() || c.indicator_big_m <= 0 || s.outer) return;
+  if (!c.is_mip() || (c.indicator_big_m <= 0 && c.switches.empty()) || s.outer) return;
   Search search(s, c, p, objectives, options, time_left, out);
   std::vector<Incumbent> found;
   found.swap(out.incumbents);
@@ -275,14 +289,17 @@ void hold_indicators(Session& s, const CompiledModel& c, const ParamValues& p, c
   if (out.stop != StopReason::None || out.highs_status != kHighsModelStatusOptimal) return;
   std::vector<double> x;
   if (!feasible_solution(s.highs, c.num_col, x)) return;
-  std::vector<int> leaning = leaning_binaries(s.data, x.data(), p.get_dbl(P_FeasibilityTol));
-  if (leaning.empty()) return;
+  std::vector<int> leans = leaning(s.data, c, x.data(), p.get_dbl(P_FeasibilityTol));
+  if (leans.empty()) return;
   double bound = -INFINITY, b = 0.0;
   if (Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &b) == kHighsStatusOk && std::isfinite(b))
     bound = c.sense * b;
-  s.message("An indicator's binary within the integrality tolerance leaves its row unmet: the search splits on "
-            "such binaries\n");
-  search.run(leaning.front(), bound);
+  s.message(leans.front() < c.model_col
+                ? "An indicator's binary within the integrality tolerance leaves its row unmet: the search splits on "
+                  "such binaries\n"
+                : "A semi-continuous variable's switch within the integrality tolerance leaves the variable outside "
+                  "its domain: the search splits on such switches\n");
+  search.run(leans.front(), bound);
 }
 
 void release_held_columns(Session& s, const CompiledModel& c) {

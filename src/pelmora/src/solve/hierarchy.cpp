@@ -23,19 +23,6 @@ std::string objective_list(const Level& level) {
   return text;
 }
 
-// objective . x no worse than `allowed` (objective value, constant included).
-callback::UserRow degradation_row(const std::vector<double>& cost, double offset, double allowed, int sense) {
-  callback::UserRow row;
-  for (size_t j = 0; j < cost.size(); ++j)
-    if (cost[j] != 0.0) {
-      row.index.push_back(static_cast<int>(j));
-      row.value.push_back(cost[j]);
-    }
-  row.lower = sense > 0 ? -INFINITY : allowed - offset;
-  row.upper = sense > 0 ? allowed - offset : INFINITY;
-  return row;
-}
-
 // A first level that finished past a limit on its objective ends the solve as
 // a stop during its run would have: past Cutoff with CUTOFF; a MIP's at
 // BestObjStop or BestBdStop with USER_OBJ_LIMIT while levels remain (on the
@@ -69,8 +56,10 @@ void pass_hessian(HighsInstance& highs, int n, const HessianLower& h) {
 
 }  // namespace
 
-LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, const std::vector<Level>& levels, HessianLower hessian) {
+LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, Hierarchy& h, HessianLower hessian) {
   const ModelData& d = s.data;
+  const std::vector<Level>& levels = h.levels;
+  h.rows.clear();
   const ParamValues& whole = s.model.env().params;
   double time_limit = whole.get_dbl(P_TimeLimit);
   LevelOutcome out;
@@ -89,6 +78,7 @@ LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, const std::vector<Lev
     }
     s.message(cat("Multi-objective level ", l + 1, " of ", levels.size(), ": priority ", level.priority,
                   ", objective ", objective_list(level), "\n"));
+    s.forget_counted();  // a level's solutions are its own
     ParamValues p = level_params(s.model, l);
     // The model's node and iteration limits count the whole solve: a level
     // has what the levels before it left.
@@ -105,7 +95,8 @@ LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, const std::vector<Lev
     // Nor may the levels after the first give up what the cutoff asks of it.
     if (l == 0 && RunLimits::active(out.limits.cutoff))
       allowed = d.sense > 0 ? std::min(allowed, out.limits.cutoff) : std::max(allowed, out.limits.cutoff);
-    add_rows(s.highs, {degradation_row(cost, offset, allowed, d.sense)});
+    h.rows.push_back(Highs_getNumRow(s.highs.get()));
+    add_rows(s.highs, {objective_limit_row(cost, offset, allowed, d.sense)});
     callback::CallbackContext between;
     between.where = PMR_CB_MULTIOBJ;
     between.vector = x.data();

@@ -13,8 +13,16 @@
 
 namespace pelmora::solve {
 
+// The levels of a solve, and what it leaves in HiGHS's model for a pool
+// search: rows[l] is the row that keeps level l within its allowance, one for
+// each level before the last that finished.
+struct Hierarchy {
+  std::vector<Level> levels;
+  std::vector<int> rows;
+};
+
 // `hessian` is the quadratic objective (already weighted), given to HiGHS
 // for the last level only. Returns the outcome of the last level solved.
-LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, const std::vector<Level>& levels, HessianLower hessian);
+LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, Hierarchy& h, HessianLower hessian);
 
 }  // namespace pelmora::solve

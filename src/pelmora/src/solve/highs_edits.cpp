@@ -1,6 +1,7 @@
 #include "solve/highs_edits.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "pelmora_c.h"
 #include "solve/compiled_model.h"
@@ -25,6 +26,17 @@ void add_rows(HighsInstance& highs, const std::vector<callback::UserRow>& rows) 
   highs.check(Highs_addRows(highs.get(), static_cast<int>(rows.size()), lower.data(), upper.data(),
                             static_cast<int>(index.size()) - 1, start.data(), index.data(), value.data()),
               "Highs_addRows");
+}
+
+callback::UserRow objective_limit_row(const std::vector<double>& cost, double offset, double limit, int sense) {
+  callback::UserRow row{{}, {}, -INFINITY, INFINITY};
+  for (size_t j = 0; j < cost.size(); ++j)
+    if (cost[j] != 0.0) {
+      row.index.push_back(static_cast<int>(j));
+      row.value.push_back(cost[j]);
+    }
+  (sense > 0 ? row.upper : row.lower) = limit - offset;
+  return row;
 }
 
 void set_relaxed(HighsInstance& highs, const CompiledModel& c, bool relaxed) {
@@ -83,34 +95,63 @@ bool complete_start(const HighsInstance& highs, const std::vector<double>& x) {
          std::all_of(x.begin(), x.end(), [](double v) { return v < PMR_UNDEFINED; });
 }
 
-// HiGHS refuses a whole partial start for one value outside its column's
-// bounds by more than its feasibility tolerance. Such values (a
-// semi-continuous or semi-integer column at 0 whose range excludes 0 among
-// them) become PMR_UNDEFINED, left to HiGHS's completion of the start;
-// values within the tolerance are moved onto the bound.
-void leave_out_of_bounds(HighsInstance& highs, std::vector<double>& x) {
-  ColumnData columns = current_columns(highs);
-  double tolerance = 0.0;
-  highs.check(Highs_getDoubleOptionValue(highs.get(), "primal_feasibility_tolerance", &tolerance),
-              "primal_feasibility_tolerance");
+bool within_bounds(double v, double lower, double upper, double tolerance) {
+  return v >= lower - tolerance && v <= upper + tolerance;
+}
+
+bool semi_column(const HighsInstance& highs, int j) {
+  int type = kHighsVarTypeContinuous;
+  return Highs_getColIntegrality(highs.get(), j, &type) == kHighsStatusOk &&
+         (type == kHighsVarTypeSemiContinuous || type == kHighsVarTypeSemiInteger);
+}
+
+// HiGHS takes a complete start's integral values as they are, outside their
+// column's bounds too, and may report the point it completes around them as
+// a solution: only a start whose every value keeps its column's domain (a
+// semi-continuous or semi-integer column's 0 included) goes whole.
+bool keeps_domains(const HighsInstance& highs, const ColumnData& columns, const std::vector<double>& x,
+                   double tolerance) {
+  for (size_t j = 0; j < x.size(); ++j)
+    if (!within_bounds(x[j], columns.lower[j], columns.upper[j], tolerance) &&
+        !(std::fabs(x[j]) <= tolerance && semi_column(highs, static_cast<int>(j))))
+      return false;
+  return true;
+}
+
+// Any other start goes as a partial one, and HiGHS refuses a whole partial
+// start for one value outside its column's bounds by more than its
+// feasibility tolerance. Such values (a semi-continuous or semi-integer
+// column at 0 whose range excludes 0 among them) become PMR_UNDEFINED, left
+// to HiGHS's completion of the start; values within the tolerance are moved
+// onto the bound.
+void leave_out_of_bounds(const ColumnData& columns, double tolerance, std::vector<double>& x) {
   for (size_t j = 0; j < x.size() && j < columns.lower.size(); ++j) {
     if (x[j] >= PMR_UNDEFINED) continue;
     double lower = columns.lower[j], upper = columns.upper[j];
-    bool outside = x[j] < lower - tolerance || x[j] > upper + tolerance;
-    x[j] = outside ? PMR_UNDEFINED : std::min(std::max(x[j], lower), upper);
+    x[j] = within_bounds(x[j], lower, upper, tolerance) ? std::min(std::max(x[j], lower), upper) : PMR_UNDEFINED;
   }
 }
 
 }  // namespace
 
+std::vector<double> start_for_highs(HighsInstance& highs, std::vector<double> x) {
+  if (x.empty()) return x;
+  ColumnData columns = current_columns(highs);
+  double tolerance = 0.0;
+  highs.check(Highs_getDoubleOptionValue(highs.get(), "primal_feasibility_tolerance", &tolerance),
+              "primal_feasibility_tolerance");
+  if (!complete_start(highs, x) || !keeps_domains(highs, columns, x, tolerance))
+    leave_out_of_bounds(columns, tolerance, x);
+  return x;
+}
+
 void set_start(HighsInstance& highs, std::vector<double> x) {
-  if (x.empty()) return;
+  x = start_for_highs(highs, std::move(x));
   // A start is a hint: one that HiGHS refuses is lost, and the solve goes on.
   if (complete_start(highs, x)) {
     Highs_setSolution(highs.get(), x.data(), nullptr, nullptr, nullptr);
     return;
   }
-  leave_out_of_bounds(highs, x);
   std::vector<int> index;
   std::vector<double> value;
   defined_entries(x, index, value);

@@ -13,6 +13,9 @@ class HighsInstance;
 struct CompiledModel;
 
 void add_rows(HighsInstance& highs, const std::vector<callback::UserRow>& rows);
+// The row that keeps the objective cost . x + offset no worse than `limit` in
+// the sense `sense` (1 minimise, -1 maximise).
+callback::UserRow objective_limit_row(const std::vector<double>& cost, double offset, double limit, int sense);
 // Switches between the model and its continuous relaxation.
 void set_relaxed(HighsInstance& highs, const CompiledModel& c, bool relaxed);
 void set_objective(HighsInstance& highs, const std::vector<double>& cost, double offset);
@@ -21,9 +24,14 @@ struct ColumnData {
   std::vector<double> cost, lower, upper;
 };
 ColumnData current_columns(HighsInstance& highs);
-// A start for the next run; PMR_UNDEFINED entries are left to HiGHS, and so
-// are values of a partial start outside their column's bounds (HiGHS takes
-// none: a semi-continuous column at 0 among them). A start HiGHS refuses is
+// A start as HiGHS is to take it: whole where it is complete and each value
+// keeps its column's bounds (or is a semi-continuous or semi-integer
+// column's 0), else as a partial start whose PMR_UNDEFINED entries HiGHS
+// completes; values outside their column's bounds by more than HiGHS's
+// feasibility tolerance are left out of it (HiGHS takes a complete start's
+// integral values unchecked, and refuses a partial start with one of them).
+std::vector<double> start_for_highs(HighsInstance& highs, std::vector<double> x);
+// Gives HiGHS start_for_highs(x) for the next run. A start HiGHS refuses is
 // a lost hint, never a failure.
 void set_start(HighsInstance& highs, std::vector<double> x);
 // The entries of a partial solution that are not PMR_UNDEFINED.

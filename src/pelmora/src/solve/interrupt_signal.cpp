@@ -1,8 +1,13 @@
 #include "solve/interrupt_signal.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "pelmora_c.h"
 
@@ -43,7 +48,7 @@ extern "C" void on_interrupt(int) { interrupts.fetch_add(1); }
 
 struct Installed {
   std::mutex lock;
-  int watches = 0;
+  std::vector<std::thread::id> watchers;  // the thread of each armed watch
   bool ignored = false;  // SIGINT was ignored when the first watch began
   struct sigaction previous;
 };
@@ -53,13 +58,39 @@ Installed& installed() {
   return *state;
 }
 
+// Takes the library's handler down once no watch is left, unless the host
+// set another disposition meanwhile. Lock held.
+void uninstall_when_unwatched(Installed& s) {
+  if (!s.watchers.empty() || s.ignored) return;
+  struct sigaction current {};
+  if (sigaction(SIGINT, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+      current.sa_handler == on_interrupt)
+    sigaction(SIGINT, &s.previous, nullptr);
+}
+
+// A child of fork() keeps only the watches of the thread that forked: the
+// solves of the others have no thread there, and Ctrl-C is the child's own
+// again when none is left.
+void lock_for_fork() { installed().lock.lock(); }
+void unlock_in_parent() { installed().lock.unlock(); }
+void drop_other_threads_watches_in_child() {
+  Installed& s = installed();
+  std::thread::id self = std::this_thread::get_id();
+  s.watchers.erase(std::remove_if(s.watchers.begin(), s.watchers.end(), [&](std::thread::id t) { return t != self; }),
+                   s.watchers.end());
+  uninstall_when_unwatched(s);
+  s.lock.unlock();
+}
+const int kForkHandlers = pthread_atfork(lock_for_fork, unlock_in_parent, drop_other_threads_watches_in_child);
+
 }  // namespace
 
 SignalWatch::SignalWatch(bool armed) : armed_(armed), start_(interrupts.load()) {
   if (!armed_) return;
   Installed& s = installed();
   std::lock_guard<std::mutex> g(s.lock);
-  if (s.watches++ == 0) {
+  s.watchers.push_back(std::this_thread::get_id());
+  if (s.watchers.size() == 1) {
     // A process that ignores SIGINT (started in the background, under
     // nohup) keeps ignoring it: its solves are left alone.
     struct sigaction current {};
@@ -78,13 +109,10 @@ SignalWatch::~SignalWatch() {
   if (!armed_) return;
   Installed& s = installed();
   std::lock_guard<std::mutex> g(s.lock);
-  if (--s.watches != 0 || s.ignored) return;
-  // A disposition set meanwhile (by a handler of the host's, say) stands:
-  // only the library's own handler is taken down.
-  struct sigaction current {};
-  if (sigaction(SIGINT, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-      current.sa_handler == on_interrupt)
-    sigaction(SIGINT, &s.previous, nullptr);
+  auto mine = std::find(s.watchers.begin(), s.watchers.end(), std::this_thread::get_id());
+  if (mine == s.watchers.end()) return;  // a watch ends on the thread that began it
+  s.watchers.erase(mine);
+  uninstall_when_unwatched(s);
 }
 
 bool SignalWatch::fired() const { return armed_ && (interrupts.load() != start_ || host_stop_.load()); }

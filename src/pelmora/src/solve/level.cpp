@@ -13,6 +13,7 @@
 #include "solve/infeasible_or_unbounded.h"
 #include "solve/lp_methods.h"
 #include "solve/qp_again.h"
+#include "solve/semi_bounds.h"
 #include "solve/settle.h"
 #include "solve/warm_start.h"
 
@@ -39,22 +40,23 @@ double best_objective(const std::vector<Incumbent>& found, int sense) {
 
 // The MIP's root emulated: the relaxation is solved and shown to the callback
 // at MIPNODE; the cuts and lazy rows it gives become rows, for a few rounds.
-void root_rounds(Session& s, const CompiledModel& c, int method, const RunLimits& limits,
-                 const std::vector<int>& objectives, std::vector<Incumbent>& found) {
+void root_rounds(Session& s, const CompiledModel& c, int method, const std::vector<int>& objectives,
+                 LevelOutcome& out) {
   set_relaxed(s.highs, c, true);
   set_method(method, s.highs);  // the next run's options put back the MIP's own
   std::vector<double> x;
   for (int round = 0; round < kRootRounds; ++round) {
-    int status = s.run(limits, objectives, false);
+    int status = s.run(out.limits, objectives, false);
     if (status != kHighsModelStatusOptimal || !feasible_solution(s.highs, c.num_col, x)) break;
+    out.proved_bound = tighter_bound(out.proved_bound, Highs_getObjectiveValue(s.highs.get()), c.sense);
     callback::CallbackContext node;
     node.where = PMR_CB_MIPNODE;
     node.vector = x.data();
     node.set(PMR_CB_MIPNODE_STATUS, PMR_OPTIMAL);
-    node.set(PMR_CB_MIPNODE_OBJBST, s.shown_best(best_objective(found, c.sense)));
+    node.set(PMR_CB_MIPNODE_OBJBST, s.shown_best(best_objective(out.incumbents, c.sense)));
     node.set(PMR_CB_MIPNODE_OBJBND, s.shown_bound(Highs_getObjectiveValue(s.highs.get())));
     node.set(PMR_CB_MIPNODE_NODCNT, 0.0);
-    node.set(PMR_CB_MIPNODE_SOLCNT, static_cast<double>(s.shown_count(static_cast<int>(found.size()))));
+    node.set(PMR_CB_MIPNODE_SOLCNT, static_cast<double>(s.shown_count(static_cast<int>(out.incumbents.size()))));
     node.set(PMR_CB_MIPNODE_PHASE, callback::kMipPhaseSearch);
     s.call_user(node);
     std::vector<UserRow> cuts = s.submissions.take_cuts();
@@ -92,9 +94,14 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
     }
   if (model_starts && kept_solution(s, c, x)) starts.push_back(std::move(x));
   if (!s.search_takes_solutions && starts.size() > 1) starts.resize(1);
+  // The switches of semi-continuous columns follow from their values.
+  for (std::vector<double>& start : starts) {
+    start.resize(c.num_col, PMR_UNDEFINED);
+    complete_switches(c, start);
+  }
   for (size_t k = 0; k < starts.size(); ++k) {
     if (k > 0) {
-      s.submissions.queue_solution(std::move(starts[k]));
+      s.submissions.queue_solution(start_for_highs(s.highs, std::move(starts[k])));
       continue;
     }
     set_start(s.highs, starts[0]);
@@ -104,11 +111,18 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
     // A screened start counts once the callback has seen it, as any solution.
     if (single_objective && complete && !s.screens_solutions() &&
         is_feasible(s.data, x.data(), p.get_dbl(P_FeasibilityTol), p.get_dbl(P_IntFeasTol)))
-      s.count_start({x, objective_value(s.data, x.data(), 0)});
+      s.count_start({std::vector<double>(x.begin(), x.begin() + s.data.vars.size()),  // as every incumbent
+                     objective_value(s.data, x.data(), 0)});
   }
 }
 
 }  // namespace
+
+double tighter_bound(double a, double b, int sense) {
+  if (!std::isfinite(a)) return std::isfinite(b) ? b : NAN;
+  if (!std::isfinite(b)) return a;
+  return sense > 0 ? std::max(a, b) : std::min(a, b);
+}
 
 bool add_broken_lazy_rows(Session& s, const CompiledModel& c, const std::vector<Incumbent>& found, double tolerance) {
   std::vector<UserRow> fresh = fresh_lazy_rows(s);
@@ -120,6 +134,11 @@ bool add_broken_lazy_rows(Session& s, const CompiledModel& c, const std::vector<
     set_start(s.highs, start->x);
   s.message(cat("Solving again with ", s.lazy_rows_in_model, " lazy constraints\n"));
   return true;
+}
+
+bool answer_outside_model(Session& s) {
+  std::vector<double> x;
+  return s.refused_point() && feasible_solution(s.highs, s.data.vars.size(), x) && !s.model_point(x.data());
 }
 
 bool answer_kept(Session& s, const std::vector<Incumbent>& found) {
@@ -156,11 +175,12 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     return limits;
   };
   release_held_columns(s, c);
+  s.start_count();
   LevelOutcome out;
   out.objectives = objectives;
   out.limits = options();
   if (c.is_mip() && s.has_callback()) {
-    root_rounds(s, c, p.get_int(P_Method), out.limits, objectives, out.incumbents);
+    root_rounds(s, c, p.get_int(P_Method), objectives, out);
     // HiGHS would take the relaxation's fractional point as a start to repair.
     s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
     out.limits = options();
@@ -187,6 +207,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   if (outer) outer->relaxation_rounds(s, c, options, objectives);
   if (c.is_mip()) give_starts(s, c, first_level, single_objective);
   double tolerance = p.get_dbl(P_FeasibilityTol);
+  bool ran_again = false;
   for (;;) {
     // SolutionLimit counts the solutions of all the level's runs.
     RunLimits limits = out.limits;
@@ -195,9 +216,23 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     if (qp) out.highs_status = qp->after_run(out.highs_status, out.rows_from_point);
     out.stop = s.stop_reason();
     out.nodes_in_run = s.nodes_in_run();
+    out.proved_bound = tighter_bound(out.proved_bound, s.bound_in_run(), c.sense);
     out.solutions_in_run += s.solutions_in_run();
     for (Incumbent& i : s.take_incumbents()) out.incumbents.push_back(std::move(i));
     if (!c.is_mip()) break;
+    // An optimum HiGHS found by pruning with a point outside the model that
+    // a start led it to proves nothing: it runs once more, from the best
+    // solution found instead. (A run stopped short of an optimum answers
+    // with that solution: see collect_results.)
+    if (!ran_again && out.highs_status == kHighsModelStatusOptimal && answer_outside_model(s)) {
+      ran_again = true;
+      s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
+      if (const Incumbent* best = best_keeping(out.incumbents, s.submissions.lazy_rows(0), c.sense, tolerance))
+        set_start(s.highs, best->x);
+      s.message("A start led HiGHS to a point outside the model: solving again without that start\n");
+      out.limits = options();
+      continue;
+    }
     // Lazy constraints: when the answer breaks one that the callback gave,
     // the collected rows join the model and the MIP is solved again.
     bool lazy_again = s.submissions.lazy_allowed() && out.stop == StopReason::None &&
@@ -206,7 +241,10 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     // The outer approximation's cuts at the answer, in the same loop.
     bool cuts_again = !lazy_again && outer &&
                       outer->after_mip_run(s, c, options, objectives, out.highs_status, out.stop, out.approximation);
-    if (!lazy_again && !cuts_again) break;
+    // A semi-continuous column at a bound of the library's own may need a larger one.
+    bool bounds_again = !lazy_again && !cuts_again && out.stop == StopReason::None &&
+                        raise_reached_bounds(s, c, out.highs_status, options, objectives);
+    if (!lazy_again && !cuts_again && !bounds_again) break;
     out.limits = options();
   }
   // Stopped before the lazy rows that cut off HiGHS's answer could join the
@@ -235,9 +273,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   // quadratic objective stays in HiGHS's model.
   if (out.highs_status == kHighsModelStatusUnboundedOrInfeasible && p.get_int(P_DualReductions) == 0 && !outer &&
       !c.is_qp() && !s.submissions.lazy_allowed()) {
-    out.highs_status = tell_infeasible_from_unbounded(s, c, options(), objectives);
-    if (out.highs_status == kHighsModelStatusInfeasible)
-      out.highs_status = settle_answer(s, c, out.highs_status, options, objectives);
+    out.highs_status = tell_infeasible_from_unbounded(s, c, options, objectives);
   }
   hold_indicators(s, c, p, objectives, options, time_left, out);
   return out;

@@ -27,7 +27,15 @@ struct LevelOutcome {
   double search_bound = NAN;  // the bound of the indicator search (solve/exact_indicators.h), when it ran
   // HiGHS's rows are another form's (solve/qp_again.h): the row activities come from the point.
   bool rows_from_point = false;
+  // The tightest bound on the objective that the runs proved: each solves a
+  // relaxation of the model (lazy rows and cuts added), and a run stopped
+  // early may prove less than one before it (NAN: none).
+  double proved_bound = NAN;
 };
+
+// The tighter of two bounds on an objective of sense `sense` (1 minimise);
+// one that is infinite or NAN proves nothing (NAN: neither proves anything).
+double tighter_bound(double a, double b, int sense);
 
 // The best of `found` that keeps every row of `rows` (lazy constraints), or null.
 const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::vector<callback::UserRow>& rows,
@@ -37,6 +45,10 @@ const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::ve
 // collected rows that HiGHS's model does not hold yet join it, the best of
 // `found` that keeps them becomes the start, and true asks for another run.
 bool add_broken_lazy_rows(Session& s, const CompiledModel& c, const std::vector<Incumbent>& found, double tolerance);
+
+// Whether HiGHS's answer is a point outside the model (Session::model_point)
+// that it reported in its last run.
+bool answer_outside_model(Session& s);
 
 // Whether HiGHS's answer is one of `found` and keeps every lazy row given so
 // far (a solution the callback has seen).

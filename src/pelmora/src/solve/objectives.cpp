@@ -56,4 +56,40 @@ double level_tolerance(const ModelData& d, const Level& level, const double* x) 
   return tol;
 }
 
+std::vector<size_t> hierarchy_order(const ModelData& d, const std::vector<Level>& levels,
+                                    const std::vector<const double*>& points) {
+  size_t n = points.size(), depth = levels.size();
+  // In the model's sense (smaller is better), with each point's tolerance.
+  std::vector<double> value(n * depth), tolerance(n * depth);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t l = 0; l < depth; ++l) {
+      value[i * depth + l] = d.sense * level_value(d, levels[l], points[i]);
+      tolerance[i * depth + l] = level_tolerance(d, levels[l], points[i]);
+    }
+  std::vector<size_t> left(n), order, within;
+  for (size_t i = 0; i < n; ++i) left[i] = i;
+  while (!left.empty()) {
+    within = left;
+    for (size_t l = 0; l < depth; ++l) {
+      double top = INFINITY;
+      for (size_t i : within) top = std::min(top, value[i * depth + l]);
+      // Values that tie in exact arithmetic may differ in their last digits.
+      double tie = 1e-9 * std::max(1.0, std::fabs(top));
+      size_t first = *std::find_if(within.begin(), within.end(),
+                                   [&](size_t i) { return value[i * depth + l] <= top + tie; });
+      if (l + 1 == depth) {
+        order.push_back(first);
+        left.erase(std::find(left.begin(), left.end(), first));
+        break;
+      }
+      double allowed = top + tolerance[first * depth + l] + tie;
+      size_t kept = 0;
+      for (size_t i : within)
+        if (value[i * depth + l] <= allowed) within[kept++] = i;
+      within.resize(kept);
+    }
+  }
+  return order;
+}
+
 }  // namespace pelmora::solve

@@ -28,4 +28,13 @@ double level_value(const ModelData& d, const Level& level, const double* x);
 // value at x, which the blend sees times the objective's weight; the largest.
 double level_tolerance(const ModelData& d, const Level& level, const double* x);
 
+// The order in which the hierarchy ranks `points`: each is the one it would
+// choose among itself and those after it. The best value of the first level
+// among them stands, give or take that level's tolerance (reached at the
+// first point of that value); of the points within it, the second level's
+// best stands, and so on; the last level's best is chosen, the earlier of
+// equals first.
+std::vector<size_t> hierarchy_order(const ModelData& d, const std::vector<Level>& levels,
+                                    const std::vector<const double*>& points);
+
 }  // namespace pelmora::solve

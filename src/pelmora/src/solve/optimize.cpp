@@ -33,11 +33,11 @@ bool has_integer_columns(const Columns& v) {
 
 PreparedSolve::PreparedSolve(Model& m, const ModelData& d) : model_(m), data_(d) {
   multi_ = d.objectives.size() > 1;
-  levels_ = objective_levels(d);
+  hierarchy_.levels = objective_levels(d);
   double q_weight = 1.0;
   if (multi_ && !d.qobj_val.empty()) {
     // An earlier level would have to bound the quadratic objective by a quadratic row.
-    const std::vector<int>& last = levels_.back().objectives;
+    const std::vector<int>& last = hierarchy_.levels.back().objectives;
     if (std::find(last.begin(), last.end(), 0) == last.end())
       fail(PMR_ERROR_NOT_SUPPORTED,
            "Optimizing multi-objective models whose quadratic objective is not of the lowest priority is not "
@@ -83,10 +83,10 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   s.compiled_columns = c.num_col;
   s.search_takes_solutions = !c.has_semi_columns();
   give_basis(s, c);
-  LevelOutcome last = multi_ ? solve_hierarchy(s, c, levels_, std::move(hessian))
+  LevelOutcome last = multi_ ? solve_hierarchy(s, c, hierarchy_, std::move(hessian))
                              : solve_level(s, c, model_.env().params, {0}, run.seconds_left, true, true);
   std::unique_ptr<Solution> results = collect_results(s, c, last, multi_);
-  settle_pool(s, c, last, *results, multi_);
+  settle_pool(s, c, last, *results, multi_ ? &hierarchy_ : nullptr);
   keep_warm_start(s, c, *results, multi_);
   add_lp_information(*results, s, c, multi_);
   return results;

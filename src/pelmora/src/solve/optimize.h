@@ -10,7 +10,7 @@
 #include "model/model.h"
 #include "reformulate/reformulation.h"
 #include "solve/compiled_model.h"
-#include "solve/objectives.h"
+#include "solve/hierarchy.h"
 
 namespace pelmora::solve {
 
@@ -55,7 +55,7 @@ class PreparedSolve {
   Model& model_;
   const ModelData& data_;
   bool multi_ = false;
-  std::vector<Level> levels_;
+  Hierarchy hierarchy_;
   reformulate::Reformulation extra_;
   CompiledModel compiled_;
   std::unique_ptr<OuterLoop> outer_;

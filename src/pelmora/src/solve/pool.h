@@ -4,7 +4,7 @@
 #pragma once
 
 #include "model/solution.h"
-#include "solve/level.h"
+#include "solve/hierarchy.h"
 
 namespace pelmora::solve {
 
@@ -12,7 +12,11 @@ namespace pelmora::solve {
 // search that could not keep its word.
 void check_pool_search(const ModelData& d, const CompiledModel& c, const ParamValues& p, bool multi);
 
-// After the results are collected from the solve that `last` ends.
-void settle_pool(Session& s, const CompiledModel& c, const LevelOutcome& last, Solution& sol, bool multi);
+// After the results are collected from the solve that `last` ends;
+// `hierarchy` is that of a solve of several objectives, else null. With
+// several objectives mode 1 lists the solutions after the answer as the
+// hierarchy ranks them (hierarchy_order). Leaves ObjNVal for every solution.
+void settle_pool(Session& s, const CompiledModel& c, const LevelOutcome& last, Solution& sol,
+                 const Hierarchy* hierarchy);
 
 }  // namespace pelmora::solve

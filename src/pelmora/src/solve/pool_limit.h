@@ -1,12 +1,15 @@
 // How much worse than the best solution a solution of the pool may be:
 // PoolGap relative to the best's magnitude and PoolGapAbs absolute, the
-// tighter of the two, as an objective value past which solutions are dropped.
+// tighter of the two, as an objective value past which solutions are dropped;
+// and, with several objectives, the cutoff of the first level.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 
 #include "params/param_table.h"
+#include "solve/highs_options.h"
+#include "solve/objectives.h"
 
 namespace pelmora::solve {
 
@@ -33,5 +36,13 @@ class PoolLimit {
   int sense_;
   double value_, tolerance_;
 };
+
+// With several objectives Cutoff concerns the first level: whether its
+// objective at x, the weighted sum of the objectives of the highest priority,
+// is no worse than `cutoff`.
+inline bool keeps_first_level_cutoff(const ModelData& d, const Level& first, const double* x, double cutoff) {
+  if (!RunLimits::active(cutoff)) return true;
+  return d.sense * (level_value(d, first, x) - cutoff) <= 1e-9 * std::max(1.0, std::fabs(cutoff));
+}
 
 }  // namespace pelmora::solve

@@ -23,7 +23,7 @@ void sort_best_first(std::vector<Incumbent>::iterator first, std::vector<Incumbe
 }
 
 // What the runs of a step read of the compiled model: its columns (to relax
-// and fix the integer ones, and for starts), to which the search's binaries
+// and fix the integer ones, and for starts) and switches, to which the search's binaries
 // are appended as they join HiGHS's model. The rows stay with HiGHS.
 CompiledModel columns_of(const CompiledModel& c) {
   CompiledModel k;
@@ -36,19 +36,8 @@ CompiledModel columns_of(const CompiledModel& c) {
   k.col_lower = c.col_lower;
   k.col_upper = c.col_upper;
   k.integrality = c.integrality;
+  k.switches = c.switches;
   return k;
-}
-
-// HiGHS's objective (the compiled model's) kept within `limit`.
-callback::UserRow objective_row(const CompiledModel& c, double limit) {
-  callback::UserRow row{{}, {}, -INFINITY, INFINITY};
-  for (int j = 0; j < c.num_col; ++j)
-    if (c.cost[j] != 0.0) {
-      row.index.push_back(j);
-      row.value.push_back(c.cost[j]);
-    }
-  (c.sense > 0 ? row.upper : row.lower) = limit - c.offset;
-  return row;
 }
 
 const char* status_text(int status) {
@@ -64,7 +53,7 @@ const char* status_text(int status) {
 
 class Search {
  public:
-  Search(Session& s, const CompiledModel& c, Solution& sol, int mode, PoolLimit limit)
+  Search(Session& s, const CompiledModel& c, Solution& sol, int mode, PoolLimit limit, const Hierarchy* hierarchy)
       : s_(s),
         d_(s.data),
         p_(s.model.env().params),
@@ -73,7 +62,11 @@ class Search {
         limit_(limit),
         columns_(columns_of(c)),
         exclusions_(s.data, c),
-        size_(static_cast<size_t>(p_.get_int(P_PoolSolutions))) {}
+        size_(static_cast<size_t>(p_.get_int(P_PoolSolutions))),
+        hierarchy_(hierarchy),
+        cutoff_(p_.get_dbl(P_Cutoff)) {
+    if (hierarchy_) level_ = std::min(hierarchy_->levels.size() - 1, hierarchy_->rows.size());
+  }
 
   void run(const LevelOutcome& main);
 
@@ -83,6 +76,13 @@ class Search {
   bool exclude(const std::vector<double>& x);
   // Finds the next solution; false when the search ends.
   bool step();
+  // With several objectives, once no solution within the allowances is left:
+  // lets the next level up go beyond its allowance; false when none is left.
+  bool next_level();
+  bool levels_left() const { return hierarchy_ && level_ > 0; }
+  bool within_limits(const Incumbent& next) const;
+  // The first level's objective kept within the cutoff.
+  callback::UserRow cutoff_row() const;
   bool answer(const LevelOutcome& step, int status, Incumbent& out);
   double step_bound(double objective) const;
   void finish();
@@ -98,6 +98,9 @@ class Search {
   CompiledModel columns_;
   PoolExclusions exclusions_;
   size_t size_;
+  const Hierarchy* hierarchy_;
+  double cutoff_;
+  size_t level_ = 0;  // the level whose objective HiGHS holds
   std::vector<Incumbent> members_;  // the pool; the solve's answer first
   std::set<std::vector<double>> excluded_;
   std::vector<Incumbent> found_;  // every solution the runs found
@@ -144,13 +147,22 @@ void Search::run(const LevelOutcome& main) {
   bool open = true;
   for (const Incumbent& m : members_) open = open && exclude(m.x);
   if (open) {
-    if (limit_.active()) add_rows(s_.highs, {objective_row(columns_, limit_.value())});
-    s_.earlier.best = members_[0].objective;
-    auto bound = sol_.model_number.find(A_ObjBound);
-    if (bound != sol_.model_number.end()) s_.earlier.bound = bound->second;
-    // The steps restrict the model whose optimum stood (searches follow an optimal answer).
+    // The model's objective (objective 0 of several) kept within the pool's limit.
+    if (limit_.active())
+      add_rows(s_.highs, {objective_limit_row(columns_.cost, columns_.offset, limit_.value(), d_.sense)});
+    // A first level that is the last has no row of its own to keep the cutoff.
+    if (hierarchy_ && hierarchy_->rows.empty() && RunLimits::active(cutoff_)) add_rows(s_.highs, {cutoff_row()});
+    // With several objectives the runs optimise levels' objectives: as in the
+    // levels' runs, the callbacks see the runs' own best and bound.
+    if (!hierarchy_) {
+      s_.earlier.best = members_[0].objective;
+      auto bound = sol_.model_number.find(A_ObjBound);
+      if (bound != sol_.model_number.end()) s_.earlier.bound = bound->second;
+    }
+    // The steps restrict the models whose optima stood (searches follow an
+    // optimal answer; each level was solved with the rows above it).
     s_.known_bounded = true;
-    while (members_.size() < size_ && step()) {
+    while (members_.size() < size_ && (step() || next_level())) {
     }
     s_.known_bounded = false;
     s_.earlier = Session::EarlierRuns{};
@@ -174,7 +186,8 @@ bool Search::step() {
 
   if (s_.outer) s_.outer->forget_solutions();
   s_.earlier.solutions = solutions_;
-  LevelOutcome step = solve_level(s_, columns_, q, {0}, seconds_left, false, false);
+  std::vector<int> objectives = hierarchy_ ? hierarchy_->levels[level_].objectives : std::vector<int>{0};
+  LevelOutcome step = solve_level(s_, columns_, q, objectives, seconds_left, false, false);
   solutions_ += static_cast<int>(step.incumbents.size());
   remember(step.incumbents);
   remember(step.approximation.feasible);
@@ -186,10 +199,10 @@ bool Search::step() {
   int status = optimisation_status(step, has);
   if (status != PMR_OPTIMAL) has = answer(step, status, next);
   if (has && (status == PMR_OPTIMAL || (mode_ == 1 && status == PMR_SOLUTION_LIMIT))) {
-    if (!limit_.keeps(next.objective)) {
+    if (!within_limits(next)) {
       end_ = End::Beyond;
       bound_ = step_bound(next.objective);
-      s_.message("Pool search: no further solution within the pool's limit\n");
+      if (!levels_left()) s_.message("Pool search: no further solution within the pool's limit\n");
       return false;
     }
     if (excluded_.count(exclusions_.key(next.x.data()))) {
@@ -207,7 +220,9 @@ bool Search::step() {
   }
   if (status == PMR_INFEASIBLE || status == PMR_INF_OR_UNBD || status == PMR_CUTOFF) {
     end_ = End::Exhausted;
-    s_.message(cat("Pool search: no further solution", limit_.active() ? " within the pool's limit" : "", "\n"));
+    bool limited = limit_.active() || (hierarchy_ && RunLimits::active(cutoff_));
+    if (!levels_left())
+      s_.message(cat("Pool search: no further solution", limited ? " within the pool's limit" : "", "\n"));
     return false;
   }
   end_ = End::Stopped;
@@ -250,6 +265,36 @@ double Search::step_bound(double objective) const {
   return bound;
 }
 
+bool Search::within_limits(const Incumbent& next) const {
+  if (!limit_.keeps(next.objective)) return false;
+  return !hierarchy_ || keeps_first_level_cutoff(d_, hierarchy_->levels[0], next.x.data(), cutoff_);
+}
+
+callback::UserRow Search::cutoff_row() const {
+  std::vector<double> cost;
+  double offset = 0.0;
+  blended_objective(d_, hierarchy_->levels[0], cost, offset);
+  return objective_limit_row(cost, offset, cutoff_, d_.sense);
+}
+
+bool Search::next_level() {
+  if (!levels_left() || (end_ != End::Exhausted && end_ != End::Beyond)) return false;
+  --level_;
+  std::vector<double> cost;
+  double offset = 0.0;
+  blended_objective(d_, hierarchy_->levels[level_], cost, offset);
+  // The first level's row keeps the cutoff alone.
+  callback::UserRow bounds{{}, {}, -INFINITY, INFINITY};
+  if (level_ == 0 && RunLimits::active(cutoff_)) bounds = cutoff_row();
+  s_.highs.check(Highs_changeRowBounds(s_.highs.get(), hierarchy_->rows[level_], bounds.lower, bounds.upper),
+                 "Highs_changeRowBounds");
+  set_objective(s_.highs, cost, offset);
+  end_ = End::Full;
+  s_.message(cat("Pool search: no further solution within the allowance of level ", level_ + 1,
+                 ", looking beyond it\n"));
+  return true;
+}
+
 void Search::finish() {
   if (mode_ == 2 && end_ == End::Stopped) {
     // The best of the other solutions found fill the pool, one per assignment.
@@ -262,7 +307,7 @@ void Search::finish() {
       members_.push_back(i);
     }
   }
-  sort_best_first(members_.begin() + 1, members_.end(), d_.sense);
+  if (!hierarchy_) sort_best_first(members_.begin() + 1, members_.end(), d_.sense);  // else settle_pool ranks them
   if (members_.size() > size_) members_.resize(size_);
   sol_.pool_x.clear();
   sol_.pool_objective.clear();
@@ -288,8 +333,8 @@ void Search::finish() {
 }  // namespace
 
 void search_pool(Session& s, const CompiledModel& c, const LevelOutcome& main, Solution& sol, int mode,
-                 PoolLimit limit) {
-  Search(s, c, sol, mode, limit).run(main);
+                 PoolLimit limit, const Hierarchy* hierarchy) {
+  Search(s, c, sol, mode, limit, hierarchy).run(main);
 }
 
 }  // namespace pelmora::solve

@@ -81,16 +81,21 @@ void add_bound(Solution& sol, Session& s, const CompiledModel& c, const LevelOut
   // unboundedness is no bound).
   if (sol.status == PMR_INFEASIBLE || sol.status == PMR_UNBOUNDED || sol.status == PMR_INF_OR_UNBD) return;
   double bound = last.search_bound;
-  if (std::isnan(bound) &&
-      Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
-    return;
-  if (!std::isfinite(bound)) return;
+  if (std::isnan(bound) && Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
+    bound = NAN;
+  bound = tighter_bound(bound, last.proved_bound, d.sense);
+  bool proved = std::isfinite(bound);
+  // A solve that keeps a solution keeps a bound: where its runs proved
+  // none (stopped before HiGHS had one), the bound is infinite.
+  if (!proved && !has_x) return;
+  if (!proved) bound = d.sense > 0 ? -PMR_INFINITY : PMR_INFINITY;
   sol.model_number[A_ObjBoundC] = bound;
-  if (integral_objective(d, multi ? &last.objectives : nullptr)) bound = d.sense > 0 ? std::ceil(bound - 1e-6) : std::floor(bound + 1e-6);
+  if (proved && integral_objective(d, multi ? &last.objectives : nullptr))
+    bound = d.sense > 0 ? std::ceil(bound - 1e-6) : std::floor(bound + 1e-6);
   if (has_x) bound = d.sense > 0 ? std::min(bound, objective) : std::max(bound, objective);
   sol.model_number[A_ObjBound] = bound;
   double gap = PMR_INFINITY;
-  if (has_x) {
+  if (has_x && proved) {
     if (objective != 0.0) gap = std::fabs(objective - bound) / std::fabs(objective);
     else if (bound == 0.0) gap = 0.0;
   }
@@ -118,15 +123,23 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
   if (last.rows_from_point)
     for (int i = 0; i < m; ++i) row_value[i] = row_activity(d.rows, i, col_value.data());
   sol->status = optimisation_status(last, feasible);
-  // Stopped by the soft memory limit before HiGHS had a solution: a counted start is the best one.
-  bool counted_only = sol->status == PMR_MEM_LIMIT && !feasible;
+  // Stopped before HiGHS had a solution (by the soft memory limit, or before
+  // a run, such as one solved again for lazy constraints): the best of the
+  // solutions counted so far (a counted start among them) is the one.
+  bool counted_only =
+      !feasible && (sol->status == PMR_MEM_LIMIT || (!last.approximation.used && !last.incumbents.empty()));
   // With lazy constraints from a callback, HiGHS's answer stands only when
   // the callback has seen it and it keeps them all; else the best that does.
+  // Nor does a point outside the model that a start led HiGHS to, where the
+  // run stopped on it (an optimum on one is solved again: solve_level).
   bool screened = c.is_mip() && s.screens_solutions() && !last.approximation.used;
+  bool refused = c.is_mip() && feasible && sol->status != PMR_OPTIMAL && answer_outside_model(s);
   bool loaded = false;
-  if (sol->status == PMR_SOLUTION_LIMIT || counted_only || (screened && feasible && !answer_kept(s, last.incumbents))) {
+  if (sol->status == PMR_SOLUTION_LIMIT || counted_only || refused ||
+      (screened && feasible && !answer_kept(s, last.incumbents))) {
     loaded = load_best_counted(s, last, col_value, row_value);
-    feasible = loaded || (feasible && !screened);
+    feasible = loaded || (feasible && !screened && !refused);
+    if (counted_only && loaded) sol->status = optimisation_status(last, true);
   }
   // A solution worse than the cutoff does not count.
   double reported = loaded ? objective_value(d, col_value.data(), 0) : Highs_getObjectiveValue(h);
@@ -170,8 +183,6 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
         sol->element_integer[A_CBasis] = std::move(cbasis);
       }
     }
-    for (size_t k = 0; k < d.objectives.size(); ++k)
-      sol->objective_values.push_back(objective_value(d, x.data(), static_cast<int>(k)));
     if (c.is_mip()) {
       fill_pool(*sol, s, c, last, x, objective);
     } else {

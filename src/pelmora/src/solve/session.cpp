@@ -29,6 +29,17 @@ double finite_value(double v) {
   return v;
 }
 
+// HiGHS's MIP search stopped by its time limit while its node limit is set
+// may say "solution limit" (its status for the node limit) after far fewer
+// nodes: a run that has reached its time limit ended there.
+int time_limit_told_apart(void* h, int status) {
+  double time_limit = INFINITY;
+  if (status != kHighsModelStatusSolutionLimit ||
+      Highs_getDoubleOptionValue(h, "time_limit", &time_limit) != kHighsStatusOk || !std::isfinite(time_limit))
+    return status;
+  return Highs_getRunTime(h) >= time_limit ? kHighsModelStatusTimeLimit : status;
+}
+
 }  // namespace
 
 bool same_point(const double* solution, const std::vector<double>& x) {
@@ -48,7 +59,9 @@ Session::Session(Model& m, std::chrono::steady_clock::time_point clock_start, bo
       callback_(m.solve_hooks.callback),
       thread_(std::this_thread::get_id()),
       log_(thread_, [this](const std::string& line) { deliver_line(line); }),
-      memory_(m.env().params) {
+      memory_(m.env().params),
+      feasibility_tol_(m.env().params.get_dbl(P_FeasibilityTol)),
+      integrality_tol_(m.env().params.get_dbl(P_IntFeasTol)) {
   set_log_options(highs);
   attach();
   for (double& t : last_periodic_) t = -1.0;
@@ -112,7 +125,11 @@ void Session::message(const std::string& line) { deliver_line(line); }
 
 double Session::shown_best(double in_run) const {
   if (std::isnan(earlier.best)) return in_run;
-  return data.sense > 0 ? std::min(in_run, earlier.best) : std::max(in_run, earlier.best);
+  return better_value(in_run, earlier.best);
+}
+
+bool Session::model_point(const double* x) const {
+  return keeps_linear_model(data, x, feasibility_tol_, integrality_tol_);
 }
 
 bool Session::stop_everything() const { return model.stop_requested() || signal.fired(); }
@@ -123,11 +140,15 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   objectives_ = std::move(objectives);
   stop_ = static_cast<int>(StopReason::None);
   solutions_in_run_ = 0;
+  refused_point_ = false;
   nodes_in_run_ = 0;
+  bound_in_run_ = NAN;
   {
     std::lock_guard<std::mutex> g(incumbent_lock_);
     incumbents_.clear();
     shown_.clear();
+    best_again_ = NAN;
+    counted_before_run_ = static_cast<int>(counted_.size() - optimisation_start_);
     counted_start_reported_ = !counted_start_pending_;
     if (counted_start_pending_) {
       keep_incumbent(counted_start_);
@@ -153,7 +174,11 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
     nodes += nodes_in_run_;
   }
   if (mip && !feasibility_only && screens_solutions() && stop_reason() == StopReason::None) screen_final_answer();
-  return Highs_getModelStatus(h);
+  // HiGHS prunes with its incumbent: one outside the model proves nothing.
+  if (mip && !feasibility_only && !refused_point_ &&
+      Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound_in_run_) != kHighsStatusOk)
+    bound_in_run_ = NAN;
+  return time_limit_told_apart(h, Highs_getModelStatus(h));
 }
 
 void Session::screen_final_answer() {
@@ -162,11 +187,16 @@ void Session::screen_final_answer() {
   std::vector<double> all;
   if (!feasible_solution(highs, Highs_getNumCol(h), all)) return;
   if (outer && !outer->approximation().keeps(all.data())) return;
+  if (!model_point(all.data())) {
+    refused_point_ = true;
+    return;
+  }
   std::vector<double> x(all.begin(), all.begin() + data.vars.size());
   {
     std::lock_guard<std::mutex> g(incumbent_lock_);
     for (const std::vector<double>& p : shown_)
       if (same_point(p.data(), x)) return;
+    if (counted_before(x.data())) return;
   }
   double value = outer ? objective_value(data, x.data(), 0) : Highs_getObjectiveValue(h);
   double bound = value;
@@ -188,6 +218,19 @@ void Session::finish_call() {
   log_.flush(true);
   if (solution_files) solution_files->write_waiting();
   if (stop_reason() == StopReason::Failure) fail(failure_code_, failure_);
+}
+
+void Session::start_count() {
+  std::lock_guard<std::mutex> g(incumbent_lock_);
+  optimisation_start_ = counted_.size();
+  counted_before_run_ = 0;
+}
+
+void Session::forget_counted() {
+  std::lock_guard<std::mutex> g(incumbent_lock_);
+  counted_.clear();
+  optimisation_start_ = 0;
+  counted_before_run_ = 0;
 }
 
 void Session::count_start(Incumbent start) {
@@ -303,6 +346,8 @@ bool Session::memory_passed(bool whenever) {
 
 void Session::keep_incumbent(const Incumbent& found) {
   incumbents_.push_back(found);
+  size_t n = std::min(found.x.size(), static_cast<size_t>(data.vars.size()));
+  counted_.emplace_back(found.x.begin(), found.x.begin() + n);
   if (solution_files && solution_files->active())
     solution_files->found(found.x, objective_value(data, found.x.data(), 0));
 }
@@ -340,6 +385,10 @@ void Session::on_improving(const void* data_out) {
   int n = data.vars.size();
   if (feasibility_only || !out || !out->mip_solution || out->mip_solution_size < n) return;
   if (outer && !outer->approximation().keeps(out->mip_solution)) return;
+  if (!model_point(out->mip_solution)) {
+    refused_point_ = true;
+    return;
+  }
   // With the quadratic objective in an epigraph column, HiGHS's value is a bound.
   double value = outer ? objective_value(data, out->mip_solution, 0) : out->objective_function_value;
   Incumbent found{std::vector<double>(out->mip_solution, out->mip_solution + n), value};
@@ -349,7 +398,14 @@ void Session::on_improving(const void* data_out) {
     std::lock_guard<std::mutex> g(incumbent_lock_);
     // A start counted before the run is shown to the callback, not counted again.
     bool counted = !screened && !counted_start_reported_ && same_point(out->mip_solution, counted_start_.x);
-    if (counted) counted_start_reported_ = true;
+    if (counted) {
+      counted_start_reported_ = true;
+    } else if (counted_before(out->mip_solution)) {
+      // Counted by an earlier run (this one started from it, or found it
+      // again): not counted or shown twice, but the run's best so far.
+      best_again_ = std::isnan(best_again_) ? value : better_value(value, best_again_);
+      return;
+    }
     // A screened solution counts once the callback has seen it (admit).
     count = counted ? solutions_in_run_.load() : screened ? solutions_in_run_.load() + 1 : ++solutions_in_run_;
     // Past the limit the run is being stopped: HiGHS reacts at its next
@@ -362,8 +418,7 @@ void Session::on_improving(const void* data_out) {
   // HiGHS's best may be a solution that the lazy rows cut off.
   double best = screened ? best_kept(found.objective) : found.objective;
   double primal = finite_value(out->mip_primal_bound);
-  if (!screened && !outer && std::fabs(primal) < PMR_INFINITY)
-    best = data.sense > 0 ? std::min(best, primal) : std::max(best, primal);
+  if (!screened && !outer && std::fabs(primal) < PMR_INFINITY) best = better_value(best, primal);
   show_solution(found, best, finite_value(out->mip_dual_bound), static_cast<double>(out->mip_node_count), count);
   if (screened) admit(std::move(found));
 }
@@ -395,9 +450,12 @@ void Session::admit(Incumbent found) {
 
 double Session::best_kept(double value) {
   std::lock_guard<std::mutex> g(incumbent_lock_);
-  for (const Incumbent& i : incumbents_)
-    value = data.sense > 0 ? std::min(value, i.objective) : std::max(value, i.objective);
-  return value;
+  for (const Incumbent& i : incumbents_) value = better_value(value, i.objective);
+  return std::isnan(best_again_) ? value : better_value(value, best_again_);
+}
+
+bool Session::counted_before(const double* x) const {
+  return std::any_of(counted_.begin(), counted_.end(), [&](const std::vector<double>& p) { return same_point(x, p); });
 }
 
 void Session::hand_over_solution(void* data_in) {

@@ -61,6 +61,15 @@ class Session {
   // far. Only such solutions are kept and counted; the others are cut off.
   bool screens_solutions() const { return has_callback() && submissions.lazy_allowed(); }
 
+  // HiGHS may take a start without checking it and report the point it
+  // leads to: what HiGHS reports is a solution only where it keeps the
+  // model's bounds, types and linear rows within FeasibilityTol and
+  // IntFeasTol (x: one entry per variable; quadratic constraints are the
+  // outer loop's to judge).
+  bool model_point(const double* x) const;
+  // Whether HiGHS reported a point in the last run that is none.
+  bool refused_point() const { return refused_point_.load(); }
+
   // Calls the user's callback with the context filled in (model, RUNTIME, ...).
   void call_user(callback::CallbackContext& context);
   // A line of the library's own, sent like HiGHS's log lines.
@@ -81,6 +90,15 @@ class Session {
   }
   StopReason stop_reason() const { return static_cast<StopReason>(stop_.load()); }
   bool stop_everything() const;  // terminate or Ctrl-C
+  // Each solution counts once over the runs of a solve, also where a run
+  // starts from one that an earlier run counted (a run solved again for
+  // lazy constraints) or finds it again (a step of a pool search): HiGHS's
+  // second report of it is neither counted, kept nor shown. start_count
+  // marks where an optimisation (solve_level) begins, for the callbacks'
+  // counts; forget_counted begins another objective (a level of several),
+  // whose solutions are its own.
+  void start_count();
+  void forget_counted();
   // A complete start that keeps the model counts as the next run's first
   // solution, also when HiGHS finishes (in presolve) without reporting it.
   void count_start(Incumbent start);
@@ -89,6 +107,9 @@ class Session {
   // Solutions of the last run that count: those found up to SolutionLimit.
   int solutions_in_run() const { return std::min(solutions_in_run_.load(), limits_.solution_limit); }
   double nodes_in_run() const { return nodes_in_run_; }
+  // The bound that the last run of a MIP proved on HiGHS's objective (NAN or
+  // infinite: none, also where HiGHS reported a point outside the model).
+  double bound_in_run() const { return bound_in_run_; }
   double iterations = 0, nodes = 0;
   int barrier_iterations = 0;
   bool proceed_ends_run = false;  // cbproceed ends the current run (multi-objective levels)
@@ -113,7 +134,7 @@ class Session {
     int solutions = 0;
     double best = NAN, bound = NAN;
   } earlier;
-  int shown_count(int in_run) const { return earlier.solutions + in_run; }
+  int shown_count(int in_run) const { return earlier.solutions + counted_before_run_ + in_run; }
   double shown_best(double in_run) const;
   double shown_bound(double in_run) const { return std::isnan(earlier.bound) ? in_run : earlier.bound; }
   // The indicator search left the integer columns fixed (solve/exact_indicators.h).
@@ -156,8 +177,13 @@ class Session {
   // A screened solution after the callback saw it: kept and counted when it
   // keeps the lazy rows.
   void admit(Incumbent found);
-  // The best objective of the solutions kept in this run and `value`.
+  // Whether x was counted by this optimisation (under incumbent_lock_).
+  bool counted_before(const double* x) const;
+  // The best objective of the solutions kept in this run (or counted before
+  // and reported again) and `value`.
   double best_kept(double value);
+  // The better of two objective values in the model's sense.
+  double better_value(double a, double b) const { return data.sense > 0 ? std::min(a, b) : std::max(a, b); }
   // A run may end on an answer HiGHS never reported as improving (another
   // point of the same objective, or one found in presolve): it is screened
   // at the end of the run.
@@ -173,6 +199,11 @@ class Session {
   std::mutex incumbent_lock_;
   std::vector<Incumbent> incumbents_;
   std::vector<std::vector<double>> shown_;  // the points screened in this run
+  std::vector<std::vector<double>> counted_;  // the points counted, in all runs since forget_counted
+  size_t optimisation_start_ = 0;  // of them, those counted before the current optimisation
+  int counted_before_run_ = 0;  // those the current optimisation counted before the current run
+  // The best objective of the points counted before and reported again in this run.
+  double best_again_ = NAN;
   Incumbent counted_start_;  // set by count_start
   bool counted_start_pending_ = false;  // to be counted by the next run
   bool counted_start_reported_ = true;  // HiGHS has reported the counted start (not counted twice)
@@ -181,12 +212,15 @@ class Session {
   bool mip_run_ = false;
   std::atomic<int> stop_{0};
   std::atomic<int> solutions_in_run_{0};
+  std::atomic<bool> refused_point_{false};
   double nodes_in_run_ = 0;
+  double bound_in_run_ = NAN;
   double last_periodic_[10] = {};
   std::string failure_;
   int failure_code_ = 0;
   std::atomic<std::atomic<bool>*> give_way_{nullptr};
   MemoryWatch memory_;
+  const double feasibility_tol_, integrality_tol_;
 };
 
 // Whether HiGHS's solution is the point x (up to HiGHS's postsolve noise).

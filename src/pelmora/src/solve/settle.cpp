@@ -38,7 +38,8 @@ class Prover {
  public:
   Prover(Session& s, const CompiledModel& c, const std::function<RunLimits()>& options,
          const std::vector<int>& objectives)
-      : s_(s), linear_(!c.is_mip() && !c.is_qp()), mip_(c.is_mip()), options_(options), objectives_(objectives) {
+      : s_(s), c_(c), linear_(!c.is_mip() && !c.is_qp()), mip_(c.is_mip()), options_(options),
+        objectives_(objectives) {
     const ParamValues& p = s.model.env().params;
     tolerance_ = p.get_dbl(P_FeasibilityTol);
     integrality_tolerance_ = p.get_dbl(P_IntFeasTol);
@@ -48,7 +49,7 @@ class Prover {
   // for "unbounded" when only the direction holds.
   int check(int status, bool partly) {
     stop_ = 0;
-    LinearForm f = held_form(s_.highs);
+    LinearForm f = held();
     switch (status) {
       case kHighsModelStatusInfeasible:
         if (infeasible(f)) return status;
@@ -72,13 +73,13 @@ class Prover {
   int stop_status() const { return stop_; }
 
   // Whether HiGHS's last run left a point that keeps the model.
-  bool has_point() { return feasible_point(held_form(s_.highs)); }
+  bool has_point() { return feasible_point(held()); }
 
   // Whether HiGHS's optimum is a point from which the objective falls
   // without end (HiGHS's MIP search and QP solver may miss that).
   bool unbounded_from_optimum() {
     stop_ = 0;
-    LinearForm f = held_form(s_.highs);
+    LinearForm f = held();
     return feasible_point(f) && direction(f);
   }
 
@@ -87,13 +88,21 @@ class Prover {
   // unknown (also when a run on the way stopped).
   int before_run() {
     stop_ = 0;
-    LinearForm f = held_form(s_.highs);
+    LinearForm f = held();
     if (!direction(f)) return kUnproved;
     int rows = rows_alone(f);
     return rows == kHighsModelStatusOptimal ? kHighsModelStatusUnbounded : rows;
   }
 
  private:
+  // The model HiGHS holds, less the library's own bounds of semi-continuous
+  // columns: a relaxation of the user's model, on which the proofs hold for it.
+  LinearForm held() {
+    LinearForm f = held_form(s_.highs);
+    drop_own_bounds(c_, f);
+    return f;
+  }
+
   bool infeasible(const LinearForm& f) {
     std::vector<double> y;
     double proof = 0.0;
@@ -181,6 +190,7 @@ class Prover {
   }
 
   Session& s_;
+  const CompiledModel& c_;
   bool linear_, mip_;
   const std::function<RunLimits()>& options_;
   const std::vector<int>& objectives_;
@@ -253,8 +263,12 @@ int settle_answer(Session& s, const CompiledModel& c, int status, const std::fun
   if (time_budget) s.highs.set_double("time_limit", budget);
   if (node_budget) s.highs.set_int("mip_max_nodes", static_cast<int>(kBudgetNodes));
   int again = s.run(limits, objectives, c.is_mip());
+  // A stop at the budget is the check's own and never the answer; a stop at
+  // a limit of the user's ends the solve with that limit's status. HiGHS's
+  // "solution limit" is its node limit, the budget's where that is set,
+  // though its node count may stay below it.
   bool spent = (time_budget && again == kHighsModelStatusTimeLimit) ||
-               (node_budget && again == kHighsModelStatusSolutionLimit && s.nodes_in_run() >= kBudgetNodes);
+               (node_budget && again == kHighsModelStatusSolutionLimit);
   if (spent) {
     // Undecided within the budget: an infeasibility that no point refutes
     // stands as HiGHS's search found it.

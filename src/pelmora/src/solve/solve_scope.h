@@ -1,6 +1,6 @@
 // The time during which a model is being solved: changes and other threads
-// are refused, Status reads INPROGRESS, and a terminate request from before
-// the solve is forgotten. Results are committed at the end, or dropped.
+// are refused and Status reads INPROGRESS. Results are committed at the end,
+// or dropped.
 #pragma once
 
 #include <memory>
@@ -13,7 +13,6 @@ class SolveScope {
  public:
   explicit SolveScope(Model& model) : model_(model) {
     model_.solve_hooks.begin();
-    model_.terminate_requested = false;
     auto running = std::make_unique<Solution>();
     running->status = PMR_INPROGRESS;
     model_.set_solution(std::move(running));

@@ -16,16 +16,24 @@ double option(const HighsInstance& highs, const char* name) {
   return value;
 }
 
-// "constraint 3", or a row that the model's SOS and general constraints
-// were reformulated into.
+// "constraint 3", or a row or column that the library added: for the SOS
+// and general constraints, or for a semi-continuous variable.
+std::string switch_text(const CompiledModel& c, int k, bool row) {
+  for (const SemiSwitch& w : c.switches)
+    if (row ? k == w.far_row || k == w.far_row + 1 : k == w.binary)
+      return cat(row ? "a row" : "the switch", " of semi-continuous variable ", w.column);
+  return row ? "a row of the reformulation of the SOS and general constraints"
+             : "a column of the reformulation of the SOS and general constraints";
+}
+
 std::string row_text(const CompiledModel& c, int i) {
   if (i < c.model_row) return cat("constraint ", i);
-  return "a row of the reformulation of the SOS and general constraints";
+  return switch_text(c, i, true);
 }
 
 std::string col_text(const CompiledModel& c, int j) {
   if (j < c.model_col) return cat("variable ", j);
-  return "a column of the reformulation of the SOS and general constraints";
+  return switch_text(c, j, false);
 }
 
 void check_bounds(const CompiledModel& c, double infinity) {

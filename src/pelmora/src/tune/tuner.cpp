@@ -204,7 +204,6 @@ class Tuner {
 void tune(Model& m) {
   m.update();  // also refuses a model whose solve is running
   m.tune_results.clear();
-  m.terminate_requested = false;
   TuningScope scope(m);
   Tuner(m).run();
 }

@@ -379,6 +379,7 @@ RV_MEMBER(model_private_feasrelax, "Model.__feasrelax", "(self, relaxobjtype, mi
   raise_if_freed(self, model, interrupts);
   // The library has changed the model's elements: the handle lists go.
   for (ElementKind k : kElementKinds) set_field(self, list_field(k), Py_None);
+  raise_if_forked(relaxed);
   interrupts.raise_caught();
   if (relaxed.rc) raise_solve_failure(relaxed, self);
   call_method(self, RV_STR("_Model__setup"));

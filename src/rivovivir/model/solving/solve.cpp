@@ -207,12 +207,14 @@ py::object solve_with_callback(PyObject* self, PyObject* callback, SolveCall sol
     check(PyObject_SetItem(map.ptr(), key.ptr(), Py_None));
   raise_if_freed(self, model, interrupts);
   if (!installed) {
+    raise_if_forked(solved);
     interrupts.raise_caught();
     if (solved.rc) raise_solve_failure(solved, self);
     return py::none();
   }
   check(PyObject_SetItem(map.ptr(), key.ptr(), Py_None));
   if (int clear_rc = PMRsetcallbackfunc(model, nullptr, nullptr)) raise_takedown_failure(solved, clear_rc, self);
+  raise_if_forked(solved);
   interrupts.raise_caught();
   if (solved.rc) raise_solve_failure(solved, nullptr);
   return py::none();
@@ -234,6 +236,7 @@ RV_MEMBER(model_tune, "Model.tune", "(self)", kDoc_tune) {
   PMRsetsignal(model);
   SolveResult tuned = solve_unlocked(model, [model] { return PMRtunemodel(model); });
   raise_if_freed(self, model, interrupts);
+  raise_if_forked(tuned);
   interrupts.raise_caught();
   if (tuned.rc) raise_solve_failure(tuned, self);
   return py::none();

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace rv {
@@ -73,24 +74,19 @@ SolveResult solve_unlocked(PMRmodel* model, const std::function<int()>& call) {
     result.rc = call();
     if (result.rc) result.message = PMRgetmerrormsg(model);
   };
-  if (interpreter_exiting()) {
-    // The lock stays with this thread, which runs the callbacks itself.
-    SolveKeepingLock keeping;
-    solve();
-    return result;
-  }
+  // Once the interpreter is exiting, the lock stays with this thread, which
+  // runs the callbacks itself.
+  bool keep_lock = interpreter_exiting();
   // Left after the lock is back, so that the exit hook goes on only when
   // no thread will ask for the lock on its way out of a solve.
-  RunningSolve counted(model);
-  InterruptWatch* watch = InterruptWatch::here();
-  if (watch && watch->runs_handlers()) {
-    solve_beside_handlers(model, *watch, solve);
-    return result;
-  }
-  Py_BEGIN_ALLOW_THREADS
-  solve();
-  Py_END_ALLOW_THREADS
+  std::optional<RunningSolve> counted;
+  if (!keep_lock) counted.emplace(model);
+  result.forked = !solve_on_solving_thread(model, InterruptWatch::here(), keep_lock, solve);
   return result;
+}
+
+void raise_if_forked(const SolveResult& result) {
+  if (result.forked) raise_forked_solve();
 }
 
 void raise_solve_failure(const SolveResult& result, PyObject* owner) {

@@ -30,14 +30,17 @@ void mark_interpreter_exiting();
 struct SolveResult {
   int rc = 0;
   std::string message;
+  bool forked = false;  // in a child forked during the solve, which it lacks
 };
 
-// call(), a solve of `model`, with the interpreter lock released around it
-// alone, counted among the running solves until the lock is taken back;
-// with the lock kept once the interpreter is exiting. A solve called on the
-// main thread runs on a thread of its own while the main thread runs the
-// signal handlers and the solve's callbacks (solve_thread.h).
+// call(), a solve of `model`, on a solving thread while this thread runs
+// what it calls back (solve_thread.h), with the interpreter lock released
+// meanwhile, counted among the running solves until the lock is taken back;
+// with the lock kept once the interpreter is exiting.
 SolveResult solve_unlocked(PMRmodel* model, const std::function<int()>& call);
+
+// Raises PelmoraError in a child forked during the solve (lock held).
+void raise_if_forked(const SolveResult& result);
 
 // Raises PelmoraError for a failed solve call (lock held): with `owner`
 // (the model) as its owner, or with the text in its place when null; its

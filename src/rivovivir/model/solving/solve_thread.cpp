@@ -1,5 +1,8 @@
 #include "model/solving/solve_thread.h"
 
+#include "model/solving/interpreter_lock.h"
+#include "model/solving/solve_shutdown.h"
+
 #include <pthread.h>
 #include <semaphore.h>
 
@@ -15,14 +18,59 @@ namespace rv {
 namespace {
 
 // How often the waiting main thread runs the pending handlers (a signal
-// that reaches it while it waits has them run at once).
+// that reaches it while it sleeps has them run at once).
 constexpr long kHandlerTickNs = 50L * 1000 * 1000;
 constexpr long kSecondNs = 1000L * 1000 * 1000;
+// How long a thread that waits for the other side of a solve looks for it
+// before it sleeps: waking a sleeping thread costs tens of microseconds each
+// way. The caller looks longest at the start, when a small solve may end
+// soon; after a callback, the next one (a burst of log lines) comes soon or
+// not for a while. A solving thread that has finished looks for the next
+// solve of a program that solves one model after another. Looking keeps the
+// processor: on a busy machine, a thread that gave it up would get it back
+// far later than the other side answers.
+constexpr long kFirstNewsNs = 1000L * 1000;
+constexpr long kNextNewsNs = 100L * 1000;
+constexpr long kAnswerNs = 100L * 1000;
+constexpr long kNextSolveNs = 300L * 1000;
 // At least the stack the main thread usually has: the solver recurses.
 constexpr size_t kLeastStack = size_t{8} << 20;
-// Solving threads in a process at most. Only solves nested on the main
-// thread (in its callbacks and handlers) run at the same time.
-constexpr size_t kMostSolvingThreads = 4;
+// Idle solving threads kept for later solves; one more ends.
+constexpr size_t kKeptIdle = 4;
+
+void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+long elapsed_ns(const timespec& since) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - since.tv_sec) * kSecondNs + (now.tv_nsec - since.tv_nsec);
+}
+
+// Busy waits for up to `budget_ns` until ready() holds: true when it does.
+template <class Ready>
+bool ready_soon(long budget_ns, Ready&& ready) {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (unsigned i = 1;; ++i) {
+    if (ready()) return true;
+    if ((i & 63) != 0) {
+      cpu_relax();
+      continue;
+    }
+    if (elapsed_ns(start) > budget_ns) return false;
+  }
+}
+
+// Takes `sem` when it is posted within `budget_ns`.
+bool take_soon(sem_t* sem, long budget_ns) {
+  return ready_soon(budget_ns, [sem] { return sem_trywait(sem) == 0; });
+}
 
 // A piece of Python code a solve calls back, waiting on the solving thread.
 struct Relay {
@@ -47,7 +95,8 @@ struct SolveJob {
 
   // Waits until the solving thread calls back or returns, for one tick at
   // most, or until a signal arrives.
-  void wait_tick() {
+  void wait_for_news(long look_ns) {
+    if (take_soon(&wake, look_ns)) return;
     timespec until{};
     clock_gettime(CLOCK_REALTIME, &until);
     until.tv_nsec += kHandlerTickNs;
@@ -88,14 +137,15 @@ class SolveEnd {
 };
 
 // The solving threads stay for the next solve (a thread's first solve
-// costs the solver a setup of its own). Never destroyed: they wait on it
-// until the process ends.
+// costs the solver a setup of its own), up to kKeptIdle of them. Never
+// destroyed: they wait on it until the process ends.
 struct SolvingThreads {
   std::mutex lock;
   std::condition_variable wake;
   std::deque<std::shared_ptr<SolveJob>> queue;
-  size_t idle = 0;
-  size_t started = 0;
+  std::atomic<size_t> queued{0};  // the queue's size, looked at without the lock
+  size_t looking = 0;             // threads looking for the next job, awake
+  size_t idle = 0;                // threads asleep until notified
 };
 
 SolvingThreads* threads_now = new SolvingThreads();
@@ -117,17 +167,32 @@ void run_job(SolveJob& job) {
   job.call();
 }
 
+// Takes the next job, looking for it a while before sleeping; null when
+// enough threads are idle already. Lock held.
+std::shared_ptr<SolveJob> next_job(SolvingThreads& t, std::unique_lock<std::mutex>& g) {
+  if (t.queue.empty()) {
+    ++t.looking;
+    g.unlock();
+    ready_soon(kNextSolveNs, [&t] { return t.queued.load() > 0; });
+    g.lock();
+    --t.looking;
+  }
+  while (t.queue.empty()) {
+    if (t.idle >= kKeptIdle) return nullptr;
+    ++t.idle;
+    t.wake.wait(g);
+    --t.idle;
+  }
+  std::shared_ptr<SolveJob> job = std::move(t.queue.front());
+  t.queue.pop_front();
+  t.queued.store(t.queue.size());
+  return job;
+}
+
 void* serve(void* arg) {
   SolvingThreads& t = *static_cast<SolvingThreads*>(arg);
   std::unique_lock<std::mutex> g(t.lock);
-  for (;;) {
-    while (t.queue.empty()) {
-      ++t.idle;
-      t.wake.wait(g);
-      --t.idle;
-    }
-    std::shared_ptr<SolveJob> job = std::move(t.queue.front());
-    t.queue.pop_front();
+  while (std::shared_ptr<SolveJob> job = next_job(t, g)) {
     g.unlock();
     run_job(*job);
     job.reset();
@@ -166,25 +231,37 @@ bool start_solving_thread(SolvingThreads& t) {
   return rc == 0;
 }
 
-// Hands the job to an idle solving thread, or to a new one; false when
-// every solving thread is busy and no more may be started.
+// Hands the job to an idle solving thread, or to a new one; false when no
+// thread could be started.
 bool hand_over(const std::shared_ptr<SolveJob>& job) {
   SolvingThreads& t = *threads_now;
   std::lock_guard<std::mutex> g(t.lock);
-  // The idle threads count until they wake: each takes one job.
-  if (t.queue.size() < t.idle) {
-    t.queue.push_back(job);
+  t.queue.push_back(job);
+  t.queued.store(t.queue.size());
+  // The threads looking and the idle ones count until they take a job:
+  // each takes one.
+  if (t.queue.size() <= t.looking) return true;
+  if (t.queue.size() <= t.looking + t.idle) {
     t.wake.notify_one();
     return true;
   }
-  if (t.started >= kMostSolvingThreads) return false;
-  t.queue.push_back(job);
-  if (start_solving_thread(t)) {
-    ++t.started;
-    return true;
-  }
+  if (start_solving_thread(t)) return true;
   t.queue.pop_back();
+  t.queued.store(t.queue.size());
   return false;
+}
+
+// The solve on this thread, as it ran before solving threads: the lock
+// released around it unless kept.
+void solve_here(bool keep_lock, const std::function<void()>& call) {
+  if (keep_lock) {
+    SolveKeepingLock keeping;
+    call();
+    return;
+  }
+  Py_BEGIN_ALLOW_THREADS
+  call();
+  Py_END_ALLOW_THREADS
 }
 
 }  // namespace
@@ -202,41 +279,52 @@ bool relay_to_caller(PMRtask task, void* arg) {
   Relay relay{task, arg};
   job->request.store(&relay);
   sem_post(&job->wake);
-  while (sem_wait(&job->answered) != 0) {
-  }
+  if (!take_soon(&job->answered, kAnswerNs))
+    while (sem_wait(&job->answered) != 0) {
+    }
   return true;
 }
 
-void solve_beside_handlers(PMRmodel* model, InterruptWatch& watch, const std::function<void()>& call) {
-  auto job = std::make_shared<SolveJob>(call, &watch, model);
+bool solve_on_solving_thread(PMRmodel* model, InterruptWatch* watch, bool keep_lock,
+                             const std::function<void()>& call) {
+  auto job = std::make_shared<SolveJob>(call, watch, model);
   unsigned generation = forks.load();
   if (!hand_over(job)) {
-    Py_BEGIN_ALLOW_THREADS
-    call();
-    Py_END_ALLOW_THREADS
-    return;
+    solve_here(keep_lock, call);
+    return true;
   }
   auto forked = [&] { return forks.load() != generation; };
-  PyThreadState* state = PyEval_SaveThread();
-  for (;;) {
-    job->wait_tick();
+  bool runs_handlers = !keep_lock && watch && watch->runs_handlers();
+  PyThreadState* state = keep_lock ? nullptr : PyEval_SaveThread();
+  auto take_lock = [&] {
+    if (!keep_lock) PyEval_RestoreThread(state);
+  };
+  auto give_lock = [&] {
+    if (!keep_lock) state = PyEval_SaveThread();
+  };
+  for (long look_ns = kFirstNewsNs;; look_ns = kNextNewsNs) {
+    job->wait_for_news(look_ns);
     if (forked()) break;
     if (const Relay* relay = job->request.exchange(nullptr)) {
-      PyEval_RestoreThread(state);
-      PMRrunforsolve(model, relay->task, relay->arg);
-      state = PyEval_SaveThread();
+      // Once the exit hook has run, only a solve that keeps the lock runs
+      // Python code: the interpreter is on its way out.
+      if (keep_lock || !interpreter_exiting()) {
+        take_lock();
+        if (keep_lock || !interpreter_exiting()) PMRrunforsolve(model, relay->task, relay->arg);
+        give_lock();
+      }
       if (forked()) break;  // in a callback: the child does not go back to a solve it lacks
       sem_post(&job->answered);
       continue;
     }
     if (job->finished.load()) break;
-    if (watch.stopping()) continue;  // the first exception is the one raised
-    PyEval_RestoreThread(state);
-    watch.check();
-    state = PyEval_SaveThread();
+    if (!runs_handlers || watch->stopping()) continue;  // the first exception is the one raised
+    take_lock();
+    watch->check();
+    give_lock();
   }
-  PyEval_RestoreThread(state);
-  if (forked()) raise_forked_solve();
+  take_lock();
+  return !forked();
 }
 
 }  // namespace rv

@@ -1,18 +1,21 @@
-// A solve called on the interpreter's main thread runs on a solving thread.
-// The main thread, the only one where the interpreter runs signal handlers,
-// waits for it with the lock released and runs the pending handlers now and
-// then; a handler that raises stops the solve through the watch's flag.
-// Every piece of Python code the solve calls back (a solver callback, a log
-// line) is handed to the waiting main thread, which runs it while the
-// solving thread waits: a callback sees the caller's thread, its context,
-// thread-locals, tracer and profiler. Taking the lock may wait for as long
-// as another thread keeps it, but only the main thread waits then: the
+// Every solve the module runs goes to a solving thread, while the thread
+// that called it waits and runs every piece of Python code the solve calls
+// back (a solver callback, a log line): a callback sees the caller's
+// thread, its context, thread-locals, tracer and profiler. The main thread,
+// the only one where the interpreter runs signal handlers, also runs the
+// pending handlers now and then while it waits; a handler that raises stops
+// the solve through the watch's flag. Taking the lock may wait for as long
+// as another thread keeps it, but only the waiting thread waits then: the
 // solve goes on until it calls back.
 //
-// The solving threads take no asynchronous signal, stay for the next solve
-// and are at most a few: a solve that begins while all of them are busy
-// (inside a callback or a handler of another one) runs on the main thread
-// itself.
+// No Python thread ever runs the solver itself. A child forked by Python
+// code during a solve (in a callback, a log line or a handler) has only the
+// thread that forked: its copy of the solve, whose thread and solver
+// threads it lacks, is over there, and the caller's code runs on.
+//
+// The solving threads take no asynchronous signal and stay for the next
+// solve (a few at most stay idle); there are as many as solves run at once,
+// nested ones included.
 #pragma once
 
 #include "model/solving/solve_interrupts.h"
@@ -23,13 +26,14 @@
 
 namespace rv {
 
-// call(), a solve of `model`, on a solving thread adopting `watch`, while
-// this (main) thread runs the signal handlers and what the solve calls back.
-// Called with the lock held, which is released meanwhile. When no solving
-// thread is free, call() runs here with the lock released. In a child forked
-// meanwhile (by a handler or a callback; the solving thread does not exist
-// there) it raises PelmoraError.
-void solve_beside_handlers(PMRmodel* model, InterruptWatch& watch, const std::function<void()>& call);
+// call(), a solve of `model`, on a solving thread adopting `watch` (which
+// may be null), while this thread runs what the solve calls back. Called
+// with the lock held; the lock is released meanwhile unless `keep_lock` (a
+// solve once the interpreter is exiting), and taken only to run Python code.
+// When no solving thread can be started, call() runs here. False in a child
+// forked meanwhile, where the solve is abandoned.
+bool solve_on_solving_thread(PMRmodel* model, InterruptWatch* watch, bool keep_lock,
+                             const std::function<void()>& call);
 
 // Forks of this process so far, as the child counts them.
 unsigned forks_so_far();
@@ -38,9 +42,9 @@ unsigned forks_so_far();
 // the solve goes on in the parent only.
 [[noreturn]] void raise_forked_solve();
 
-// On a solving thread: has the main thread, which waits for this thread's
-// solve, run task(arg) with the lock held, and returns once it has: true.
-// False on any other thread, where nothing runs.
+// On a solving thread: has the thread that waits for this thread's solve
+// run task(arg) with the lock held, and returns once it has: true. False on
+// any other thread, where nothing runs.
 bool relay_to_caller(PMRtask task, void* arg);
 
 }  // namespace rv

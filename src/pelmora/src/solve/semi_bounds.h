@@ -1,0 +1,23 @@
+// The library's own bounds of semi-continuous and semi-integer columns whose
+// range has no finite end away from 0 (solve/semi_columns.h). An optimum at
+// such a bound may lie beyond it: unless a direction from that optimum
+// proves the model unbounded (solve/settle.h, on the model without those
+// bounds), the bounds it reaches are raised a thousandfold, up to
+// kLargestSwitchBound, and the model is solved again.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "solve/session.h"
+
+namespace pelmora::solve {
+
+struct CompiledModel;
+
+// After a run of HiGHS ending with `status`: true when bounds were raised
+// and the model is to be solved again.
+bool raise_reached_bounds(Session& s, const CompiledModel& c, int status, const std::function<RunLimits()>& options,
+                          const std::vector<int>& objectives);
+
+}  // namespace pelmora::solve

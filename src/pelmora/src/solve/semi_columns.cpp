@@ -1,0 +1,129 @@
+#include "solve/semi_columns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "pelmora_c.h"
+#include "reformulate/implied_bounds.h"
+#include "solve/compiled_model.h"
+#include "solve/evaluate.h"
+#include "solve/highs_c.h"
+#include "solve/proofs.h"
+
+namespace pelmora::solve {
+namespace {
+
+// The largest upper bound of a semi-continuous column that HiGHS takes.
+constexpr double kHighsSemiUpper = 1e5;
+// The library's own bound starts this many times beyond the model's values.
+constexpr double kOwnBoundMargin = 1e3;
+constexpr double kLeastOwnBound = 1e6;
+
+enum class Form { Native, Plain, Switched };
+
+Form form_of(double lo, double up) {
+  if (lo > up || (lo <= 0.0 && up >= 0.0)) return Form::Plain;  // 0 alone, or a range holding 0
+  return lo > 0.0 && up <= kHighsSemiUpper ? Form::Native : Form::Switched;
+}
+
+// The largest finite magnitude among the model's bounds and sides, 1 at least.
+double model_scale(const ModelData& d) {
+  double scale = 1.0;
+  auto take = [&](double v) {
+    if (std::isfinite(highs_value(v))) scale = std::max(scale, std::fabs(v));
+  };
+  for (int j = 0; j < d.vars.size(); ++j) {
+    take(d.vars.lb[j]);
+    take(d.vars.ub[j]);
+  }
+  for (int i = 0; i < d.rows.size(); ++i) {
+    take(d.rows.lo[i]);
+    take(d.rows.hi[i]);
+  }
+  return scale;
+}
+
+// The rows' implied bounds, worked out once and only when a switch needs them.
+class FarBounds {
+ public:
+  explicit FarBounds(const ModelData& d) : d_(d) {}
+
+  // The end of x's range away from 0 (sign 1: its upper bound, -1: its
+  // lower one), and whether it is the library's own.
+  std::pair<double, bool> far_end(int j, double own, double near, int sign) {
+    if (std::fabs(own) <= kLargestSwitchBound) return {own, false};
+    if (!implied_) {
+      implied_.emplace(d_);
+      implied_->propagate(d_);
+    }
+    double implied = sign > 0 ? implied_->upper(j) : implied_->lower(j);
+    if (std::fabs(implied) <= kLargestSwitchBound) return {implied, false};
+    if (scale_ == 0.0) scale_ = model_scale(d_);
+    double bound = std::max(kLeastOwnBound, kOwnBoundMargin * std::max(scale_, std::fabs(near)));
+    return {sign * std::min(bound, kLargestSwitchBound), true};
+  }
+
+ private:
+  const ModelData& d_;
+  std::optional<reformulate::ImpliedBounds> implied_;
+  double scale_ = 0.0;
+};
+
+}  // namespace
+
+void state_semi_columns(CompiledModel& c, const ModelData& d) {
+  const Columns& v = d.vars;
+  FarBounds far(d);
+  for (int j = 0; j < v.size(); ++j) {
+    if (v.type[j] != 'S' && v.type[j] != 'N') continue;
+    double lo = highs_value(v.lb[j]), up = highs_value(v.ub[j]);
+    Form form = form_of(lo, up);
+    if (form == Form::Native) continue;
+    c.integrality[j] = v.type[j] == 'S' ? kHighsVarTypeContinuous : kHighsVarTypeInteger;
+    if (form == Form::Plain) {
+      c.col_lower[j] = lo > up ? 0.0 : lo;
+      c.col_upper[j] = lo > up ? 0.0 : up;
+      continue;
+    }
+    c.col_lower[j] = std::min(lo, 0.0);
+    c.col_upper[j] = std::max(up, 0.0);
+    int sign = lo > 0.0 ? 1 : -1;  // the range lies above 0, or below it
+    double near = sign > 0 ? lo : up;
+    auto [end, open] = far.far_end(j, sign > 0 ? up : lo, near, sign);
+    int z = c.add_column(0.0, 0.0, 1.0);
+    c.integrality[z] = kHighsVarTypeInteger;
+    // x - end z <= 0 and x - near z >= 0 above 0; the other way round below it.
+    int far_row = c.add_row({j, z}, {1.0, -end}, sign > 0 ? -INFINITY : 0.0, sign > 0 ? 0.0 : INFINITY);
+    c.add_row({j, z}, {1.0, -near}, sign > 0 ? 0.0 : -INFINITY, sign > 0 ? INFINITY : 0.0);
+    c.switches.push_back({j, z, far_row, near, open});
+  }
+}
+
+void complete_switches(const CompiledModel& c, std::vector<double>& start) {
+  for (const SemiSwitch& w : c.switches) {
+    double x = start[w.column];
+    if (x >= PMR_UNDEFINED) continue;
+    // The nearer of x = 0 and the range.
+    bool on = (x > 0.0) == (w.near > 0.0) && std::fabs(x) > 0.5 * std::fabs(w.near);
+    start[w.binary] = on ? 1.0 : 0.0;
+  }
+}
+
+std::vector<int> leaning_switches(const CompiledModel& c, const ModelData& d, const double* x,
+                                  double feasibility_tol) {
+  std::vector<int> binaries;
+  for (const SemiSwitch& w : c.switches)
+    if (bound_violation(d.vars, w.column, x[w.column]) > feasibility_tol) binaries.push_back(w.binary);
+  return binaries;
+}
+
+void drop_own_bounds(const CompiledModel& c, LinearForm& f) {
+  for (const SemiSwitch& w : c.switches) {
+    if (!w.open || w.far_row >= f.num_row()) continue;
+    f.row_lower[w.far_row] = -INFINITY;
+    f.row_upper[w.far_row] = INFINITY;
+  }
+}
+
+}  // namespace pelmora::solve

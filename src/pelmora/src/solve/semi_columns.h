@@ -1,0 +1,58 @@
+// Semi-continuous and semi-integer columns, x in {0} u [lo, up], in the form
+// HiGHS takes. HiGHS takes them itself where 0 < lo <= up <= 1e5; with a
+// larger or infinite upper bound, or a negative lower bound, it gives up.
+// The others reach it as
+//  - an ordinary column in [lo, up] where 0 lies in the range (lo <= 0 <= up),
+//    and one fixed at 0 where the range is empty;
+//  - otherwise an ordinary column in [min(lo, 0), max(up, 0)] with a binary
+//    switch z and two rows, x - up z <= 0 and x - lo z >= 0: z = 0 holds x at
+//    0, z = 1 in its range. A side of the range without a finite bound takes
+//    the bound the rows imply (reformulate/implied_bounds.h); where they imply
+//    none, a bound of the library's that the solve raises while an optimum
+//    reaches it (solve/semi_bounds.h), and whose row the proofs of
+//    unboundedness and infeasibility leave out (the model without it is a
+//    relaxation of the user's).
+// The switches and their rows follow the reformulation's columns and rows;
+// they never show to the user.
+#pragma once
+
+#include <vector>
+
+#include "model/store.h"
+
+namespace pelmora::solve {
+
+struct CompiledModel;
+struct LinearForm;
+
+struct SemiSwitch {
+  int column;    // the user's column x
+  int binary;    // its switch z
+  int far_row;   // the row of the range's end away from 0: x - up z <= 0 (up > 0), x - lo z >= 0 (lo < 0)
+  double near;   // the range's end nearer 0 (lo > 0, or up < 0)
+  bool open;     // the far end is the library's own bound: no finite one was found
+};
+
+// Largest bound of a switch's range that a solve raises its own bounds to;
+// HiGHS refuses coefficients from 1e15 on.
+inline constexpr double kLargestSwitchBound = 1e14;
+
+// Rewrites the model's semi-continuous and semi-integer columns that HiGHS
+// cannot take in `c` (a MIP compiled from `d`, its reformulation appended).
+void state_semi_columns(CompiledModel& c, const ModelData& d);
+
+// Sets the switches of a start (a value per compiled column, PMR_UNDEFINED
+// where none is given) from the values given for their columns.
+void complete_switches(const CompiledModel& c, std::vector<double>& start);
+
+// The switches whose column's value in x (a value per user column at least)
+// lies outside its domain by more than `feasibility_tol`: x leans on a switch
+// within HiGHS's integrality tolerance.
+std::vector<int> leaning_switches(const CompiledModel& c, const ModelData& d, const double* x,
+                                  double feasibility_tol);
+
+// Leaves out the rows of the library's own bounds in `f`, a form of the
+// model HiGHS holds.
+void drop_own_bounds(const CompiledModel& c, LinearForm& f);
+
+}  // namespace pelmora::solve
