@@ -34,6 +34,7 @@ class Approximation {
                 double gap_tol);
 
   const ConvexParts& parts() const { return parts_; }
+  int columns() const { return static_cast<int>(grad_.size()); }
   const Lifting& lifting() const { return lifting_; }
   double feasibility_tol() const { return feasibility_tol_; }
   double gap_tol() const { return gap_tol_; }
@@ -60,6 +61,14 @@ class Approximation {
   // Violation of row r in the user's terms at v (model columns, and the
   // epigraph column for the objective's row).
   double row_violation(int r, const double* v) const;
+
+  // The unit of the pieces and epigraph of row r (convex/lifting.h). Setting
+  // it changes the cuts made from then on; HiGHS's columns and rows that
+  // hold them are the caller's to rescale.
+  double unit(int r) const { return lifting_.rows[r].unit; }
+  void set_unit(int r, double unit) { lifting_.rows[r].unit = unit; }
+  // The largest coefficient a tangent of row r's pieces at v has in unit 1.
+  double largest_slope(int r, const double* v) const;
 
  private:
   // Where the origin keeps a Quadratic row, its cuts are tangents at the

@@ -21,6 +21,7 @@ namespace pelmora::solve {
 namespace {
 
 constexpr int kRootRounds = 5;
+constexpr double kOuterRunGapShare = 0.5;
 
 using callback::UserRow;
 
@@ -168,6 +169,9 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     ParamValues left = p;
     keep_within_limits_left(left, p, s.nodes - nodes_before, s.iterations - iterations_before);
     RunLimits limits = set_run_options(left, c, time_left(), s.highs);
+    // The cutting-plane loop's MIP runs leave part of MIPGap to the
+    // approximation of the objective below it.
+    if (s.outer && c.is_mip()) s.highs.set_double("mip_rel_gap", kOuterRunGapShare * p.get_dbl(P_MIPGap));
     if (!first_level) {  // these concern the model's objective, or its highest priority
       limits.best_bound_stop = limits.cutoff = PMR_INFINITY;
       limits.best_objective_stop = -PMR_INFINITY;

@@ -10,6 +10,7 @@
 #include "solve/evaluate.h"
 #include "solve/highs_c.h"
 #include "solve/highs_edits.h"
+#include "solve/level.h"
 
 namespace pelmora::solve {
 namespace {
@@ -17,6 +18,9 @@ namespace {
 // Below the tolerances, cuts are still made from this fraction of them on,
 // while the relaxation's objective keeps moving.
 constexpr double kRefinement = 1e-3;
+// The finest tolerance of the rounds for a row is this fraction of its
+// size: a row of 1e8 cannot be held to much less than 1e-6 in double.
+constexpr double kRoundingRoom = 1e-14;
 // Rounds in a row that leave the relaxation's answer where it was.
 constexpr int kStallRounds = 3;
 
@@ -38,6 +42,22 @@ bool primal_feasible(const HighsInstance& highs) {
 }
 
 bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
+
+// An objective is summed from its terms in double precision: a gap below this
+// fraction of their absolute sum is within the rounding of its value.
+constexpr double kEvaluationPrecision = 1e-13;
+
+// The objective's unit is at least this share of the size of its terms.
+constexpr double kTermsShare = 1e-6;
+// HiGHS drops coefficients of this size or less.
+constexpr double kSmallestCoefficient = 1e-9;
+
+double objective_terms(const ModelData& d, const double* x) {
+  double sum = std::fabs(d.obj_constant);
+  for (int j = 0; j < d.vars.size(); ++j) sum += std::fabs(d.vars.obj[j] * x[j]);
+  for (size_t t = 0; t < d.qobj_val.size(); ++t) sum += std::fabs(d.qobj_val[t] * x[d.qobj_row[t]] * x[d.qobj_col[t]]);
+  return sum;
+}
 
 const char* stop_text(StopReason why) {
   switch (why) {
@@ -65,11 +85,20 @@ const char* status_text(int highs_status) {
 OuterLoop::OuterLoop(const ModelData& d, std::unique_ptr<convex::Approximation> approximation, const ParamValues& p)
     : data_(d),
       approx_(std::move(approximation)),
+      unit_(*approx_, approx_->columns(), d.sense),
       round_limit_(p.get_int(P_BarIterLimit)),
       time_limit_(p.get_dbl(P_TimeLimit)),
       mip_gap_(p.get_dbl(P_MIPGap)),
       mip_gap_abs_(p.get_dbl(P_MIPGapAbs)),
-      integrality_tol_(p.get_dbl(P_IntFeasTol)) {}
+      integrality_tol_(p.get_dbl(P_IntFeasTol)) {
+  // Pieces each kept only to HiGHS's tolerance would add up beyond the
+  // model's: the rounds solve to a finer one, as far as the rows' sizes let
+  // HiGHS hold it (the objective's pieces are in a unit of its size).
+  double tol = approx_->feasibility_tol(), size = 0.0;
+  for (const convex::ConvexRow& r : approx_->parts().rows)
+    if (r.source != convex::Source::Objective) size = std::max({size, std::fabs(r.rhs), std::fabs(r.constant)});
+  round_tolerance_ = std::min(tol, std::max({kRefinement * tol, 1e-10, kRoundingRoom * size}));
+}
 
 namespace {
 
@@ -122,11 +151,55 @@ bool OuterLoop::limit_reached(Session& s, std::string& why) const {
   return false;
 }
 
-void OuterLoop::add_cuts(Session& s, const std::vector<callback::UserRow>& cuts, const std::vector<int>& owners) {
+bool OuterLoop::without_small_coefficients(callback::UserRow& cut) const {
+  size_t kept = 0;
+  for (size_t p = 0; p < cut.index.size(); ++p) {
+    int j = cut.index[p];
+    double a = cut.value[p];
+    if (std::fabs(a) > kSmallestCoefficient) {
+      cut.index[kept] = j;
+      cut.value[kept++] = a;
+      continue;
+    }
+    if (a == 0.0) continue;
+    // Moved into the right-hand side through the column's bounds, so that
+    // the cut still holds wherever it held.
+    if (j >= data_.vars.size()) return false;
+    double reach = std::max(std::fabs(data_.vars.lb[j]), std::fabs(data_.vars.ub[j]));
+    if (!(reach < PMR_INFINITY)) return false;
+    cut.upper += std::fabs(a) * reach;
+  }
+  cut.index.resize(kept);
+  cut.value.resize(kept);
+  return kept > 0;
+}
+
+void OuterLoop::add_cuts(Session& s, std::vector<callback::UserRow> cuts, std::vector<int> owners) {
+  size_t kept = 0;
+  for (size_t k = 0; k < cuts.size(); ++k) {
+    if (!without_small_coefficients(cuts[k])) continue;
+    if (kept != k) {
+      cuts[kept] = std::move(cuts[k]);
+      if (k < owners.size()) owners[kept] = owners[k];
+    }
+    ++kept;
+  }
+  cuts.resize(kept);
+  owners.resize(std::min(owners.size(), kept));
   int first = Highs_getNumRow(s.highs.get());
   add_rows(s.highs, cuts);
+  unit_.added_rows(cuts, first);
   for (size_t k = 0; k < owners.size(); ++k)
     if (owners[k] >= 0) row_cuts_.emplace_back(first + static_cast<int>(k), owners[k]);
+}
+
+void OuterLoop::follow_objective(Session& s, std::vector<double>& v, double bound) {
+  // The size of the objective where HiGHS works now: not the objective at v
+  // (a relaxation's answer may lie far from any optimum), nor the best
+  // solution's (a fixed-integer solve may be far above it). Near 0, the
+  // size of its terms, whose rounding bounds how well it can be known.
+  double size = std::max(std::fabs(bound), kTermsShare * objective_terms(data_, v.data()));
+  unit_.convert(best_point_, unit_.follow(s.highs, v, size));
 }
 
 std::vector<double> OuterLoop::multipliers(const double* v, const std::vector<double>& row_dual) const {
@@ -162,9 +235,7 @@ OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const
       return out;
     }
     RunLimits limits = options();
-    // Pieces each kept only to HiGHS's tolerance would add up beyond the
-    // model's: the rounds solve to a finer one.
-    s.highs.set_double("primal_feasibility_tolerance", std::max(kRefinement * approx_->feasibility_tol(), 1e-10));
+    s.highs.set_double("primal_feasibility_tolerance", round_tolerance_);
     if (presolve_off) s.highs.set_string("presolve", "off");
     s.quiet_highs = rounds_ > 0;  // HiGHS's log of the first run only
     out.highs_status = s.run(limits, objectives, false);
@@ -224,9 +295,10 @@ OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const
       out.verdict = Verdict::Failed;
       return out;
     }
-    convex::Violation viol = approx_->check(v.data());
     double bound = Highs_getObjectiveValue(s.highs.get());
-    bool settled = std::fabs(bound - previous) <= gap_tol * std::max(1.0, std::fabs(bound));
+    follow_objective(s, v, bound);
+    convex::Violation viol = approx_->check(v.data());
+    bool settled = std::fabs(bound - previous) <= gap_tol * std::max(objective_unit(), std::fabs(bound));
     std::vector<callback::UserRow> cuts;
     std::vector<int> owners;
     if (!viol.satisfied) cuts = approx_->cuts(v.data(), 1.0, &owners);
@@ -348,36 +420,50 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
                  highs_status == kHighsModelStatusSolutionLimit;
     return end_with_best(limit ? Verdict::Limit : Verdict::Failed, status_text(highs_status));
   }
-  convex::Violation viol = approx_->check(v.data());
   double bound = 0.0;
   if (Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
     bound = Highs_getObjectiveValue(s.highs.get());
-  std::vector<callback::UserRow> cuts;
-  if (viol.satisfied) {
-    ++rounds_;
-    log_round(s, 0, viol.largest, bound);
-    out.x = v;
-    if (record(std::move(v))) out.x = best_point_;  // else finish() refuses the norm it cannot settle
-    finish(s, out, Verdict::Converged, "");
-    return false;
-  }
-  std::vector<int> owners;
-  cuts = approx_->cuts(v.data(), 1.0, &owners);
+  // Each run solves a relaxation of the model (the cuts are valid for it):
+  // its bound is one of the model's.
+  bound_ = tighter_bound(bound_, bound, data_.sense);
+  follow_objective(s, v, bound);
+  convex::Violation viol = approx_->check(v.data());
   ++rounds_;
+  if (viol.satisfied) {
+    // The answer keeps every convex part: a solution, the best one when its
+    // objective is within the gap of the bound.
+    std::vector<double> answer = v;
+    if (!record(std::move(answer))) {
+      out.x = v;  // finish() refuses the norm it cannot settle
+      finish(s, out, Verdict::Converged, "");
+      return false;
+    }
+    if (within_gap(feasible_.back().objective, feasible_.back().x.data())) {
+      log_round(s, 0, viol.largest, bound);
+      return end_with_best(Verdict::Converged, "");
+    }
+  }
+  // Cuts at the answer, finer where it keeps the convex parts and only the
+  // epigraph lies below the objective by more than the gap.
+  std::vector<int> owners;
+  std::vector<callback::UserRow> cuts = approx_->cuts(v.data(), viol.satisfied ? kRefinement : 1.0, &owners);
   log_round(s, cuts.size(), viol.largest, bound);
   // The best point for the answer's integer values: a solution, and cuts.
   fixed_integer_point(s, c, options, objectives, v);
   if (s.stop_everything()) return end_with_best(Verdict::Stopped, "");
-  if (!feasible_.empty()) {
-    double best = feasible_.back().objective, gap = std::fabs(best - bound);
-    if (gap <= mip_gap_abs_ || gap <= mip_gap_ * std::fabs(best)) return end_with_best(Verdict::Converged, "");
-  }
+  if (!feasible_.empty() && within_gap(feasible_.back().objective, feasible_.back().x.data())) return end_with_best(Verdict::Converged, "");
   std::string why;
-  if (cuts.empty()) return end_with_best(Verdict::Limit, "no cut moves the answer any more");
+  if (cuts.empty()) return end_with_best(Verdict::Limit, "no cut moves the bound within the gap of the best solution");
   if (limit_reached(s, why)) return end_with_best(Verdict::Limit, why);
   add_cuts(s, cuts, owners);
   if (!best_point_.empty()) set_start(s.highs, best_point_);
   return true;
+}
+
+bool OuterLoop::within_gap(double objective, const double* x) const {
+  double gap = std::fabs(objective - bound_);
+  return std::isfinite(bound_) && (gap <= mip_gap_abs_ || gap <= mip_gap_ * std::fabs(objective) ||
+                                   gap <= kEvaluationPrecision * objective_terms(data_, x));
 }
 
 void OuterLoop::finish(Session& s, ApproximationOutcome& out, Verdict verdict, std::string why) const {
@@ -390,6 +476,7 @@ void OuterLoop::finish(Session& s, ApproximationOutcome& out, Verdict verdict, s
   if (verdict == Verdict::Limit)
     s.message(cat("Cutting planes stopped before converging: ", why.empty() ? "a limit was reached" : why, "\n"));
   out.used = true;
+  out.bound = bound_;
   out.verdict = verdict;
   out.why = std::move(why);
   out.feasible = feasible_;
