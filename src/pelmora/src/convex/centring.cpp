@@ -8,6 +8,8 @@
 namespace pelmora::convex {
 namespace {
 
+constexpr double kRoundingShare = 1e-12;
+
 // The range of square k's linear form over the columns' bounds (a column
 // that may be switched off may also be 0).
 std::pair<double, double> form_range(const solve::SquareTerms& sq, int k, const solve::CompiledModel& c) {
@@ -61,6 +63,8 @@ void centre_objective(ConvexParts& parts, solve::CompiledModel& c) {
       int j = sq.col[p];
       if (seen[j]) continue;
       seen[j] = 1;
+      // What stays of a cost is rounding where it is that small a share of it.
+      if (std::fabs(rest[j]) <= kRoundingShare * std::fabs(c.cost[j])) rest[j] = 0.0;
       double moved = c.sense * c.cost[j] - rest[j];
       if (moved != 0.0) {
         row.lin_col.push_back(j);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "solve/highs_c.h"
+#include "solve/highs_edits.h"
 
 namespace pelmora::solve {
 namespace {
@@ -52,55 +53,42 @@ double ObjectiveUnit::follow(HighsInstance& highs, std::vector<double>& v, doubl
   // The columns in the new unit are the old ones times unit / target: each
   // row that holds them is divided by the factor, which leaves their
   // coefficients 1 and -1 and scales the rest (the pieces keep their form),
-  // and the epigraph's cost grows by it. Edited coefficient by coefficient,
-  // and the solver's data kept: HiGHS's MIP search answered wrongly after a
-  // column or row scaled in place, and after the solver's data was cleared
-  // here.
+  // and the epigraph's cost grows by it. The model goes back to HiGHS whole:
+  // its MIP search and its simplex answered wrongly after such edits in place.
   double factor = target / unit;
-  void* h = highs.get();
-  std::vector<int> kept_rows, dropped;
+  HighsModelCopy m = read_model(highs);
+  std::vector<char> emptied(m.num_row, 0);
   std::vector<HeldRow> kept;
   for (const HeldRow& r : rows_) {
-    if (r.slope > kLargestSlope * target) dropped.push_back(r.row);
-    else {
-      kept.push_back(r);
-      kept_rows.push_back(r.row);
-    }
-  }
-  rows_ = std::move(kept);
-  // Row by row, each into buffers as long as a row can be.
-  int columns = Highs_getNumCol(h), got = 0, nonzeros = 0, start = 0;
-  std::vector<int> index(columns + 1);
-  std::vector<double> value(columns + 1);
-  std::vector<HeldRow> held;
-  for (size_t k = 0; k < kept_rows.size(); ++k) {
-    int row = kept_rows[k];
-    double lower = 0.0, upper = 0.0;
-    highs.check(Highs_getRowsBySet(h, 1, &row, &got, &lower, &upper, &nonzeros, &start, index.data(), value.data()),
-                "Highs_getRowsBySet");
-    bool fine = true;
-    for (int p = 0; p < nonzeros; ++p)
-      if (!marked_[index[p]] && std::fabs(value[p] / factor) < kSmallestCoefficient) fine = false;
-    if (!fine) {
-      dropped.push_back(row);
+    bool fine = r.slope <= kLargestSlope * target;
+    for (int p = m.start[r.row]; fine && p < m.start[r.row + 1]; ++p)
+      fine = marked_[m.index[p]] || std::fabs(m.value[p] / factor) >= kSmallestCoefficient;
+    if (!fine) {  // dropped: the row stays, free and empty, so that no row moves
+      m.row_lower[r.row] = -INFINITY;
+      m.row_upper[r.row] = INFINITY;
+      emptied[r.row] = 1;
       continue;
     }
-    held.push_back(rows_[k]);
-    for (int p = 0; p < nonzeros; ++p)
-      if (!marked_[index[p]])
-        highs.check(Highs_changeCoeff(h, row, index[p], value[p] / factor), "Highs_changeCoeff");
-    lower /= factor;
-    upper /= factor;
-    highs.check(Highs_changeRowsBoundsBySet(h, 1, &row, &lower, &upper), "Highs_changeRowsBoundsBySet");
+    kept.push_back(r);
+    for (int p = m.start[r.row]; p < m.start[r.row + 1]; ++p)
+      if (!marked_[m.index[p]]) m.value[p] /= factor;
+    m.row_lower[r.row] /= factor;
+    m.row_upper[r.row] /= factor;
   }
-  rows_ = std::move(held);
-  if (!dropped.empty()) {
-    std::vector<double> free_lower(dropped.size(), -INFINITY), free_upper(dropped.size(), INFINITY);
-    highs.check(Highs_changeRowsBoundsBySet(h, static_cast<int>(dropped.size()), dropped.data(), free_lower.data(),
-                                            free_upper.data()),
-                "Highs_changeRowsBoundsBySet");
+  rows_ = std::move(kept);
+  int w = 0;
+  for (int i = 0, p = 0; i < m.num_row; ++i) {
+    int end = m.start[i + 1];
+    m.start[i] = w;
+    for (; p < end; ++p)
+      if (!emptied[i]) {
+        m.index[w] = m.index[p];
+        m.value[w++] = m.value[p];
+      }
   }
-  highs.check(Highs_changeColCost(h, columns_.back(), sense_ * target), "Highs_changeColCost");
+  m.start[m.num_row] = w;
+  m.cost[columns_.back()] = sense_ * target;
+  pass_model_copy(highs, m);
   approx_.set_unit(row_, target);
   convert(v, factor);
   return factor;

@@ -193,13 +193,15 @@ void OuterLoop::add_cuts(Session& s, std::vector<callback::UserRow> cuts, std::v
     if (owners[k] >= 0) row_cuts_.emplace_back(first + static_cast<int>(k), owners[k]);
 }
 
-void OuterLoop::follow_objective(Session& s, std::vector<double>& v, double bound) {
+bool OuterLoop::follow_objective(Session& s, std::vector<double>& v, double bound) {
   // The size of the objective where HiGHS works now: not the objective at v
   // (a relaxation's answer may lie far from any optimum), nor the best
   // solution's (a fixed-integer solve may be far above it). Near 0, the
   // size of its terms, whose rounding bounds how well it can be known.
   double size = std::max(std::fabs(bound), kTermsShare * objective_terms(data_, v.data()));
-  unit_.convert(best_point_, unit_.follow(s.highs, v, size));
+  double factor = unit_.follow(s.highs, v, size);
+  unit_.convert(best_point_, factor);
+  return factor != 1.0;
 }
 
 std::vector<double> OuterLoop::multipliers(const double* v, const std::vector<double>& row_dual) const {
@@ -296,13 +298,21 @@ OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const
       return out;
     }
     double bound = Highs_getObjectiveValue(s.highs.get());
-    follow_objective(s, v, bound);
-    convex::Violation viol = approx_->check(v.data());
-    bool settled = std::fabs(bound - previous) <= gap_tol * std::max(objective_unit(), std::fabs(bound));
+    convex::Violation viol;
     std::vector<callback::UserRow> cuts;
     std::vector<int> owners;
-    if (!viol.satisfied) cuts = approx_->cuts(v.data(), 1.0, &owners);
-    else if (!settled) cuts = approx_->cuts(v.data(), kRefinement, &owners);
+    auto judge = [&] {
+      viol = approx_->check(v.data());
+      bool settled = std::fabs(bound - previous) <= gap_tol * std::max(objective_unit(), std::fabs(bound));
+      cuts.clear();
+      owners.clear();
+      if (!viol.satisfied) cuts = approx_->cuts(v.data(), 1.0, &owners);
+      else if (!settled) cuts = approx_->cuts(v.data(), kRefinement, &owners);
+    };
+    judge();
+    // Only a round that goes on moves the objective's unit: the last run's
+    // answer (with its duals) stays HiGHS's.
+    if (!cuts.empty() && follow_objective(s, v, bound)) judge();
     ++rounds_;
     log_round(s, cuts.size(), viol.largest, bound);
     out.point = v;
@@ -426,7 +436,6 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   // Each run solves a relaxation of the model (the cuts are valid for it):
   // its bound is one of the model's.
   bound_ = tighter_bound(bound_, bound, data_.sense);
-  follow_objective(s, v, bound);
   convex::Violation viol = approx_->check(v.data());
   ++rounds_;
   if (viol.satisfied) {
@@ -443,6 +452,7 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
       return end_with_best(Verdict::Converged, "");
     }
   }
+  if (follow_objective(s, v, bound)) viol = approx_->check(v.data());
   // Cuts at the answer, finer where it keeps the convex parts and only the
   // epigraph lies below the objective by more than the gap.
   std::vector<int> owners;

@@ -107,9 +107,9 @@ class OuterLoop {
   // cannot be settled (-1: all are).
   int settle_norms(std::vector<double>& v) const;
 
-  // Keeps the objective's unit near its size (the objective's value at v or
-  // the bound, the larger), before cuts at v are made.
-  void follow_objective(Session& s, std::vector<double>& v, double bound);
+  // Keeps the objective's unit near its size, before cuts at v are made;
+  // true when it moved (v's values with it, and HiGHS's model given anew).
+  bool follow_objective(Session& s, std::vector<double>& v, double bound);
   // The objective's unit (1 where it is not approximated).
   double objective_unit() const {
     int r = approx_->parts().objective_row;
