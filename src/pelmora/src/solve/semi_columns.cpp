@@ -16,7 +16,7 @@ namespace {
 
 // The largest upper bound of a semi-continuous column that HiGHS takes.
 constexpr double kHighsSemiUpper = 1e5;
-// The library's own bound starts this many times beyond the model's values.
+// The library's own bound starts this many times beyond the range's near end.
 constexpr double kOwnBoundMargin = 1e3;
 constexpr double kLeastOwnBound = 1e6;
 
@@ -25,23 +25,6 @@ enum class Form { Native, Plain, Switched };
 Form form_of(double lo, double up) {
   if (lo > up || (lo <= 0.0 && up >= 0.0)) return Form::Plain;  // 0 alone, or a range holding 0
   return lo > 0.0 && up <= kHighsSemiUpper ? Form::Native : Form::Switched;
-}
-
-// The largest finite magnitude among the model's bounds and sides, 1 at least.
-double model_scale(const ModelData& d) {
-  double scale = 1.0;
-  auto take = [&](double v) {
-    if (std::isfinite(highs_value(v))) scale = std::max(scale, std::fabs(v));
-  };
-  for (int j = 0; j < d.vars.size(); ++j) {
-    take(d.vars.lb[j]);
-    take(d.vars.ub[j]);
-  }
-  for (int i = 0; i < d.rows.size(); ++i) {
-    take(d.rows.lo[i]);
-    take(d.rows.hi[i]);
-  }
-  return scale;
 }
 
 // The rows' implied bounds, worked out once and only when a switch needs them.
@@ -59,15 +42,16 @@ class FarBounds {
     }
     double implied = sign > 0 ? implied_->upper(j) : implied_->lower(j);
     if (std::fabs(implied) <= kLargestSwitchBound) return {implied, false};
-    if (scale_ == 0.0) scale_ = model_scale(d_);
-    double bound = std::max(kLeastOwnBound, kOwnBoundMargin * std::max(scale_, std::fabs(near)));
-    return {sign * std::min(bound, kLargestSwitchBound), true};
+    // Valid as the solve raises it (solve/semi_bounds.h); small, so that
+    // HiGHS's tolerances still hold beside the range's own values.
+    double bound = std::max(kLeastOwnBound, kOwnBoundMargin * std::fabs(near));
+    double largest = d_.vars.type[j] == 'N' ? kLargestIntegerBound : kLargestSwitchBound;
+    return {sign * std::min(bound, largest), true};
   }
 
  private:
   const ModelData& d_;
   std::optional<reformulate::ImpliedBounds> implied_;
-  double scale_ = 0.0;
 };
 
 }  // namespace
@@ -86,9 +70,12 @@ void state_semi_columns(CompiledModel& c, const ModelData& d) {
       c.col_upper[j] = lo > up ? 0.0 : up;
       continue;
     }
-    c.col_lower[j] = std::min(lo, 0.0);
-    c.col_upper[j] = std::max(up, 0.0);
     int sign = lo > 0.0 ? 1 : -1;  // the range lies above 0, or below it
+    // An integer column's far end beyond what HiGHS's search takes stays in its row.
+    double far_bound = sign > 0 ? up : lo;
+    if (v.type[j] == 'N' && std::fabs(far_bound) > kLargestIntegerBound) far_bound = sign * INFINITY;
+    c.col_lower[j] = sign > 0 ? 0.0 : far_bound;
+    c.col_upper[j] = sign > 0 ? far_bound : 0.0;
     double near = sign > 0 ? lo : up;
     auto [end, open] = far.far_end(j, sign > 0 ? up : lo, near, sign);
     int z = c.add_column(0.0, 0.0, 1.0);
@@ -98,6 +85,10 @@ void state_semi_columns(CompiledModel& c, const ModelData& d) {
     c.add_row({j, z}, {1.0, -near}, sign > 0 ? 0.0 : -INFINITY, sign > 0 ? INFINITY : 0.0);
     c.switches.push_back({j, z, far_row, near, open});
   }
+}
+
+double largest_own_bound(const CompiledModel& c, const SemiSwitch& w) {
+  return c.integrality[w.column] == kHighsVarTypeInteger ? kLargestIntegerBound : kLargestSwitchBound;
 }
 
 void complete_switches(const CompiledModel& c, std::vector<double>& start) {
