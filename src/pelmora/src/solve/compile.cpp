@@ -59,10 +59,10 @@ void append_reformulation(CompiledModel& c, const ModelData& d, const reformulat
 
 // HiGHS's search takes an integer column's bounds as 32-bit integers: with
 // a finite one beyond kLargestIntegerBound it may loop without end.
-void refuse_wide_integers(const CompiledModel& c, const ModelData& d) {
-  for (int j = 0; j < c.model_col; ++j) {
-    if (c.integrality[j] != kHighsVarTypeInteger) continue;
-    for (double bound : {c.col_lower[j], c.col_upper[j]})
+void refuse_wide_integers(const ModelData& d) {
+  for (int j = 0; j < d.vars.size(); ++j) {
+    if (d.vars.type[j] != 'I' && d.vars.type[j] != 'N') continue;
+    for (double bound : {highs_value(d.vars.lb[j]), highs_value(d.vars.ub[j])})
       if (std::isfinite(bound) && std::fabs(bound) > kLargestIntegerBound)
         fail(PMR_ERROR_NUMERIC, "Bound ", bound, " of integer variable '",
              d.vars.name[j].empty() ? generated_name(Kind::Var, j) : d.vars.name[j],
@@ -127,8 +127,8 @@ CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, doub
   if (extra) append_reformulation(c, d, *extra, integer);
   c.reformulated_col = c.num_col;
   if (integer) {
+    refuse_wide_integers(d);
     state_semi_columns(c, d);
-    refuse_wide_integers(c, d);
   }
   c.give_rows_a_column();
   if (!d.qobj_val.empty() && q_weight != 0.0) {

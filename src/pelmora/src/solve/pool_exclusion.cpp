@@ -37,9 +37,9 @@ PoolExclusions::PoolExclusions(const ModelData& d, const CompiledModel& c) {
     char type = d.vars.type[j];
     if ((type != 'B' && type != 'I' && type != 'N') || ignored(d, j)) continue;
     double lower = integer_above(c.col_lower[j]), upper = integer_below(c.col_upper[j]);
-    if (type == 'N') {  // 0 or a value within the bounds (a switch's row may hold the far one)
-      lower = std::min(integer_above(highs_value(d.vars.lb[j])), 0.0);
-      upper = std::max(integer_below(highs_value(d.vars.ub[j])), 0.0);
+    if (type == 'N') {  // 0 or a value within the bounds
+      lower = std::min(lower, 0.0);
+      upper = std::max(upper, 0.0);
     }
     if (lower < upper) compared_.push_back({j, lower, upper});
   }

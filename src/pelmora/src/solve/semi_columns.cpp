@@ -16,7 +16,8 @@ namespace {
 
 // The largest upper bound of a semi-continuous column that HiGHS takes.
 constexpr double kHighsSemiUpper = 1e5;
-// The library's own bound starts this many times beyond the range's near end.
+// The library's own bound starts at the model's largest value, and at least
+// this many times beyond the range's near end.
 constexpr double kOwnBoundMargin = 1e3;
 constexpr double kLeastOwnBound = 1e6;
 
@@ -25,6 +26,23 @@ enum class Form { Native, Plain, Switched };
 Form form_of(double lo, double up) {
   if (lo > up || (lo <= 0.0 && up >= 0.0)) return Form::Plain;  // 0 alone, or a range holding 0
   return lo > 0.0 && up <= kHighsSemiUpper ? Form::Native : Form::Switched;
+}
+
+// The largest finite magnitude among the model's bounds and sides, 1 at least.
+double model_scale(const ModelData& d) {
+  double scale = 1.0;
+  auto take = [&](double v) {
+    if (std::isfinite(highs_value(v))) scale = std::max(scale, std::fabs(v));
+  };
+  for (int j = 0; j < d.vars.size(); ++j) {
+    take(d.vars.lb[j]);
+    take(d.vars.ub[j]);
+  }
+  for (int i = 0; i < d.rows.size(); ++i) {
+    take(d.rows.lo[i]);
+    take(d.rows.hi[i]);
+  }
+  return scale;
 }
 
 // The rows' implied bounds, worked out once and only when a switch needs them.
@@ -42,9 +60,10 @@ class FarBounds {
     }
     double implied = sign > 0 ? implied_->upper(j) : implied_->lower(j);
     if (std::fabs(implied) <= kLargestSwitchBound) return {implied, false};
-    // Valid as the solve raises it (solve/semi_bounds.h); small, so that
-    // HiGHS's tolerances still hold beside the range's own values.
-    double bound = std::max(kLeastOwnBound, kOwnBoundMargin * std::fabs(near));
+    // As large as the model's own values (the solve raises it: solve/semi_bounds.h),
+    // and no larger: no worse scaled than the model is.
+    if (scale_ == 0.0) scale_ = model_scale(d_);
+    double bound = std::max({kLeastOwnBound, kOwnBoundMargin * std::fabs(near), scale_});
     double largest = d_.vars.type[j] == 'N' ? kLargestIntegerBound : kLargestSwitchBound;
     return {sign * std::min(bound, largest), true};
   }
@@ -52,6 +71,7 @@ class FarBounds {
  private:
   const ModelData& d_;
   std::optional<reformulate::ImpliedBounds> implied_;
+  double scale_ = 0.0;
 };
 
 }  // namespace
@@ -70,12 +90,9 @@ void state_semi_columns(CompiledModel& c, const ModelData& d) {
       c.col_upper[j] = lo > up ? 0.0 : up;
       continue;
     }
+    c.col_lower[j] = std::min(lo, 0.0);
+    c.col_upper[j] = std::max(up, 0.0);
     int sign = lo > 0.0 ? 1 : -1;  // the range lies above 0, or below it
-    // An integer column's far end beyond what HiGHS's search takes stays in its row.
-    double far_bound = sign > 0 ? up : lo;
-    if (v.type[j] == 'N' && std::fabs(far_bound) > kLargestIntegerBound) far_bound = sign * INFINITY;
-    c.col_lower[j] = sign > 0 ? 0.0 : far_bound;
-    c.col_upper[j] = sign > 0 ? far_bound : 0.0;
     double near = sign > 0 ? lo : up;
     auto [end, open] = far.far_end(j, sign > 0 ? up : lo, near, sign);
     int z = c.add_column(0.0, 0.0, 1.0);

@@ -12,12 +12,10 @@
 //    reaches it or while the model answers infeasible without a proof that
 //    holds without it (solve/semi_bounds.h), and whose row the proofs of
 //    unboundedness and infeasibility leave out (the model without it is a
-//    relaxation of the user's). That bound starts small, so that the rows of
-//    the switch are no worse scaled than the range: a big-M of 1000 times the
-//    model's largest value (1e12 beside a row side of 1e9) led HiGHS's
-//    presolve to a worse point that it called optimal.
-//    An integer column's end beyond kLargestIntegerBound stays in the row
-//    alone: its column bound there is infinite.
+//    relaxation of the user's). That bound starts at the model's largest value
+//    (bound or side), so that the switch's rows are no worse scaled than the
+//    model: a big-M of 1000 times that value (1e12 beside a row side of 1e9)
+//    led HiGHS's presolve to a worse point that it called optimal.
 // The switches and their rows follow the reformulation's columns and rows;
 // they never show to the user.
 #pragma once
@@ -45,6 +43,9 @@ inline constexpr double kLargestSwitchBound = 1e14;
 // The largest magnitude of an integer column's bounds that HiGHS's search
 // takes: it reads them as 32-bit integers (and their difference too), and
 // beyond that its reduced-cost fixing at the root may loop without end.
+// Integer and semi-integer variables with a finite bound beyond it are
+// refused (solve/compile.cpp); the library's own bounds of semi-integer
+// columns stay within it.
 inline constexpr double kLargestIntegerBound = 1e9;
 
 // The largest bound of the library's own that the switch's column may get.
