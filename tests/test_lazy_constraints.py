@@ -286,3 +286,30 @@ def test_random_knapsacks_at_a_solution_limit_count_each_solution_once(make):
         else:
             optimum = enumerate_case(objective, sense, rows)[1][0]
             assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(optimum)) and len(counted) < limit, case
+
+
+@pytest.mark.parametrize("lazy", [True, False])
+def test_random_knapsacks_stopped_by_terminate_at_mipsol(make, lazy):
+    # HiGHS heeds a stop only at some points of its run: one that it ends
+    # after terminate() (at an early heuristic's solution, at the answer
+    # shown after the run, in a run solved again) is still interrupted.
+    for seed in range(60):
+        (weights, capacity), held_back, objective, sense, stop_at = knapsack_case(seed)
+        m, x = binary_model(make, objective, sense, [])
+        m.Params.LazyConstraints = int(lazy)
+        m.addConstr(pm.quicksum(w * xj for w, xj in zip(weights, x)) <= capacity)
+        callback, shown = held_back_rows(x, held_back if lazy else [], stop_at=stop_at)
+        callback, seen = noting_mipsols(callback, x)
+        m.optimize(callback)
+        rows = [(weights, capacity)] + (held_back if lazy else [])
+        case = f"seed {seed}, terminate at MIPSOL {stop_at}:"
+        if len(shown) < stop_at:  # never called: solved to the end
+            assert m.Status == PMR.OPTIMAL, case
+            continue
+        assert m.Status == PMR.INTERRUPTED, case
+        if lazy:
+            check_counted_once(m, x, objective, sense, rows, seen, case)
+            continue
+        points, values = enumerate_case(objective, sense, rows)
+        assert tuple(round(v.X) for v in x) in points, case
+        assert sense * (m.ObjBound - values[0]) <= 1e-6 <= 1e-6 + sense * (m.ObjVal - values[0]), case

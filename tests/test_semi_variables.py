@@ -15,7 +15,7 @@ from rivovivir import PMR
 from solve_helpers import make  # noqa: F401
 
 INF = PMR.INFINITY
-S, N, I, C = PMR.SEMICONT, PMR.SEMIINT, PMR.INTEGER, PMR.CONTINUOUS
+S, N, I, C, B = PMR.SEMICONT, PMR.SEMIINT, PMR.INTEGER, PMR.CONTINUOUS, PMR.BINARY
 CB = PMR.Callback
 
 
@@ -56,6 +56,14 @@ def build(m, variables, rows, objective, maximize=False):
     ([(N, -5, -2)], [((1,), ">", -3.5)], (1,), False, PMR.OPTIMAL, -3, [-3]),
     ([(S, -5, -2)], [((1,), ">", -1)], (-1,), False, PMR.OPTIMAL, 0, [0]),
     ([(S, -INF, -2e5)], [((1,), ">", -3e5)], (1,), False, PMR.OPTIMAL, -3e5, [-3e5]),
+    # A side of 1e9 far from the optimum: the library's bound on x0's open
+    # range (1000 times it, 1e12, before) led HiGHS's presolve to x0 = 0.
+    ([(S, -INF, -3), (N, 5, 9e4), (C, -INF, INF), (C, -INF, 5), (B, 0, 1), (C, -INF, 4)],
+     [((0, 0, -2, 3, 1, -2), ">", -8), ((1,) * 6, "<", 1e9), ((1,) * 6, ">", -50)],
+     (-3, -1, -2, 2, 0, -1), True, PMR.OPTIMAL, 180194, [-90068, 9e4, 8, 5, 1, 4]),
+    # Points only beyond the library's first bound (1e6): it grows.
+    ([(S, 2, INF), (C, 0, 1)], [((1e-3, -1), ">", 5e5)], (1, 0), False, PMR.OPTIMAL, 5e8, [5e8, 0]),
+    ([(N, -INF, -2), (C, 0, 1)], [((-1e-3, -1), ">", 5e5)], (-1, 0), False, PMR.OPTIMAL, 5e8, [-5e8, 0]),
 ])
 def test_models_with_semi_variables(make, variables, rows, objective, maximize, status, value, x):
     m = build(make(), variables, rows, objective, maximize)
@@ -69,6 +77,24 @@ def test_models_with_semi_variables(make, variables, rows, objective, maximize, 
     assert [v.X for v in m.getVars()] == pytest.approx(x, abs=1e-6)
     assert (m.NumVars, m.NumConstrs) == (len(variables), len(rows))
     assert m.MaxVio <= 1e-6
+
+
+@pytest.mark.parametrize("variables, name, bound", [
+    ([(I, 0, 1e10)], "C0", "1e+10"),
+    ([(C, 0, 1), (I, -3e9, 5)], "C1", "-3e+09"),
+    ([(N, -2e9, 4)], "C0", "-2e+09"),  # 0 within its range: an ordinary integer
+    ([(C, 0, 1), (N, 2, 3e12)], "C1", "3e+12"),
+    ([(N, -1e14, -1e13)], "C0", "-1e+14"),
+])
+def test_integer_bounds_beyond_1e9_are_refused(make, variables, name, bound):
+    # HiGHS's search takes integer bounds as 32-bit integers: beyond them
+    # it may loop without end.
+    m = build(make(), variables, [], [1] * len(variables))
+    with pytest.raises(pm.PelmoraError) as info:
+        m.optimize()
+    assert (info.value.errno, info.value.message) == (
+        PMR.ERROR_NUMERIC, f"Bound {bound} of integer variable '{name}' is too large for the solver "
+                           "(it takes integer bounds up to 1e+09 in size)")
 
 
 def plants(m):

@@ -332,3 +332,52 @@ def test_a_solution_that_a_later_run_finds_again_counts_once(make, lazy, limit):
     assert [n for _, n in counted] == list(range(1, len(counted) + 1))
     assert m.Status == (PMR.SOLUTION_LIMIT if limit else PMR.OPTIMAL) and m.SolCount == 5
     assert len(counted) == limit if limit else len(counted) > 5
+
+
+
+HUGE_INTEGER_RANGE = """
+import time
+import rivovivir as pm
+m = pm.Model()
+m.Params.OutputFlag = 0
+x0 = m.addVar(lb=-{far}, ub=-{far} / 10, obj=-3, vtype="{vtype}"); x1 = m.addVar(vtype="B", obj=2)
+x2 = m.addVar(ub=10, obj=-2, vtype="I"); x3 = m.addVar(lb=2, ub=1e14, obj=-1, vtype="S")
+x4 = m.addVar(lb=-2, ub=6, obj=-3, vtype="N")
+m.addConstr(x3 - x1 - 2 * x0 - 3 * x4 >= 5); m.addConstr(x3 + 3 * x1 + 3 * x4 + x0 <= 4e5)
+m.addConstr(x0 + x1 + x2 + x3 + x4 <= 50); m.addConstr(x0 + x1 + x2 + x3 + x4 >= -1e6)
+m.Params.PoolSearchMode, m.Params.PoolSolutions, m.Params.TimeLimit = 2, 4, 2
+start = time.monotonic()
+try:
+    m.optimize()
+except pm.PelmoraError as e:
+    print(e.errno, e.message)
+else:
+    values = []
+    for k in range(m.SolCount):
+        m.Params.SolutionNumber = k
+        values.append(m.PoolObjVal)
+    print(m.Status, time.monotonic() - start, values)
+"""
+
+
+@pytest.mark.parametrize("far, vtype, answer", [
+    # HiGHS's search takes integer bounds as 32-bit integers: with x0's
+    # bound of -1e14 one of the search's runs looped without end.
+    ("1e14", "N", "10014 Bound -1e+14 of integer variable 'C0' is too large for the solver "
+                  "(it takes integer bounds up to 1e+09 in size)"),
+    ("1e10", "I", "10014 Bound -1e+10 of integer variable 'C0' is too large for the solver "
+                  "(it takes integer bounds up to 1e+09 in size)"),
+    ("1e8", "N", "2 [-72.0, -71.0, -70.0, -70.0]"),
+])
+def test_a_search_with_integer_bounds_beyond_1e9_is_refused(tmp_path, far, vtype, answer):
+    # In a child process, so that a hang fails the test.
+    import subprocess
+    import sys
+    child = subprocess.run([sys.executable, "-c", HUGE_INTEGER_RANGE.replace("{far}", far).replace("{vtype}", vtype)],
+                           capture_output=True, text=True, timeout=60, cwd=tmp_path)
+    assert child.returncode == 0, child.stderr[-3000:]
+    words = child.stdout.split()
+    if words[0] == "2":  # the best four over x1, x2, x4 with x0 at 0
+        assert float(words[1]) < 2 + 1
+        del words[1]
+    assert " ".join(words) == answer

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "core/errors.h"
+#include "model/attr_common.h"
 #include "solve/compiled_model.h"
 #include "solve/highs_c.h"
 #include "solve/highs_instance.h"
@@ -53,6 +55,19 @@ void append_reformulation(CompiledModel& c, const ModelData& d, const reformulat
   c.num_nz = static_cast<int>(c.own_index.size());
   c.row_index = c.own_index.data();
   c.row_value = c.own_value.data();
+}
+
+// HiGHS's search takes an integer column's bounds as 32-bit integers: with
+// a finite one beyond kLargestIntegerBound it may loop without end.
+void refuse_wide_integers(const ModelData& d) {
+  for (int j = 0; j < d.vars.size(); ++j) {
+    if (d.vars.type[j] != 'I' && d.vars.type[j] != 'N') continue;
+    for (double bound : {highs_value(d.vars.lb[j]), highs_value(d.vars.ub[j])})
+      if (std::isfinite(bound) && std::fabs(bound) > kLargestIntegerBound)
+        fail(PMR_ERROR_NUMERIC, "Bound ", bound, " of integer variable '",
+             d.vars.name[j].empty() ? generated_name(Kind::Var, j) : d.vars.name[j],
+             "' is too large for the solver (it takes integer bounds up to ", kLargestIntegerBound, " in size)");
+  }
 }
 
 }  // namespace
@@ -111,7 +126,10 @@ CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, doub
   c.row_value = r.val.data();
   if (extra) append_reformulation(c, d, *extra, integer);
   c.reformulated_col = c.num_col;
-  if (integer) state_semi_columns(c, d);
+  if (integer) {
+    refuse_wide_integers(d);
+    state_semi_columns(c, d);
+  }
   c.give_rows_a_column();
   if (!d.qobj_val.empty() && q_weight != 0.0) {
     c.hessian = lower_hessian(c.num_col, d.qobj_row, d.qobj_col, d.qobj_val);

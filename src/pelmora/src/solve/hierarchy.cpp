@@ -48,6 +48,34 @@ bool ends_at_objective_limit(Session& s, const CompiledModel& c, bool levels_lef
   return true;
 }
 
+// A level after the first starts from a model that the earlier level's
+// solution keeps (its row allows the value that solution reached), so HiGHS's
+// "infeasible", "infeasible or unbounded" or failure there is its own error,
+// and a stop before it had a point leaves the earlier solution the best one
+// found. Either way that solution becomes the answer: with the status of the
+// stop, else unknown (SUBOPTIMAL), and without a bound from the failed run.
+void keep_earlier_solution(Session& s, const CompiledModel& c, const std::vector<double>& earlier,
+                           LevelOutcome& out) {
+  int status = out.highs_status;
+  bool failed = status == kHighsModelStatusInfeasible || status == kHighsModelStatusUnboundedOrInfeasible;
+  std::vector<double> x;
+  if (!failed && (status == kHighsModelStatusUnbounded || !out.incumbents.empty() ||
+                  feasible_solution(s.highs, c.num_col, x)))
+    return;
+  bool stopped = out.stop != StopReason::None || status == kHighsModelStatusTimeLimit ||
+                 status == kHighsModelStatusIterationLimit || status == kHighsModelStatusSolutionLimit ||
+                 status == kHighsModelStatusInterrupt;
+  if (failed || !stopped) {
+    s.message("The level's run found no solution: the earlier level's solution stands\n");
+    out.highs_status = kHighsModelStatusUnknown;
+    out.proved_bound = NAN;
+    out.search_bound = c.sense > 0 ? -INFINITY : INFINITY;  // proves nothing
+  }
+  s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
+  // Valued as the level's own solutions are, in its objective.
+  if (out.incumbents.empty()) out.incumbents.push_back({earlier, level_value(s.data, {0, out.objectives}, earlier.data())});
+}
+
 void pass_hessian(HighsInstance& highs, int n, const HessianLower& h) {
   highs.check(Highs_passHessian(highs.get(), n, h.nonzeros(), kHighsHessianFormatTriangular, h.start.data(),
                                 h.index.data(), h.value.data()),
@@ -65,6 +93,7 @@ LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, Hierarchy& h, Hessian
   LevelOutcome out;
   int objectives_done = 0, solutions = 0;
   std::vector<double> cost, x;
+  std::vector<double> earlier;  // the solution of the level before
   double offset = 0.0;
   s.proceed_ends_run = true;
   for (size_t l = 0; l < levels.size(); ++l) {
@@ -85,12 +114,14 @@ LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, Hierarchy& h, Hessian
     keep_within_limits_left(p, whole, s.nodes, s.iterations);
     double left = time_limit >= 1e100 ? INFINITY : time_limit - s.seconds();
     out = solve_level(s, c, p, level.objectives, left, false, l == 0);
+    if (l > 0) keep_earlier_solution(s, c, earlier, out);
     objectives_done += static_cast<int>(level.objectives.size());
     solutions += c.is_mip() ? static_cast<int>(out.incumbents.size()) : 1;
     bool finished = out.highs_status == kHighsModelStatusOptimal ||
                     (out.highs_status == kHighsModelStatusInterrupt && out.stop == StopReason::Objective);
     if (finished && l == 0 && ends_at_objective_limit(s, c, !last, out)) break;
     if (last || !finished || s.stop_everything() || !feasible_solution(s.highs, c.num_col, x)) break;
+    earlier.assign(x.begin(), x.begin() + d.vars.size());
     double allowed = Highs_getObjectiveValue(s.highs.get()) + d.sense * level_tolerance(d, level, x.data());
     // Nor may the levels after the first give up what the cutoff asks of it.
     if (l == 0 && RunLimits::active(out.limits.cutoff))

@@ -36,30 +36,40 @@ std::string variable_name(const ModelData& d, int j) {
 
 bool raise_reached_bounds(Session& s, const CompiledModel& c, int status, const std::function<RunLimits()>& options,
                           const std::vector<int>& objectives) {
-  if (status != kHighsModelStatusOptimal || s.stop_reason() != StopReason::None) return false;
-  std::vector<double> x;
-  if (std::none_of(c.switches.begin(), c.switches.end(), [](const SemiSwitch& w) { return w.open; }) ||
-      !feasible_solution(s.highs, c.num_col, x))
-    return false;
+  if (s.stop_reason() != StopReason::None) return false;
+  bool infeasible = status == kHighsModelStatusInfeasible || status == kHighsModelStatusUnboundedOrInfeasible;
+  if (status != kHighsModelStatusOptimal && !infeasible) return false;
   struct Raise {
     const SemiSwitch* w;
     double end;
   };
-  std::vector<Raise> reached;
+  std::vector<Raise> below;  // the open ends that may still grow
   for (const SemiSwitch& w : c.switches) {
     if (!w.open) continue;
     double end = far_end(s.highs, w);
-    if (std::fabs(end) < kLargestSwitchBound && std::fabs(x[w.column]) >= std::fabs(end) * (1.0 - kReached))
-      reached.push_back({&w, end});
+    if (std::fabs(end) < largest_own_bound(c, w)) below.push_back({&w, end});
   }
-  if (reached.empty()) return false;
-  // An optimum from which the objective improves without end is no reason to raise.
-  if (!s.outer && settle_optimum(s, c, status, options, objectives) != kHighsModelStatusOptimal) return false;
+  if (below.empty()) return false;
+  std::vector<Raise> reached;
+  std::vector<double> x;
+  if (infeasible) {
+    // Points may lie beyond the bounds alone: all of them grow, unless the
+    // model without them is proved infeasible.
+    if (infeasibility_proved(s, c, options, objectives)) return false;
+    reached = below;
+  } else {
+    if (!feasible_solution(s.highs, c.num_col, x)) return false;
+    for (const Raise& r : below)
+      if (std::fabs(x[r.w->column]) >= std::fabs(r.end) * (1.0 - kReached)) reached.push_back(r);
+    if (reached.empty()) return false;
+    // An optimum from which the objective improves without end is no reason to raise.
+    if (!s.outer && settle_optimum(s, c, status, options, objectives) != kHighsModelStatusOptimal) return false;
+  }
   for (const Raise& r : reached) {
-    double end = std::copysign(std::min(std::fabs(r.end) * kRaise, kLargestSwitchBound), r.end);
+    double end = std::copysign(std::min(std::fabs(r.end) * kRaise, largest_own_bound(c, *r.w)), r.end);
     s.highs.check(Highs_changeCoeff(s.highs.get(), r.w->far_row, r.w->binary, -end), "Highs_changeCoeff");
-    s.message(cat("The optimum reaches the bound ", r.end, " of variable '", variable_name(s.data, r.w->column),
-                  "': solving again with ", end, "\n"));
+    s.message(cat(infeasible ? "No point found within the bound " : "The optimum reaches the bound ", r.end,
+                  " of variable '", variable_name(s.data, r.w->column), "': solving again with ", end, "\n"));
   }
   return true;
 }

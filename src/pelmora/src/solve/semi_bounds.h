@@ -3,7 +3,10 @@
 // such a bound may lie beyond it: unless a direction from that optimum
 // proves the model unbounded (solve/settle.h, on the model without those
 // bounds), the bounds it reaches are raised a thousandfold, up to
-// kLargestSwitchBound, and the model is solved again.
+// kLargestSwitchBound (kLargestIntegerBound for semi-integer columns), and
+// the model is solved again. Its points may also all lie beyond them: an
+// infeasible answer that the model without those bounds does not prove has
+// them all raised.
 #pragma once
 
 #include <functional>

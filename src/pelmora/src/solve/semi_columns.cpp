@@ -16,7 +16,8 @@ namespace {
 
 // The largest upper bound of a semi-continuous column that HiGHS takes.
 constexpr double kHighsSemiUpper = 1e5;
-// The library's own bound starts this many times beyond the model's values.
+// The library's own bound starts at the model's largest value, and at least
+// this many times beyond the range's near end.
 constexpr double kOwnBoundMargin = 1e3;
 constexpr double kLeastOwnBound = 1e6;
 
@@ -59,9 +60,12 @@ class FarBounds {
     }
     double implied = sign > 0 ? implied_->upper(j) : implied_->lower(j);
     if (std::fabs(implied) <= kLargestSwitchBound) return {implied, false};
+    // As large as the model's own values (the solve raises it: solve/semi_bounds.h),
+    // and no larger: no worse scaled than the model is.
     if (scale_ == 0.0) scale_ = model_scale(d_);
-    double bound = std::max(kLeastOwnBound, kOwnBoundMargin * std::max(scale_, std::fabs(near)));
-    return {sign * std::min(bound, kLargestSwitchBound), true};
+    double bound = std::max({kLeastOwnBound, kOwnBoundMargin * std::fabs(near), scale_});
+    double largest = d_.vars.type[j] == 'N' ? kLargestIntegerBound : kLargestSwitchBound;
+    return {sign * std::min(bound, largest), true};
   }
 
  private:
@@ -98,6 +102,10 @@ void state_semi_columns(CompiledModel& c, const ModelData& d) {
     c.add_row({j, z}, {1.0, -near}, sign > 0 ? 0.0 : -INFINITY, sign > 0 ? INFINITY : 0.0);
     c.switches.push_back({j, z, far_row, near, open});
   }
+}
+
+double largest_own_bound(const CompiledModel& c, const SemiSwitch& w) {
+  return c.integrality[w.column] == kHighsVarTypeInteger ? kLargestIntegerBound : kLargestSwitchBound;
 }
 
 void complete_switches(const CompiledModel& c, std::vector<double>& start) {

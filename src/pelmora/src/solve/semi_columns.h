@@ -9,9 +9,13 @@
 //    0, z = 1 in its range. A side of the range without a finite bound takes
 //    the bound the rows imply (reformulate/implied_bounds.h); where they imply
 //    none, a bound of the library's that the solve raises while an optimum
-//    reaches it (solve/semi_bounds.h), and whose row the proofs of
+//    reaches it or while the model answers infeasible without a proof that
+//    holds without it (solve/semi_bounds.h), and whose row the proofs of
 //    unboundedness and infeasibility leave out (the model without it is a
-//    relaxation of the user's).
+//    relaxation of the user's). That bound starts at the model's largest value
+//    (bound or side), so that the switch's rows are no worse scaled than the
+//    model: a big-M of 1000 times that value (1e12 beside a row side of 1e9)
+//    led HiGHS's presolve to a worse point that it called optimal.
 // The switches and their rows follow the reformulation's columns and rows;
 // they never show to the user.
 #pragma once
@@ -36,6 +40,16 @@ struct SemiSwitch {
 // Largest bound of a switch's range that a solve raises its own bounds to;
 // HiGHS refuses coefficients from 1e15 on.
 inline constexpr double kLargestSwitchBound = 1e14;
+// The largest magnitude of an integer column's bounds that HiGHS's search
+// takes: it reads them as 32-bit integers (and their difference too), and
+// beyond that its reduced-cost fixing at the root may loop without end.
+// Integer and semi-integer variables with a finite bound beyond it are
+// refused (solve/compile.cpp); the library's own bounds of semi-integer
+// columns stay within it.
+inline constexpr double kLargestIntegerBound = 1e9;
+
+// The largest bound of the library's own that the switch's column may get.
+double largest_own_bound(const CompiledModel& c, const SemiSwitch& w);
 
 // Rewrites the model's semi-continuous and semi-integer columns that HiGHS
 // cannot take in `c` (a MIP compiled from `d`, its reformulation appended).

@@ -178,7 +178,14 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   if (mip && !feasibility_only && !refused_point_ &&
       Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound_in_run_) != kHighsStatusOk)
     bound_in_run_ = NAN;
-  return time_limit_told_apart(h, Highs_getModelStatus(h));
+  int status = time_limit_told_apart(h, Highs_getModelStatus(h));
+  // HiGHS heeds a request to stop only at some points of its run (not at the
+  // improving solutions of its first heuristics, nor once its search has
+  // ended): a run that it finished after terminate or Ctrl-C was still stopped.
+  StopReason why = stop_reason();
+  if ((why == StopReason::Terminate || why == StopReason::Signal) && status == kHighsModelStatusOptimal)
+    return kHighsModelStatusInterrupt;
+  return status;
 }
 
 void Session::screen_final_answer() {

@@ -224,6 +224,11 @@ int settle_optimum(Session& s, const CompiledModel& c, int status, const std::fu
   return kUnproved;
 }
 
+bool infeasibility_proved(Session& s, const CompiledModel& c, const std::function<RunLimits()>& options,
+                          const std::vector<int>& objectives) {
+  return Prover(s, c, options, objectives).check(kHighsModelStatusInfeasible, false) == kHighsModelStatusInfeasible;
+}
+
 int settle_before_run(Session& s, const CompiledModel& c, const std::function<RunLimits()>& options,
                       const std::vector<int>& objectives) {
   return Prover(s, c, options, objectives).before_run();

@@ -43,6 +43,12 @@ int settle_answer(Session& s, const CompiledModel& c, int status, const std::fun
 int settle_optimum(Session& s, const CompiledModel& c, int status, const std::function<RunLimits()>& options,
                    const std::vector<int>& objectives);
 
+// Whether the model HiGHS holds, less the library's own bounds of
+// semi-continuous columns, is proved infeasible (Farkas multipliers of its
+// continuous relaxation, crossed bounds or a constant row).
+bool infeasibility_proved(Session& s, const CompiledModel& c, const std::function<RunLimits()>& options,
+                          const std::vector<int>& objectives);
+
 // A continuous QP before HiGHS's QP solver runs on it: unbounded with a
 // direction and a point of its rows and bounds, infeasible with Farkas
 // multipliers where there is a direction but no point; otherwise (nothing
