@@ -249,6 +249,9 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     bool bounds_again = !lazy_again && !cuts_again && out.stop == StopReason::None &&
                         raise_reached_bounds(s, c, out.highs_status, options, objectives);
     if (!lazy_again && !cuts_again && !bounds_again) break;
+    // The runs so far solved the model within the bounds that now grow: what
+    // they proved bounds that model only.
+    if (bounds_again && outer) outer->forget_bound();
     out.limits = options();
   }
   // Stopped before the lazy rows that cut off HiGHS's answer could join the

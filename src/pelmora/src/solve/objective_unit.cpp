@@ -14,9 +14,12 @@ constexpr double kDrift = 100.0;
 // Cut coefficients stay below this: the unit never falls so far that a
 // tangent's slope would pass it.
 constexpr double kLargestSlope = 1e8;
-// Nor does a rescaled row keep a coefficient below this (HiGHS drops those
-// under 1e-9 and the cut would no longer hold).
+// A rescaled row keeps its coefficients within these and its sides below
+// the largest (HiGHS drops coefficients under 1e-9, and the cut would no
+// longer hold); a cut that cannot is dropped. Cuts made far from where the
+// loop now works go so.
 constexpr double kSmallestCoefficient = 1e-8;
+constexpr double kLargestSide = 1e12;
 
 }  // namespace
 
@@ -63,6 +66,8 @@ double ObjectiveUnit::follow(HighsInstance& highs, std::vector<double>& v, doubl
     bool fine = r.slope <= kLargestSlope * target;
     for (int p = m.start[r.row]; fine && p < m.start[r.row + 1]; ++p)
       fine = marked_[m.index[p]] || std::fabs(m.value[p] / factor) >= kSmallestCoefficient;
+    for (double side : {m.row_lower[r.row], m.row_upper[r.row]})
+      fine = fine && (!std::isfinite(side) || std::fabs(side / factor) <= kLargestSide);
     if (!fine) {  // dropped: the row stays, free and empty, so that no row moves
       m.row_lower[r.row] = -INFINITY;
       m.row_upper[r.row] = INFINITY;

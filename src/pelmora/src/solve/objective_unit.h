@@ -4,9 +4,9 @@
 // the objective's size they are relative to it, whether the objective is
 // 1e-3 or 1e10 and whatever its weights. The unit starts at 1 and follows
 // the objective's values as the loop finds them; HiGHS's columns and rows
-// that hold the pieces are rescaled with it. A cut whose slope would be too
-// steep in the new unit (made far from where the loop now works) is dropped:
-// its row is freed.
+// that hold the pieces are rescaled with it. A cut whose numbers would leave
+// what HiGHS takes in the new unit (one made far from where the loop now
+// works) is dropped: its row is freed.
 #pragma once
 
 #include <vector>

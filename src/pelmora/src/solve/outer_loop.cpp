@@ -196,9 +196,11 @@ void OuterLoop::add_cuts(Session& s, std::vector<callback::UserRow> cuts, std::v
 bool OuterLoop::follow_objective(Session& s, std::vector<double>& v, double bound) {
   // The size of the objective where HiGHS works now: not the objective at v
   // (a relaxation's answer may lie far from any optimum), nor the best
-  // solution's (a fixed-integer solve may be far above it). Near 0, the
-  // size of its terms, whose rounding bounds how well it can be known.
-  double size = std::max(std::fabs(bound), kTermsShare * objective_terms(data_, v.data()));
+  // solution's (a fixed-integer solve may be far above it). Near 0, a share
+  // of the size of its terms at the best solution, whose rounding bounds how
+  // well it can be known.
+  double size = std::fabs(bound);
+  if (!feasible_.empty()) size = std::max(size, kTermsShare * objective_terms(data_, feasible_.back().x.data()));
   double factor = unit_.follow(s.highs, v, size);
   unit_.convert(best_point_, factor);
   return factor != 1.0;

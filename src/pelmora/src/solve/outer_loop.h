@@ -70,6 +70,9 @@ class OuterLoop {
                      int highs_status, StopReason stop, ApproximationOutcome& out);
   // Forgets the points found, before a solve of the same model with more
   // rows (a step of a pool search), whose answer may be worse than them.
+  // Forgets the bound the runs proved, before a solve of the model with
+  // bounds of the library's own raised (the runs solved a restriction of it).
+  void forget_bound() { bound_ = NAN; }
   void forget_solutions() {
     feasible_.clear();
     best_point_.clear();
