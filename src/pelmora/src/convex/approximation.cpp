@@ -1,6 +1,7 @@
 #include "convex/approximation.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "solve/evaluate.h"
@@ -10,6 +11,11 @@ namespace {
 
 // A piece counts as violated from this fraction of the feasibility tolerance on.
 constexpr double kPieceFraction = 1e-3;
+// Near 0 an objective is known to this share of the size of its terms.
+constexpr double kTermsShare = 1e-5;
+// The most tangents a piece gets at once, from a point far out.
+constexpr int kLadderSteps = 24;
+constexpr double kLadderEnd = 1e-9;  // in the row's unit
 
 double linear_value(const ConvexRow& r, const double* x) {
   double sum = 0.0;
@@ -36,11 +42,8 @@ double Approximation::row_violation(int r, const double* v) const {
     case Shape::Quadratic: {
       double g = p + linear_value(row, v) - row.rhs;
       if (row.source == Source::Objective) {
-        // Relative to the objective, or to its unit where it is far smaller
-        // (near 0, its value is known only to a share of its terms).
         const LiftedRow& lr = lifting_.rows[r];
-        double scale = std::max(lr.unit, std::fabs(solve::objective_value(data_, v, 0)));
-        return (g - lr.unit * v[lr.epigraph]) / scale;
+        return gap_tol_ * (g - lr.unit * v[lr.epigraph]) / objective_tolerance(v);
       }
       return row.equality ? std::fabs(g) : g;
     }
@@ -52,6 +55,11 @@ double Approximation::row_violation(int r, const double* v) const {
     case Shape::RotatedCone: return p + row.constant - row.scale * v[row.y] * v[row.z];
   }
   return 0.0;
+}
+
+double Approximation::objective_tolerance(const double* v, double value) const {
+  if (std::isnan(value)) value = solve::objective_value(data_, v, 0);
+  return gap_tol_ * std::max({std::fabs(value), kTermsShare * solve::objective_terms(data_, v), DBL_MIN});
 }
 
 Violation Approximation::check(const double* v) const {
@@ -134,9 +142,19 @@ void Approximation::piece_cuts(int r, const double* v, double scale, double eps,
     if (lr.cone_var < 0) {  // unit t >= weight (w - shift)^2: the tangent at scale * (w0 - shift), where v breaks it
       double u0 = w0 - s.shift, at = scale * u0, f = s.weight / lr.unit;
       if (lr.unit * (f * at * (2.0 * u0 - at) - t0) <= eps) continue;
-      cut.index = {s.w, s.t};
-      cut.value = {2.0 * f * at, -1.0};
-      cut.upper = f * at * (at + 2.0 * s.shift);
+      // Tangents each a quarter nearer the centre too, down to where the
+      // piece is negligible beside the objective: one tangent alone moves
+      // the next answer only halfway in, and an optimum at the centre (an
+      // objective of 0) would be closed in on a halving at a time.
+      for (int step = 0; step < kLadderSteps && (step == 0 || f * at * at > kLadderEnd); ++step, at /= 4.0) {
+        callback::UserRow tangent;
+        tangent.lower = -INFINITY;
+        tangent.index = {s.w, s.t};
+        tangent.value = {2.0 * f * at, -1.0};
+        tangent.upper = f * at * (at + 2.0 * s.shift);
+        out.push_back(std::move(tangent));
+      }
+      continue;
     } else {  // u^2 <= t s with u = sqrt(weight) w, s = alpha y: sqrt(4u^2 + (t - s)^2) <= t + s
       double root = std::sqrt(s.weight), u0 = root * w0, s0 = lr.alpha * v[lr.cone_var];
       double norm = std::hypot(2.0 * u0, t0 - s0);

@@ -40,6 +40,11 @@ class Approximation {
   double gap_tol() const { return gap_tol_; }
 
   Violation check(const double* v) const;
+  // How far the objective may be from its epigraph at v (model columns
+  // first), or its bound from its value: the gap tolerance relative to the
+  // objective (`value` where given, else at v), or to a share of the size of
+  // its terms where it is nearer 0 than that.
+  double objective_tolerance(const double* v, double value = NAN) const;
   // Whether the user's values x (model columns only) keep every convex
   // constraint, a norm constraint as the equality it is; the objective's
   // epigraph does not count.

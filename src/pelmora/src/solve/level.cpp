@@ -171,7 +171,18 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     RunLimits limits = set_run_options(left, c, time_left(), s.highs);
     // The cutting-plane loop's MIP runs leave part of MIPGap to the
     // approximation of the objective below it.
-    if (s.outer && c.is_mip()) s.highs.set_double("mip_rel_gap", kOuterRunGapShare * p.get_dbl(P_MIPGap));
+    if (s.outer && c.is_mip()) {
+      s.highs.set_double("mip_rel_gap", kOuterRunGapShare * p.get_dbl(P_MIPGap));
+      // Nor can they split a switch that leans (solve/exact_indicators.h):
+      // it holds its column's domain to the integrality tolerance times the
+      // range's far end, which the tolerance keeps small where HiGHS allows.
+      if (!c.switches.empty()) {
+        double feasibility = p.get_dbl(P_FeasibilityTol);
+        double big_m = std::max(c.indicator_big_m, largest_switch_end(s.highs, c));
+        s.highs.set_double("mip_feasibility_tolerance",
+                           indicator_tolerance(std::min(p.get_dbl(P_IntFeasTol), feasibility), feasibility, big_m));
+      }
+    }
     if (!first_level) {  // these concern the model's objective, or its highest priority
       limits.best_bound_stop = limits.cutoff = PMR_INFINITY;
       limits.best_objective_stop = -PMR_INFINITY;

@@ -11,20 +11,28 @@ namespace {
 
 // The unit moves when the objective's size leaves this factor of it.
 constexpr double kDrift = 100.0;
-// Cut coefficients stay below this: the unit never falls so far that a
-// tangent's slope would pass it.
+// The epigraph's cost is the unit: this many times HiGHS's dual
+// feasibility tolerance at least, lest HiGHS take the objective as flat.
+constexpr double kCostOverTolerance = 1e4;
+// A row keeps its coefficients (other than the pieces' and the epigraph's)
+// within these and its sides below the largest: the unit rises to carry the
+// cuts made so far, and a cut that cannot stay within them is dropped (HiGHS
+// drops coefficients under 1e-9, and the cut would no longer hold).
 constexpr double kLargestSlope = 1e8;
-// A rescaled row keeps its coefficients within these and its sides below
-// the largest (HiGHS drops coefficients under 1e-9, and the cut would no
-// longer hold); a cut that cannot is dropped. Cuts made far from where the
-// loop now works go so.
 constexpr double kSmallestCoefficient = 1e-8;
 constexpr double kLargestSide = 1e12;
+// Cuts that would need a unit more than this many times the objective's
+// size (made far out, by a relaxation's first answers) are dropped rather
+// than carried.
+constexpr double kFarOut = 1e6;
 
 }  // namespace
 
-ObjectiveUnit::ObjectiveUnit(convex::Approximation& approximation, int columns, int sense)
-    : approx_(approximation), row_(approximation.parts().objective_row), sense_(sense) {
+ObjectiveUnit::ObjectiveUnit(convex::Approximation& approximation, int columns, int sense, double optimality_tol)
+    : approx_(approximation),
+      row_(approximation.parts().objective_row),
+      sense_(sense),
+      smallest_(kCostOverTolerance * optimality_tol) {
   if (row_ < 0) return;
   const convex::Lifting& lifting = approx_.lifting();
   const convex::LiftedRow& lr = lifting.rows[row_];
@@ -32,7 +40,7 @@ ObjectiveUnit::ObjectiveUnit(convex::Approximation& approximation, int columns, 
   columns_.push_back(lr.epigraph);
   marked_.assign(columns, 0);
   for (int j : columns_) marked_[j] = 1;
-  rows_.push_back({lr.aggregate_row, 0.0});
+  rows_.push_back({lr.aggregate_row, 0.0, INFINITY});
 }
 
 void ObjectiveUnit::added_rows(const std::vector<callback::UserRow>& rows, int first) {
@@ -41,18 +49,29 @@ void ObjectiveUnit::added_rows(const std::vector<callback::UserRow>& rows, int f
   for (size_t k = 0; k < rows.size(); ++k) {
     const callback::UserRow& r = rows[k];
     if (std::none_of(r.index.begin(), r.index.end(), [&](int j) { return marked_[j]; })) continue;
-    double slope = 0.0;
-    for (size_t p = 0; p < r.index.size(); ++p)
-      if (!marked_[r.index[p]]) slope = std::max(slope, std::fabs(r.value[p]) * unit);
-    rows_.push_back({first + static_cast<int>(k), slope});
+    HeldRow held{first + static_cast<int>(k), 0.0, INFINITY};
+    for (size_t p = 0; p < r.index.size(); ++p) {
+      if (marked_[r.index[p]]) continue;
+      double a = std::fabs(r.value[p]) * unit;
+      held.need = std::max(held.need, a / kLargestSlope);
+      held.most = std::min(held.most, a / kSmallestCoefficient);
+    }
+    for (double side : {r.lower, r.upper})
+      if (std::isfinite(side)) held.need = std::max(held.need, std::fabs(side) * unit / kLargestSide);
+    rows_.push_back(held);
   }
 }
 
 double ObjectiveUnit::follow(HighsInstance& highs, std::vector<double>& v, double size) {
   if (row_ < 0) return 1.0;
   double unit = approx_.unit(row_);
-  double target = std::max(std::fabs(size), approx_.largest_slope(row_, v.data()) / kLargestSlope);
-  if (!std::isfinite(target) || target <= 0.0 || (target <= unit * kDrift && target >= unit / kDrift)) return 1.0;
+  double target = std::max({std::fabs(size), approx_.largest_slope(row_, v.data()) / kLargestSlope, smallest_});
+  if (!std::isfinite(target)) return 1.0;
+  double carried = target;
+  for (const HeldRow& r : rows_)
+    if (r.need <= kFarOut * target) carried = std::max(carried, r.need);
+  target = carried;
+  if (target <= unit * kDrift && target >= unit / kDrift) return 1.0;
   // The columns in the new unit are the old ones times unit / target: each
   // row that holds them is divided by the factor, which leaves their
   // coefficients 1 and -1 and scales the rest (the pieces keep their form),
@@ -63,12 +82,7 @@ double ObjectiveUnit::follow(HighsInstance& highs, std::vector<double>& v, doubl
   std::vector<char> emptied(m.num_row, 0);
   std::vector<HeldRow> kept;
   for (const HeldRow& r : rows_) {
-    bool fine = r.slope <= kLargestSlope * target;
-    for (int p = m.start[r.row]; fine && p < m.start[r.row + 1]; ++p)
-      fine = marked_[m.index[p]] || std::fabs(m.value[p] / factor) >= kSmallestCoefficient;
-    for (double side : {m.row_lower[r.row], m.row_upper[r.row]})
-      fine = fine && (!std::isfinite(side) || std::fabs(side / factor) <= kLargestSide);
-    if (!fine) {  // dropped: the row stays, free and empty, so that no row moves
+    if (r.need > target || r.most < target) {  // dropped: the row stays, free and empty, so that no row moves
       m.row_lower[r.row] = -INFINITY;
       m.row_upper[r.row] = INFINITY;
       emptied[r.row] = 1;

@@ -4,9 +4,9 @@
 // the objective's size they are relative to it, whether the objective is
 // 1e-3 or 1e10 and whatever its weights. The unit starts at 1 and follows
 // the objective's values as the loop finds them; HiGHS's columns and rows
-// that hold the pieces are rescaled with it. A cut whose numbers would leave
-// what HiGHS takes in the new unit (one made far from where the loop now
-// works) is dropped: its row is freed.
+// that hold the pieces are rescaled with it. It rises to carry the cuts made
+// so far; a cut whose numbers would leave what HiGHS takes in the new unit
+// (one made far from where the loop now works) is dropped: its row is freed.
 #pragma once
 
 #include <vector>
@@ -20,8 +20,9 @@ namespace pelmora::solve {
 class ObjectiveUnit {
  public:
   // `columns`: the number of columns of the compiled model; `sense`: its
-  // objective's (1 minimise).
-  ObjectiveUnit(convex::Approximation& approximation, int columns, int sense);
+  // objective's (1 minimise); `optimality_tol`: HiGHS's dual feasibility
+  // tolerance.
+  ObjectiveUnit(convex::Approximation& approximation, int columns, int sense, double optimality_tol);
 
   // Notes the HiGHS rows from `first` on that hold the objective's pieces or epigraph.
   void added_rows(const std::vector<callback::UserRow>& rows, int first);
@@ -37,10 +38,12 @@ class ObjectiveUnit {
   convex::Approximation& approx_;
   int row_ = -1;                     // the objective's convex row, or -1
   int sense_;
+  double smallest_;  // the least unit
   std::vector<char> marked_;         // per compiled column: a piece of the objective or its epigraph
   struct HeldRow {
-    int row;       // HiGHS's
-    double slope;  // its largest coefficient on other columns, in unit 1
+    int row;      // HiGHS's
+    double need;  // the least unit that keeps its numbers within what HiGHS takes
+    double most;  // the largest one
   };
   std::vector<int> columns_;  // those columns
   std::vector<HeldRow> rows_;  // the rows that hold them

@@ -43,21 +43,9 @@ bool primal_feasible(const HighsInstance& highs) {
 
 bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
 
-// An objective is summed from its terms in double precision: a gap below this
-// fraction of their absolute sum is within the rounding of its value.
-constexpr double kEvaluationPrecision = 1e-13;
-
-// The objective's unit is at least this share of the size of its terms.
-constexpr double kTermsShare = 1e-6;
 // HiGHS drops coefficients of this size or less.
 constexpr double kSmallestCoefficient = 1e-9;
 
-double objective_terms(const ModelData& d, const double* x) {
-  double sum = std::fabs(d.obj_constant);
-  for (int j = 0; j < d.vars.size(); ++j) sum += std::fabs(d.vars.obj[j] * x[j]);
-  for (size_t t = 0; t < d.qobj_val.size(); ++t) sum += std::fabs(d.qobj_val[t] * x[d.qobj_row[t]] * x[d.qobj_col[t]]);
-  return sum;
-}
 
 const char* stop_text(StopReason why) {
   switch (why) {
@@ -85,7 +73,7 @@ const char* status_text(int highs_status) {
 OuterLoop::OuterLoop(const ModelData& d, std::unique_ptr<convex::Approximation> approximation, const ParamValues& p)
     : data_(d),
       approx_(std::move(approximation)),
-      unit_(*approx_, approx_->columns(), d.sense),
+      unit_(*approx_, approx_->columns(), d.sense, p.get_dbl(P_OptimalityTol)),
       round_limit_(p.get_int(P_BarIterLimit)),
       time_limit_(p.get_dbl(P_TimeLimit)),
       mip_gap_(p.get_dbl(P_MIPGap)),
@@ -194,14 +182,11 @@ void OuterLoop::add_cuts(Session& s, std::vector<callback::UserRow> cuts, std::v
 }
 
 bool OuterLoop::follow_objective(Session& s, std::vector<double>& v, double bound) {
-  // The size of the objective where HiGHS works now: not the objective at v
-  // (a relaxation's answer may lie far from any optimum), nor the best
-  // solution's (a fixed-integer solve may be far above it). Near 0, a share
-  // of the size of its terms at the best solution, whose rounding bounds how
-  // well it can be known.
-  double size = std::fabs(bound);
-  if (!feasible_.empty()) size = std::max(size, kTermsShare * objective_terms(data_, feasible_.back().x.data()));
-  double factor = unit_.follow(s.highs, v, size);
+  // The size of the objective where HiGHS works now is its bound: not the
+  // objective at v (a relaxation's answer may lie far from any optimum), nor
+  // the best solution's (found perhaps in a part of the model far above the
+  // optimum).
+  double factor = unit_.follow(s.highs, v, bound);
   unit_.convert(best_point_, factor);
   return factor != 1.0;
 }
@@ -305,7 +290,7 @@ OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const
     std::vector<int> owners;
     auto judge = [&] {
       viol = approx_->check(v.data());
-      bool settled = std::fabs(bound - previous) <= gap_tol * std::max(objective_unit(), std::fabs(bound));
+      bool settled = std::fabs(bound - previous) <= approx_->objective_tolerance(v.data(), bound);
       cuts.clear();
       owners.clear();
       if (!viol.satisfied) cuts = approx_->cuts(v.data(), 1.0, &owners);
@@ -404,6 +389,9 @@ bool OuterLoop::fixed_integer_point(Session& s, const CompiledModel& c, const Op
 bool OuterLoop::record(std::vector<double> point) {
   if (settle_norms(point) >= 0) return false;
   std::vector<double> x(point.begin(), point.begin() + data_.vars.size());
+  // A MIP answer may lean on a switch or indicator within HiGHS's
+  // tolerance: only a point of the model is a solution.
+  if (!keeps_linear_model(data_, x.data(), approx_->feasibility_tol(), integrality_tol_)) return true;
   double objective = objective_value(data_, x.data(), 0);
   if (!feasible_.empty() && !better(objective, feasible_.back().objective, data_.sense)) return true;
   feasible_.push_back({std::move(x), objective});
@@ -449,7 +437,7 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
       finish(s, out, Verdict::Converged, "");
       return false;
     }
-    if (within_gap(feasible_.back().objective, feasible_.back().x.data())) {
+    if (!feasible_.empty() && within_gap(feasible_.back().objective, feasible_.back().x.data())) {
       log_round(s, 0, viol.largest, bound);
       return end_with_best(Verdict::Converged, "");
     }
@@ -457,12 +445,18 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   if (follow_objective(s, v, bound)) viol = approx_->check(v.data());
   // Cuts at the answer, finer where it keeps the convex parts and only the
   // epigraph lies below the objective by more than the gap.
+  double strictness = viol.satisfied ? kRefinement : 1.0, unit = objective_unit();
   std::vector<int> owners;
-  std::vector<callback::UserRow> cuts = approx_->cuts(v.data(), viol.satisfied ? kRefinement : 1.0, &owners);
+  std::vector<callback::UserRow> cuts = approx_->cuts(v.data(), strictness, &owners);
   log_round(s, cuts.size(), viol.largest, bound);
   // The best point for the answer's integer values: a solution, and cuts.
   fixed_integer_point(s, c, options, objectives, v);
   if (s.stop_everything()) return end_with_best(Verdict::Stopped, "");
+  if (objective_unit() != unit) {  // its rounds moved the unit: the cuts in the new one
+    unit_.convert(v, objective_unit() / unit);
+    owners.clear();
+    cuts = approx_->cuts(v.data(), strictness, &owners);
+  }
   if (!feasible_.empty() && within_gap(feasible_.back().objective, feasible_.back().x.data())) return end_with_best(Verdict::Converged, "");
   std::string why;
   if (cuts.empty()) return end_with_best(Verdict::Limit, "no cut moves the bound within the gap of the best solution");
@@ -475,7 +469,7 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
 bool OuterLoop::within_gap(double objective, const double* x) const {
   double gap = std::fabs(objective - bound_);
   return std::isfinite(bound_) && (gap <= mip_gap_abs_ || gap <= mip_gap_ * std::fabs(objective) ||
-                                   gap <= kEvaluationPrecision * objective_terms(data_, x));
+                                   gap <= approx_->objective_tolerance(x));
 }
 
 void OuterLoop::finish(Session& s, ApproximationOutcome& out, Verdict verdict, std::string why) const {

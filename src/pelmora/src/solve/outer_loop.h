@@ -102,7 +102,8 @@ class OuterLoop {
   // Ends the loop; a stop at a limit is logged with its reason.
   void finish(Session& s, ApproximationOutcome& out, Verdict verdict, std::string why) const;
   // Keeps a point (all compiled columns) that keeps every convex part, when
-  // it is the best so far; false when its norms cannot be settled.
+  // it keeps the model's bounds, types and rows and is the best so far;
+  // false when its norms cannot be settled.
   bool record(std::vector<double> point);
   // The cuts solve a norm 2 constraint as its convex side, result >= norm.
   // Where v leaves a result above its norm, it is set to the norm if that
