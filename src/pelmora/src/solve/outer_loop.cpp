@@ -392,6 +392,20 @@ bool OuterLoop::record(std::vector<double> point) {
   // A MIP answer may lean on a switch or indicator within HiGHS's
   // tolerance: only a point of the model is a solution.
   if (!keeps_linear_model(data_, x.data(), approx_->feasibility_tol(), integrality_tol_)) return true;
+  // Its integer values within the tolerance of integers are those integers,
+  // where that keeps the model (the objective is valued there).
+  std::vector<double> snapped = x;
+  for (int j = 0; j < data_.vars.size(); ++j) {
+    char type = data_.vars.type[j];
+    if (type == 'B' || type == 'I' || type == 'N') snapped[j] = std::nearbyint(snapped[j]);
+    if ((type == 'S' || type == 'N') && std::fabs(x[j]) <= approx_->feasibility_tol()) snapped[j] = 0.0;
+  }
+  if (snapped != x && keeps_linear_model(data_, snapped.data(), approx_->feasibility_tol(), integrality_tol_) &&
+      approx_->keeps(snapped.data())) {
+    std::copy(snapped.begin(), snapped.end(), point.begin());
+    approx_->complete(point);
+    x = std::move(snapped);
+  }
   double objective = objective_value(data_, x.data(), 0);
   if (!feasible_.empty() && !better(objective, feasible_.back().objective, data_.sense)) return true;
   feasible_.push_back({std::move(x), objective});
