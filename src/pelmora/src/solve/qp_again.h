@@ -1,27 +1,30 @@
 // A continuous QP solved again where HiGHS's QP solver failed on it.
 //
 // HiGHS's QP solver now and then fails on a convex QP that has an optimum,
-// most often where columns lack a bound or Q is singular: it ends with an
-// error, with "not set" (taking the objective for non-convex), with
+// most often where columns lack a bound or Q is singular or tiny: it ends
+// with an error, with "not set" (taking the objective for non-convex), with
 // "unbounded" or "infeasible" that no proof upholds (solve/settle.h), with
-// "optimal" and NaN in its answer, or it cycles without end. The QP is then
-// solved again in another form, on which that solver is far steadier: every
-// row becomes an equality with a slack column of its own that carries the
-// row's sides as bounds, and a proximal term rho/2 |x - centre|^2 (rho small
-// against Q) makes the objective strictly convex. Each run moves the centre
-// to its answer. Once a run moves it so little that the term adds at most a
-// tenth of OptimalityTol to the gradient, the answer stands where the
-// optimality conditions of the QP itself hold at it, checked with HiGHS's row
-// duals y: the point keeps the rows and bounds within FeasibilityTol, c + Qx
-// - A'y is 0 within OptimalityTol (relative to the size of its terms) on
-// columns strictly between their bounds and of the sign of the bound a column
-// is at, and a row's dual is of the sign of the side its activity is at. For a
-// convex objective those conditions prove the point optimal.
+// "optimal" at a point where the QP's optimality conditions
+// (solve/qp_optimality.h) fail, or it cycles without end. Every run of it
+// is therefore capped at 10000 QP iterations plus 100 per column and row.
+// The QP is then solved again in another form, on which that solver is far
+// steadier: every row becomes an equality with a slack column of its own
+// that carries the row's sides as bounds, and a proximal term
+// sum_j rho_j/2 (x_j - centre_j)^2 (rho_j small against the objective's
+// terms, with the columns measured in their sizes) makes the objective
+// strictly convex. Each run moves the centre to its answer, and the answer
+// stands once the optimality conditions of the QP itself hold at it to
+// OptimalityTol, checked with HiGHS's row duals. For a convex objective
+// those conditions prove the point optimal. Where the second way proves
+// nothing, the status is unknown: SUBOPTIMAL with HiGHS's point where that
+// keeps the model, else NUMERIC.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "solve/level.h"
 #include "solve/session.h"
 
 namespace pelmora::solve {
@@ -41,23 +44,28 @@ class QpSecondWay {
   // run stops there.
   void cap_run();
   // After that run: one stopped at the cap is solved again; where that proves
-  // nothing, HiGHS's QP solver runs once more without the cap. The status
-  // that follows.
-  int after_run(int status, bool& rows_from_point);
-  // After the answer is settled: a failure of HiGHS's QP solver is solved
-  // again, unless it was after the run.
-  int after_settle(int status, bool& rows_from_point);
+  // nothing, the answer is unknown. The status that follows.
+  int after_run(int status, LevelOutcome& out);
+  // After the answer is settled: an optimum that misses the optimality
+  // conditions and a failure of HiGHS's QP solver are solved again, unless
+  // that was after the run. An optimum that the second way does not prove
+  // becomes unknown.
+  int after_settle(int status, LevelOutcome& out);
 
  private:
+  // Caps the coming run of `highs` as cap_run says; whether the cap is below its own limit.
+  static bool cap(HighsInstance& highs);
   // "Optimal" where the answer stands, the status of a run that stopped at a
-  // limit or was interrupted, else `status`.
-  int solve_again(int status, bool& rows_from_point);
+  // limit of the solve's or was interrupted, nothing where it proves nothing.
+  std::optional<int> solve_again(LevelOutcome& out);
+  // HiGHS's answer left unproved: kHighsModelStatusUnknown, its point cleared
+  // where that does not keep the model.
+  int unproved();
 
   Session& s_;
   std::function<RunLimits()> options_;  // a copy: level.cpp passes a lambda
   const std::vector<int>& objectives_;
   bool capped_ = false, tried_ = false;
-  bool stopped_ = false;  // a run of solve_again stopped at a limit or was interrupted
 };
 
 }  // namespace pelmora::solve
