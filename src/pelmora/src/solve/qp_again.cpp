@@ -22,6 +22,10 @@ constexpr int kMostRuns = 50;
 // The QP iterations a run of HiGHS's QP solver gets: the QPs it solves take
 // a few per column and row, and one that cycles would never end.
 constexpr double kCapIterations = 10000, kCapPerLine = 100;
+// The share of OptimalityTol that the proximal term may add to the gradient
+// at an answer before it is checked: HiGHS's reduced costs, which hold that
+// term, are the solve's.
+constexpr double kProximalShare = 0.1;
 
 bool stopped(int status) {
   return status == kHighsModelStatusTimeLimit || status == kHighsModelStatusIterationLimit ||
@@ -79,6 +83,15 @@ LinearForm slack_form(const LinearForm& f) {
     g.value.push_back(-1.0);
     g.row_start.push_back(g.index.size());
   }
+  // HiGHS's QP solver answers a QP without rows at its first point: a free
+  // row gives it one.
+  if (m == 0 && n > 0) {
+    g.row_lower.push_back(-INFINITY);
+    g.row_upper.push_back(INFINITY);
+    g.index.push_back(0);
+    g.value.push_back(1.0);
+    g.row_start.push_back(g.index.size());
+  }
   g.hessian_start.push_back(0);
   for (int j = 0; j < n + m; ++j) {
     // f's entries of column j (its lower triangle), the diagonal first.
@@ -109,6 +122,21 @@ void scale_columns(LinearForm& g, const std::vector<double>& scale) {
       g.hessian_value[e] *= scale[j] * scale[g.hessian_index[e]];
   }
   for (size_t e = 0; e < g.index.size(); ++e) g.value[e] *= scale[g.index[e]];
+}
+
+// Scales the objective of `g` by a power of 2 that brings its largest cost
+// or Hessian entry near 1; the factor. HiGHS's tolerances are absolute on
+// the gradient too.
+double scale_objective(LinearForm& g) {
+  double largest = 0.0;
+  for (double v : g.cost) largest = std::max(largest, std::fabs(v));
+  for (double v : g.hessian_value) largest = std::max(largest, std::fabs(v));
+  if (largest == 0.0 || !std::isfinite(largest)) return 1.0;
+  double factor = std::exp2(-std::round(std::log2(largest)));
+  for (double& v : g.cost) v *= factor;
+  for (double& v : g.hessian_value) v *= factor;
+  g.offset *= factor;
+  return factor;
 }
 
 // Adds sense * rho to the diagonal of `g` (slack_form's), where rho is
@@ -215,12 +243,13 @@ int QpSecondWay::after_settle(int status, LevelOutcome& out) {
 }
 
 std::optional<int> QpSecondWay::solve_again(LevelOutcome& out) {
+  double optimality_tolerance = s_.model.env().params.get_dbl(P_OptimalityTol);
   LinearForm f = held_form(s_.highs);
   int n = f.num_col();
   std::vector<double> scale = column_scales(f);
   LinearForm g = slack_form(f);
   scale_columns(g, scale);
-  double rho = add_proximal_term(g);
+  double factor = scale_objective(g), rho = add_proximal_term(g);
   std::vector<double> cost = g.cost, centre(g.num_col(), 0.0), point(g.num_col() + 1), x(n);
   s_.message("Solving the QP again with a slack column per row and a proximal term\n");
   HighsInstance first;  // HiGHS's first answer while the runs take the session's instance
@@ -248,6 +277,18 @@ std::optional<int> QpSecondWay::solve_again(LevelOutcome& out) {
       if (again != kHighsModelStatusOptimal ||
           Highs_getSolution(s_.highs.get(), point.data(), nullptr, nullptr, nullptr) == kHighsStatusError)
         break;
+      // The proximal term's pull on the gradient at the answer (in the QP's own
+      // columns): the reduced costs HiGHS reports hold it.
+      double step = 0.0, pull = 0.0;
+      for (int j = 0; j < g.num_col(); ++j) {
+        double moved = std::fabs(point[j] - centre[j]);
+        step = std::max(step, moved);
+        pull = std::max(pull, rho * moved / (scale[j] * factor));
+      }
+      std::copy(point.begin(), point.begin() + g.num_col(), centre.begin());
+      // A run that left the centre where it was will not move it again.
+      bool last = step == 0.0 || run + 1 == kMostRuns;
+      if (pull > kProximalShare * optimality_tolerance && !last) continue;
       for (int j = 0; j < n; ++j) x[j] = point[j] * scale[j];
       int proof = prove_optimum(s_, f, x, options_, objectives_);
       if (stopped(proof)) {
@@ -265,13 +306,10 @@ std::optional<int> QpSecondWay::solve_again(LevelOutcome& out) {
         s_.message(cat("The optimality conditions hold at the answer of run ", run + 1, ": the QP is solved\n"));
         out.rows_from_point = true;
         out.column_scale.assign(scale.begin(), scale.begin() + n);
+        out.objective_scale = factor;
         return kHighsModelStatusOptimal;
       }
-      // A run that left the centre where it was will not move it again.
-      double step = 0.0;
-      for (int j = 0; j < g.num_col(); ++j) step = std::max(step, std::fabs(point[j] - centre[j]));
-      std::copy(point.begin(), point.begin() + g.num_col(), centre.begin());
-      if (step == 0.0) break;
+      if (last) break;
     }
   } catch (...) {
     restore();

@@ -9,6 +9,11 @@
 namespace pelmora::solve {
 namespace {
 
+// How many reaches of a column towards a side it lacks the check looks.
+constexpr double kReaches = 1000;
+
+bool finite(double v) { return v > -1e100 && v < 1e100; }
+
 bool stopped(int status) {
   return status == kHighsModelStatusTimeLimit || status == kHighsModelStatusIterationLimit ||
          status == kHighsModelStatusInterrupt;
@@ -26,18 +31,34 @@ double objective_at(const LinearForm& f, const std::vector<double>& x) {
 int prove_optimum(Session& s, const LinearForm& f, const std::vector<double>& x,
                   const std::function<RunLimits()>& options, const std::vector<int>& objectives) {
   const ParamValues& p = s.model.env().params;
-  if (!keeps_model(f, x, p.get_dbl(P_FeasibilityTol), 0.0)) return kHighsModelStatusUnknown;
+  double feasibility = p.get_dbl(P_FeasibilityTol), optimality = p.get_dbl(P_OptimalityTol);
+  if (!keeps_model(f, x, feasibility, 0.0)) return kHighsModelStatusUnknown;
+  int n = f.num_col(), m = f.num_row();
   LinearForm linear = f;
   linear.offset = 0.0;
   linear.integrality.clear();
   std::vector<double> curvature = hessian_times(f, x);
   double slope = 0.0, terms = 0.0;  // g'x, and the size of the objective's terms at x
-  for (int j = 0; j < f.num_col(); ++j) {
+  for (int j = 0; j < n; ++j) {
     linear.cost[j] = f.cost[j] + curvature[j];
     slope += linear.cost[j] * x[j];
-    terms += std::fabs(f.cost[j] * x[j]) + 0.5 * std::fabs(curvature[j] * x[j]);
+    // Where x is near 0 the costs give the size.
+    double reach = std::max(1.0, std::fabs(x[j]));
+    terms += std::fabs(f.cost[j]) * reach + 0.5 * std::fabs(curvature[j] * x[j]);
+    // A side a column lacks gets one, at a distance of max(1, |x_j|) (its
+    // reach): along it the gradient is 0 at the optimum, which the check
+    // below asks.
+    if (!finite(f.col_lower[j])) linear.col_lower[j] = x[j] - reach;
+    if (!finite(f.col_upper[j])) linear.col_upper[j] = x[j] + reach;
   }
   double size = std::max({std::fabs(objective_at(f, x)), terms, std::fabs(f.offset)});
+  // The gradient near an optimum may be tiny, and the simplex method's
+  // tolerances are absolute: the costs are scaled by a power of 2 that
+  // brings the largest near 1.
+  double largest = 0.0, factor = 1.0;
+  for (double v : linear.cost) largest = std::max(largest, std::fabs(v));
+  if (largest > 0.0) factor = std::exp2(-std::round(std::log2(largest)));
+  for (double& v : linear.cost) v *= factor;
   HighsInstance instance;
   set_log_options(instance);
   pass_form(linear, instance);
@@ -45,13 +66,16 @@ int prove_optimum(Session& s, const LinearForm& f, const std::vector<double>& x,
   bool quiet = s.quiet_highs;
   int status = kHighsModelStatusUnknown;
   double lowest = 0.0;
+  std::vector<double> w(n + 1), d(n + 1), activity(m + 1), y(m + 1);
   try {
     RunLimits limits = options();
     s.highs.set_string("presolve", "off");
     set_method(1, s.highs);
     s.quiet_highs = true;
     status = s.run(limits, objectives, false);
-    lowest = Highs_getObjectiveValue(s.highs.get());
+    lowest = Highs_getObjectiveValue(s.highs.get()) / factor;
+    if (Highs_getSolution(s.highs.get(), w.data(), d.data(), activity.data(), y.data()) == kHighsStatusError)
+      status = kHighsModelStatusUnknown;
   } catch (...) {
     s.quiet_highs = quiet;
     s.adopt(instance);
@@ -60,10 +84,25 @@ int prove_optimum(Session& s, const LinearForm& f, const std::vector<double>& x,
   s.quiet_highs = quiet;
   s.adopt(instance);
   if (stopped(status)) return status;
+  if (status != kHighsModelStatusOptimal) return kHighsModelStatusUnknown;
   // For a maximised f the linear run maximises too: the gap is then its value less g'x.
-  double gap = f.sense * (slope - lowest);
-  bool proved = status == kHighsModelStatusOptimal && gap <= p.get_dbl(P_OptimalityTol) * size;
-  return proved ? kHighsModelStatusOptimal : kHighsModelStatusUnknown;
+  if (f.sense * (slope - lowest) > optimality * size) return kHighsModelStatusUnknown;
+  // A column at a side of its own in the linear answer: its reduced cost must
+  // be 0 within OptimalityTol of the terms that make it, or so small that a
+  // thousand times that side's distance would not count in the gap.
+  std::vector<double> pull(n, 0.0);
+  for (int i = 0; i < m; ++i)
+    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) pull[f.index[e]] += std::fabs(f.value[e] * y[i]);
+  for (int j = 0; j < n; ++j) {
+    bool own_side = (!finite(f.col_lower[j]) && w[j] <= linear.col_lower[j] + feasibility) ||
+                    (!finite(f.col_upper[j]) && w[j] >= linear.col_upper[j] - feasibility);
+    double zero = optimality * std::max({std::fabs(f.cost[j]), std::fabs(curvature[j]), pull[j]});
+    double reach = std::max(1.0, std::fabs(x[j]));
+    double reduced = std::fabs(d[j]) / factor;
+    if (own_side && reduced > zero && reduced * reach * kReaches > optimality * size)
+      return kHighsModelStatusUnknown;
+  }
+  return kHighsModelStatusOptimal;
 }
 
 }  // namespace pelmora::solve
