@@ -35,25 +35,22 @@ bool stopped(int status) {
 bool finite(double v) { return v > -1e100 && v < 1e100; }
 
 // The scale of each column of the slack form (slack_form), a power of 2 so
-// that scaling is exact: for a column of `f` its largest finite bound, for a
+// that scaling is exact: for a column of `f` its size (column_sizes), for a
 // slack the largest of its row's finite sides and of the sizes of its terms
-// summed (1 without any). HiGHS's QP solver takes no scaling of its own and
-// holds absolute tolerances: on columns in kW up to 1e5 its reduced costs
-// stay too far from the QP's for the answer to be proved.
+// summed (1 where these are 0). HiGHS's QP solver takes no scaling of its
+// own and holds absolute tolerances: on columns in kW up to 1e5 its reduced
+// costs stay too far from the QP's for the answer to be proved, and on
+// residuals near 1e-2 it cycles.
 std::vector<double> column_scales(const LinearForm& f) {
   int n = f.num_col(), m = f.num_row();
-  std::vector<double> size(n + m, 0.0);
-  auto largest = [](double a, double lower, double upper) {
-    if (finite(lower)) a = std::max(a, std::fabs(lower));
-    if (finite(upper)) a = std::max(a, std::fabs(upper));
-    return a;
-  };
-  for (int j = 0; j < n; ++j) size[j] = largest(0.0, f.col_lower[j], f.col_upper[j]);
+  std::vector<double> size = column_sizes(f);
+  size.resize(n + m, 0.0);
   for (int i = 0; i < m; ++i) {
-    double terms = 0.0;
+    double& row = size[n + i];
     for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e)
-      terms += std::fabs(f.value[e]) * std::max(size[f.index[e]], 1.0);
-    size[n + i] = largest(terms, f.row_lower[i], f.row_upper[i]);
+      row += std::fabs(f.value[e]) * (size[f.index[e]] > 0.0 ? size[f.index[e]] : 1.0);
+    if (finite(f.row_lower[i])) row = std::max(row, std::fabs(f.row_lower[i]));
+    if (finite(f.row_upper[i])) row = std::max(row, std::fabs(f.row_upper[i]));
   }
   for (double& v : size) v = v > 0.0 && std::isfinite(v) ? std::exp2(std::round(std::log2(v))) : 1.0;
   return size;
@@ -128,11 +125,13 @@ void scale_columns(LinearForm& g, const std::vector<double>& scale) {
 // or Hessian entry near 1; the factor. HiGHS's tolerances are absolute on
 // the gradient too.
 double scale_objective(LinearForm& g) {
-  double largest = 0.0;
-  for (double v : g.cost) largest = std::max(largest, std::fabs(v));
-  for (double v : g.hessian_value) largest = std::max(largest, std::fabs(v));
-  if (largest == 0.0 || !std::isfinite(largest)) return 1.0;
-  double factor = std::exp2(-std::round(std::log2(largest)));
+  double logs = 0.0;
+  int count = 0;
+  for (const std::vector<double>* values : {&g.cost, &g.hessian_value})
+    for (double v : *values)
+      if (v != 0.0 && std::isfinite(v)) logs += std::log2(std::fabs(v)), ++count;
+  if (count == 0) return 1.0;
+  double factor = std::exp2(-std::round(logs / count));
   for (double& v : g.cost) v *= factor;
   for (double& v : g.hessian_value) v *= factor;
   g.offset *= factor;
@@ -243,81 +242,88 @@ int QpSecondWay::after_settle(int status, LevelOutcome& out) {
 }
 
 std::optional<int> QpSecondWay::solve_again(LevelOutcome& out) {
-  double optimality_tolerance = s_.model.env().params.get_dbl(P_OptimalityTol);
   LinearForm f = held_form(s_.highs);
-  int n = f.num_col();
-  std::vector<double> scale = column_scales(f);
-  LinearForm g = slack_form(f);
-  scale_columns(g, scale);
-  double factor = scale_objective(g), rho = add_proximal_term(g);
-  std::vector<double> cost = g.cost, centre(g.num_col(), 0.0), point(g.num_col() + 1), x(n);
   s_.message("Solving the QP again with a slack column per row and a proximal term\n");
   HighsInstance first;  // HiGHS's first answer while the runs take the session's instance
   set_log_options(first);
   s_.adopt(first);
   bool quiet = s_.quiet_highs;
-  auto restore = [&] {
+  s_.quiet_highs = true;
+  std::optional<int> ended;
+  try {
+    // Scaled first, then as it is: HiGHS's QP solver fails on some QPs in
+    // either form that it solves in the other.
+    for (bool scaled : {true, false})
+      if ((ended = proximal_runs(f, scaled, out))) break;
+  } catch (...) {
     s_.quiet_highs = quiet;
     s_.adopt(first);
-  };
-  s_.quiet_highs = true;
-  try {
-    for (int run = 0; run < kMostRuns; ++run) {
-      for (int j = 0; j < g.num_col(); ++j) g.cost[j] = cost[j] - f.sense * rho * centre[j];
-      pass_form(g, s_.highs, true);
-      RunLimits limits = options_();
-      // HiGHS's own regularisation of Q would stay in the answer; the proximal term takes its place.
-      s_.highs.set_double("qp_regularization_value", 0.0);
-      bool capped = cap(s_.highs);
-      int again = s_.run(limits, objectives_, false);
-      if (stopped(again) && !(capped && again == kHighsModelStatusIterationLimit)) {
-        restore();
-        return again;
-      }
-      if (again != kHighsModelStatusOptimal ||
-          Highs_getSolution(s_.highs.get(), point.data(), nullptr, nullptr, nullptr) == kHighsStatusError)
-        break;
-      // The proximal term's pull on the gradient at the answer (in the QP's own
-      // columns): the reduced costs HiGHS reports hold it.
-      double step = 0.0, pull = 0.0;
-      for (int j = 0; j < g.num_col(); ++j) {
-        double moved = std::fabs(point[j] - centre[j]);
-        step = std::max(step, moved);
-        pull = std::max(pull, rho * moved / (scale[j] * factor));
-      }
-      std::copy(point.begin(), point.begin() + g.num_col(), centre.begin());
-      // A run that left the centre where it was will not move it again.
-      bool last = step == 0.0 || run + 1 == kMostRuns;
-      if (pull > kProximalShare * optimality_tolerance && !last) continue;
-      for (int j = 0; j < n; ++j) x[j] = point[j] * scale[j];
-      int proof = prove_optimum(s_, f, x, options_, objectives_);
-      if (stopped(proof)) {
-        restore();
-        return proof;
-      }
-      if (proof == kHighsModelStatusOptimal) {
-        // HiGHS's value is the proximal objective's: the offset makes it the QP's.
-        double offset = 0.0;
-        void* h = s_.highs.get();
-        s_.highs.check(Highs_getObjectiveOffset(h, &offset), "Highs_getObjectiveOffset");
-        s_.highs.check(Highs_changeObjectiveOffset(h, offset + objective_at(f, x) - Highs_getObjectiveValue(h)),
-                       "Highs_changeObjectiveOffset");
-        s_.quiet_highs = quiet;
-        s_.message(cat("The optimality conditions hold at the answer of run ", run + 1, ": the QP is solved\n"));
-        out.rows_from_point = true;
-        out.column_scale.assign(scale.begin(), scale.begin() + n);
-        out.objective_scale = factor;
-        return kHighsModelStatusOptimal;
-      }
-      if (last) break;
-    }
-  } catch (...) {
-    restore();
     throw;
   }
   s_.quiet_highs = quiet;
-  s_.message("Solving the QP again proved nothing\n");
-  restore();
+  if (ended == kHighsModelStatusOptimal) return ended;
+  if (!ended) s_.message("Solving the QP again proved nothing\n");
+  s_.adopt(first);
+  return ended;
+}
+
+std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, bool scaled, LevelOutcome& out) {
+  double optimality_tolerance = s_.model.env().params.get_dbl(P_OptimalityTol);
+  int n = f.num_col();
+  LinearForm g = slack_form(f);
+  std::vector<double> scale(g.num_col(), 1.0);
+  double factor = 1.0;
+  if (scaled) {
+    scale = column_scales(f);
+    scale_columns(g, scale);
+    factor = scale_objective(g);
+  }
+  double rho = add_proximal_term(g);
+  std::vector<double> cost = g.cost, centre(g.num_col(), 0.0), point(g.num_col() + 1), x(n);
+  for (int run = 0; run < kMostRuns; ++run) {
+    for (int j = 0; j < g.num_col(); ++j) g.cost[j] = cost[j] - f.sense * rho * centre[j];
+    pass_form(g, s_.highs, true);
+    RunLimits limits = options_();
+    // HiGHS's own regularisation of Q would stay in the answer; the proximal term takes its place.
+    s_.highs.set_double("qp_regularization_value", 0.0);
+    bool capped = cap(s_.highs);
+    int again = s_.run(limits, objectives_, false);
+    if (stopped(again) && !(capped && again == kHighsModelStatusIterationLimit)) return again;
+    if (again != kHighsModelStatusOptimal ||
+        Highs_getSolution(s_.highs.get(), point.data(), nullptr, nullptr, nullptr) == kHighsStatusError)
+      return std::nullopt;
+    // The proximal term's pull on the gradient at the answer (in the QP's own
+    // columns and objective): the reduced costs HiGHS reports hold it.
+    double step = 0.0, pull = 0.0;
+    for (int j = 0; j < g.num_col(); ++j) {
+      double moved = std::fabs(point[j] - centre[j]);
+      step = std::max(step, moved);
+      pull = std::max(pull, rho * moved / (scale[j] * factor));
+    }
+    std::copy(point.begin(), point.begin() + g.num_col(), centre.begin());
+    // A run that left the centre where it was will not move it again.
+    bool last = step == 0.0 || run + 1 == kMostRuns;
+    if (pull > kProximalShare * optimality_tolerance && !last) continue;
+    for (int j = 0; j < n; ++j) x[j] = point[j] * scale[j];
+    int proof = prove_optimum(s_, f, x, options_, objectives_);
+    if (stopped(proof)) return proof;
+    if (proof == kHighsModelStatusOptimal) {
+      // HiGHS's value is the proximal objective's: the offset makes it the QP's.
+      double offset = 0.0;
+      void* h = s_.highs.get();
+      s_.highs.check(Highs_getObjectiveOffset(h, &offset), "Highs_getObjectiveOffset");
+      s_.highs.check(Highs_changeObjectiveOffset(h, offset + objective_at(f, x) - Highs_getObjectiveValue(h)),
+                     "Highs_changeObjectiveOffset");
+      s_.message(cat("The optimality conditions hold at the answer of run ", run + 1, ": the QP is solved\n"));
+      out.rows_from_point = true;
+      if (scaled) {
+        out.column_scale.assign(scale.begin(), scale.begin() + n);
+        out.objective_scale = factor;
+      }
+      return kHighsModelStatusOptimal;
+    }
+    if (last) break;
+  }
   return std::nullopt;
 }
 

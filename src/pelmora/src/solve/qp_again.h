@@ -58,6 +58,10 @@ class QpSecondWay {
   // "Optimal" where the answer stands, the status of a run that stopped at a
   // limit of the solve's or was interrupted, nothing where it proves nothing.
   std::optional<int> solve_again(LevelOutcome& out);
+  // The runs of the second way on `f` (held by the session's instance before
+  // them), in columns and objective scaled by powers of 2 or as they are: as
+  // solve_again says, the answer's instance left in the session's place.
+  std::optional<int> proximal_runs(const LinearForm& f, bool scaled, LevelOutcome& out);
   // HiGHS's answer left unproved: kHighsModelStatusUnknown, its point cleared
   // where that does not keep the model.
   int unproved();

@@ -11,6 +11,9 @@ namespace {
 
 // How many reaches of a column towards a side it lacks the check looks.
 constexpr double kReaches = 1000;
+// The share of the objective's terms with every column at its reach that
+// the size of the objective at x is at least.
+constexpr double kSpreadShare = 1e-3;
 
 bool finite(double v) { return v > -1e100 && v < 1e100; }
 
@@ -20,6 +23,31 @@ bool stopped(int status) {
 }
 
 }  // namespace
+
+std::vector<double> column_sizes(const LinearForm& f) {
+  int n = f.num_col();
+  std::vector<double> bound(n, 0.0), through_rows(n, 0.0);
+  for (int j = 0; j < n; ++j) {
+    if (finite(f.col_lower[j])) bound[j] = std::fabs(f.col_lower[j]);
+    if (finite(f.col_upper[j])) bound[j] = std::max(bound[j], std::fabs(f.col_upper[j]));
+  }
+  for (int i = 0; i < f.num_row(); ++i) {
+    // The size of the row's activity: its largest finite side, or the sizes
+    // of the terms of its bounded columns summed.
+    double side = 0.0, terms = 0.0;
+    if (finite(f.row_lower[i])) side = std::fabs(f.row_lower[i]);
+    if (finite(f.row_upper[i])) side = std::max(side, std::fabs(f.row_upper[i]));
+    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) terms += std::fabs(f.value[e]) * bound[f.index[e]];
+    side = std::max(side, terms);
+    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) {
+      int j = f.index[e];
+      if (f.value[e] != 0.0) through_rows[j] = std::max(through_rows[j], side / std::fabs(f.value[e]));
+    }
+  }
+  for (int j = 0; j < n; ++j)
+    if (bound[j] == 0.0) bound[j] = std::isfinite(through_rows[j]) ? through_rows[j] : 0.0;
+  return bound;
+}
 
 double objective_at(const LinearForm& f, const std::vector<double>& x) {
   std::vector<double> curvature = hessian_times(f, x);
@@ -37,21 +65,32 @@ int prove_optimum(Session& s, const LinearForm& f, const std::vector<double>& x,
   LinearForm linear = f;
   linear.offset = 0.0;
   linear.integrality.clear();
-  std::vector<double> curvature = hessian_times(f, x);
-  double slope = 0.0, terms = 0.0;  // g'x, and the size of the objective's terms at x
+  // How far each column reaches, for the size of the objective's terms and
+  // the sides a column lacks: the larger of |x_j| and its size (1 where both are 0).
+  std::vector<double> curvature = hessian_times(f, x), reach = column_sizes(f), diagonal(n, 0.0);
+  for (int j = 0; j < n; ++j) {
+    reach[j] = std::max(reach[j], std::fabs(x[j]));
+    if (!(reach[j] > 0.0)) reach[j] = 1.0;
+  }
+  for (int j = 0; j < n && !f.hessian_start.empty(); ++j)
+    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e)
+      if (f.hessian_index[e] == j) diagonal[j] += f.hessian_value[e];
+  // g'x; the size of the objective's terms at x, and where each column is
+  // at its reach.
+  double slope = 0.0, terms = 0.0, spread = 0.0;
   for (int j = 0; j < n; ++j) {
     linear.cost[j] = f.cost[j] + curvature[j];
     slope += linear.cost[j] * x[j];
-    // Where x is near 0 the costs give the size.
-    double reach = std::max(1.0, std::fabs(x[j]));
-    terms += std::fabs(f.cost[j]) * reach + 0.5 * std::fabs(curvature[j] * x[j]);
-    // A side a column lacks gets one, at a distance of max(1, |x_j|) (its
-    // reach): along it the gradient is 0 at the optimum, which the check
-    // below asks.
-    if (!finite(f.col_lower[j])) linear.col_lower[j] = x[j] - reach;
-    if (!finite(f.col_upper[j])) linear.col_upper[j] = x[j] + reach;
+    terms += std::fabs(f.cost[j] * x[j]) + 0.5 * std::fabs(curvature[j] * x[j]);
+    spread += std::fabs(f.cost[j]) * reach[j] + 0.5 * std::fabs(diagonal[j]) * reach[j] * reach[j];
+    // A side a column lacks gets one at its reach: along it the gradient is
+    // 0 at the optimum, which the check below asks.
+    if (!finite(f.col_lower[j])) linear.col_lower[j] = x[j] - reach[j];
+    if (!finite(f.col_upper[j])) linear.col_upper[j] = x[j] + reach[j];
   }
-  double size = std::max({std::fabs(objective_at(f, x)), terms, std::fabs(f.offset)});
+  // Where the optimum is 0 (a least-squares fit without residual) the terms
+  // at x vanish with it: a share of the spread measures the objective then.
+  double size = std::max({std::fabs(objective_at(f, x)), terms, std::fabs(f.offset), kSpreadShare * spread});
   // The gradient near an optimum may be tiny, and the simplex method's
   // tolerances are absolute: the costs are scaled by a power of 2 that
   // brings the largest near 1.
@@ -97,9 +136,8 @@ int prove_optimum(Session& s, const LinearForm& f, const std::vector<double>& x,
     bool own_side = (!finite(f.col_lower[j]) && w[j] <= linear.col_lower[j] + feasibility) ||
                     (!finite(f.col_upper[j]) && w[j] >= linear.col_upper[j] - feasibility);
     double zero = optimality * std::max({std::fabs(f.cost[j]), std::fabs(curvature[j]), pull[j]});
-    double reach = std::max(1.0, std::fabs(x[j]));
     double reduced = std::fabs(d[j]) / factor;
-    if (own_side && reduced > zero && reduced * reach * kReaches > optimality * size)
+    if (own_side && reduced > zero && reduced * reach[j] * kReaches > optimality * size)
       return kHighsModelStatusUnknown;
   }
   return kHighsModelStatusOptimal;

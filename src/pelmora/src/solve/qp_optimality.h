@@ -29,6 +29,12 @@ namespace pelmora::solve {
 int prove_optimum(Session& s, const LinearForm& f, const std::vector<double>& x,
                   const std::function<RunLimits()>& options, const std::vector<int>& objectives);
 
+// The size of each column of `f`: its largest finite bound, or where that
+// is 0, the largest size of its rows' activities over its coefficient in the
+// row, a row's activity measured by its largest finite side or the sizes of
+// its bounded columns' terms summed (0 without any).
+std::vector<double> column_sizes(const LinearForm& f);
+
 // f's objective at x, constant included.
 double objective_at(const LinearForm& f, const std::vector<double>& x);
 
