@@ -19,6 +19,10 @@ namespace {
 constexpr double kProximalWeight = 1e-5;
 // Runs before the solve gives up; the models that needed this took 2 to 16.
 constexpr int kMostRuns = 50;
+// Where a run moves the centre by more than kSlowProgress of the run
+// before's move, the proximal weight is cut by kProximalCut, down to
+// kLeastProximalShare of the first.
+constexpr double kSlowProgress = 0.5, kProximalCut = 0.1, kLeastProximalShare = 1e-6;
 // The QP iterations a run of HiGHS's QP solver gets: the QPs it solves take
 // a few per column and row, and one that cycles would never end.
 constexpr double kCapIterations = 10000, kCapPerLine = 100;
@@ -278,7 +282,7 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, bool scaled, 
     scale_columns(g, scale);
     factor = scale_objective(g);
   }
-  double rho = add_proximal_term(g);
+  double rho = add_proximal_term(g), least_rho = rho * kLeastProximalShare, previous_step = INFINITY;
   std::vector<double> cost = g.cost, centre(g.num_col(), 0.0), point(g.num_col() + 1), x(n);
   for (int run = 0; run < kMostRuns; ++run) {
     for (int j = 0; j < g.num_col(); ++j) g.cost[j] = cost[j] - f.sense * rho * centre[j];
@@ -301,6 +305,15 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, bool scaled, 
       pull = std::max(pull, rho * moved / (scale[j] * factor));
     }
     std::copy(point.begin(), point.begin() + g.num_col(), centre.begin());
+    // Runs that move the centre by about as much each time go along a
+    // direction in which the objective is nearly flat: a weaker term lets
+    // the next go further.
+    if (step > kSlowProgress * previous_step && rho > least_rho) {
+      double weaker = std::max(rho * kProximalCut, least_rho);
+      for (int j = 0; j < g.num_col(); ++j) g.hessian_value[g.hessian_start[j]] += g.sense * (weaker - rho);
+      rho = weaker;
+    }
+    previous_step = step;
     // A run that left the centre where it was will not move it again.
     bool last = step == 0.0 || run + 1 == kMostRuns;
     if (pull > kProximalShare * optimality_tolerance && !last) continue;
