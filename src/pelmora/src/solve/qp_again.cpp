@@ -12,10 +12,10 @@
 namespace pelmora::solve {
 namespace {
 
-// The proximal weight against the largest term of the objective, with every
-// column measured in its size (column_sizes): small enough that each run
-// moves the centre most of the way to the QP's optimum, large enough that
-// HiGHS's QP solver takes the objective as strictly convex.
+// The proximal weight against the largest entry of the (scaled) objective:
+// small enough that each run moves the centre most of the way to the QP's
+// optimum, large enough that HiGHS's QP solver takes the objective as
+// strictly convex.
 constexpr double kProximalWeight = 1e-5;
 // Runs before the solve gives up; the models that needed this took 2 to 16.
 constexpr int kMostRuns = 50;
@@ -125,9 +125,10 @@ void scale_columns(LinearForm& g, const std::vector<double>& scale) {
   for (size_t e = 0; e < g.index.size(); ++e) g.value[e] *= scale[g.index[e]];
 }
 
-// Scales the objective of `g` by a power of 2 that brings its largest cost
-// or Hessian entry near 1; the factor. HiGHS's tolerances are absolute on
-// the gradient too.
+// Scales the objective of `g` by a power of 2 that brings the geometric
+// mean of its costs and Hessian entries (those not 0) near 1; the factor.
+// HiGHS's tolerances are absolute on the gradient too, and bringing the
+// largest entry to 1 instead left the others below them on some QPs.
 double scale_objective(LinearForm& g) {
   double logs = 0.0;
   int count = 0;

@@ -1,23 +1,24 @@
 // A continuous QP solved again where HiGHS's QP solver failed on it.
 //
 // HiGHS's QP solver now and then fails on a convex QP that has an optimum,
-// most often where columns lack a bound or Q is singular or tiny: it ends
-// with an error, with "not set" (taking the objective for non-convex), with
-// "unbounded" or "infeasible" that no proof upholds (solve/settle.h), with
-// "optimal" at a point where the QP's optimality conditions
-// (solve/qp_optimality.h) fail, or it cycles without end. Every run of it
-// is therefore capped at 10000 QP iterations plus 100 per column and row.
-// The QP is then solved again in another form, on which that solver is far
-// steadier: every row becomes an equality with a slack column of its own
-// that carries the row's sides as bounds, and a proximal term
-// sum_j rho_j/2 (x_j - centre_j)^2 (rho_j small against the objective's
-// terms, with the columns measured in their sizes) makes the objective
-// strictly convex. Each run moves the centre to its answer, and the answer
-// stands once the optimality conditions of the QP itself hold at it to
-// OptimalityTol, checked with HiGHS's row duals. For a convex objective
-// those conditions prove the point optimal. Where the second way proves
-// nothing, the status is unknown: SUBOPTIMAL with HiGHS's point where that
-// keeps the model, else NUMERIC.
+// most often where columns lack a bound, Q is singular or its entries lie
+// far below the solver's regularisation: it ends with an error, with "not
+// set" (taking the objective for non-convex), with "unbounded" or
+// "infeasible" that no proof upholds (solve/settle.h), with "optimal" at a
+// point that solve/qp_optimality.h does not prove optimal, or it cycles
+// without end. Every run of it is therefore capped at 10000 QP iterations
+// plus 100 per column and row. The QP is then solved again in another
+// form, on which that solver is far steadier: every row becomes an equality
+// with a slack column of its own that carries the row's sides as bounds,
+// the columns and the objective are scaled by powers of 2 (the solver has
+// no scaling of its own and absolute tolerances), and a proximal term
+// rho/2 |x - centre|^2 (rho small against the objective's entries) makes
+// the objective strictly convex. Each run moves the centre to its answer,
+// and the answer stands once solve/qp_optimality.h proves it optimal for
+// the QP itself. Where the scaled form proves nothing, the runs are made
+// again in the QP's own scale; where that proves nothing either, the
+// status is unknown: SUBOPTIMAL with HiGHS's point where that keeps the
+// model, else NUMERIC.
 #pragma once
 
 #include <functional>

@@ -131,7 +131,8 @@ int prove_optimum(Session& s, const LinearForm& f, const std::vector<double>& x,
   // thousand times that side's distance would not count in the gap.
   std::vector<double> pull(n, 0.0);
   for (int i = 0; i < m; ++i)
-    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) pull[f.index[e]] += std::fabs(f.value[e] * y[i]);
+    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e)
+      pull[f.index[e]] += std::fabs(f.value[e] * y[i]) / factor;
   for (int j = 0; j < n; ++j) {
     bool own_side = (!finite(f.col_lower[j]) && w[j] <= linear.col_lower[j] + feasibility) ||
                     (!finite(f.col_upper[j]) && w[j] >= linear.col_upper[j] - feasibility);
