@@ -155,3 +155,37 @@ def test_random_convex_qps_agree_with_scipy():
     env.dispose()
     # HiGHS's QP solver fails on a few of them.
     assert solved_again >= 3
+
+
+def scaled(model, objective, columns):
+    """The model with its objective times `objective` and its variables
+    measured in units `columns` times larger (x = columns * y)."""
+    return dict(model, c=model["c"] * columns * objective, q=model["q"] * columns ** 2 * objective,
+                a=model["a"] * columns, lb=model["lb"] / columns, ub=model["ub"] / columns)
+
+
+# HiGHS's QP solver keeps absolute tolerances and adds 1e-7 to Q's diagonal:
+# in these units it called optimal points far from the optimum (by half of
+# it on some), and answered NUMERIC or ran to the time limit on others.
+@pytest.mark.parametrize("objective, columns", [(1e-3, 1), (1, 1e3), (1, 1e-3)])
+def test_random_convex_qps_in_other_units_agree_with_scipy(objective, columns):
+    rng = np.random.default_rng(11)
+    env = new_env(0)
+    for k in range(100):
+        model = random_qp(rng)
+        status, _ = scipy_answer(model)
+        other = scaled(model, objective, columns)
+        m = build(pm.Model(env=env), other["c"], zip(other["a"], other["senses"], other["b"]), other["lb"],
+                  other["ub"], q=other["q"], maximize=other["maximize"])
+        try:
+            m.Params.TimeLimit = 5
+            m.optimize()
+            if status != PMR.OPTIMAL:
+                assert m.Status in AGREEING[status], k
+                continue
+            assert (k, m.Status) == (k, PMR.OPTIMAL)
+            optimum = objective * scipy_optimum(model)
+            assert m.ObjVal == pytest.approx(optimum, rel=1e-6, abs=1e-6 * objective), k
+        finally:
+            m.dispose()
+    env.dispose()

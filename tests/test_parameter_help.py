@@ -111,18 +111,30 @@ def least_squares(m, scale):
 
 
 @pytest.mark.parametrize("scale", [1, 30])
-def test_a_qp_keeps_its_optimality_conditions_to_1e_7_times_its_values(make, capsys, scale):
-    assert "a QP's answer keeps the optimality conditions to 1e-7 times the largest value of its solution" in (
-        help_of("OptimalityTol", capsys))
-    answers = []
+def test_a_qp_keeps_its_optimality_conditions_to_1e_7_times_its_values_or_to_optimality_tol(make, capsys, scale):
+    text = " ".join(help_of("OptimalityTol", capsys).split())
+    assert "its answer keeps the optimality conditions to 1e-7 times the largest value of its solution" in text
+    assert "A QP ends OPTIMAL only where its primal-dual gap, checked apart, is within OptimalityTol" in text
+    objectives = []
     for tolerance in (1e-6, 1e-9):
         m = make(least_squares, scale=scale)
         m.Params.OptimalityTol = tolerance
-        m.optimize()
+        lines = []
+        m.Params.OutputFlag, m.Params.LogToConsole = 1, 0
+        m.optimize(lambda model, where: lines.append(model.cbGet(PMR.Callback.MSG_STRING).rstrip("\n"))
+                   if where == PMR.Callback.MESSAGE else None)
+        assert m.Status == PMR.OPTIMAL
+        solved_again = "Solving the QP again with a slack column per row and a proximal term" in lines
         largest = max(abs(v) for v in m.getAttr("X", m.getVars()))
-        assert m.DualResidual == pytest.approx(1e-7 * largest, rel=1e-6)
-        answers.append((m.ObjVal, m.DualResidual))
-    assert answers[0] == answers[1]
+        if tolerance == 1e-6:
+            # HiGHS's answer stands: its gap is within 1e-6 of the objective.
+            assert not solved_again
+            assert m.DualResidual == pytest.approx(1e-7 * largest, rel=1e-6)
+        else:
+            # Solved again: within OptimalityTol of the terms, here 2 r.
+            assert solved_again and m.DualResidual <= tolerance * largest
+        objectives.append(m.ObjVal)
+    assert objectives[0] == pytest.approx(objectives[1], rel=1e-12)
 
 
 def knapsack(m, seed):

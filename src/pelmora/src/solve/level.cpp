@@ -228,7 +228,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     RunLimits limits = out.limits;
     limits.solution_limit -= out.solutions_in_run;
     out.highs_status = run_model(s, c, p, limits, objectives, time_left());
-    if (qp) out.highs_status = qp->after_run(out.highs_status, out.rows_from_point);
+    if (qp) out.highs_status = qp->after_run(out.highs_status, out);
     out.stop = s.stop_reason();
     out.nodes_in_run = s.nodes_in_run();
     out.proved_bound = tighter_bound(out.proved_bound, s.bound_in_run(), c.sense);
@@ -282,7 +282,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     for (Incumbent& i : s.take_incumbents()) out.incumbents.push_back(std::move(i));
   }
   if (qp) {
-    out.highs_status = qp->after_settle(out.highs_status, out.rows_from_point);
+    out.highs_status = qp->after_settle(out.highs_status, out);
     out.stop = s.stop_reason();
   }
   // Kept as it is for models whose points the run without objective cannot

@@ -1,27 +1,31 @@
 // A continuous QP solved again where HiGHS's QP solver failed on it.
 //
 // HiGHS's QP solver now and then fails on a convex QP that has an optimum,
-// most often where columns lack a bound or Q is singular: it ends with an
-// error, with "not set" (taking the objective for non-convex), with
-// "unbounded" or "infeasible" that no proof upholds (solve/settle.h), with
-// "optimal" and NaN in its answer, or it cycles without end. The QP is then
-// solved again in another form, on which that solver is far steadier: every
-// row becomes an equality with a slack column of its own that carries the
-// row's sides as bounds, and a proximal term rho/2 |x - centre|^2 (rho small
-// against Q) makes the objective strictly convex. Each run moves the centre
-// to its answer. Once a run moves it so little that the term adds at most a
-// tenth of OptimalityTol to the gradient, the answer stands where the
-// optimality conditions of the QP itself hold at it, checked with HiGHS's row
-// duals y: the point keeps the rows and bounds within FeasibilityTol, c + Qx
-// - A'y is 0 within OptimalityTol (relative to the size of its terms) on
-// columns strictly between their bounds and of the sign of the bound a column
-// is at, and a row's dual is of the sign of the side its activity is at. For a
-// convex objective those conditions prove the point optimal.
+// most often where columns lack a bound, Q is singular or its entries lie
+// far below the solver's regularisation: it ends with an error, with "not
+// set" (taking the objective for non-convex), with "unbounded" or
+// "infeasible" that no proof upholds (solve/settle.h), with "optimal" at a
+// point that solve/qp_optimality.h does not prove optimal, or it cycles
+// without end. Every run of it is therefore capped at 10000 QP iterations
+// plus 100 per column and row. The QP is then solved again in another
+// form, on which that solver is far steadier: every row becomes an equality
+// with a slack column of its own that carries the row's sides as bounds,
+// the columns and the objective are scaled by powers of 2 (the solver has
+// no scaling of its own and absolute tolerances), and a proximal term
+// rho/2 |x - centre|^2 (rho small against the objective's entries) makes
+// the objective strictly convex. Each run moves the centre to its answer,
+// and the answer stands once solve/qp_optimality.h proves it optimal for
+// the QP itself. Where the scaled form proves nothing, the runs are made
+// again in the QP's own scale; where that proves nothing either, the
+// status is unknown: SUBOPTIMAL with HiGHS's point where that keeps the
+// model, else NUMERIC.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "solve/level.h"
 #include "solve/session.h"
 
 namespace pelmora::solve {
@@ -41,23 +45,32 @@ class QpSecondWay {
   // run stops there.
   void cap_run();
   // After that run: one stopped at the cap is solved again; where that proves
-  // nothing, HiGHS's QP solver runs once more without the cap. The status
-  // that follows.
-  int after_run(int status, bool& rows_from_point);
-  // After the answer is settled: a failure of HiGHS's QP solver is solved
-  // again, unless it was after the run.
-  int after_settle(int status, bool& rows_from_point);
+  // nothing, the answer is unknown. The status that follows.
+  int after_run(int status, LevelOutcome& out);
+  // After the answer is settled: an optimum that misses the optimality
+  // conditions and a failure of HiGHS's QP solver are solved again, unless
+  // that was after the run. An optimum that the second way does not prove
+  // becomes unknown.
+  int after_settle(int status, LevelOutcome& out);
 
  private:
+  // Caps the coming run of `highs` as cap_run says; whether the cap is below its own limit.
+  static bool cap(HighsInstance& highs);
   // "Optimal" where the answer stands, the status of a run that stopped at a
-  // limit or was interrupted, else `status`.
-  int solve_again(int status, bool& rows_from_point);
+  // limit of the solve's or was interrupted, nothing where it proves nothing.
+  std::optional<int> solve_again(LevelOutcome& out);
+  // The runs of the second way on `f` (held by the session's instance before
+  // them), in columns and objective scaled by powers of 2 or as they are: as
+  // solve_again says, the answer's instance left in the session's place.
+  std::optional<int> proximal_runs(const LinearForm& f, bool scaled, LevelOutcome& out);
+  // HiGHS's answer left unproved: kHighsModelStatusUnknown, its point cleared
+  // where that does not keep the model.
+  int unproved();
 
   Session& s_;
   std::function<RunLimits()> options_;  // a copy: level.cpp passes a lambda
   const std::vector<int>& objectives_;
   bool capped_ = false, tried_ = false;
-  bool stopped_ = false;  // a run of solve_again stopped at a limit or was interrupted
 };
 
 }  // namespace pelmora::solve

@@ -1,0 +1,147 @@
+#include "solve/qp_optimality.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "solve/highs_c.h"
+#include "solve/highs_options.h"
+
+namespace pelmora::solve {
+namespace {
+
+// How many reaches of a column towards a side it lacks the check looks.
+constexpr double kReaches = 1000;
+// The share of the objective's terms with every column at its reach that
+// the size of the objective at x is at least.
+constexpr double kSpreadShare = 1e-3;
+
+bool finite(double v) { return v > -1e100 && v < 1e100; }
+
+bool stopped(int status) {
+  return status == kHighsModelStatusTimeLimit || status == kHighsModelStatusIterationLimit ||
+         status == kHighsModelStatusInterrupt;
+}
+
+}  // namespace
+
+std::vector<double> column_sizes(const LinearForm& f) {
+  int n = f.num_col();
+  std::vector<double> bound(n, 0.0), through_rows(n, 0.0);
+  for (int j = 0; j < n; ++j) {
+    if (finite(f.col_lower[j])) bound[j] = std::fabs(f.col_lower[j]);
+    if (finite(f.col_upper[j])) bound[j] = std::max(bound[j], std::fabs(f.col_upper[j]));
+  }
+  for (int i = 0; i < f.num_row(); ++i) {
+    // The size of the row's activity: its largest finite side, or the sizes
+    // of the terms of its bounded columns summed.
+    double side = 0.0, terms = 0.0;
+    if (finite(f.row_lower[i])) side = std::fabs(f.row_lower[i]);
+    if (finite(f.row_upper[i])) side = std::max(side, std::fabs(f.row_upper[i]));
+    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) terms += std::fabs(f.value[e]) * bound[f.index[e]];
+    side = std::max(side, terms);
+    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) {
+      int j = f.index[e];
+      if (f.value[e] != 0.0) through_rows[j] = std::max(through_rows[j], side / std::fabs(f.value[e]));
+    }
+  }
+  for (int j = 0; j < n; ++j)
+    if (bound[j] == 0.0) bound[j] = std::isfinite(through_rows[j]) ? through_rows[j] : 0.0;
+  return bound;
+}
+
+double objective_at(const LinearForm& f, const std::vector<double>& x) {
+  std::vector<double> curvature = hessian_times(f, x);
+  double value = f.offset;
+  for (int j = 0; j < f.num_col(); ++j) value += (f.cost[j] + 0.5 * curvature[j]) * x[j];
+  return value;
+}
+
+int prove_optimum(Session& s, const LinearForm& f, const std::vector<double>& x,
+                  const std::function<RunLimits()>& options, const std::vector<int>& objectives) {
+  const ParamValues& p = s.model.env().params;
+  double feasibility = p.get_dbl(P_FeasibilityTol), optimality = p.get_dbl(P_OptimalityTol);
+  if (!keeps_model(f, x, feasibility, 0.0)) return kHighsModelStatusUnknown;
+  int n = f.num_col(), m = f.num_row();
+  LinearForm linear = f;
+  linear.offset = 0.0;
+  linear.integrality.clear();
+  // How far each column reaches, for the size of the objective's terms and
+  // the sides a column lacks: the larger of |x_j| and its size (1 where both are 0).
+  std::vector<double> curvature = hessian_times(f, x), reach = column_sizes(f), diagonal(n, 0.0);
+  for (int j = 0; j < n; ++j) {
+    reach[j] = std::max(reach[j], std::fabs(x[j]));
+    if (!(reach[j] > 0.0)) reach[j] = 1.0;
+  }
+  for (int j = 0; j < n && !f.hessian_start.empty(); ++j)
+    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e)
+      if (f.hessian_index[e] == j) diagonal[j] += f.hessian_value[e];
+  // g'x; the size of the objective's terms at x, and where each column is
+  // at its reach.
+  double slope = 0.0, terms = 0.0, spread = 0.0;
+  for (int j = 0; j < n; ++j) {
+    linear.cost[j] = f.cost[j] + curvature[j];
+    slope += linear.cost[j] * x[j];
+    terms += std::fabs(f.cost[j] * x[j]) + 0.5 * std::fabs(curvature[j] * x[j]);
+    spread += std::fabs(f.cost[j]) * reach[j] + 0.5 * std::fabs(diagonal[j]) * reach[j] * reach[j];
+    // A side a column lacks gets one at its reach: along it the gradient is
+    // 0 at the optimum, which the check below asks.
+    if (!finite(f.col_lower[j])) linear.col_lower[j] = x[j] - reach[j];
+    if (!finite(f.col_upper[j])) linear.col_upper[j] = x[j] + reach[j];
+  }
+  // Where the optimum is 0 (a least-squares fit without residual) the terms
+  // at x vanish with it: a share of the spread measures the objective then.
+  double size = std::max({std::fabs(objective_at(f, x)), terms, std::fabs(f.offset), kSpreadShare * spread});
+  // The gradient near an optimum may be tiny, and the simplex method's
+  // tolerances are absolute: the costs are scaled by a power of 2 that
+  // brings the largest near 1.
+  double largest = 0.0, factor = 1.0;
+  for (double v : linear.cost) largest = std::max(largest, std::fabs(v));
+  if (largest > 0.0) factor = std::exp2(-std::round(std::log2(largest)));
+  for (double& v : linear.cost) v *= factor;
+  HighsInstance instance;
+  set_log_options(instance);
+  pass_form(linear, instance);
+  s.adopt(instance);
+  bool quiet = s.quiet_highs;
+  int status = kHighsModelStatusUnknown;
+  double lowest = 0.0;
+  std::vector<double> w(n + 1), d(n + 1), activity(m + 1), y(m + 1);
+  try {
+    RunLimits limits = options();
+    s.highs.set_string("presolve", "off");
+    set_method(1, s.highs);
+    s.quiet_highs = true;
+    status = s.run(limits, objectives, false);
+    lowest = Highs_getObjectiveValue(s.highs.get()) / factor;
+    if (Highs_getSolution(s.highs.get(), w.data(), d.data(), activity.data(), y.data()) == kHighsStatusError)
+      status = kHighsModelStatusUnknown;
+  } catch (...) {
+    s.quiet_highs = quiet;
+    s.adopt(instance);
+    throw;
+  }
+  s.quiet_highs = quiet;
+  s.adopt(instance);
+  if (stopped(status)) return status;
+  if (status != kHighsModelStatusOptimal) return kHighsModelStatusUnknown;
+  // For a maximised f the linear run maximises too: the gap is then its value less g'x.
+  if (f.sense * (slope - lowest) > optimality * size) return kHighsModelStatusUnknown;
+  // A column at a side of its own in the linear answer: its reduced cost must
+  // be 0 within OptimalityTol of the terms that make it, or so small that a
+  // thousand times that side's distance would not count in the gap.
+  std::vector<double> pull(n, 0.0);
+  for (int i = 0; i < m; ++i)
+    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e)
+      pull[f.index[e]] += std::fabs(f.value[e] * y[i]) / factor;
+  for (int j = 0; j < n; ++j) {
+    bool own_side = (!finite(f.col_lower[j]) && w[j] <= linear.col_lower[j] + feasibility) ||
+                    (!finite(f.col_upper[j]) && w[j] >= linear.col_upper[j] - feasibility);
+    double zero = optimality * std::max({std::fabs(f.cost[j]), std::fabs(curvature[j]), pull[j]});
+    double reduced = std::fabs(d[j]) / factor;
+    if (own_side && reduced > zero && reduced * reach[j] * kReaches > optimality * size)
+      return kHighsModelStatusUnknown;
+  }
+  return kHighsModelStatusOptimal;
+}
+
+}  // namespace pelmora::solve
