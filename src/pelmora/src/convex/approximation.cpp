@@ -142,11 +142,14 @@ void Approximation::piece_cuts(int r, const double* v, double scale, double eps,
     if (lr.cone_var < 0) {  // unit t >= weight (w - shift)^2: the tangent at scale * (w0 - shift), where v breaks it
       double u0 = w0 - s.shift, at = scale * u0, f = s.weight / lr.unit;
       if (lr.unit * (f * at * (2.0 * u0 - at) - t0) <= eps) continue;
-      // Tangents each a quarter nearer the centre too, down to where the
-      // piece is negligible beside the objective: one tangent alone moves
-      // the next answer only halfway in, and an optimum at the centre (an
-      // objective of 0) would be closed in on a halving at a time.
-      for (int step = 0; step < kLadderSteps && (step == 0 || f * at * at > kLadderEnd); ++step, at /= 4.0) {
+      // The objective's pieces get tangents each a quarter nearer the centre
+      // too, down to where the piece is negligible beside the objective: one
+      // tangent alone moves the next answer only halfway in, and an optimum
+      // at the centre (an objective of 0) would be closed in on a halving at
+      // a time. (A constraint's pieces, of the constraint's size, do not:
+      // such a ladder of them left HiGHS's answers wrong.)
+      int steps = parts_.rows[r].source == Source::Objective ? kLadderSteps : 1;
+      for (int step = 0; step < steps && (step == 0 || f * at * at > kLadderEnd); ++step, at /= 4.0) {
         callback::UserRow tangent;
         tangent.lower = -INFINITY;
         tangent.index = {s.w, s.t};
