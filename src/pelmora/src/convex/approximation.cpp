@@ -11,6 +11,9 @@ namespace {
 
 // A piece counts as violated from this fraction of the feasibility tolerance on.
 constexpr double kPieceFraction = 1e-3;
+// A quadratic constraint holds to this share of its right-hand side, where
+// that is above the feasibility tolerance.
+constexpr double kRowShare = 1e-12;
 // Near 0 an objective is known to this share of the size of its terms.
 constexpr double kTermsShare = 1e-5;
 // The most tangents a piece gets at once, from a point far out.
@@ -45,7 +48,11 @@ double Approximation::row_violation(int r, const double* v) const {
         const LiftedRow& lr = lifting_.rows[r];
         return gap_tol_ * (g - lr.unit * v[lr.epigraph]) / objective_tolerance(v);
       }
-      return row.equality ? std::fabs(g) : g;
+      // A constraint of a large right-hand side holds to a share of it:
+      // its terms cannot be summed finer (the violation is given in units
+      // of the feasibility tolerance's share).
+      double tolerance = std::max(feasibility_tol_, kRowShare * lifting_.rows[r].unit);
+      return (row.equality ? std::fabs(g) : g) * feasibility_tol_ / tolerance;
     }
     case Shape::Cone: {
       double y = v[row.y];
@@ -102,7 +109,8 @@ std::vector<callback::UserRow> Approximation::cuts(const double* v, double stric
 double Approximation::multiplier(int r, const double* v, double aggregate_dual, double row_cut_duals) const {
   const ConvexRow& row = parts_.rows[r];
   switch (row.shape) {
-    case Shape::Quadratic: return row.sign * (aggregate_dual + row_cut_duals);
+    case Shape::Quadratic:  // its aggregate row and cuts are divided by its unit
+      return row.sign * (aggregate_dual + row_cut_duals) / lifting_.rows[r].unit;
     case Shape::Cone: {
       // sum t <= alpha y holds the constraint divided by alpha y; the cuts of
       // sqrt(P + constant) <= alpha y move by 1 / (2 alpha y) per unit.

@@ -64,7 +64,9 @@ class Approximation {
   void complete(std::vector<double>& v) const;
 
   // Violation of row r in the user's terms at v (model columns, and the
-  // epigraph column for the objective's row).
+  // epigraph column for the objective's row); a quadratic constraint's in
+  // units of its tolerance's share, where that is a share of its
+  // right-hand side.
   double row_violation(int r, const double* v) const;
 
   // The unit of the pieces and epigraph of row r (convex/lifting.h). Setting

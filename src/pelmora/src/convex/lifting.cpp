@@ -1,5 +1,6 @@
 #include "convex/lifting.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelmora::convex {
@@ -55,10 +56,13 @@ Lifting lift(solve::CompiledModel& c, const ConvexParts& parts, int sense, doubl
           value.push_back(-1.0);
           break;
         }
+        // A constraint's pieces in a unit of its size: HiGHS's presolve
+        // answered wrongly beside pieces of 1e9 (the row divided by it).
+        lr.unit = std::max(1.0, std::fabs(r.rhs));
         index.insert(index.end(), r.lin_col.begin(), r.lin_col.end());
-        value.insert(value.end(), r.lin_val.begin(), r.lin_val.end());
-        upper = r.rhs;
-        if (r.equality) lower = r.rhs;
+        for (double a : r.lin_val) value.push_back(a / lr.unit);
+        upper = r.rhs / lr.unit;
+        if (r.equality) lower = upper;
         break;
       case Shape::Cone:
         lr.cone_var = r.y;

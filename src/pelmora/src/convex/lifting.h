@@ -5,15 +5,16 @@
 //     and a column t >= 0 that bounds it: weight (w - shift)^2 <= unit t for
 //     a Quadratic row, and weight w^2 <= t * alpha y for a cone (a
 //     three-dimensional rotated cone);
-//   * per convex row, the aggregate row sum t + lin'x <= rhs (Quadratic),
+//   * per convex row, the aggregate row sum t + lin'x / unit <= rhs / unit (Quadratic),
 //     sum t <= alpha y (Cone, alpha = sqrt(scale)) or sum t <= scale z
 //     (RotatedCone, alpha = 1); the objective's epigraph column e takes the
 //     quadratic part of the objective: sum t - e <= 0, unit e in the
 //     objective.
-// The unit of a row's pieces is 1 for a quadratic constraint. For the
-// objective it follows the size of the objective (OuterLoop rescales it), so
-// that HiGHS's tolerances on the pieces and cuts are relative to the
-// objective whatever the size of its weights and values.
+// A quadratic constraint's pieces are in a unit of its right-hand side (1
+// at least), its aggregate row divided by it. The objective's unit follows
+// the size of the objective (OuterLoop rescales it), so that HiGHS's
+// tolerances on the pieces and cuts are relative to the objective whatever
+// the size of its weights and values.
 // A cone's constant enters as one more square, of a column fixed at its root.
 // Cuts then approximate each piece separately, which converges in far fewer
 // rounds than cuts on the whole quadratic.

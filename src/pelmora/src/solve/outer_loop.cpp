@@ -43,8 +43,11 @@ bool primal_feasible(const HighsInstance& highs) {
 
 bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
 
-// HiGHS drops coefficients of this size or less.
+// HiGHS drops coefficients of this size or less, and refuses them (and
+// sides) from 1e15 on: a cut beyond this (made along a ray, far out) is left
+// out.
 constexpr double kSmallestCoefficient = 1e-9;
+constexpr double kLargestNumber = 1e13;
 
 
 const char* stop_text(StopReason why) {
@@ -81,10 +84,12 @@ OuterLoop::OuterLoop(const ModelData& d, std::unique_ptr<convex::Approximation> 
       integrality_tol_(p.get_dbl(P_IntFeasTol)) {
   // Pieces each kept only to HiGHS's tolerance would add up beyond the
   // model's: the rounds solve to a finer one, as far as the rows' sizes let
-  // HiGHS hold it (the objective's pieces are in a unit of its size).
+  // HiGHS hold it (the pieces are in units of their rows' sizes).
   double tol = approx_->feasibility_tol(), size = 0.0;
-  for (const convex::ConvexRow& r : approx_->parts().rows)
-    if (r.source != convex::Source::Objective) size = std::max({size, std::fabs(r.rhs), std::fabs(r.constant)});
+  const convex::ConvexParts& parts = approx_->parts();
+  for (size_t r = 0; r < parts.rows.size(); ++r)
+    if (parts.rows[r].source != convex::Source::Objective)
+      size = std::max({size, std::fabs(parts.rows[r].rhs) / approx_->unit(r), std::fabs(parts.rows[r].constant)});
   round_tolerance_ = std::min(tol, std::max({kRefinement * tol, 1e-10, kRoundingRoom * size}));
 }
 
@@ -139,11 +144,14 @@ bool OuterLoop::limit_reached(Session& s, std::string& why) const {
   return false;
 }
 
-bool OuterLoop::without_small_coefficients(callback::UserRow& cut) const {
+bool OuterLoop::fit_for_highs(callback::UserRow& cut) const {
+  for (double side : {cut.lower, cut.upper})
+    if (std::isfinite(side) && std::fabs(side) > kLargestNumber) return false;
   size_t kept = 0;
   for (size_t p = 0; p < cut.index.size(); ++p) {
     int j = cut.index[p];
     double a = cut.value[p];
+    if (std::fabs(a) > kLargestNumber) return false;
     if (std::fabs(a) > kSmallestCoefficient) {
       cut.index[kept] = j;
       cut.value[kept++] = a;
@@ -165,7 +173,7 @@ bool OuterLoop::without_small_coefficients(callback::UserRow& cut) const {
 void OuterLoop::add_cuts(Session& s, std::vector<callback::UserRow> cuts, std::vector<int> owners) {
   size_t kept = 0;
   for (size_t k = 0; k < cuts.size(); ++k) {
-    if (!without_small_coefficients(cuts[k])) continue;
+    if (!fit_for_highs(cuts[k])) continue;
     if (kept != k) {
       cuts[kept] = std::move(cuts[k]);
       if (k < owners.size()) owners[kept] = owners[k];

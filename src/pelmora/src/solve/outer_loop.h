@@ -90,8 +90,9 @@ class OuterLoop {
   bool limit_reached(Session& s, std::string& why) const;
   void add_cuts(Session& s, std::vector<callback::UserRow> cuts, std::vector<int> owners);
   // Takes out of a cut the coefficients HiGHS would drop; false when that
-  // cannot keep it valid (it is left out).
-  bool without_small_coefficients(callback::UserRow& cut) const;
+  // cannot keep it valid, or its numbers are too large for HiGHS (it is left
+  // out).
+  bool fit_for_highs(callback::UserRow& cut) const;
   void log_round(Session& s, size_t cuts, double violation, double bound) const;
   // The best point keeping everything for the integer values of v, or false.
   bool fixed_integer_point(Session& s, const CompiledModel& c, const Options& options,
