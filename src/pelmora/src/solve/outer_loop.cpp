@@ -21,6 +21,8 @@ constexpr double kRefinement = 1e-3;
 // The finest tolerance of the rounds for a row is this fraction of its
 // size: a row of 1e8 cannot be held to much less than 1e-6 in double.
 constexpr double kRoundingRoom = 1e-14;
+// MIP runs that HiGHS may answer unbounded before the loop gives in.
+constexpr int kUnboundedRuns = 3;
 // Rounds in a row that leave the relaxation's answer where it was.
 constexpr int kStallRounds = 3;
 
@@ -67,7 +69,7 @@ const char* status_text(int highs_status) {
     case kHighsModelStatusTimeLimit: return "the time limit was reached";
     case kHighsModelStatusIterationLimit: return "the iteration limit was reached";
     case kHighsModelStatusSolutionLimit: return "the node limit was reached";
-    default: return "HiGHS stopped early";
+    default: return "HiGHS's run ended without an answer";
   }
 }
 
@@ -431,16 +433,31 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   };
   if (stop == StopReason::Terminate || stop == StopReason::Signal) return end_with_best(Verdict::Stopped, "");
   if (stop != StopReason::None) return end_with_best(Verdict::Limit, stop_text(stop));
-  if (highs_status == kHighsModelStatusInfeasible && !feasible_.empty())
-    return end_with_best(Verdict::Converged, "");  // nothing better than the best point found
+  // Each run solves a relaxation that the best solution keeps: an
+  // infeasible one then is HiGHS's error.
+  if (highs_status == kHighsModelStatusInfeasible && !feasible_.empty()) {
+    if (within_gap(feasible_.back().objective, feasible_.back().x.data()))
+      return end_with_best(Verdict::Converged, "");
+    return end_with_best(Verdict::Limit, "HiGHS found no point of a relaxation that the best solution keeps");
+  }
   if (highs_status == kHighsModelStatusInfeasible) return end_with_best(Verdict::Failed, "");
-  if (highs_status == kHighsModelStatusUnbounded || highs_status == kHighsModelStatusUnboundedOrInfeasible)
+  if (highs_status == kHighsModelStatusUnbounded || highs_status == kHighsModelStatusUnboundedOrInfeasible) {
+    // The cuts may not yet bound the objective in a direction that the
+    // relaxation's rounds did not follow: their rays tell, up to a few times.
+    if (unbounded_runs_++ < kUnboundedRuns) {
+      relaxation_rounds(s, c, options, objectives);
+      if (s.stop_everything()) return end_with_best(Verdict::Stopped, "");
+      return true;
+    }
     return end_with_best(Verdict::Unbounded, "");
+  }
   std::vector<double> v;
   if (highs_status != kHighsModelStatusOptimal || !all_values(s.highs, v)) {
     bool limit = highs_status == kHighsModelStatusTimeLimit || highs_status == kHighsModelStatusIterationLimit ||
                  highs_status == kHighsModelStatusSolutionLimit;
-    return end_with_best(limit ? Verdict::Limit : Verdict::Failed, status_text(highs_status));
+    // With a solution found, HiGHS's failure is a stop short of the optimum.
+    bool stopped = limit || !feasible_.empty();
+    return end_with_best(stopped ? Verdict::Limit : Verdict::Failed, status_text(highs_status));
   }
   double bound = 0.0;
   if (Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
@@ -501,7 +518,7 @@ void OuterLoop::finish(Session& s, ApproximationOutcome& out, Verdict verdict, s
       fail(PMR_ERROR_Q_NOT_PSD, approx_->parts().rows[r].label,
            " is not convex: the solution would need its result above the norm 2 of its operands");
   }
-  if (verdict == Verdict::Limit)
+  if (verdict == Verdict::Limit || (verdict == Verdict::Failed && !why.empty()))
     s.message(cat("Cutting planes stopped before converging: ", why.empty() ? "a limit was reached" : why, "\n"));
   out.used = true;
   out.bound = bound_;

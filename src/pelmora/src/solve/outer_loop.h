@@ -129,6 +129,7 @@ class OuterLoop {
   double mip_gap_, mip_gap_abs_, integrality_tol_;
   double round_tolerance_;  // HiGHS's primal feasibility tolerance in the LP rounds
   int rounds_ = 0;
+  int unbounded_runs_ = 0;  // MIP runs answered unbounded so far
   double bound_ = NAN;  // see ApproximationOutcome::bound
   std::vector<Incumbent> feasible_;  // found by the loop (models with integers), best last
   std::vector<double> best_point_;   // the best of them, all compiled columns
