@@ -7,6 +7,10 @@ import itertools
 
 import numpy as np
 
+import rivovivir as pm
+
+INF = pm.PMR.INFINITY
+
 
 def qp_minimum(h, g, constant, a, b):
     """Minimum of 1/2 x'Hx + g'x + constant subject to a x <= b (H positive
@@ -65,3 +69,15 @@ def objective_terms(q, c, constant, x):
     """The size of the terms of x'Qx + c'x + constant at x, whose rounding
     bounds how well a value near 0 can be known."""
     return float(np.abs(q * np.outer(x, x)).sum() + np.abs(c * x).sum() + abs(constant))
+
+
+def build_quadratic_model(m, types, lower, upper, q, c, constant, rows, sides):
+    """min x'Qx + c'x + constant over columns of the given types and bounds
+    (infinite where not finite) and rows <= sides; returns the columns."""
+    x = [m.addVar(lb=max(lo, -INF), ub=min(hi, INF), vtype=t) for t, lo, hi in zip(types, lower, upper)]
+    for row, side in zip(rows, sides):
+        m.addLConstr(pm.LinExpr(list(row), x), "<", side)
+    n = len(x)
+    m.setObjective(pm.quicksum(q[i, j] * x[i] * x[j] for i in range(n) for j in range(n))
+                   + pm.LinExpr(list(c), x) + constant)
+    return x

@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 import rivovivir as pm
-from convex_qp_reference import box_rows, objective_terms, qp_minimum
+from convex_qp_reference import box_rows, build_quadratic_model, objective_terms, qp_minimum
 from rivovivir import PMR
 from solve_helpers import make  # noqa: F401
 
@@ -142,12 +142,8 @@ def test_random_models_with_integers_against_enumeration(make, scale, column_sca
         integers, lower, upper, q, c, constant, rows, sides = model = random_model(seed, scale, column_scale)
         value = enumerated_optimum(*model)
         m = make()
-        x = [m.addVar(lb=max(lo, -INF), ub=min(hi, INF), vtype=I if j < integers else PMR.CONTINUOUS)
-             for j, (lo, hi) in enumerate(zip(lower, upper))]
-        for row, side in zip(rows, sides):
-            m.addLConstr(pm.LinExpr(list(row), x), "<", side)
-        m.setObjective(pm.quicksum(q[i, j] * x[i] * x[j] for i in range(len(x)) for j in range(len(x)))
-                       + pm.LinExpr(list(c), x) + constant)
+        types = [I] * integers + [PMR.CONTINUOUS] * (len(lower) - integers)
+        x = build_quadratic_model(m, types, lower, upper, q, c, constant, rows, sides)
         m.optimize()
         check_optimum(m, value, 1e-10 * objective_terms(q, c, constant, np.array([v.X for v in x])) + 1e-9)
 

@@ -9,8 +9,7 @@ import itertools
 import numpy as np
 import pytest
 
-import rivovivir as pm
-from convex_qp_reference import box_rows, objective_terms, qp_minimum
+from convex_qp_reference import box_rows, build_quadratic_model, objective_terms, qp_minimum
 from rivovivir import PMR
 from solve_helpers import make  # noqa: F401
 
@@ -140,12 +139,8 @@ def test_random_quadratic_models_with_semi_variables_against_enumeration(make, s
         semis, lower, upper, q, c, constant, rows, sides = model = random_model(seed)
         value = enumerated_optimum(*model)
         m = make()
-        x = [m.addVar(lb=max(lo, -INF), ub=min(hi, INF), vtype=S if j < semis else C)
-             for j, (lo, hi) in enumerate(zip(lower, upper))]
-        for row, side in zip(rows, sides):
-            m.addLConstr(pm.LinExpr(list(row), x), "<", side)
-        m.setObjective(pm.quicksum(q[i, j] * x[i] * x[j] for i in range(len(x)) for j in range(len(x)))
-                       + pm.LinExpr(list(c), x) + constant)
+        x = build_quadratic_model(m, [S] * semis + [C] * (len(lower) - semis), lower, upper, q, c, constant, rows,
+                                  sides)
         m.optimize()
         precision = 1e-10 * objective_terms(q, c, constant, np.array([v.X for v in x])) + 1e-9
         check_answer(m, value, precision)
