@@ -288,6 +288,7 @@ def test_limits_end_the_loop_with_a_log_line(make):
         z, w = m.addVar(lb=-10), m.addVar(lb=-10)
         q = m.addQConstr((x1 - 1) * (x1 - 1) + (x2 - 0.5) * (x2 - 0.5) + z * z + x1 * z + w * w + 0.5 * w * x2 <= 4.5)
         m.setObjective(3 * x1 + 2 * x2 + z + 0.7 * w, PMR.MAXIMIZE)
+        m.Params.MIPGap = 1e-6  # closed only by the last round, so that earlier ones stop short of it
         if limit:
             m.Params.BarIterLimit = limit
         return m, q, log_lines(m)

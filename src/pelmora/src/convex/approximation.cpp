@@ -1,6 +1,7 @@
 #include "convex/approximation.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "solve/evaluate.h"
@@ -10,6 +11,14 @@ namespace {
 
 // A piece counts as violated from this fraction of the feasibility tolerance on.
 constexpr double kPieceFraction = 1e-3;
+// A quadratic constraint holds to this share of its right-hand side, where
+// that is above the feasibility tolerance.
+constexpr double kRowShare = 1e-12;
+// Near 0 an objective is known to this share of the size of its terms.
+constexpr double kTermsShare = 1e-5;
+// The most tangents a piece gets at once, from a point far out.
+constexpr int kLadderSteps = 24;
+constexpr double kLadderEnd = 1e-9;  // in the row's unit
 
 double linear_value(const ConvexRow& r, const double* x) {
   double sum = 0.0;
@@ -36,10 +45,14 @@ double Approximation::row_violation(int r, const double* v) const {
     case Shape::Quadratic: {
       double g = p + linear_value(row, v) - row.rhs;
       if (row.source == Source::Objective) {
-        double scale = std::max(1.0, std::fabs(solve::objective_value(data_, v, 0)));
-        return (g - v[lifting_.rows[r].epigraph]) / scale;
+        const LiftedRow& lr = lifting_.rows[r];
+        return gap_tol_ * (g - lr.unit * v[lr.epigraph]) / objective_tolerance(v);
       }
-      return row.equality ? std::fabs(g) : g;
+      // A constraint of a large right-hand side holds to a share of it:
+      // its terms cannot be summed finer (the violation is given in units
+      // of the feasibility tolerance's share).
+      double tolerance = std::max(feasibility_tol_, kRowShare * lifting_.rows[r].unit);
+      return (row.equality ? std::fabs(g) : g) * feasibility_tol_ / tolerance;
     }
     case Shape::Cone: {
       double y = v[row.y];
@@ -49,6 +62,11 @@ double Approximation::row_violation(int r, const double* v) const {
     case Shape::RotatedCone: return p + row.constant - row.scale * v[row.y] * v[row.z];
   }
   return 0.0;
+}
+
+double Approximation::objective_tolerance(const double* v, double value) const {
+  if (std::isnan(value)) value = solve::objective_value(data_, v, 0);
+  return gap_tol_ * std::max({std::fabs(value), kTermsShare * solve::objective_terms(data_, v), DBL_MIN});
 }
 
 Violation Approximation::check(const double* v) const {
@@ -91,7 +109,8 @@ std::vector<callback::UserRow> Approximation::cuts(const double* v, double stric
 double Approximation::multiplier(int r, const double* v, double aggregate_dual, double row_cut_duals) const {
   const ConvexRow& row = parts_.rows[r];
   switch (row.shape) {
-    case Shape::Quadratic: return row.sign * (aggregate_dual + row_cut_duals);
+    case Shape::Quadratic:  // its aggregate row and cuts are divided by its unit
+      return row.sign * (aggregate_dual + row_cut_duals) / lifting_.rows[r].unit;
     case Shape::Cone: {
       // sum t <= alpha y holds the constraint divided by alpha y; the cuts of
       // sqrt(P + constant) <= alpha y move by 1 / (2 alpha y) per unit.
@@ -109,7 +128,9 @@ double Approximation::multiplier(int r, const double* v, double aggregate_dual, 
 
 double Approximation::boundary_scale(int r, const double* v) const {
   const ConvexRow& row = parts_.rows[r];
-  if (row.shape != Shape::Quadratic || row.source == Source::Objective || row.equality || row.rhs <= 0.0) return 1.0;
+  if (row.shape != Shape::Quadratic || row.source == Source::Objective || row.equality || row.rhs <= 0.0 ||
+      row.centred())
+    return 1.0;
   // The origin keeps the row (rhs > 0): the point lambda v on its boundary
   // solves P lambda^2 + L lambda = rhs, with lambda in (0, 1) for a v beyond it.
   double p = row.p_value(v), l = linear_value(row, v);
@@ -126,12 +147,25 @@ void Approximation::piece_cuts(int r, const double* v, double scale, double eps,
     double w0 = v[s.w], t0 = v[s.t];
     callback::UserRow cut;
     cut.lower = -INFINITY;
-    if (lr.cone_var < 0) {  // t >= weight w^2: the tangent at scale * w0, where v breaks it
-      double at = scale * w0;
-      if (s.weight * at * (2.0 * w0 - at) - t0 <= eps) continue;
-      cut.index = {s.w, s.t};
-      cut.value = {2.0 * s.weight * at, -1.0};
-      cut.upper = s.weight * at * at;
+    if (lr.cone_var < 0) {  // unit t >= weight (w - shift)^2: the tangent at scale * (w0 - shift), where v breaks it
+      double u0 = w0 - s.shift, at = scale * u0, f = s.weight / lr.unit;
+      if (lr.unit * (f * at * (2.0 * u0 - at) - t0) <= eps) continue;
+      // The objective's pieces get tangents each a quarter nearer the centre
+      // too, down to where the piece is negligible beside the objective: one
+      // tangent alone moves the next answer only halfway in, and an optimum
+      // at the centre (an objective of 0) would be closed in on a halving at
+      // a time. (A constraint's pieces, of the constraint's size, do not:
+      // such a ladder of them left HiGHS's answers wrong.)
+      int steps = parts_.rows[r].source == Source::Objective ? kLadderSteps : 1;
+      for (int step = 0; step < steps && (step == 0 || f * at * at > kLadderEnd); ++step, at /= 4.0) {
+        callback::UserRow tangent;
+        tangent.lower = -INFINITY;
+        tangent.index = {s.w, s.t};
+        tangent.value = {2.0 * f * at, -1.0};
+        tangent.upper = f * at * (at + 2.0 * s.shift);
+        out.push_back(std::move(tangent));
+      }
+      continue;
     } else {  // u^2 <= t s with u = sqrt(weight) w, s = alpha y: sqrt(4u^2 + (t - s)^2) <= t + s
       double root = std::sqrt(s.weight), u0 = root * w0, s0 = lr.alpha * v[lr.cone_var];
       double norm = std::hypot(2.0 * u0, t0 - s0);
@@ -168,8 +202,8 @@ void Approximation::row_cut(int r, const double* v, double scale, std::vector<ca
       value = scale * scale * p + scale * linear_value(row, v) - row.rhs;
       for (size_t k = 0; k < row.lin_col.size(); ++k) add(row.lin_col[k], row.lin_val[k]);
       if (lr.epigraph >= 0) {
-        value -= v[lr.epigraph];
-        add(lr.epigraph, -1.0);
+        value -= lr.unit * v[lr.epigraph];
+        add(lr.epigraph, -lr.unit);
       }
       break;
     case Shape::Cone: {
@@ -198,9 +232,9 @@ void Approximation::row_cut(int r, const double* v, double scale, std::vector<ca
   }
   callback::UserRow cut;
   cut.lower = -INFINITY;
-  double at_v = 0.0;
+  double at_v = 0.0, unit = row.shape == Shape::Quadratic ? lr.unit : 1.0;  // the cut in the row's unit
   for (int j : touched_) {
-    double g = grad_[j];
+    double g = grad_[j] / unit;
     grad_[j] = 0.0;
     marked_[j] = 0;
     if (g == 0.0) continue;
@@ -209,8 +243,18 @@ void Approximation::row_cut(int r, const double* v, double scale, std::vector<ca
     at_v += g * v[j];
   }
   touched_.clear();
-  cut.upper = scale * at_v - value;  // the tangent at scale * v
+  cut.upper = scale * at_v - value / unit;  // the tangent at scale * v
   if (!cut.index.empty() && at_v > cut.upper) out.push_back(std::move(cut));
+}
+
+double Approximation::largest_slope(int r, const double* v) const {
+  const LiftedRow& lr = lifting_.rows[r];
+  double largest = 0.0;
+  for (int k = lr.first_square; k < lr.end_square; ++k) {
+    const LiftedSquare& s = lifting_.squares[k];
+    largest = std::max(largest, 2.0 * s.weight * std::fabs(v[s.w] - s.shift));
+  }
+  return largest;
 }
 
 void Approximation::complete(std::vector<double>& v) const {
@@ -229,9 +273,9 @@ void Approximation::complete(std::vector<double>& v) const {
           w += row.squares.coef[p] * v[row.squares.col[p]];
         v[s.w] = w;
       }
-      double square = s.weight * v[s.w] * v[s.w];
+      double u = v[s.w] - s.shift, square = s.weight * u * u;
       double room = lr.cone_var < 0 ? 1.0 : lr.alpha * v[lr.cone_var];
-      v[s.t] = lr.cone_var < 0 ? square : room > 0.0 ? square / room : 0.0;
+      v[s.t] = lr.cone_var < 0 ? square / lr.unit : room > 0.0 ? square / room : 0.0;
       sum += v[s.t];
     }
     if (lr.epigraph >= 0) v[lr.epigraph] = sum;

@@ -34,11 +34,17 @@ class Approximation {
                 double gap_tol);
 
   const ConvexParts& parts() const { return parts_; }
+  int columns() const { return static_cast<int>(grad_.size()); }
   const Lifting& lifting() const { return lifting_; }
   double feasibility_tol() const { return feasibility_tol_; }
   double gap_tol() const { return gap_tol_; }
 
   Violation check(const double* v) const;
+  // How far the objective may be from its epigraph at v (model columns
+  // first), or its bound from its value: the gap tolerance relative to the
+  // objective (`value` where given, else at v), or to a share of the size of
+  // its terms where it is nearer 0 than that.
+  double objective_tolerance(const double* v, double value = NAN) const;
   // Whether the user's values x (model columns only) keep every convex
   // constraint, a norm constraint as the equality it is; the objective's
   // epigraph does not count.
@@ -58,8 +64,18 @@ class Approximation {
   void complete(std::vector<double>& v) const;
 
   // Violation of row r in the user's terms at v (model columns, and the
-  // epigraph column for the objective's row).
+  // epigraph column for the objective's row); a quadratic constraint's in
+  // units of its tolerance's share, where that is a share of its
+  // right-hand side.
   double row_violation(int r, const double* v) const;
+
+  // The unit of the pieces and epigraph of row r (convex/lifting.h). Setting
+  // it changes the cuts made from then on; HiGHS's columns and rows that
+  // hold them are the caller's to rescale.
+  double unit(int r) const { return lifting_.rows[r].unit; }
+  void set_unit(int r, double unit) { lifting_.rows[r].unit = unit; }
+  // The largest coefficient a tangent of row r's pieces at v has in unit 1.
+  double largest_slope(int r, const double* v) const;
 
  private:
   // Where the origin keeps a Quadratic row, its cuts are tangents at the

@@ -151,13 +151,6 @@ double ConvexRow::p_value(const double* x) const {
   return sum;
 }
 
-void ConvexRow::add_p_gradient(const double* x, double factor, std::vector<double>& grad) const {
-  for (const QuadTerm& t : quad) {
-    grad[t.row] += factor * t.val * x[t.col];
-    grad[t.col] += factor * t.val * x[t.row];
-  }
-}
-
 bool needs_approximation(const ModelData& d, bool integer) {
   if (d.qconstrs.size() > 0) return true;
   for (int k = 0; k < d.gen.size(); ++k)

@@ -43,10 +43,12 @@ struct ConvexRow {
   int y = -1, z = -1;
   double scale = 1.0, constant = 0.0;
   solve::SquareTerms squares;
+  // Per square of a centred row (convex/centring.h), the value its linear
+  // form is measured from in the row's pieces. Empty: none.
+  std::vector<double> shift;
 
+  bool centred() const { return !shift.empty(); }
   double p_value(const double* x) const;
-  // Adds the gradient of P at x into grad (one entry per model column).
-  void add_p_gradient(const double* x, double factor, std::vector<double>& grad) const;
 };
 
 struct ConvexParts {

@@ -1,5 +1,6 @@
 #include "convex/lifting.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelmora::convex {
@@ -8,9 +9,9 @@ namespace {
 // The column holding a square's linear form: the model's own column when the
 // form is one column (its coefficient moves into the weight), else a new
 // free column tied to the form by a row.
-LiftedSquare lift_square(solve::CompiledModel& c, const solve::SquareTerms& s, int k) {
+LiftedSquare lift_square(solve::CompiledModel& c, const solve::SquareTerms& s, int k, double shift) {
   size_t b = s.entries.begin(k), e = s.entries.end(k);
-  if (e - b == 1) return {s.col[b], -1, s.weight[k] * s.coef[b] * s.coef[b]};
+  if (e - b == 1) return {s.col[b], -1, s.weight[k] * s.coef[b] * s.coef[b], shift / s.coef[b]};
   int w = c.add_column(0.0, -INFINITY, INFINITY);
   std::vector<int> index{w};
   std::vector<double> value{1.0};
@@ -19,7 +20,7 @@ LiftedSquare lift_square(solve::CompiledModel& c, const solve::SquareTerms& s, i
     value.push_back(-s.coef[p]);
   }
   c.add_row(index, value, 0.0, 0.0);
-  return {w, -1, s.weight[k]};
+  return {w, -1, s.weight[k], shift};
 }
 
 }  // namespace
@@ -30,7 +31,8 @@ Lifting lift(solve::CompiledModel& c, const ConvexParts& parts, int sense, doubl
   for (const ConvexRow& r : parts.rows) {
     LiftedRow lr;
     lr.first_square = static_cast<int>(out.squares.size());
-    for (int k = 0; k < r.squares.size(); ++k) out.squares.push_back(lift_square(c, r.squares, k));
+    for (int k = 0; k < r.squares.size(); ++k)
+      out.squares.push_back(lift_square(c, r.squares, k, r.centred() ? r.shift[k] : 0.0));
     if (r.shape != Shape::Quadratic && r.constant > 0.0) {
       double root = std::sqrt(r.constant);
       out.squares.push_back({c.add_column(0.0, root, root), -1, 1.0});
@@ -46,15 +48,21 @@ Lifting lift(solve::CompiledModel& c, const ConvexParts& parts, int sense, doubl
     double lower = -INFINITY, upper = 0.0;
     switch (r.shape) {
       case Shape::Quadratic:
-        index.insert(index.end(), r.lin_col.begin(), r.lin_col.end());
-        value.insert(value.end(), r.lin_val.begin(), r.lin_val.end());
-        upper = r.rhs;
-        if (r.equality) lower = r.rhs;
         if (r.source == Source::Objective) {
-          lr.epigraph = c.add_column(sense, -INFINITY, INFINITY);
+          // The pieces of a centred objective hold its linear part and
+          // constant too (convex/centring.h): sum t - e <= 0 all the same.
+          lr.epigraph = c.add_column(sense * lr.unit, -INFINITY, INFINITY);
           index.push_back(lr.epigraph);
           value.push_back(-1.0);
+          break;
         }
+        // A constraint's pieces in a unit of its size: HiGHS's presolve
+        // answered wrongly beside pieces of 1e9 (the row divided by it).
+        lr.unit = std::max(1.0, std::fabs(r.rhs));
+        index.insert(index.end(), r.lin_col.begin(), r.lin_col.end());
+        for (double a : r.lin_val) value.push_back(a / lr.unit);
+        upper = r.rhs / lr.unit;
+        if (r.equality) lower = upper;
         break;
       case Shape::Cone:
         lr.cone_var = r.y;

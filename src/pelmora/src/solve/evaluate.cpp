@@ -34,6 +34,13 @@ double objective_value(const ModelData& d, const double* x, int k) {
   return sum;
 }
 
+double objective_terms(const ModelData& d, const double* x) {
+  double sum = std::fabs(d.obj_constant);
+  for (int j = 0; j < d.vars.size(); ++j) sum += std::fabs(d.vars.obj[j] * x[j]);
+  for (size_t t = 0; t < d.qobj_val.size(); ++t) sum += std::fabs(d.qobj_val[t] * x[d.qobj_row[t]] * x[d.qobj_col[t]]);
+  return sum;
+}
+
 bool integral_objective(const ModelData& d, const std::vector<int>* level) {
   std::vector<double> blend;
   const std::vector<double>* cost = &d.vars.obj;

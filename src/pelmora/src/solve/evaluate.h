@@ -10,6 +10,10 @@ namespace pelmora::solve {
 // quadratic terms), constant included.
 double objective_value(const ModelData& d, const double* x, int k = 0);
 
+// The sum of the absolute values of objective 0's terms at x: where they
+// cancel (to 0 at an exact fit), what its value can be known to.
+double objective_terms(const ModelData& d, const double* x);
+
 // Whether an objective is integral wherever the integer variables are:
 // integer coefficients on integer-valued columns only, an integral constant,
 // no quadratic or piecewise-linear terms. The objective is objective 0, or,

@@ -171,3 +171,46 @@ bool feasible_solution(const HighsInstance& highs, int n, std::vector<double>& x
 }
 
 }  // namespace pelmora::solve
+
+namespace pelmora::solve {
+
+HighsModelCopy read_model(HighsInstance& highs) {
+  void* h = highs.get();
+  HighsModelCopy m;
+  m.num_col = Highs_getNumCol(h);
+  m.num_row = Highs_getNumRow(h);
+  int nz = Highs_getNumNz(h), q_nz = Highs_getHessianNumNz(h), got_col = 0, got_row = 0, got_nz = 0, got_q = 0;
+  m.cost.resize(m.num_col);
+  m.col_lower.resize(m.num_col);
+  m.col_upper.resize(m.num_col);
+  m.integrality.resize(m.num_col);
+  m.row_lower.resize(m.num_row);
+  m.row_upper.resize(m.num_row);
+  m.start.resize(m.num_row + 1);
+  m.index.resize(nz + 1);
+  m.value.resize(nz + 1);
+  m.q_start.resize(m.num_col + 1);
+  m.q_index.resize(q_nz + 1);
+  m.q_value.resize(q_nz + 1);
+  highs.check(Highs_getModel(h, kHighsMatrixFormatRowwise, kHighsHessianFormatTriangular, &got_col, &got_row, &got_nz,
+                             &got_q, &m.sense, &m.offset, m.cost.data(), m.col_lower.data(), m.col_upper.data(),
+                             m.row_lower.data(), m.row_upper.data(), m.start.data(), m.index.data(), m.value.data(),
+                             m.q_start.data(), m.q_index.data(), m.q_value.data(), m.integrality.data()),
+              "Highs_getModel");
+  m.start[m.num_row] = got_nz;
+  m.q_start[m.num_col] = got_q;
+  return m;
+}
+
+void pass_model_copy(HighsInstance& highs, const HighsModelCopy& m) {
+  int nz = m.start[m.num_row], q_nz = m.q_start[m.num_col];
+  highs.check(Highs_passModel(highs.get(), m.num_col, m.num_row, nz, q_nz, kHighsMatrixFormatRowwise,
+                              kHighsHessianFormatTriangular, m.sense, m.offset, m.cost.data(), m.col_lower.data(),
+                              m.col_upper.data(), m.row_lower.data(), m.row_upper.data(), m.start.data(),
+                              m.index.data(), m.value.data(), q_nz > 0 ? m.q_start.data() : nullptr,
+                              q_nz > 0 ? m.q_index.data() : nullptr, q_nz > 0 ? m.q_value.data() : nullptr,
+                              m.integrality.data()),
+              "Highs_passModel");
+}
+
+}  // namespace pelmora::solve

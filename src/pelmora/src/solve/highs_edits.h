@@ -34,6 +34,20 @@ std::vector<double> start_for_highs(HighsInstance& highs, std::vector<double> x)
 // Gives HiGHS start_for_highs(x) for the next run. A start HiGHS refuses is
 // a lost hint, never a failure.
 void set_start(HighsInstance& highs, std::vector<double> x);
+// The whole model HiGHS holds now, its matrix by rows.
+struct HighsModelCopy {
+  int num_col = 0, num_row = 0, sense = 1;
+  double offset = 0.0;
+  std::vector<double> cost, col_lower, col_upper, row_lower, row_upper;
+  std::vector<int> start, index;  // num_row + 1 starts
+  std::vector<double> value;
+  std::vector<int> q_start, q_index;  // the Hessian's lower triangle by columns
+  std::vector<double> q_value;
+  std::vector<int> integrality;
+};
+HighsModelCopy read_model(HighsInstance& highs);
+// Gives HiGHS the model anew (its solution and basis go; its options stay).
+void pass_model_copy(HighsInstance& highs, const HighsModelCopy& m);
 // The entries of a partial solution that are not PMR_UNDEFINED.
 void defined_entries(const std::vector<double>& x, std::vector<int>& index, std::vector<double>& value);
 // The first n values of HiGHS's primal solution, when it is feasible.

@@ -21,6 +21,7 @@ namespace pelmora::solve {
 namespace {
 
 constexpr int kRootRounds = 5;
+constexpr double kOuterRunGapShare = 0.5;
 
 using callback::UserRow;
 
@@ -161,6 +162,9 @@ const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::ve
 LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& p, const std::vector<int>& objectives,
                          double seconds_left, bool single_objective, bool first_level) {
   double level_start = s.seconds(), nodes_before = s.nodes, iterations_before = s.iterations;
+  // The integrality tolerance of the cutting-plane loop's runs of a model
+  // with switches, and how far above the tightest it is.
+  double switch_tolerance = 0.0, usual_tolerance = 0.0, switch_room = 1.0;
   auto time_left = [&] { return seconds_left - (s.seconds() - level_start); };
   auto options = [&] {
     // A run after the level's first (lazy and cutting-plane rounds) has what
@@ -168,6 +172,21 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     ParamValues left = p;
     keep_within_limits_left(left, p, s.nodes - nodes_before, s.iterations - iterations_before);
     RunLimits limits = set_run_options(left, c, time_left(), s.highs);
+    // The cutting-plane loop's MIP runs leave part of MIPGap to the
+    // approximation of the objective below it.
+    if (s.outer && c.is_mip()) {
+      s.highs.set_double("mip_rel_gap", kOuterRunGapShare * p.get_dbl(P_MIPGap));
+      // Nor can they split a switch that leans (solve/exact_indicators.h):
+      // it holds its column's domain to the integrality tolerance times the
+      // range's far end, which the tolerance keeps small where HiGHS allows.
+      if (!c.switches.empty()) {
+        double feasibility = p.get_dbl(P_FeasibilityTol), usual = std::min(p.get_dbl(P_IntFeasTol), feasibility);
+        double big_m = std::max(c.indicator_big_m, largest_switch_end(s.highs, c));
+        switch_tolerance = std::min(usual, switch_room * indicator_tolerance(usual, feasibility, big_m));
+        s.highs.set_double("mip_feasibility_tolerance", switch_tolerance);
+        usual_tolerance = usual;
+      }
+    }
     if (!first_level) {  // these concern the model's objective, or its highest priority
       limits.best_bound_stop = limits.cutoff = PMR_INFINITY;
       limits.best_objective_stop = -PMR_INFINITY;
@@ -220,6 +239,16 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     out.solutions_in_run += s.solutions_in_run();
     for (Incumbent& i : s.take_incumbents()) out.incumbents.push_back(std::move(i));
     if (!c.is_mip()) break;
+    // HiGHS calls its own answer an error where its postsolve misses the
+    // tightened tolerance: the run goes again with one ten times looser.
+    if (out.highs_status == kHighsModelStatusSolveError && out.stop == StopReason::None &&
+        switch_tolerance < usual_tolerance) {
+      switch_room *= 10.0;
+      s.message(cat("HiGHS missed an integrality tolerance of ", switch_tolerance, ": solving again with ",
+                    std::min(usual_tolerance, 10.0 * switch_tolerance), "\n"));
+      out.limits = options();
+      continue;
+    }
     // An optimum HiGHS found by pruning with a point outside the model that
     // a start led it to proves nothing: it runs once more, from the best
     // solution found instead. (A run stopped short of an optimum answers
@@ -245,6 +274,9 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     bool bounds_again = !lazy_again && !cuts_again && out.stop == StopReason::None &&
                         raise_reached_bounds(s, c, out.highs_status, options, objectives);
     if (!lazy_again && !cuts_again && !bounds_again) break;
+    // The runs so far solved the model within the bounds that now grow: what
+    // they proved bounds that model only.
+    if (bounds_again && outer) outer->forget_bound();
     out.limits = options();
   }
   // Stopped before the lazy rows that cut off HiGHS's answer could join the

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "attrs/attr_table.h"
+#include "convex/centring.h"
 #include "convex/forms.h"
 #include "convex/lifting.h"
 #include "solve/compiled_model.h"
@@ -61,6 +62,7 @@ PreparedSolve::PreparedSolve(Model& m, const ModelData& d) : model_(m), data_(d)
   check_pool_search(d, compiled_, p, multi_);
   if (approximate) {
     CompiledModel& c = compiled_;
+    convex::centre_objective(parts, c);
     convex::Lifting lifting = convex::lift(c, parts, c.sense, p.get_dbl(P_FeasibilityTol));
     auto approximation = std::make_unique<convex::Approximation>(
         d, std::move(parts), std::move(lifting), c.num_col, p.get_dbl(P_FeasibilityTol), p.get_dbl(P_BarQCPConvTol));

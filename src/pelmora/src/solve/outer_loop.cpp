@@ -10,6 +10,7 @@
 #include "solve/evaluate.h"
 #include "solve/highs_c.h"
 #include "solve/highs_edits.h"
+#include "solve/level.h"
 
 namespace pelmora::solve {
 namespace {
@@ -17,6 +18,11 @@ namespace {
 // Below the tolerances, cuts are still made from this fraction of them on,
 // while the relaxation's objective keeps moving.
 constexpr double kRefinement = 1e-3;
+// The finest tolerance of the rounds for a row is this fraction of its
+// size: a row of 1e8 cannot be held to much less than 1e-6 in double.
+constexpr double kRoundingRoom = 1e-14;
+// MIP runs that HiGHS may answer unbounded before the loop gives in.
+constexpr int kUnboundedRuns = 3;
 // Rounds in a row that leave the relaxation's answer where it was.
 constexpr int kStallRounds = 3;
 
@@ -39,6 +45,13 @@ bool primal_feasible(const HighsInstance& highs) {
 
 bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
 
+// HiGHS drops coefficients of this size or less, and refuses them (and
+// sides) from 1e15 on: a cut beyond this (made along a ray, far out) is left
+// out.
+constexpr double kSmallestCoefficient = 1e-9;
+constexpr double kLargestNumber = 1e13;
+
+
 const char* stop_text(StopReason why) {
   switch (why) {
     case StopReason::IterationLimit: return "the iteration limit was reached";
@@ -56,7 +69,7 @@ const char* status_text(int highs_status) {
     case kHighsModelStatusTimeLimit: return "the time limit was reached";
     case kHighsModelStatusIterationLimit: return "the iteration limit was reached";
     case kHighsModelStatusSolutionLimit: return "the node limit was reached";
-    default: return "HiGHS stopped early";
+    default: return "HiGHS's run ended without an answer";
   }
 }
 
@@ -65,11 +78,22 @@ const char* status_text(int highs_status) {
 OuterLoop::OuterLoop(const ModelData& d, std::unique_ptr<convex::Approximation> approximation, const ParamValues& p)
     : data_(d),
       approx_(std::move(approximation)),
+      unit_(*approx_, approx_->columns(), d.sense, p.get_dbl(P_OptimalityTol)),
       round_limit_(p.get_int(P_BarIterLimit)),
       time_limit_(p.get_dbl(P_TimeLimit)),
       mip_gap_(p.get_dbl(P_MIPGap)),
       mip_gap_abs_(p.get_dbl(P_MIPGapAbs)),
-      integrality_tol_(p.get_dbl(P_IntFeasTol)) {}
+      integrality_tol_(p.get_dbl(P_IntFeasTol)) {
+  // Pieces each kept only to HiGHS's tolerance would add up beyond the
+  // model's: the rounds solve to a finer one, as far as the rows' sizes let
+  // HiGHS hold it (the pieces are in units of their rows' sizes).
+  double tol = approx_->feasibility_tol(), size = 0.0;
+  const convex::ConvexParts& parts = approx_->parts();
+  for (size_t r = 0; r < parts.rows.size(); ++r)
+    if (parts.rows[r].source != convex::Source::Objective)
+      size = std::max({size, std::fabs(parts.rows[r].rhs) / approx_->unit(r), std::fabs(parts.rows[r].constant)});
+  round_tolerance_ = std::min(tol, std::max({kRefinement * tol, 1e-10, kRoundingRoom * size}));
+}
 
 namespace {
 
@@ -122,11 +146,59 @@ bool OuterLoop::limit_reached(Session& s, std::string& why) const {
   return false;
 }
 
-void OuterLoop::add_cuts(Session& s, const std::vector<callback::UserRow>& cuts, const std::vector<int>& owners) {
+bool OuterLoop::fit_for_highs(callback::UserRow& cut) const {
+  for (double side : {cut.lower, cut.upper})
+    if (std::isfinite(side) && std::fabs(side) > kLargestNumber) return false;
+  size_t kept = 0;
+  for (size_t p = 0; p < cut.index.size(); ++p) {
+    int j = cut.index[p];
+    double a = cut.value[p];
+    if (std::fabs(a) > kLargestNumber) return false;
+    if (std::fabs(a) > kSmallestCoefficient) {
+      cut.index[kept] = j;
+      cut.value[kept++] = a;
+      continue;
+    }
+    if (a == 0.0) continue;
+    // Moved into the right-hand side through the column's bounds, so that
+    // the cut still holds wherever it held.
+    if (j >= data_.vars.size()) return false;
+    double reach = std::max(std::fabs(data_.vars.lb[j]), std::fabs(data_.vars.ub[j]));
+    if (!(reach < PMR_INFINITY)) return false;
+    cut.upper += std::fabs(a) * reach;
+  }
+  cut.index.resize(kept);
+  cut.value.resize(kept);
+  return kept > 0;
+}
+
+void OuterLoop::add_cuts(Session& s, std::vector<callback::UserRow> cuts, std::vector<int> owners) {
+  size_t kept = 0;
+  for (size_t k = 0; k < cuts.size(); ++k) {
+    if (!fit_for_highs(cuts[k])) continue;
+    if (kept != k) {
+      cuts[kept] = std::move(cuts[k]);
+      if (k < owners.size()) owners[kept] = owners[k];
+    }
+    ++kept;
+  }
+  cuts.resize(kept);
+  owners.resize(std::min(owners.size(), kept));
   int first = Highs_getNumRow(s.highs.get());
   add_rows(s.highs, cuts);
+  unit_.added_rows(cuts, first);
   for (size_t k = 0; k < owners.size(); ++k)
     if (owners[k] >= 0) row_cuts_.emplace_back(first + static_cast<int>(k), owners[k]);
+}
+
+bool OuterLoop::follow_objective(Session& s, std::vector<double>& v, double bound) {
+  // The size of the objective where HiGHS works now is its bound: not the
+  // objective at v (a relaxation's answer may lie far from any optimum), nor
+  // the best solution's (found perhaps in a part of the model far above the
+  // optimum).
+  double factor = unit_.follow(s.highs, v, bound);
+  unit_.convert(best_point_, factor);
+  return factor != 1.0;
 }
 
 std::vector<double> OuterLoop::multipliers(const double* v, const std::vector<double>& row_dual) const {
@@ -162,9 +234,7 @@ OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const
       return out;
     }
     RunLimits limits = options();
-    // Pieces each kept only to HiGHS's tolerance would add up beyond the
-    // model's: the rounds solve to a finer one.
-    s.highs.set_double("primal_feasibility_tolerance", std::max(kRefinement * approx_->feasibility_tol(), 1e-10));
+    s.highs.set_double("primal_feasibility_tolerance", round_tolerance_);
     if (presolve_off) s.highs.set_string("presolve", "off");
     s.quiet_highs = rounds_ > 0;  // HiGHS's log of the first run only
     out.highs_status = s.run(limits, objectives, false);
@@ -224,13 +294,22 @@ OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const
       out.verdict = Verdict::Failed;
       return out;
     }
-    convex::Violation viol = approx_->check(v.data());
     double bound = Highs_getObjectiveValue(s.highs.get());
-    bool settled = std::fabs(bound - previous) <= gap_tol * std::max(1.0, std::fabs(bound));
+    convex::Violation viol;
     std::vector<callback::UserRow> cuts;
     std::vector<int> owners;
-    if (!viol.satisfied) cuts = approx_->cuts(v.data(), 1.0, &owners);
-    else if (!settled) cuts = approx_->cuts(v.data(), kRefinement, &owners);
+    auto judge = [&] {
+      viol = approx_->check(v.data());
+      bool settled = std::fabs(bound - previous) <= approx_->objective_tolerance(v.data(), bound);
+      cuts.clear();
+      owners.clear();
+      if (!viol.satisfied) cuts = approx_->cuts(v.data(), 1.0, &owners);
+      else if (!settled) cuts = approx_->cuts(v.data(), kRefinement, &owners);
+    };
+    judge();
+    // Only a round that goes on moves the objective's unit: the last run's
+    // answer (with its duals) stays HiGHS's.
+    if (!cuts.empty() && follow_objective(s, v, bound)) judge();
     ++rounds_;
     log_round(s, cuts.size(), viol.largest, bound);
     out.point = v;
@@ -320,6 +399,23 @@ bool OuterLoop::fixed_integer_point(Session& s, const CompiledModel& c, const Op
 bool OuterLoop::record(std::vector<double> point) {
   if (settle_norms(point) >= 0) return false;
   std::vector<double> x(point.begin(), point.begin() + data_.vars.size());
+  // A MIP answer may lean on a switch or indicator within HiGHS's
+  // tolerance: only a point of the model is a solution.
+  if (!keeps_linear_model(data_, x.data(), approx_->feasibility_tol(), integrality_tol_)) return true;
+  // Its integer values within the tolerance of integers are those integers,
+  // where that keeps the model (the objective is valued there).
+  std::vector<double> snapped = x;
+  for (int j = 0; j < data_.vars.size(); ++j) {
+    char type = data_.vars.type[j];
+    if (type == 'B' || type == 'I' || type == 'N') snapped[j] = std::nearbyint(snapped[j]);
+    if ((type == 'S' || type == 'N') && std::fabs(x[j]) <= approx_->feasibility_tol()) snapped[j] = 0.0;
+  }
+  if (snapped != x && keeps_linear_model(data_, snapped.data(), approx_->feasibility_tol(), integrality_tol_) &&
+      approx_->keeps(snapped.data())) {
+    std::copy(snapped.begin(), snapped.end(), point.begin());
+    approx_->complete(point);
+    x = std::move(snapped);
+  }
   double objective = objective_value(data_, x.data(), 0);
   if (!feasible_.empty() && !better(objective, feasible_.back().objective, data_.sense)) return true;
   feasible_.push_back({std::move(x), objective});
@@ -337,47 +433,82 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   };
   if (stop == StopReason::Terminate || stop == StopReason::Signal) return end_with_best(Verdict::Stopped, "");
   if (stop != StopReason::None) return end_with_best(Verdict::Limit, stop_text(stop));
-  if (highs_status == kHighsModelStatusInfeasible && !feasible_.empty())
-    return end_with_best(Verdict::Converged, "");  // nothing better than the best point found
+  // Each run solves a relaxation that the best solution keeps: an
+  // infeasible one then is HiGHS's error.
+  if (highs_status == kHighsModelStatusInfeasible && !feasible_.empty()) {
+    if (within_gap(feasible_.back().objective, feasible_.back().x.data()))
+      return end_with_best(Verdict::Converged, "");
+    return end_with_best(Verdict::Limit, "HiGHS found no point of a relaxation that the best solution keeps");
+  }
   if (highs_status == kHighsModelStatusInfeasible) return end_with_best(Verdict::Failed, "");
-  if (highs_status == kHighsModelStatusUnbounded || highs_status == kHighsModelStatusUnboundedOrInfeasible)
+  if (highs_status == kHighsModelStatusUnbounded || highs_status == kHighsModelStatusUnboundedOrInfeasible) {
+    // The cuts may not yet bound the objective in a direction that the
+    // relaxation's rounds did not follow: their rays tell, up to a few times.
+    if (unbounded_runs_++ < kUnboundedRuns) {
+      relaxation_rounds(s, c, options, objectives);
+      if (s.stop_everything()) return end_with_best(Verdict::Stopped, "");
+      return true;
+    }
     return end_with_best(Verdict::Unbounded, "");
+  }
   std::vector<double> v;
   if (highs_status != kHighsModelStatusOptimal || !all_values(s.highs, v)) {
     bool limit = highs_status == kHighsModelStatusTimeLimit || highs_status == kHighsModelStatusIterationLimit ||
                  highs_status == kHighsModelStatusSolutionLimit;
-    return end_with_best(limit ? Verdict::Limit : Verdict::Failed, status_text(highs_status));
+    // With a solution found, HiGHS's failure is a stop short of the optimum.
+    bool stopped = limit || !feasible_.empty();
+    return end_with_best(stopped ? Verdict::Limit : Verdict::Failed, status_text(highs_status));
   }
-  convex::Violation viol = approx_->check(v.data());
   double bound = 0.0;
   if (Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
     bound = Highs_getObjectiveValue(s.highs.get());
-  std::vector<callback::UserRow> cuts;
-  if (viol.satisfied) {
-    ++rounds_;
-    log_round(s, 0, viol.largest, bound);
-    out.x = v;
-    if (record(std::move(v))) out.x = best_point_;  // else finish() refuses the norm it cannot settle
-    finish(s, out, Verdict::Converged, "");
-    return false;
-  }
-  std::vector<int> owners;
-  cuts = approx_->cuts(v.data(), 1.0, &owners);
+  // Each run solves a relaxation of the model (the cuts are valid for it):
+  // its bound is one of the model's.
+  bound_ = tighter_bound(bound_, bound, data_.sense);
+  convex::Violation viol = approx_->check(v.data());
   ++rounds_;
+  if (viol.satisfied) {
+    // The answer keeps every convex part: a solution, the best one when its
+    // objective is within the gap of the bound.
+    std::vector<double> answer = v;
+    if (!record(std::move(answer))) {
+      out.x = v;  // finish() refuses the norm it cannot settle
+      finish(s, out, Verdict::Converged, "");
+      return false;
+    }
+    if (!feasible_.empty() && within_gap(feasible_.back().objective, feasible_.back().x.data())) {
+      log_round(s, 0, viol.largest, bound);
+      return end_with_best(Verdict::Converged, "");
+    }
+  }
+  if (follow_objective(s, v, bound)) viol = approx_->check(v.data());
+  // Cuts at the answer, finer where it keeps the convex parts and only the
+  // epigraph lies below the objective by more than the gap.
+  double strictness = viol.satisfied ? kRefinement : 1.0, unit = objective_unit();
+  std::vector<int> owners;
+  std::vector<callback::UserRow> cuts = approx_->cuts(v.data(), strictness, &owners);
   log_round(s, cuts.size(), viol.largest, bound);
   // The best point for the answer's integer values: a solution, and cuts.
   fixed_integer_point(s, c, options, objectives, v);
   if (s.stop_everything()) return end_with_best(Verdict::Stopped, "");
-  if (!feasible_.empty()) {
-    double best = feasible_.back().objective, gap = std::fabs(best - bound);
-    if (gap <= mip_gap_abs_ || gap <= mip_gap_ * std::fabs(best)) return end_with_best(Verdict::Converged, "");
+  if (objective_unit() != unit) {  // its rounds moved the unit: the cuts in the new one
+    unit_.convert(v, objective_unit() / unit);
+    owners.clear();
+    cuts = approx_->cuts(v.data(), strictness, &owners);
   }
+  if (!feasible_.empty() && within_gap(feasible_.back().objective, feasible_.back().x.data())) return end_with_best(Verdict::Converged, "");
   std::string why;
-  if (cuts.empty()) return end_with_best(Verdict::Limit, "no cut moves the answer any more");
+  if (cuts.empty()) return end_with_best(Verdict::Limit, "no cut moves the bound within the gap of the best solution");
   if (limit_reached(s, why)) return end_with_best(Verdict::Limit, why);
   add_cuts(s, cuts, owners);
   if (!best_point_.empty()) set_start(s.highs, best_point_);
   return true;
+}
+
+bool OuterLoop::within_gap(double objective, const double* x) const {
+  double gap = std::fabs(objective - bound_);
+  return std::isfinite(bound_) && (gap <= mip_gap_abs_ || gap <= mip_gap_ * std::fabs(objective) ||
+                                   gap <= approx_->objective_tolerance(x));
 }
 
 void OuterLoop::finish(Session& s, ApproximationOutcome& out, Verdict verdict, std::string why) const {
@@ -387,9 +518,10 @@ void OuterLoop::finish(Session& s, ApproximationOutcome& out, Verdict verdict, s
       fail(PMR_ERROR_Q_NOT_PSD, approx_->parts().rows[r].label,
            " is not convex: the solution would need its result above the norm 2 of its operands");
   }
-  if (verdict == Verdict::Limit)
+  if (verdict == Verdict::Limit || (verdict == Verdict::Failed && !why.empty()))
     s.message(cat("Cutting planes stopped before converging: ", why.empty() ? "a limit was reached" : why, "\n"));
   out.used = true;
+  out.bound = bound_;
   out.verdict = verdict;
   out.why = std::move(why);
   out.feasible = feasible_;

@@ -16,6 +16,7 @@
 // bound (the relaxation's objective value).
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 
 #include "convex/approximation.h"
 #include "solve/highs_options.h"
+#include "solve/objective_unit.h"
 #include "solve/session.h"
 
 namespace pelmora::solve {
@@ -40,6 +42,7 @@ struct ApproximationOutcome {
   std::vector<double> x;            // the point to report (all compiled columns); empty: none
   bool from_last_run = false;       // x is the answer of HiGHS's last run (its duals belong to it)
   std::vector<Incumbent> feasible;  // points that keep every convex part (models with integers)
+  double bound = NAN;               // the tightest bound the MIP runs proved (NAN: none)
 };
 
 class OuterLoop {
@@ -67,9 +70,13 @@ class OuterLoop {
                      int highs_status, StopReason stop, ApproximationOutcome& out);
   // Forgets the points found, before a solve of the same model with more
   // rows (a step of a pool search), whose answer may be worse than them.
+  // Forgets the bound the runs proved, before a solve of the model with
+  // bounds of the library's own raised (the runs solved a restriction of it).
+  void forget_bound() { bound_ = NAN; }
   void forget_solutions() {
     feasible_.clear();
     best_point_.clear();
+    bound_ = NAN;
   }
 
  private:
@@ -81,15 +88,23 @@ class OuterLoop {
   };
   Rounds lp_rounds(Session& s, const CompiledModel& c, const Options& options, const std::vector<int>& objectives);
   bool limit_reached(Session& s, std::string& why) const;
-  void add_cuts(Session& s, const std::vector<callback::UserRow>& cuts, const std::vector<int>& owners);
+  void add_cuts(Session& s, std::vector<callback::UserRow> cuts, std::vector<int> owners);
+  // Takes out of a cut the coefficients HiGHS would drop; false when that
+  // cannot keep it valid, or its numbers are too large for HiGHS (it is left
+  // out).
+  bool fit_for_highs(callback::UserRow& cut) const;
   void log_round(Session& s, size_t cuts, double violation, double bound) const;
   // The best point keeping everything for the integer values of v, or false.
   bool fixed_integer_point(Session& s, const CompiledModel& c, const Options& options,
                            const std::vector<int>& objectives, const std::vector<double>& v);
+  // Whether a solution x of this objective is within MIPGap or MIPGapAbs of
+  // the bound (or of the rounding of its value).
+  bool within_gap(double objective, const double* x) const;
   // Ends the loop; a stop at a limit is logged with its reason.
   void finish(Session& s, ApproximationOutcome& out, Verdict verdict, std::string why) const;
   // Keeps a point (all compiled columns) that keeps every convex part, when
-  // it is the best so far; false when its norms cannot be settled.
+  // it keeps the model's bounds, types and rows and is the best so far;
+  // false when its norms cannot be settled.
   bool record(std::vector<double> point);
   // The cuts solve a norm 2 constraint as its convex side, result >= norm.
   // Where v leaves a result above its norm, it is set to the norm if that
@@ -97,12 +112,25 @@ class OuterLoop {
   // cannot be settled (-1: all are).
   int settle_norms(std::vector<double>& v) const;
 
+  // Keeps the objective's unit near its size, before cuts at v are made;
+  // true when it moved (v's values with it, and HiGHS's model given anew).
+  bool follow_objective(Session& s, std::vector<double>& v, double bound);
+  // The objective's unit (1 where it is not approximated).
+  double objective_unit() const {
+    int r = approx_->parts().objective_row;
+    return r < 0 ? 1.0 : approx_->unit(r);
+  }
+
   const ModelData& data_;
   std::unique_ptr<convex::Approximation> approx_;
+  ObjectiveUnit unit_;
   int round_limit_;
   double time_limit_;
   double mip_gap_, mip_gap_abs_, integrality_tol_;
+  double round_tolerance_;  // HiGHS's primal feasibility tolerance in the LP rounds
   int rounds_ = 0;
+  int unbounded_runs_ = 0;  // MIP runs answered unbounded so far
+  double bound_ = NAN;  // see ApproximationOutcome::bound
   std::vector<Incumbent> feasible_;  // found by the loop (models with integers), best last
   std::vector<double> best_point_;   // the best of them, all compiled columns
   std::vector<std::pair<int, int>> row_cuts_;  // (HiGHS row, convex row) of each whole-row cut

@@ -80,8 +80,10 @@ void add_bound(Solution& sol, Session& s, const CompiledModel& c, const LevelOut
   // an optimum (HiGHS's bound of a search that missed the model's
   // unboundedness is no bound).
   if (sol.status == PMR_INFEASIBLE || sol.status == PMR_UNBOUNDED || sol.status == PMR_INF_OR_UNBD) return;
-  double bound = last.search_bound;
-  if (std::isnan(bound) && Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
+  // The cutting-plane loop's last run may be an LP of its own: its MIP runs' bound is the one.
+  double bound = last.approximation.used ? last.approximation.bound : last.search_bound;
+  if (std::isnan(bound) && !last.approximation.used &&
+      Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
     bound = NAN;
   bound = tighter_bound(bound, last.proved_bound, d.sense);
   bool proved = std::isfinite(bound);

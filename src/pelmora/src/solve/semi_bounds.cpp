@@ -27,6 +27,16 @@ double far_end(const HighsInstance& highs, const SemiSwitch& w) {
   return 0.0;
 }
 
+}  // namespace
+
+double largest_switch_end(const HighsInstance& highs, const CompiledModel& c) {
+  double largest = 0.0;
+  for (const SemiSwitch& w : c.switches) largest = std::max(largest, std::fabs(far_end(highs, w)));
+  return largest;
+}
+
+namespace {
+
 std::string variable_name(const ModelData& d, int j) {
   const std::string& name = d.vars.name[j];
   return name.empty() ? generated_name(Kind::Var, j) : name;

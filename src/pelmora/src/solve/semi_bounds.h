@@ -18,6 +18,9 @@ namespace pelmora::solve {
 
 struct CompiledModel;
 
+// The largest end of a switched range away from 0 that HiGHS holds now.
+double largest_switch_end(const HighsInstance& highs, const CompiledModel& c);
+
 // After a run of HiGHS ending with `status`: true when bounds were raised
 // and the model is to be solved again.
 bool raise_reached_bounds(Session& s, const CompiledModel& c, int status, const std::function<RunLimits()>& options,

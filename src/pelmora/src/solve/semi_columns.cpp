@@ -28,23 +28,6 @@ Form form_of(double lo, double up) {
   return lo > 0.0 && up <= kHighsSemiUpper ? Form::Native : Form::Switched;
 }
 
-// The largest finite magnitude among the model's bounds and sides, 1 at least.
-double model_scale(const ModelData& d) {
-  double scale = 1.0;
-  auto take = [&](double v) {
-    if (std::isfinite(highs_value(v))) scale = std::max(scale, std::fabs(v));
-  };
-  for (int j = 0; j < d.vars.size(); ++j) {
-    take(d.vars.lb[j]);
-    take(d.vars.ub[j]);
-  }
-  for (int i = 0; i < d.rows.size(); ++i) {
-    take(d.rows.lo[i]);
-    take(d.rows.hi[i]);
-  }
-  return scale;
-}
-
 // The rows' implied bounds, worked out once and only when a switch needs them.
 class FarBounds {
  public:
@@ -60,10 +43,11 @@ class FarBounds {
     }
     double implied = sign > 0 ? implied_->upper(j) : implied_->lower(j);
     if (std::fabs(implied) <= kLargestSwitchBound) return {implied, false};
-    // As large as the model's own values (the solve raises it: solve/semi_bounds.h),
-    // and no larger: no worse scaled than the model is.
-    if (scale_ == 0.0) scale_ = model_scale(d_);
-    double bound = std::max({kLeastOwnBound, kOwnBoundMargin * std::fabs(near), scale_});
+    // Small, and raised while the solve needs more (solve/semi_bounds.h): the
+    // switch holds x at 0 only to HiGHS's integrality tolerance times this
+    // bound, and a bound as large as a row side of 1e11 let an "off" switch
+    // leave x where the objective wanted it.
+    double bound = std::max(kLeastOwnBound, kOwnBoundMargin * std::fabs(near));
     double largest = d_.vars.type[j] == 'N' ? kLargestIntegerBound : kLargestSwitchBound;
     return {sign * std::min(bound, largest), true};
   }
@@ -71,7 +55,6 @@ class FarBounds {
  private:
   const ModelData& d_;
   std::optional<reformulate::ImpliedBounds> implied_;
-  double scale_ = 0.0;
 };
 
 }  // namespace

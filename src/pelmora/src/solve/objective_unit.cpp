@@ -1,0 +1,121 @@
+#include "solve/objective_unit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "solve/highs_c.h"
+#include "solve/highs_edits.h"
+
+namespace pelmora::solve {
+namespace {
+
+// The unit moves when the objective's size leaves this factor of it.
+constexpr double kDrift = 100.0;
+// The epigraph's cost is the unit: this many times HiGHS's dual
+// feasibility tolerance at least, lest HiGHS take the objective as flat.
+constexpr double kCostOverTolerance = 1e4;
+// A row keeps its coefficients (other than the pieces' and the epigraph's)
+// within these and its sides below the largest: the unit rises to carry the
+// cuts made so far, and a cut that cannot stay within them is dropped (HiGHS
+// drops coefficients under 1e-9, and the cut would no longer hold).
+constexpr double kLargestSlope = 1e8;
+constexpr double kSmallestCoefficient = 1e-8;
+constexpr double kLargestSide = 1e12;
+// Cuts that would need a unit more than this many times the objective's
+// size (made far out, by a relaxation's first answers) are dropped rather
+// than carried.
+constexpr double kFarOut = 1e6;
+
+}  // namespace
+
+ObjectiveUnit::ObjectiveUnit(convex::Approximation& approximation, int columns, int sense, double optimality_tol)
+    : approx_(approximation),
+      row_(approximation.parts().objective_row),
+      sense_(sense),
+      smallest_(kCostOverTolerance * optimality_tol) {
+  if (row_ < 0) return;
+  const convex::Lifting& lifting = approx_.lifting();
+  const convex::LiftedRow& lr = lifting.rows[row_];
+  for (int k = lr.first_square; k < lr.end_square; ++k) columns_.push_back(lifting.squares[k].t);
+  columns_.push_back(lr.epigraph);
+  marked_.assign(columns, 0);
+  for (int j : columns_) marked_[j] = 1;
+  rows_.push_back({lr.aggregate_row, 0.0, INFINITY});
+}
+
+void ObjectiveUnit::added_rows(const std::vector<callback::UserRow>& rows, int first) {
+  if (row_ < 0) return;
+  double unit = approx_.unit(row_);
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const callback::UserRow& r = rows[k];
+    if (std::none_of(r.index.begin(), r.index.end(), [&](int j) { return marked_[j]; })) continue;
+    HeldRow held{first + static_cast<int>(k), 0.0, INFINITY};
+    for (size_t p = 0; p < r.index.size(); ++p) {
+      if (marked_[r.index[p]]) continue;
+      double a = std::fabs(r.value[p]) * unit;
+      held.need = std::max(held.need, a / kLargestSlope);
+      held.most = std::min(held.most, a / kSmallestCoefficient);
+    }
+    for (double side : {r.lower, r.upper})
+      if (std::isfinite(side)) held.need = std::max(held.need, std::fabs(side) * unit / kLargestSide);
+    rows_.push_back(held);
+  }
+}
+
+double ObjectiveUnit::follow(HighsInstance& highs, std::vector<double>& v, double size) {
+  if (row_ < 0) return 1.0;
+  double unit = approx_.unit(row_);
+  double target = std::max({std::fabs(size), approx_.largest_slope(row_, v.data()) / kLargestSlope, smallest_});
+  if (!std::isfinite(target)) return 1.0;
+  double carried = target;
+  for (const HeldRow& r : rows_)
+    if (r.need <= kFarOut * target) carried = std::max(carried, r.need);
+  target = carried;
+  if (target <= unit * kDrift && target >= unit / kDrift) return 1.0;
+  // The columns in the new unit are the old ones times unit / target: each
+  // row that holds them is divided by the factor, which leaves their
+  // coefficients 1 and -1 and scales the rest (the pieces keep their form),
+  // and the epigraph's cost grows by it. The model goes back to HiGHS whole:
+  // its MIP search and its simplex answered wrongly after such edits in place.
+  double factor = target / unit;
+  HighsModelCopy m = read_model(highs);
+  std::vector<char> emptied(m.num_row, 0);
+  std::vector<HeldRow> kept;
+  for (const HeldRow& r : rows_) {
+    if (r.need > target || r.most < target) {  // dropped: the row stays, free and empty, so that no row moves
+      m.row_lower[r.row] = -INFINITY;
+      m.row_upper[r.row] = INFINITY;
+      emptied[r.row] = 1;
+      continue;
+    }
+    kept.push_back(r);
+    for (int p = m.start[r.row]; p < m.start[r.row + 1]; ++p)
+      if (!marked_[m.index[p]]) m.value[p] /= factor;
+    m.row_lower[r.row] /= factor;
+    m.row_upper[r.row] /= factor;
+  }
+  rows_ = std::move(kept);
+  int w = 0;
+  for (int i = 0, p = 0; i < m.num_row; ++i) {
+    int end = m.start[i + 1];
+    m.start[i] = w;
+    for (; p < end; ++p)
+      if (!emptied[i]) {
+        m.index[w] = m.index[p];
+        m.value[w++] = m.value[p];
+      }
+  }
+  m.start[m.num_row] = w;
+  m.cost[columns_.back()] = sense_ * target;
+  pass_model_copy(highs, m);
+  approx_.set_unit(row_, target);
+  convert(v, factor);
+  return factor;
+}
+
+void ObjectiveUnit::convert(std::vector<double>& point, double factor) const {
+  if (factor == 1.0 || point.empty()) return;
+  for (int j : columns_) point[j] /= factor;
+}
+
+}  // namespace pelmora::solve

@@ -1,0 +1,52 @@
+// The unit of the objective's pieces in the cutting-plane loop
+// (convex/lifting.h) kept near the size of the objective: HiGHS's tolerances
+// on the pieces, the epigraph and their cuts are absolute, so in a unit of
+// the objective's size they are relative to it, whether the objective is
+// 1e-3 or 1e10 and whatever its weights. The unit starts at 1 and follows
+// the objective's values as the loop finds them; HiGHS's columns and rows
+// that hold the pieces are rescaled with it. It rises to carry the cuts made
+// so far; a cut whose numbers would leave what HiGHS takes in the new unit
+// (one made far from where the loop now works) is dropped: its row is freed.
+#pragma once
+
+#include <vector>
+
+#include "callback/submissions.h"
+#include "convex/approximation.h"
+#include "solve/highs_instance.h"
+
+namespace pelmora::solve {
+
+class ObjectiveUnit {
+ public:
+  // `columns`: the number of columns of the compiled model; `sense`: its
+  // objective's (1 minimise); `optimality_tol`: HiGHS's dual feasibility
+  // tolerance.
+  ObjectiveUnit(convex::Approximation& approximation, int columns, int sense, double optimality_tol);
+
+  // Notes the HiGHS rows from `first` on that hold the objective's pieces or epigraph.
+  void added_rows(const std::vector<callback::UserRow>& rows, int first);
+  // Rescales to an objective of size `size` at v (all compiled columns), if
+  // the unit is far from it, v's values with it. Returns the factor by which
+  // the unit grew (1: unchanged), for convert().
+  double follow(HighsInstance& highs, std::vector<double>& v, double size);
+  // Puts a point's values of the objective's columns into a unit `factor`
+  // times larger.
+  void convert(std::vector<double>& point, double factor) const;
+
+ private:
+  convex::Approximation& approx_;
+  int row_ = -1;                     // the objective's convex row, or -1
+  int sense_;
+  double smallest_;  // the least unit
+  std::vector<char> marked_;         // per compiled column: a piece of the objective or its epigraph
+  struct HeldRow {
+    int row;      // HiGHS's
+    double need;  // the least unit that keeps its numbers within what HiGHS takes
+    double most;  // the largest one
+  };
+  std::vector<int> columns_;  // those columns
+  std::vector<HeldRow> rows_;  // the rows that hold them
+};
+
+}  // namespace pelmora::solve
