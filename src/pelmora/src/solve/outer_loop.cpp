@@ -226,7 +226,6 @@ OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const
   double previous = NAN, last_violation = INFINITY;
   int stalls = 0;
   bool presolve_off = false;
-  const double gap_tol = approx_->gap_tol();
   for (;;) {
     if (limit_reached(s, out.why)) {
       out.verdict = Verdict::Limit;
