@@ -17,7 +17,8 @@ std::pair<double, double> form_range(const solve::SquareTerms& sq, int k, const 
   for (size_t p = sq.entries.begin(k); p < sq.entries.end(k); ++p) {
     int j = sq.col[p];
     double a = c.col_lower[j], b = c.col_upper[j];
-    if (c.is_mip() && (c.integrality[j] == kHighsVarTypeSemiContinuous || c.integrality[j] == kHighsVarTypeSemiInteger)) {
+    int type = c.is_mip() ? c.integrality[j] : kHighsVarTypeContinuous;
+    if (type == kHighsVarTypeSemiContinuous || type == kHighsVarTypeSemiInteger) {
       a = std::min(a, 0.0);
       b = std::max(b, 0.0);
     }
@@ -49,7 +50,7 @@ void centre_objective(ConvexParts& parts, solve::CompiledModel& c) {
     // weight (u - d)^2 = weight u^2 - 2 weight d u + weight d^2 takes up the
     // cost `along` of u at d = -along / (2 weight).
     auto [lo, hi] = form_range(sq, k, c);
-    double d = std::clamp(-along / (2.0 * w), lo, hi);
+    double d = std::min(std::max(-along / (2.0 * w), lo), hi);  // crossed bounds need no care here
     if (!std::isfinite(d)) d = 0.0;
     row.shift[k] = d;
     for (size_t p = b; p < e; ++p) rest[sq.col[p]] += 2.0 * w * d * sq.coef[p];

@@ -51,7 +51,6 @@ bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
 constexpr double kSmallestCoefficient = 1e-9;
 constexpr double kLargestNumber = 1e13;
 
-
 const char* stop_text(StopReason why) {
   switch (why) {
     case StopReason::IterationLimit: return "the iteration limit was reached";
@@ -227,7 +226,6 @@ OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const
   double previous = NAN, last_violation = INFINITY;
   int stalls = 0;
   bool presolve_off = false;
-  const double gap_tol = approx_->gap_tol();
   for (;;) {
     if (limit_reached(s, out.why)) {
       out.verdict = Verdict::Limit;
@@ -496,7 +494,8 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
     owners.clear();
     cuts = approx_->cuts(v.data(), strictness, &owners);
   }
-  if (!feasible_.empty() && within_gap(feasible_.back().objective, feasible_.back().x.data())) return end_with_best(Verdict::Converged, "");
+  if (!feasible_.empty() && within_gap(feasible_.back().objective, feasible_.back().x.data()))
+    return end_with_best(Verdict::Converged, "");
   std::string why;
   if (cuts.empty()) return end_with_best(Verdict::Limit, "no cut moves the bound within the gap of the best solution");
   if (limit_reached(s, why)) return end_with_best(Verdict::Limit, why);
