@@ -57,9 +57,8 @@ FORKS_BESIDE_SOLVES = """
             children[site].append(pid)
             return
         in_child.append(site)
-        signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, signal.SIG_DFL)
-        signal.alarm(10)  # a child that hangs ends by this signal, and the case fails
+        signal.alarm(30)  # should the parent be gone
         if site == "signal":
             in_the_child(None, None)  # wherever the handler ran
 
@@ -136,10 +135,17 @@ FORKS_BESIDE_SOLVES = """
         reap()
         time.sleep(0 if wanted(MAIN_SITES) else 0.001)  # the handler and the thread fork the rest
     signal.setitimer(signal.ITIMER_REAL, 0)
+    # A child that has not ended by the deadline hangs: it is killed (9).
+    deadline = time.monotonic() + 10
+    forked = [pid for pids in children.values() for pid in pids]
+    while time.monotonic() < deadline and any(pid not in ended for pid in forked):
+        reap()
+        time.sleep(0.01)
+    for pid in forked:
+        if pid not in ended:
+            os.kill(pid, signal.SIGKILL)
+            ended[pid] = os.waitpid(pid, 0)[1]
     for site, pids in children.items():
-        for pid in pids:
-            if pid not in ended:
-                ended[pid] = os.waitpid(pid, 0)[1]
         print(site, len(pids), "failed:", [ended[pid] for pid in pids if ended[pid]], file=sys.__stdout__)
     """
 
