@@ -7,21 +7,10 @@ so each case forks hundreds of them; every child has a deadline, and a hang
 is a failure."""
 from test_former_crashes import run
 
-# Four threads solve tiny models with callbacks all along, one of them
-# forking in its callbacks; the main thread forks between its solves, in
-# their callbacks, in their log handler and in a signal handler that comes
-# every few milliseconds wherever it is. Each child solves two models, the
-# second with a callback (a handler's child right there, the others once
-# the solve they forked in has failed as the forked copy it is).
-FORKS_BESIDE_SOLVES = """
-    import io, logging, os, signal, sys, threading, time
+# A model solved in no time, whose optimum is 2.
+TINY = """
     from rivovivir import PMR
 
-    # Children forked at each site: fewer where each costs a solve, fewest
-    # where that solve logs.
-    FORKS = {"between": 400, "callback": 200, "log": 100, "signal": 300, "thread": 300}
-    MAIN_SITES = ("between", "callback", "log")
-    FORKED = (PMR.ERROR_OPTIMIZATION_IN_PROGRESS, "The model is being solved in the process this one was forked from")
     env = pm.Env(params={"OutputFlag": 0, "Threads": 1})
 
 
@@ -32,8 +21,22 @@ FORKS_BESIDE_SOLVES = """
         m.setObjective(x + 2 * y, PMR.MAXIMIZE)
         m.Params.OutputFlag = output
         return m
+    """
 
+# Four threads solve tiny models with callbacks all along, one of them
+# forking in its callbacks; the main thread forks between its solves, in
+# their callbacks, in their log handler and in a signal handler that comes
+# every few milliseconds wherever it is. Each child solves two models, the
+# second with a callback (a handler's child right there, the others once
+# the solve they forked in has failed as the forked copy it is).
+FORKS_BESIDE_SOLVES = """
+    import io, logging, os, signal, sys, threading, time
 
+    # Children forked at each site: fewer where each costs a solve, fewest
+    # where that solve logs.
+    FORKS = {"between": 400, "callback": 200, "log": 100, "signal": 300, "thread": 300}
+    MAIN_SITES = ("between", "callback", "log")
+    FORKED = (PMR.ERROR_OPTIMIZATION_IN_PROGRESS, "The model is being solved in the process this one was forked from")
     children = {site: [] for site in FORKS}
     in_child = []
 
@@ -151,7 +154,7 @@ FORKS_BESIDE_SOLVES = """
 
 
 def test_children_forked_anywhere_beside_solves_with_callbacks_solve_again(tmp_path):
-    out = run(FORKS_BESIDE_SOLVES, cwd=tmp_path, timeout=240)
+    out = run(TINY, FORKS_BESIDE_SOLVES, cwd=tmp_path, timeout=240)
     assert out.splitlines() == ["between 400 failed: []", "callback 200 failed: []", "log 100 failed: []",
                                 "signal 300 failed: []", "thread 300 failed: []"]
 
@@ -161,18 +164,6 @@ def test_children_forked_anywhere_beside_solves_with_callbacks_solve_again(tmp_p
 # within the deadline fails the case at once.
 FORK_POOLS_BESIDE_SOLVES = """
     import multiprocessing, threading
-    from rivovivir import PMR
-
-    env = pm.Env(params={"OutputFlag": 0, "Threads": 1})
-
-
-    def tiny():
-        m = pm.Model(env=env)
-        x, y = m.addVar(vtype=PMR.BINARY), m.addVar(vtype=PMR.BINARY)
-        m.addConstr(x + y <= 1)
-        m.setObjective(x + 2 * y, PMR.MAXIMIZE)
-        return m
-
 
     def solved(k):
         m, called = tiny(), []
@@ -201,5 +192,5 @@ FORK_POOLS_BESIDE_SOLVES = """
 
 
 def test_fork_pools_made_beside_solves_with_callbacks_answer(tmp_path):
-    out = run(FORK_POOLS_BESIDE_SOLVES, cwd=tmp_path, timeout=240)
+    out = run(TINY, FORK_POOLS_BESIDE_SOLVES, cwd=tmp_path, timeout=240)
     assert out.splitlines() == ["pools answered: 100"]
