@@ -149,14 +149,15 @@ FORKS_BESIDE_SOLVES = """
             os.kill(pid, signal.SIGKILL)
             ended[pid] = os.waitpid(pid, 0)[1]
     for site, pids in children.items():
-        print(site, len(pids), "failed:", [ended[pid] for pid in pids if ended[pid]], file=sys.__stdout__)
+        # A handler that comes while one forks may fork once more.
+        failed = [ended[pid] for pid in pids if ended[pid]]
+        print(site, len(pids) >= FORKS[site], "failed:", failed, file=sys.__stdout__)
     """
 
 
 def test_children_forked_anywhere_beside_solves_with_callbacks_solve_again(tmp_path):
     out = run(TINY, FORKS_BESIDE_SOLVES, cwd=tmp_path, timeout=240)
-    assert out.splitlines() == ["between 400 failed: []", "callback 200 failed: []", "log 100 failed: []",
-                                "signal 300 failed: []", "thread 300 failed: []"]
+    assert out.splitlines() == [f"{site} True failed: []" for site in ("between", "callback", "log", "signal", "thread")]
 
 
 # Pools of worker processes forked while four threads solve with callbacks;
