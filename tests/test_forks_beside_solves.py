@@ -157,7 +157,8 @@ FORKS_BESIDE_SOLVES = """
 
 def test_children_forked_anywhere_beside_solves_with_callbacks_solve_again(tmp_path):
     out = run(TINY, FORKS_BESIDE_SOLVES, cwd=tmp_path, timeout=240)
-    assert out.splitlines() == [f"{site} True failed: []" for site in ("between", "callback", "log", "signal", "thread")]
+    sites = ("between", "callback", "log", "signal", "thread")
+    assert out.splitlines() == [f"{site} True failed: []" for site in sites]
 
 
 # Pools of worker processes forked while four threads solve with callbacks;
