@@ -339,3 +339,63 @@ def test_solves_started_by_handlers_share_a_few_solving_threads(tmp_path):
         """, cwd=tmp_path, timeout=60)
     handled, solved, threads = map(int, out.split())
     assert (handled, solved) == (12, 12) and threads <= 4
+
+
+SIGNAL_LATENCY = """
+    import signal, statistics, time
+    from rivovivir import PMR
+    from solve_helpers import exact_split
+
+    env = pm.Env(empty=True)
+    env.setParam("OutputFlag", 0)
+    env.start()
+    m = exact_split(pm.Model(env=env))
+    m.update()
+    handled = []
+
+
+    def handler(signum, frame):
+        handled.append(time.perf_counter())
+        raise KeyboardInterrupt
+
+
+    def alarm(delay):
+        armed.append(time.perf_counter() + delay)
+        signal.setitimer(signal.ITIMER_REAL, delay)
+
+
+    # At the third POLLING call, when the next call back is 0.05 s away.
+    def callback(model, where):
+        if where == PMR.Callback.POLLING:
+            polls.append(where)
+            if len(polls) == 3:
+                alarm(DELAY)
+
+
+    signal.signal(signal.SIGALRM, handler)
+    latencies = []
+    for _ in range(5):
+        armed, polls, handled = [], [], []
+        try:
+            if SITE == "start":
+                alarm(DELAY)
+                m.optimize()
+            else:
+                m.optimize(callback)
+        except KeyboardInterrupt:
+            pass
+        latencies.append(handled[0] - armed[0])
+    print(statistics.median(latencies) < 0.015, [round(1000 * t, 2) for t in latencies])
+    """
+
+
+# The waiting main thread looks for the solving thread's news a while
+# without sleeping, at the start of the solve and after each call back: a
+# signal that comes meanwhile has its handler run within milliseconds, not
+# at the next tick 0.05 s later (the median of five delays, which a busy
+# machine does not sway).
+@pytest.mark.parametrize("site, delay", [("start", 0.0003), ("start", 0.0007), ("callback", 0.00005)],
+                         ids=["0.3ms-into-the-solve", "0.7ms-into-the-solve", "0.05ms-after-a-callback"])
+def test_a_signal_early_in_a_wait_has_its_handler_run_at_once(tmp_path, site, delay):
+    out = run(f"SITE, DELAY = {site!r}, {delay}\n", SIGNAL_LATENCY, cwd=tmp_path, timeout=60)
+    assert out.split()[0] == "True", out

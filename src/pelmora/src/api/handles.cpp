@@ -1,13 +1,13 @@
 #include "api/handles.h"
 
-#include <pthread.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
+
+#include "core/fork_locks.h"
 
 namespace pelmora::api {
 namespace {
@@ -44,11 +44,10 @@ Registry& registry() {
 // A child of fork() has only the thread that forked. A solve that ran on
 // any other thread has no thread there: its copy ends as a solve that gave
 // no result, and the model can be changed and solved again. The registry
-// is kept whole across the fork by holding its lock.
-void lock_registry_for_fork() { registry().lock.lock(); }
-void unlock_registry_in_parent() { registry().lock.unlock(); }
+// is kept whole across the fork by holding its lock (core/fork_locks.h).
 void end_orphaned_solves_in_child() {
   Registry& r = registry();
+  std::lock_guard<std::mutex> g(r.lock);
   for (Slot& s : r.slots) {
     if (s.kind != unsigned(HandleKind::Model)) continue;
     Model* model = static_cast<Model*>(s.object);
@@ -57,10 +56,9 @@ void end_orphaned_solves_in_child() {
     model->terminate_requested = false;
     model->set_solution(nullptr);
   }
-  r.lock.unlock();
 }
-const int kForkHandlers =
-    pthread_atfork(lock_registry_for_fork, unlock_registry_in_parent, end_orphaned_solves_in_child);
+const bool kHeldAcrossFork =
+    (hold_across_fork(ForkRank::Handles, registry().lock, end_orphaned_solves_in_child), true);
 
 std::uint64_t value_of(const void* handle) { return reinterpret_cast<std::uintptr_t>(handle); }
 

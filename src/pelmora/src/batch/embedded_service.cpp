@@ -5,20 +5,20 @@
 // caller's code and write no log: the job's copy of the model is silent.
 #include "batch/embedded_service.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <unordered_map>
 
 #include "batch/batch_id.h"
 #include "batch/batch_job.h"
 #include "core/errors.h"
+#include "core/fork_locks.h"
 
 namespace pelmora::batch {
 namespace {
@@ -133,15 +133,17 @@ class EmbeddedService : public Service {
 
   // fork(): the requests belong to the process that submitted them, and the
   // child has none of the worker threads, so it starts with an empty service.
-  // What the parent's workers held in the child's copy of memory is left alone.
-  void before_fork() { lock_.lock(); }
-  void after_fork_in_parent() { lock_.unlock(); }
+  // What the parent's workers held in the child's copy of memory is left
+  // alone. The lock is held across the fork (core/fork_locks.h); a thread
+  // that waited for the workers there is not in the child either.
+  void hold_across_fork(void (*in_child)()) { pelmora::hold_across_fork(ForkRank::BatchService, lock_, in_child); }
   void after_fork_in_child() {
+    new (&workers_done_) std::condition_variable();
+    std::lock_guard<std::mutex> g(lock_);
     key_.forget();  // the parent's IDs are unknown here
     jobs_.clear();
     queue_.clear();
     workers_ = busy_ = 0;
-    lock_.unlock();
   }
 
  private:
@@ -242,8 +244,7 @@ std::shared_ptr<Service> embedded_service() {
     auto* made = new std::shared_ptr<EmbeddedService>(std::make_shared<EmbeddedService>());
     the_service = made->get();
     std::atexit([] { the_service->shut_down(); });
-    pthread_atfork([] { the_service->before_fork(); }, [] { the_service->after_fork_in_parent(); },
-                   [] { the_service->after_fork_in_child(); });
+    the_service->hold_across_fork([] { the_service->after_fork_in_child(); });
     return made;
   }();
   return *service;

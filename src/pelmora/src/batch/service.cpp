@@ -5,6 +5,7 @@
 
 #include "batch/embedded_service.h"
 #include "core/errors.h"
+#include "core/fork_locks.h"
 
 namespace pelmora::batch {
 namespace {
@@ -66,6 +67,7 @@ Registration& registration() {
   static Registration* r = new Registration();  // never destroyed: batch calls may come during exit
   return *r;
 }
+const bool kHeldAcrossFork = (hold_across_fork(ForkRank::BatchRegistration, registration().lock), true);
 
 }  // namespace
 

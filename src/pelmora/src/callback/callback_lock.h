@@ -3,7 +3,10 @@
 // the thread's id, which a thread that forks keeps in the child (a recursive
 // mutex knows it by the system's id of the thread, which the child's thread
 // does not have): a child forked inside a callback releases it as it
-// returns, and its copy of the solve goes on.
+// returns, and its copy of the solve goes on. It is neither held across a
+// fork nor renewed (core/fork_locks.h): the program's code runs under it,
+// and a child forked there while another thread owned it lacks that
+// thread, the solve's own, so it never takes the lock again.
 #pragma once
 
 #include <atomic>

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "core/fork_locks.h"
+
 namespace pelmora::callback {
 namespace {
 
@@ -15,6 +17,11 @@ LiveSet& live_set() {
   static LiveSet* set = new LiveSet();  // never destroyed: callbacks may run during exit
   return *set;
 }
+
+// Every callback call takes the lock, on whatever thread runs the solve: it
+// is held across a fork, and a child forked inside a callback finds that
+// callback's context live.
+const bool kHeldAcrossFork = (hold_across_fork(ForkRank::CallbackContexts, live_set().lock), true);
 
 }  // namespace
 

@@ -7,7 +7,7 @@ LogRelay::LogRelay(std::thread::id owner, std::function<void(const std::string&)
 
 void LogRelay::take(std::string_view text) {
   {
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard<ForkRenewedMutex> g(lock_);
     partial_.append(text);
     size_t begin = 0;
     for (size_t nl = partial_.find('\n'); nl != std::string::npos; nl = partial_.find('\n', begin)) {
@@ -24,7 +24,7 @@ void LogRelay::flush(bool finish) {
   if (!waiting_.load() && !finish) return;
   std::deque<std::string> lines;
   {
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard<ForkRenewedMutex> g(lock_);
     lines.swap(ready_);
     if (finish && !partial_.empty()) {
       lines.push_back(partial_ + "\n");

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <thread>
 
+#include "core/fork_locks.h"
+
 namespace pelmora::callback {
 
 class LogRelay {
@@ -28,7 +30,7 @@ class LogRelay {
  private:
   std::thread::id owner_;
   std::function<void(const std::string&)> deliver_;
-  std::mutex lock_;
+  ForkRenewedMutex lock_;
   std::string partial_;
   std::deque<std::string> ready_;
   std::atomic<bool> waiting_{false};

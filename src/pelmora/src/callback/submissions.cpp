@@ -36,12 +36,12 @@ Submissions::Submissions(const ModelData& d, double feasibility_tol, double inte
     : data_(d), feasibility_tol_(feasibility_tol), integrality_tol_(integrality_tol), lazy_allowed_(lazy_allowed) {}
 
 void Submissions::add_cut(UserRow row) {
-  std::lock_guard<std::mutex> g(lock_);
+  std::lock_guard<ForkRenewedMutex> g(lock_);
   cuts_.push_back(std::move(row));
 }
 
 void Submissions::add_lazy(UserRow row) {
-  std::lock_guard<std::mutex> g(lock_);
+  std::lock_guard<ForkRenewedMutex> g(lock_);
   lazy_.push_back(std::move(row));
 }
 
@@ -59,31 +59,31 @@ double Submissions::offer_solution(const double* x) {
 }
 
 void Submissions::queue_solution(std::vector<double> x) {
-  std::lock_guard<std::mutex> g(lock_);
+  std::lock_guard<ForkRenewedMutex> g(lock_);
   solutions_.push_back(std::move(x));
   queued_solutions_ = static_cast<int>(solutions_.size());
 }
 
 std::vector<UserRow> Submissions::take_cuts() {
-  std::lock_guard<std::mutex> g(lock_);
+  std::lock_guard<ForkRenewedMutex> g(lock_);
   std::vector<UserRow> taken;
   taken.swap(cuts_);
   return taken;
 }
 
 std::vector<UserRow> Submissions::lazy_rows(size_t from) const {
-  std::lock_guard<std::mutex> g(lock_);
+  std::lock_guard<ForkRenewedMutex> g(lock_);
   if (from >= lazy_.size()) return {};
   return std::vector<UserRow>(lazy_.begin() + from, lazy_.end());
 }
 
 bool Submissions::keeps_lazy_rows(const double* x) const {
-  std::lock_guard<std::mutex> g(lock_);
+  std::lock_guard<ForkRenewedMutex> g(lock_);
   return std::all_of(lazy_.begin(), lazy_.end(), [&](const UserRow& r) { return r.violation(x) <= feasibility_tol_; });
 }
 
 bool Submissions::next_solution(std::vector<double>& x) {
-  std::lock_guard<std::mutex> g(lock_);
+  std::lock_guard<ForkRenewedMutex> g(lock_);
   if (solutions_.empty()) return false;
   x = std::move(solutions_.front());
   solutions_.erase(solutions_.begin());
@@ -92,14 +92,14 @@ bool Submissions::next_solution(std::vector<double>& x) {
 }
 
 void Submissions::stop_objective(int k) {
-  std::lock_guard<std::mutex> g(lock_);
+  std::lock_guard<ForkRenewedMutex> g(lock_);
   stopped_.push_back(k);
   any_stop_ = true;
 }
 
 bool Submissions::any_stopped(const std::vector<int>& objectives) const {
   if (!any_stop_.load()) return false;
-  std::lock_guard<std::mutex> g(lock_);
+  std::lock_guard<ForkRenewedMutex> g(lock_);
   for (int k : objectives)
     if (std::find(stopped_.begin(), stopped_.end(), k) != stopped_.end()) return true;
   return false;

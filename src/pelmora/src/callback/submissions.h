@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/fork_locks.h"
 #include "model/store.h"
 
 namespace pelmora::callback {
@@ -54,7 +55,7 @@ class Submissions {
   const ModelData& data_;
   double feasibility_tol_, integrality_tol_;
   bool lazy_allowed_;
-  mutable std::mutex lock_;
+  mutable ForkRenewedMutex lock_;
   std::vector<UserRow> cuts_, lazy_;
   std::vector<std::vector<double>> solutions_;
   std::atomic<int> queued_solutions_{0};

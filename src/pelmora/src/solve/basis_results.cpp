@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "attrs/attr_table.h"
+#include "core/fork_locks.h"
 #include "model/model.h"
 #include "reformulate/reformulation.h"
 #include "solve/compiled_model.h"
@@ -38,7 +39,7 @@ class BasisResults : public DeferredResults {
       default:
         return nullptr;
     }
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard<ForkRenewedMutex> g(lock_);
     if (!ranged_) {
       ranged_ = true;
       if (!reformulated_) range(model);
@@ -49,7 +50,7 @@ class BasisResults : public DeferredResults {
 
   bool model_value(int attr, const Model& model, double& value) override {
     if (attr != A_Kappa && attr != A_KappaExact) return false;
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard<ForkRenewedMutex> g(lock_);
     Condition& k = attr == A_Kappa ? estimate_ : exact_;
     if (!k.tried) {
       k.tried = true;
@@ -115,7 +116,7 @@ class BasisResults : public DeferredResults {
 
   const std::vector<int> cols_, rows_;  // HiGHS's basis statuses at the end of the solve
   const bool reformulated_;             // ranges of a reformulated objective are not the user's
-  std::mutex lock_;
+  ForkRenewedMutex lock_;
   bool ranged_ = false;
   std::unordered_map<int, std::vector<double>> ranges_;
   Condition estimate_, exact_;

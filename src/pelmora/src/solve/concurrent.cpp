@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/fork_locks.h"
 #include "solve/highs_c.h"
 #include "solve/highs_instance.h"
 #include "solve/lp_methods.h"
@@ -42,12 +43,12 @@ struct Lane {
 // Lane 0 is the session's instance (the dual simplex), lane 1 the copy.
 struct Race {
   bool first_wins = true;
-  std::mutex lock;
+  ForkRenewedMutex lock;
   int winner = -1;
   Lane lanes[2];
 
   void finished(int k, int status) {
-    std::lock_guard<std::mutex> g(lock);
+    std::lock_guard<ForkRenewedMutex> g(lock);
     lanes[k].status = status;
     if (winner >= 0 || !answers(status) || (!first_wins && k != 0)) return;
     winner = k;
@@ -63,14 +64,14 @@ struct CopyEvents {
   Session* session;
   HighsInstance* highs;
   std::atomic<bool>* give_way;
-  std::mutex log_lock;
+  ForkRenewedMutex log_lock;
 };
 
 extern "C" void copy_event(int type, const char* message, const HighsCallbackDataOut* out, HighsCallbackDataIn* in,
                            void* data) {
   CopyEvents* e = static_cast<CopyEvents*>(data);
   if (type == kHighsCallbackLogging) {
-    std::lock_guard<std::mutex> g(e->log_lock);
+    std::lock_guard<ForkRenewedMutex> g(e->log_lock);
     e->highs->note_log(out ? out->log_type : 0, message ? message : "");
   } else if (in && (e->give_way->load() || e->session->stop_everything() ||
                      e->session->stop_reason() == StopReason::MemoryLimit)) {

@@ -1,7 +1,5 @@
 #include "solve/interrupt_signal.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -9,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/fork_locks.h"
 #include "pelmora_c.h"
 
 namespace pelmora::solve {
@@ -31,6 +30,7 @@ HostCheck& host_check() {
   static HostCheck* state = new HostCheck();  // never destroyed: solves may outlive statics
   return *state;
 }
+const bool kCheckHeldAcrossFork = (hold_across_fork(ForkRank::InterruptCheck, host_check().lock), true);
 
 bool host_asks_to_stop() {
   HostCheck& h = host_check();
@@ -71,17 +71,16 @@ void uninstall_when_unwatched(Installed& s) {
 // A child of fork() keeps only the watches of the thread that forked: the
 // solves of the others have no thread there, and Ctrl-C is the child's own
 // again when none is left.
-void lock_for_fork() { installed().lock.lock(); }
-void unlock_in_parent() { installed().lock.unlock(); }
 void drop_other_threads_watches_in_child() {
   Installed& s = installed();
+  std::lock_guard<std::mutex> g(s.lock);
   std::thread::id self = std::this_thread::get_id();
   s.watchers.erase(std::remove_if(s.watchers.begin(), s.watchers.end(), [&](std::thread::id t) { return t != self; }),
                    s.watchers.end());
   uninstall_when_unwatched(s);
-  s.lock.unlock();
 }
-const int kForkHandlers = pthread_atfork(lock_for_fork, unlock_in_parent, drop_other_threads_watches_in_child);
+const bool kWatchesHeldAcrossFork =
+    (hold_across_fork(ForkRank::SignalWatches, installed().lock, drop_other_threads_watches_in_child), true);
 
 }  // namespace
 

@@ -144,7 +144,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   nodes_in_run_ = 0;
   bound_in_run_ = NAN;
   {
-    std::lock_guard<std::mutex> g(incumbent_lock_);
+    std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
     incumbents_.clear();
     shown_.clear();
     best_again_ = NAN;
@@ -200,7 +200,7 @@ void Session::screen_final_answer() {
   }
   std::vector<double> x(all.begin(), all.begin() + data.vars.size());
   {
-    std::lock_guard<std::mutex> g(incumbent_lock_);
+    std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
     for (const std::vector<double>& p : shown_)
       if (same_point(p.data(), x)) return;
     if (counted_before(x.data())) return;
@@ -228,26 +228,26 @@ void Session::finish_call() {
 }
 
 void Session::start_count() {
-  std::lock_guard<std::mutex> g(incumbent_lock_);
+  std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
   optimisation_start_ = counted_.size();
   counted_before_run_ = 0;
 }
 
 void Session::forget_counted() {
-  std::lock_guard<std::mutex> g(incumbent_lock_);
+  std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
   counted_.clear();
   optimisation_start_ = 0;
   counted_before_run_ = 0;
 }
 
 void Session::count_start(Incumbent start) {
-  std::lock_guard<std::mutex> g(incumbent_lock_);
+  std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
   counted_start_ = std::move(start);
   counted_start_pending_ = true;
 }
 
 std::vector<Incumbent> Session::take_incumbents() {
-  std::lock_guard<std::mutex> g(incumbent_lock_);
+  std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
   std::vector<Incumbent> taken;
   taken.swap(incumbents_);
   return taken;
@@ -260,7 +260,7 @@ void Session::on_event(int type, const char* message, const void* data_out, void
     switch (type) {
       case kHighsCallbackLogging: {
         {
-          std::lock_guard<std::mutex> g(log_lock_);
+          std::lock_guard<ForkRenewedMutex> g(log_lock_);
           highs.note_log(out ? out->log_type : 0, message ? message : "");
         }
         if (message && !quiet_highs) log_.take(message);
@@ -402,7 +402,7 @@ void Session::on_improving(const void* data_out) {
   bool screened = screens_solutions();
   int count = 0;
   {
-    std::lock_guard<std::mutex> g(incumbent_lock_);
+    std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
     // A start counted before the run is shown to the callback, not counted again.
     bool counted = !screened && !counted_start_reported_ && same_point(out->mip_solution, counted_start_.x);
     if (counted) {
@@ -446,7 +446,7 @@ void Session::show_solution(const Incumbent& found, double best, double bound, d
 void Session::admit(Incumbent found) {
   bool keeps = submissions.keeps_lazy_rows(found.x.data());
   {
-    std::lock_guard<std::mutex> g(incumbent_lock_);
+    std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
     shown_.push_back(found.x);
     if (!keeps) return;
     ++solutions_in_run_;
@@ -456,7 +456,7 @@ void Session::admit(Incumbent found) {
 }
 
 double Session::best_kept(double value) {
-  std::lock_guard<std::mutex> g(incumbent_lock_);
+  std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
   for (const Incumbent& i : incumbents_) value = better_value(value, i.objective);
   return std::isnan(best_again_) ? value : better_value(value, best_again_);
 }

@@ -17,6 +17,7 @@
 #include "callback/context.h"
 #include "callback/log_relay.h"
 #include "callback/submissions.h"
+#include "core/fork_locks.h"
 #include "model/model.h"
 #include "solve/highs_instance.h"
 #include "solve/highs_options.h"
@@ -195,8 +196,8 @@ class Session {
   std::thread::id thread_;
   callback::LogRelay log_;
   callback::CallbackLock callback_lock_;
-  std::mutex log_lock_;
-  std::mutex incumbent_lock_;
+  ForkRenewedMutex log_lock_;
+  ForkRenewedMutex incumbent_lock_;
   std::vector<Incumbent> incumbents_;
   std::vector<std::vector<double>> shown_;  // the points screened in this run
   std::vector<std::vector<double>> counted_;  // the points counted, in all runs since forget_counted

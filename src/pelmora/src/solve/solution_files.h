@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/fork_locks.h"
 #include "model/model.h"
 
 namespace pelmora::solve {
@@ -37,7 +38,7 @@ class SolutionFiles {
   };
   const Model& model_;
   std::string stem_;
-  std::mutex lock_;
+  ForkRenewedMutex lock_;
   std::deque<Point> waiting_;
   int written_ = 0;
   std::unique_ptr<Failure> failure_;

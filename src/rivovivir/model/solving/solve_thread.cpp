@@ -18,7 +18,7 @@ namespace rv {
 namespace {
 
 // How often the waiting main thread runs the pending handlers (a signal
-// that reaches it while it sleeps has them run at once).
+// that reaches it has them run at once, or at the end of a look).
 constexpr long kHandlerTickNs = 50L * 1000 * 1000;
 constexpr long kSecondNs = 1000L * 1000 * 1000;
 // How long a thread that waits for the other side of a solve looks for it
@@ -93,10 +93,13 @@ struct SolveJob {
   SolveJob(const SolveJob&) = delete;
   SolveJob& operator=(const SolveJob&) = delete;
 
-  // Waits until the solving thread calls back or returns, for one tick at
-  // most, or until a signal arrives.
-  void wait_for_news(long look_ns) {
-    if (take_soon(&wake, look_ns)) return;
+  // Looks for the solving thread's news (a call back, or the end) for up to
+  // `look_ns`, without sleeping: a signal does not cut this short.
+  void look_for_news(long look_ns) { take_soon(&wake, look_ns); }
+
+  // Sleeps until the solving thread calls back or returns, for one tick at
+  // most, or until a signal reaches this thread.
+  void sleep_for_news() {
     timespec until{};
     clock_gettime(CLOCK_REALTIME, &until);
     until.tv_nsec += kHandlerTickNs;
@@ -302,8 +305,15 @@ bool solve_on_solving_thread(PMRmodel* model, InterruptWatch* watch, bool keep_l
   auto give_lock = [&] {
     if (!keep_lock) state = PyEval_SaveThread();
   };
-  for (long look_ns = kFirstNewsNs;; look_ns = kNextNewsNs) {
-    job->wait_for_news(look_ns);
+  // Looks for news a while at the start and after each call back, sleeps
+  // otherwise. The handlers of the signals that came meanwhile run when a
+  // look ends without news, a sleep ends or a signal cuts a sleep short:
+  // within a look's length when a signal reaches this thread, within a tick
+  // when it reaches another one.
+  for (long look_ns = kFirstNewsNs;;) {
+    if (look_ns > 0) job->look_for_news(look_ns);
+    else job->sleep_for_news();
+    look_ns = 0;
     if (forked()) break;
     if (const Relay* relay = job->request.exchange(nullptr)) {
       // Once the exit hook has run, only a solve that keeps the lock runs
@@ -315,6 +325,7 @@ bool solve_on_solving_thread(PMRmodel* model, InterruptWatch* watch, bool keep_l
       }
       if (forked()) break;  // in a callback: the child does not go back to a solve it lacks
       sem_post(&job->answered);
+      look_ns = kNextNewsNs;
       continue;
     }
     if (job->finished.load()) break;
