@@ -175,3 +175,12 @@ def ticking(at_twenty):
     finally:
         stop.set()
         t.join()
+
+
+def solved_with_log(m):
+    """Optimizes m, returning the lines of its log."""
+    lines = []
+    m.Params.OutputFlag, m.Params.LogToConsole = 1, 0
+    m.optimize(lambda model, where: lines.append(model.cbGet(pm.PMR.Callback.MSG_STRING).rstrip("\n"))
+               if where == pm.PMR.Callback.MESSAGE else None)
+    return lines

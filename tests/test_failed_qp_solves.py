@@ -9,7 +9,7 @@ from scipy.optimize import Bounds, LinearConstraint, linprog, minimize
 
 import rivovivir as pm
 from rivovivir import PMR
-from solve_helpers import make, new_env  # noqa: F401
+from solve_helpers import make, new_env, solved_with_log  # noqa: F401
 from test_unbounded_optima import AGREEING, build, scipy_answer
 
 INF = np.inf
@@ -50,14 +50,6 @@ WRONG_OPTIMUM = from_data([-2, 3, 2, 1], [([-1, -3, 0, 1], ">", 2), ([0, -2, -1,
 # Cycles at -1.4, without end but for a limit.
 CYCLING = from_data([0, 1, -2], [([2, -1, -1], ">", -3)], [-INF, -2, -INF], [5, INF, INF],
                     [[5, 6, 1], [6, 8, 2], [1, 2, 1]])
-
-
-def solved_with_log(m):
-    lines = []
-    m.Params.OutputFlag, m.Params.LogToConsole = 1, 0
-    m.optimize(lambda model, where: lines.append(model.cbGet(PMR.Callback.MSG_STRING).rstrip("\n"))
-               if where == PMR.Callback.MESSAGE else None)
-    return lines
 
 
 MISSES = "HiGHS's QP solver called optimal a point that misses the optimality conditions"

@@ -20,7 +20,7 @@ from scipy.optimize import brentq, lsq_linear
 
 import rivovivir as pm
 from rivovivir import PMR
-from solve_helpers import make  # noqa: F401
+from solve_helpers import make, solved_with_log  # noqa: F401
 
 TESTS = pathlib.Path(__file__).resolve().parent
 MODELS = json.loads((TESTS / "data" / "relaxed_qps.json").read_text())
@@ -91,14 +91,6 @@ def kkt_by_hand(m, gradient):
     wrong = max(np.where(sense == ">", -pi, np.where(sense == "<", pi, 0)).max(), 0)
     gap = np.abs(pi * slack).sum() + np.abs(rc * np.where(rc > 0, x - lb, ub - x)).sum()
     return residual, gap / abs(m.ObjVal), wrong
-
-
-def solved_with_log(m):
-    lines = []
-    m.Params.OutputFlag, m.Params.LogToConsole = 1, 0
-    m.optimize(lambda model, where: lines.append(model.cbGet(PMR.Callback.MSG_STRING).rstrip("\n"))
-               if where == PMR.Callback.MESSAGE else None)
-    return lines
 
 
 # HiGHS's QP solver called these optimal 7.2e-4, 4.7e-3, 1.1e-3 and
