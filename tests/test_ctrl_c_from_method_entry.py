@@ -68,10 +68,11 @@ MODELS = """
 
 # A process of its own sends each SIGINT, so that it comes on time while
 # this one keeps the interpreter lock (bringing the model up to date); it
-# answers once it has sent it.
+# answers once it is ready and once it has sent each.
 AT_UNIFORM_MOMENTS = """
     import random, subprocess, sys
     SENDER = ("import os, signal, sys, time\\n"
+              "print(flush=True)\\n"
               "while line := sys.stdin.readline():\\n"
               "    time.sleep(float(line))\\n"
               "    os.kill(os.getppid(), signal.SIGINT)\\n"
@@ -88,6 +89,7 @@ AT_UNIFORM_MOMENTS = """
     build(m, np.random.default_rng(1))
     m.Params.TimeLimit = 20
     m.update()
+    sender.stdout.readline()  # ready
     moments = random.Random(7)
     outcomes = set()
     for k in range(COUNT):
