@@ -12,8 +12,10 @@
 
 namespace pelmora {
 
-// Ctrl-C armed for a solve: a SIGINT that comes once `since` of them have
-// come (solve/interrupt_signal.h counts them) stops it, also before it began.
+// Ctrl-C armed for a solve: it stops the solve once the count of SIGINTs
+// (solve/interrupt_signal.h) has moved from `since`, its value when the
+// solve was armed or when the host began to hold Ctrl-C for it; a SIGINT
+// that came before the solve began stops it as it begins.
 struct SignalArm {
   bool armed = false;
   unsigned since = 0;

@@ -93,7 +93,7 @@ void begin_signal_hold() {
   try {
     holds.push_back(std::make_unique<SignalWatch>(SignalArm{true, interrupts.load()}));
   } catch (const std::exception&) {
-    // Out of memory: no hold, and the solve counts from its own start.
+    // Out of memory: no hold; a solve armed meanwhile counts from its arm.
   }
 }
 

@@ -41,7 +41,7 @@ SignalArm arm_here();
 class SignalWatch {
  public:
   explicit SignalWatch(SignalArm arm);  // installs the handler when armed
-  ~SignalWatch();                    // restores the previous one
+  ~SignalWatch();                       // restores the previous one
   SignalWatch(const SignalWatch&) = delete;
   SignalWatch& operator=(const SignalWatch&) = delete;
 
