@@ -1,6 +1,6 @@
 """Stopping a solve: PMRterminate from another thread, Ctrl-C armed by
-PMRsetsignal for the next solve only, and the host's interrupt check that
-armed solves ask."""
+PMRsetsignal for the next solve only (inside a signal watch, from the
+watch's start), and the host's interrupt check that armed solves ask."""
 import ctypes
 import os
 import signal
@@ -72,6 +72,31 @@ def test_ctrl_c_is_armed_for_one_solve_only(lib, make):
     m.solve()  # not armed: the interpreter sees the signal, the solve goes on
     assert m.int("Status") == OPTIMAL
     assert len(errors) == 1 and isinstance(errors[0], KeyboardInterrupt)
+
+
+@pytest.mark.usefixtures("ctrl_c_raises")
+def test_a_signal_watch_keeps_ctrl_c_from_its_start_to_its_end(lib, make):
+    # A SIGINT inside the watch, before the solve was armed, stops it as soon
+    # as it starts; SIGINT is the library's until the outermost watch ends.
+    m = hard(make)
+    lib.PMRbeginsignalwatch()
+    lib.PMRbeginsignalwatch()
+    try:
+        os.kill(os.getpid(), signal.SIGINT)
+        time.sleep(0.05)
+        lib.PMRsetsignal(m.m)
+        start = time.perf_counter()
+        m.solve()
+        assert m.int("Status") == INTERRUPTED and time.perf_counter() - start < 2.0
+        lib.PMRendsignalwatch()
+        os.kill(os.getpid(), signal.SIGINT)
+        time.sleep(0.05)
+    finally:
+        lib.PMRendsignalwatch()
+    lib.PMRendsignalwatch()  # one end too many changes nothing
+    with pytest.raises(KeyboardInterrupt):
+        os.kill(os.getpid(), signal.SIGINT)
+        time.sleep(1)
 
 
 def test_the_hosts_check_is_asked_by_armed_solves_on_their_thread(lib, make):

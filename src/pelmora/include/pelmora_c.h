@@ -568,8 +568,16 @@ PMR_API int PMRcomputeIIS(PMRmodel* model);
 PMR_API int PMRtunemodel(PMRmodel* model);
 /* Load tuning result i into the model's parameters. */
 PMR_API int PMRgettuneresult(PMRmodel* model, int i);
-/* Arm Ctrl-C handling for the next solve of this model (none while the process ignores SIGINT). */
+/* Arm Ctrl-C handling for the next solve of this model (none while the process ignores SIGINT). Armed
+   inside a signal watch of the calling thread, that solve also stops for a SIGINT that came since the watch
+   began, as soon as it starts. */
 PMR_API void PMRsetsignal(PMRmodel* model);
+/* Begin (and end, on the same thread) a signal watch around a call that leads to a solve: meanwhile the
+   library catches SIGINT (unless the process ignores it), and a solve armed by PMRsetsignal on this thread
+   counts every SIGINT since the watch began. Watches nest; the previous handler is back once none is left
+   (unless another one was set meanwhile). */
+PMR_API void PMRbeginsignalwatch(void);
+PMR_API void PMRendsignalwatch(void);
 /* Install (or with NULL remove) the interrupt check that armed solves ask, for the whole process. */
 PMR_API void PMRsetinterruptcheck(PMRinterruptcheck check, void* usrdata);
 /* Ask a running solve of this model to stop (safe from any thread). */

@@ -31,7 +31,7 @@ int PMRoptimizebatch(PMRmodel* handle, char* batchid) {
   if (batchid) batchid[0] = '\0';
   return on_model(handle, [&](Model& m) {
     if (!batchid) fail(PMR_ERROR_NULL_ARGUMENT, "NULL batch ID buffer");
-    m.solve_hooks.signal_armed = false;  // nothing runs on this thread that Ctrl-C could stop
+    m.solve_hooks.take_signal_arm();  // nothing runs on this thread that Ctrl-C could stop
     m.update();
     std::string id = batch::service_for(m.env())->submit(m, handle);
     if (id.size() >= PMR_MAX_STRLEN) fail(PMR_ERROR_INTERNAL, "The batch ID is too long");

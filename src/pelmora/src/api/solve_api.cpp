@@ -16,8 +16,12 @@ int PMRoptimize(PMRmodel* model) { return run_solve(model, solve::optimize_for_u
 int PMRcomputeIIS(PMRmodel* model) { return run_solve(model, iis::compute_iis); }
 
 void PMRsetsignal(PMRmodel* handle) {
-  if (Model* model = lookup(handle)) model->solve_hooks.signal_armed = true;
+  if (Model* model = lookup(handle)) model->solve_hooks.arm_signal(solve::arm_here());
 }
+
+void PMRbeginsignalwatch(void) { solve::begin_signal_hold(); }
+
+void PMRendsignalwatch(void) { solve::end_signal_hold(); }
 
 void PMRsetinterruptcheck(PMRinterruptcheck check, void* usrdata) { solve::set_interrupt_check(check, usrdata); }
 

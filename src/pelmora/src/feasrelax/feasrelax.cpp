@@ -14,10 +14,10 @@ Measure checked_measure(int relaxobjtype) {
 
 // Solves the penalty problem on a model of its own, which stops when m is
 // asked to (and on Ctrl-C when armed); its optimal value.
-double least_penalty(const Model& m, ModelData penalty_problem, bool signal_armed) {
+double least_penalty(const Model& m, ModelData penalty_problem, SignalArm signal_arm) {
   std::unique_ptr<Model> phase = m.derive(std::move(penalty_problem));
   phase->stops_with = &m;
-  phase->solve_hooks.signal_armed = signal_armed;
+  phase->solve_hooks.arm_signal(signal_arm);
   solve::optimize(*phase);
   int status = phase->model_int(A_Status);
   if (status == PMR_INFEASIBLE || status == PMR_INF_OR_UNBD || status == PMR_UNBOUNDED)
@@ -33,7 +33,7 @@ double least_penalty(const Model& m, ModelData penalty_problem, bool signal_arme
 }  // namespace
 
 double relax_for_feasibility(Model& m, int relaxobjtype, bool minrelax, const Penalties& p) {
-  bool signal_armed = m.solve_hooks.signal_armed.exchange(false);
+  SignalArm signal_arm = m.solve_hooks.take_signal_arm();
   m.update();
   Measure measure = checked_measure(relaxobjtype);
   ModelData elastic = m.data();
@@ -42,7 +42,7 @@ double relax_for_feasibility(Model& m, int relaxobjtype, bool minrelax, const Pe
   if (minrelax) {
     ModelData penalty_problem = elastic;
     minimize_penalty(penalty_problem, penalty);
-    value = least_penalty(m, std::move(penalty_problem), signal_armed);
+    value = least_penalty(m, std::move(penalty_problem), signal_arm);
     limit_penalty(elastic, penalty, value);
   } else {
     minimize_penalty(elastic, penalty);

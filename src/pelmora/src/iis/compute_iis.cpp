@@ -60,7 +60,7 @@ std::string summary(const std::vector<Member>& members, const SearchResult& foun
 
 void compute_iis(Model& m) {
   auto clock_start = std::chrono::steady_clock::now();
-  bool signal_armed = m.solve_hooks.signal_armed.exchange(false);
+  SignalArm signal_arm = m.solve_hooks.take_signal_arm();
   m.update();
   const ModelData& d = m.data();
   const ParamValues& p = m.env().params;
@@ -71,9 +71,9 @@ void compute_iis(Model& m) {
 
   solve::SolveScope scope(m);
   scope.keep_on_failure(std::move(previous));
-  solve::Session s(m, clock_start, signal_armed);
+  solve::Session s(m, clock_start, signal_arm);
   std::vector<Member> members = model_members(d);
-  SubsystemSolver solver(m, s, members, p.get_dbl(P_TimeLimit), signal_armed);
+  SubsystemSolver solver(m, s, members, p.get_dbl(P_TimeLimit), signal_arm);
   std::vector<char> allowed(members.size());
   bool forced_in = false;
   for (size_t k = 0; k < members.size(); ++k) {

@@ -16,13 +16,20 @@ std::vector<char> relaxation_iis(solve::Session& s, const ModelData& d, const st
   s.highs.set_int("iis_strategy", kHighsIisStrategyFromLpRowPriority);
   int n = c.num_col, rows = c.num_row, iis_cols = 0, iis_rows = 0;
   std::vector<int> col_index(n), row_index(rows), col_bound(n), row_bound(rows), col_status(n), row_status(rows);
+  // A stop that came before HiGHS looks (Ctrl-C while the call began) or
+  // while it looks (HiGHS then fails, its solve interrupted) ends the call.
+  auto fail_when_stopped = [&s] {
+    s.signal.poll_host();
+    if (s.stop_everything())
+      fail(PMR_ERROR_DATA_NOT_AVAILABLE, "The IIS computation was interrupted; no IIS is available");
+  };
+  fail_when_stopped();
   int status = s.solve_call([&](void* h) {
     return Highs_getIis(h, &iis_cols, &iis_rows, col_index.data(), row_index.data(), col_bound.data(),
                         row_bound.data(), col_status.data(), row_status.data());
   });
+  fail_when_stopped();
   s.highs.check(status, "Highs_getIis");
-  if (s.stop_everything())
-    fail(PMR_ERROR_DATA_NOT_AVAILABLE, "The IIS computation was interrupted; no IIS is available");
   if (iis_cols + iis_rows == 0) return {};
 
   std::vector<int> lower(n, -1), upper(n, -1), row(rows, -1);

@@ -30,13 +30,13 @@ Kind element_kind(MemberKind kind) {
 }  // namespace
 
 SubsystemSolver::SubsystemSolver(Model& model, solve::Session& session, const std::vector<Member>& members,
-                                 double time_limit, bool signal_armed)
+                                 double time_limit, SignalArm signal_arm)
     : model_(model),
       session_(session),
       members_(members),
       base_(derived::feasibility(model.data())),
       time_limit_(time_limit),
-      signal_armed_(signal_armed) {
+      signal_arm_(signal_arm) {
   base_.scenarios.clear();
 }
 
@@ -108,7 +108,7 @@ Answer SubsystemSolver::solve_once(const std::vector<char>& in, Widening widenin
   p.set_int(P_SolutionLimit, 1);  // any point answers the question
   for (int id : {P_Cutoff, P_BestObjStop, P_BestBdStop}) p.set_dbl(id, param_spec(id).default_number);
   sub->stops_with = &model_;
-  sub->solve_hooks.signal_armed = signal_armed_;
+  sub->solve_hooks.arm_signal(signal_arm_);
   solve::optimize(*sub);
   ++solves_;
   const Solution& sol = *sub->solution();

@@ -25,7 +25,7 @@ class SubsystemSolver {
   // `members` are the model's (model_members); `time_limit` counts from the
   // start of the session's clock.
   SubsystemSolver(Model& model, solve::Session& session, const std::vector<Member>& members, double time_limit,
-                  bool signal_armed);
+                  SignalArm signal_arm);
 
   // `in` flags the members of the subsystem. A Feasible answer leaves a
   // point of the subsystem in point(); Stopped means terminate, Ctrl-C or
@@ -49,7 +49,7 @@ class SubsystemSolver {
   const std::vector<Member>& members_;
   ModelData base_;  // the model without objectives, scenarios and names
   double time_limit_;
-  bool signal_armed_;
+  SignalArm signal_arm_;
   std::vector<double> point_;
   int solves_ = 0;
 };

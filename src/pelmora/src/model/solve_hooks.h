@@ -4,12 +4,22 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <initializer_list>
 #include <thread>
 
 #include "pelmora_c.h"
 
 namespace pelmora {
+
+// Ctrl-C armed for a solve: it stops the solve once the count of SIGINTs
+// (solve/interrupt_signal.h) has moved from `since`, its value when the
+// solve was armed or when the host began to hold Ctrl-C for it; a SIGINT
+// that came before the solve began stops it as it begins.
+struct SignalArm {
+  bool armed = false;
+  unsigned since = 0;
+};
 
 struct SolverCallback {
   PMRcallback function = nullptr;
@@ -20,12 +30,22 @@ struct SolverCallback {
 class SolveHooks {
  public:
   SolverCallback callback;
-  std::atomic<bool> signal_armed{false};  // Ctrl-C stops the next solve
   // Set by whoever gave the solve up (an aborted batch job): unlike a
   // terminate request, a solve that begins never forgets it.
   std::atomic<bool> abandoned{false};
   bool free_when_solved = false;          // freed while being solved
   int solves_running = 0;                 // solves through the C interface (registry lock)
+
+  // Ctrl-C stops the next solve (PMRsetsignal, or a solve for the models
+  // it solves on the way) as `arm` says; the solve that begins takes the arm
+  // (the one after it is not armed), from any thread.
+  void arm_signal(SignalArm arm) {
+    signal_arm_.store(arm.armed ? kArmed | arm.since : 0);
+  }
+  SignalArm take_signal_arm() {
+    uint64_t arm = signal_arm_.exchange(0);
+    return {(arm & kArmed) != 0, static_cast<unsigned>(arm)};
+  }
 
   bool solving() const { return solver_.load() != std::thread::id(); }
   // True on the solving thread and on threads running one of its callbacks.
@@ -57,6 +77,8 @@ class SolveHooks {
   }
 
  private:
+  static constexpr uint64_t kArmed = uint64_t{1} << 32;
+  std::atomic<uint64_t> signal_arm_{0};  // kArmed | since, or 0: one word, for one atomic take
   std::atomic<std::thread::id> solver_{};
   std::atomic<std::thread::id> caller_{};
 };

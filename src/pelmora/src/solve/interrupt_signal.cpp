@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -82,9 +83,27 @@ void drop_other_threads_watches_in_child() {
 const bool kWatchesHeldAcrossFork =
     (hold_across_fork(ForkRank::SignalWatches, installed().lock, drop_other_threads_watches_in_child), true);
 
+// The holds of this thread's solving calls, the innermost last: each an
+// armed watch of its own, which keeps the handler installed while it lasts.
+thread_local std::vector<std::unique_ptr<SignalWatch>> holds;
+
 }  // namespace
 
-SignalWatch::SignalWatch(bool armed) : armed_(armed), start_(interrupts.load()) {
+void begin_signal_hold() {
+  try {
+    holds.push_back(std::make_unique<SignalWatch>(SignalArm{true, interrupts.load()}));
+  } catch (const std::exception&) {
+    // Out of memory: no hold; a solve armed meanwhile counts from its arm.
+  }
+}
+
+void end_signal_hold() {
+  if (!holds.empty()) holds.pop_back();
+}
+
+SignalArm arm_here() { return {true, holds.empty() ? interrupts.load() : holds.back()->since()}; }
+
+SignalWatch::SignalWatch(SignalArm arm) : armed_(arm.armed), start_(arm.since) {
   if (!armed_) return;
   Installed& s = installed();
   std::lock_guard<std::mutex> g(s.lock);

@@ -73,7 +73,7 @@ PreparedSolve::PreparedSolve(Model& m, const ModelData& d) : model_(m), data_(d)
 PreparedSolve::~PreparedSolve() = default;
 
 std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const SolveRun& run) {
-  Session s(model_, start.clock_start, start.signal_armed, &data_);
+  Session s(model_, start.clock_start, start.signal, &data_);
   s.outer = outer_.get();
   s.solution_files = start.solution_files;
   s.open_scenarios = run.open_scenarios;
@@ -95,7 +95,7 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
 }
 
 void optimize(Model& m, SolutionFiles* solution_files) {
-  SolveStart start{std::chrono::steady_clock::now(), m.solve_hooks.signal_armed.exchange(false), solution_files};
+  SolveStart start{std::chrono::steady_clock::now(), m.solve_hooks.take_signal_arm(), solution_files};
   m.update();  // also refuses a model whose own solve is running
   if (!m.data().scenarios.empty()) return optimize_scenarios(m, start);
   PreparedSolve prepared(m, m.data());

@@ -24,11 +24,11 @@ class SolutionFiles;
 void optimize(Model& model, SolutionFiles* solution_files = nullptr);
 
 // When and how the solve call began: Runtime counts from `clock_start`,
-// `signal_armed` makes Ctrl-C stop it, `solution_files` (when given) receives
+// `signal` says whether and from when Ctrl-C stops it, `solution_files` (when given) receives
 // each new incumbent.
 struct SolveStart {
   std::chrono::steady_clock::time_point clock_start;
-  bool signal_armed = false;
+  SignalArm signal;
   SolutionFiles* solution_files = nullptr;
 };
 

@@ -67,7 +67,7 @@ void optimize_scenarios(Model& m, const SolveStart& start) {
 
   SolveScope scope(m);
   // Keeps Ctrl-C caught between the scenarios' solves, and sees it there.
-  SignalWatch watch(start.signal_armed);
+  SignalWatch watch(start.signal);
   ModelData base = d;
   base.scenarios.clear();
   std::unique_ptr<Solution> first;

@@ -48,13 +48,13 @@ bool same_point(const double* solution, const std::vector<double>& x) {
   return true;
 }
 
-Session::Session(Model& m, std::chrono::steady_clock::time_point clock_start, bool signal_armed,
+Session::Session(Model& m, std::chrono::steady_clock::time_point clock_start, SignalArm signal_arm,
                  const ModelData* solved)
     : model(m),
       data(solved ? *solved : m.data()),
       submissions(data, m.env().params.get_dbl(P_FeasibilityTol), m.env().params.get_dbl(P_IntFeasTol),
                   m.env().params.get_int(P_LazyConstraints) != 0),
-      signal(signal_armed),
+      signal(signal_arm),
       start_(clock_start),
       callback_(m.solve_hooks.callback),
       thread_(std::this_thread::get_id()),

@@ -43,9 +43,9 @@ struct Incumbent {
 class Session {
  public:
   // `clock_start` is the moment the solve call began (Runtime counts from it);
-  // `signal_armed` makes Ctrl-C stop it; `solved` is the data solved for the
+  // `signal` says whether and from when Ctrl-C stops it; `solved` is the data solved for the
   // model when not its own (one scenario of it).
-  Session(Model& model, std::chrono::steady_clock::time_point clock_start, bool signal_armed,
+  Session(Model& model, std::chrono::steady_clock::time_point clock_start, SignalArm signal_arm,
           const ModelData* solved = nullptr);
   ~Session();
 

@@ -29,7 +29,7 @@ TrialOutcome run_trial(const Model& m, const TuneResult& set, const TrialOptions
   p.set_dbl(P_TimeLimit, std::max(0.0, std::min(p.get_dbl(P_TimeLimit), o.time_limit)));
   if (o.target_gap > p.get_dbl(P_MIPGap)) p.set_dbl(P_MIPGap, o.target_gap);
   if (!o.show_log) p.set_int(P_OutputFlag, 0);
-  copy->solve_hooks.signal_armed = o.armed;
+  copy->solve_hooks.arm_signal(o.armed);
   copy->stops_with = &m;  // a terminate request for the tuned model stops the trial
 
   solve::optimize(*copy);

@@ -10,7 +10,7 @@ struct TrialOptions {
   int seed;           // Seed of this trial, to even out random effects
   double time_limit;  // seconds, never more than the model's own TimeLimit
   double target_gap;  // a MIP gap that counts as solved (0: the model's MIPGap)
-  bool armed;         // Ctrl-C stops the trial
+  SignalArm armed;    // whether and from when Ctrl-C stops the trial
   bool show_log;      // the copy's solve log goes to the model's log
 };
 

@@ -57,7 +57,7 @@ class Tuner {
   explicit Tuner(Model& m)
       : m_(m),
         p_(m.env().params),
-        armed_(m.solve_hooks.signal_armed.exchange(false)),
+        armed_(m.solve_hooks.take_signal_arm()),
         watch_(armed_),
         start_(Clock::now()) {
     double limit = p_.get_dbl(P_TuneTimeLimit);
@@ -188,7 +188,7 @@ class Tuner {
 
   Model& m_;
   const ParamValues& p_;
-  bool armed_;
+  SignalArm armed_;
   solve::SignalWatch watch_;
   Clock::time_point start_;
   double budget_;

@@ -5,10 +5,12 @@
 #include "model/building/build_support.h"
 #include "model/building/element_args.h"
 #include "model/fields.h"
+#include "model/solving/ctrl_c_hold.h"
 #include "model/solving/solve_interrupts.h"
 #include "model/solving/solve_shutdown.h"
 #include "module/registry.h"
 
+#include <optional>
 #include <vector>
 
 namespace rv {
@@ -389,6 +391,9 @@ RV_MEMBER(model_private_feasrelax, "Model.__feasrelax", "(self, relaxobjtype, mi
 RV_MEMBER(model_feasRelaxS, "Model.feasRelaxS", "(self, relaxobjtype, minrelax, vrelax, crelax)", kDoc_feasRelaxS) {
   PyObject* self = a.raw(0);
   live_model(self);
+  // With minrelax the call solves: Ctrl-C is the library's from here on.
+  std::optional<CtrlCHold> hold;
+  if (truth(a.raw(2))) hold.emplace();
   call_method(self, RV_STR("update"));
   check_relaxobjtype(a.raw(1));
   long vlen = truth(a.raw(3)) ? -1 : 0;
@@ -403,6 +408,9 @@ RV_MEMBER(model_feasRelaxS, "Model.feasRelaxS", "(self, relaxobjtype, minrelax, 
 RV_MEMBER(model_feasRelax, "Model.feasRelax", "(self, relaxobjtype, minrelax, vars, lbpen, ubpen, constrs, rhspen)", kDoc_feasRelax) {
   PyObject* self = a.raw(0);
   live_model(self);
+  // With minrelax the call solves: Ctrl-C is the library's from here on.
+  std::optional<CtrlCHold> hold;
+  if (truth(a.raw(2))) hold.emplace();
   call_method(self, RV_STR("update"));
   check_relaxobjtype(a.raw(1));
   Py_ssize_t vlen = length_of(a.raw(3));

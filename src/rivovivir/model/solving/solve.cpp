@@ -6,6 +6,7 @@
 #include "core/handles.h"
 #include "elements/handle_kinds.h"
 #include "model/fields.h"
+#include "model/solving/ctrl_c_hold.h"
 #include "model/solving/solve_interrupts.h"
 #include "model/solving/solve_shutdown.h"
 #include "model/solving/trampolines.h"
@@ -168,6 +169,7 @@ py::object map_entry(PyObject* map, PyObject* key) {
 // optimize and computeIIS: the callback installed for the solve (with the
 // model in the callback map) and taken down after it.
 py::object solve_with_callback(PyObject* self, PyObject* callback, SolveCall solve) {
+  CtrlCHold hold;
   update(self);
   py::object wrapper = py::none();
   if (PyFunction_Check(callback)) {
@@ -230,6 +232,7 @@ RV_MEMBER(model_computeIIS, "Model.computeIIS", "(self, callback=None)", kDoc_co
 
 RV_MEMBER(model_tune, "Model.tune", "(self)", kDoc_tune) {
   PyObject* self = a.raw(0);
+  CtrlCHold hold;
   update(self);
   PMRmodel* model = live_model(self);
   InterruptWatch interrupts;
