@@ -21,6 +21,7 @@
 #include "solve/results.h"
 #include "solve/scenarios.h"
 #include "solve/solve_scope.h"
+#include "solve/status.h"
 #include "solve/warm_start.h"
 
 namespace pelmora::solve {
@@ -87,6 +88,7 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   give_basis(s, c);
   LevelOutcome last = multi_ ? solve_hierarchy(s, c, hierarchy_, std::move(hessian))
                              : solve_level(s, c, model_.env().params, {0}, run.seconds_left, true, true);
+  heed_stop_request(s, last);
   std::unique_ptr<Solution> results = collect_results(s, c, last, multi_);
   settle_pool(s, c, last, *results, multi_ ? &hierarchy_ : nullptr);
   keep_warm_start(s, c, *results, multi_);
