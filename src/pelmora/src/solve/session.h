@@ -120,6 +120,9 @@ class Session {
   bool proceed_ends_run = false;  // cbproceed ends the current run (multi-objective levels)
   size_t lazy_rows_in_model = 0;  // the first lazy rows collected that HiGHS's model holds
   int compiled_columns = 0;       // columns of the model HiGHS holds (a reformulation's included)
+  // An LP's next run starts from a basis or start vectors given to HiGHS
+  // (solve/warm_start.h), not from the start.
+  bool lp_from_given_start = false;
   // HiGHS checks a solution given during its search of a model with
   // semi-continuous or semi-integer columns against its own form of the
   // model, which has more columns, and reads past the solution's end: such a
