@@ -55,7 +55,7 @@ bool raise_reached_bounds(Session& s, const CompiledModel& c, int status, const 
   };
   std::vector<Raise> below;  // the open ends that may still grow
   for (const SemiSwitch& w : c.switches) {
-    if (!w.open) continue;
+    if (!w.open || w.reached) continue;
     double end = far_end(s.highs, w);
     if (std::fabs(end) < largest_own_bound(c, w)) below.push_back({&w, end});
   }

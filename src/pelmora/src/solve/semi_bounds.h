@@ -1,6 +1,8 @@
 // The library's own bounds of semi-continuous and semi-integer columns whose
-// range has no finite end away from 0 (solve/semi_columns.h). An optimum at
-// such a bound may lie beyond it: unless a direction from that optimum
+// range has no finite end away from 0 (solve/semi_columns.h). One beyond the
+// column's reach (solve/semi_reach.h) holds every optimum and a point of
+// every feasible model already, and stays. An optimum at another such bound
+// may lie beyond it: unless a direction from that optimum
 // proves the model unbounded (solve/settle.h, on the model without those
 // bounds), the bounds it reaches are raised a thousandfold, up to
 // kLargestSwitchBound (kLargestIntegerBound for semi-integer columns), and
