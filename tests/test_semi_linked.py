@@ -96,6 +96,19 @@ def test_an_optimum_apart_from_the_points_within_a_small_bound(make, vtype, sign
     assert [x.X, y.X] == pytest.approx([sign * 5000007, sign * 5e6])
 
 
+@pytest.mark.parametrize("far", [-4e7, -1e8, -INF])
+def test_a_far_end_times_the_integrality_tolerance_beyond_the_near_end(make, far):
+    # x semi on [far, -40]: a switch of 1e-6 would let x reach -40 (or,
+    # with the library's bound on the open range, -20), and HiGHS's presolve
+    # answered the part with y off infeasible, leaving y on at 900 000.
+    m = make()
+    x = m.addVar(lb=far, ub=-40, vtype=S, obj=-2)
+    y = m.addVar(lb=-1e6, ub=-1e5, vtype=S, obj=-9)
+    m.addConstr(-0.5 * x - 10 * y >= 7)
+    m.optimize()
+    assert (m.Status, m.ObjVal, x.X, y.X) == (PMR.OPTIMAL, pytest.approx(80), pytest.approx(-40), 0)
+
+
 @pytest.mark.parametrize("seed", [0, 2, 5])
 def test_random_linked_models_agree_with_every_pattern(make, seed):
     rng = np.random.default_rng(seed)
@@ -107,6 +120,10 @@ def test_random_linked_models_agree_with_every_pattern(make, seed):
         if status != PMR.OPTIMAL:
             assert m.Status in AGREEING[status], (k, model)
             continue
-        assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(optimum, rel=1e-7, abs=1e-6)), (k, model)
+        assert m.Status == PMR.OPTIMAL, (k, model)
+        # Within MIPGap, with the optimum between the solution and its bound.
+        low, high = sorted((m.ObjVal, m.ObjBound))
+        assert low - 1e-6 * (1 + abs(low)) <= optimum <= high + 1e-6 * (1 + abs(high)), (k, model)
+        assert m.ObjVal == pytest.approx(optimum, rel=1e-4, abs=1e-6), (k, model)
         x = [v.X for v in m.getVars()]
         assert all(in_domain(t, lb, ub, v) for (t, lb, ub), v in zip(model["variables"], x)), (k, x, model)

@@ -13,8 +13,6 @@
 namespace pelmora::solve {
 namespace {
 
-constexpr double kFinestTolerance = 1e-10;  // the least mip_feasibility_tolerance HiGHS takes
-
 double row_failure(const GeneralConstraints& g, int gc, const double* x) {
   double activity = 0.0;
   for (size_t p = g.entries.begin(gc); p < g.entries.end(gc); ++p) activity += g.coef[p] * x[g.col[p]];
@@ -268,7 +266,7 @@ class Search {
 
 double indicator_tolerance(double tolerance, double feasibility_tol, double big_m) {
   if (!(big_m > 0) || big_m * tolerance <= 0.5 * feasibility_tol) return tolerance;
-  return std::max(kFinestTolerance, 0.5 * feasibility_tol / big_m);
+  return std::max(kFinestIntegralityTolerance, 0.5 * feasibility_tol / big_m);
 }
 
 std::vector<int> leaning_binaries(const ModelData& d, const double* x, double feasibility_tol) {

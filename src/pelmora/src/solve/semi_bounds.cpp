@@ -35,6 +35,12 @@ double largest_switch_end(const HighsInstance& highs, const CompiledModel& c) {
   return largest;
 }
 
+double switch_gap_tolerance(const HighsInstance& highs, const CompiledModel& c) {
+  double least = INFINITY;
+  for (const SemiSwitch& w : c.switches) least = std::min(least, 0.5 * std::fabs(w.near / far_end(highs, w)));
+  return least;
+}
+
 namespace {
 
 std::string variable_name(const ModelData& d, int j) {

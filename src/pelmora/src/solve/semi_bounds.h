@@ -23,6 +23,11 @@ struct CompiledModel;
 // The largest end of a switched range away from 0 that HiGHS holds now.
 double largest_switch_end(const HighsInstance& highs, const CompiledModel& c);
 
+// The integrality tolerance under which no switch within it of 0 lets its
+// column reach half its range's near end: half the least ratio of a range's
+// near end to its far end as HiGHS holds it now (INFINITY without switches).
+double switch_gap_tolerance(const HighsInstance& highs, const CompiledModel& c);
+
 // After a run of HiGHS ending with `status`: true when bounds were raised
 // and the model is to be solved again.
 bool raise_reached_bounds(Session& s, const CompiledModel& c, int status, const std::function<RunLimits()>& options,

@@ -53,6 +53,7 @@ class Reach {
     most_.resize(n);
     rest_.assign(n, -1.0);
     integral_.resize(n);
+    integer_reach_.assign(n, NAN);
     for (int j = 0; j < n; ++j) {
       integral_[j] = d.vars.type[j] != 'C' && d.vars.type[j] != 'S';
       most_[j] = open[j] ? INFINITY : std::max(std::fabs(implied.lower(j)), std::fabs(implied.upper(j)));
@@ -73,12 +74,14 @@ class Reach {
     steps_ = 0;
     used_.clear();
     if (!integral_[j]) return follow(j);
-    // An integer column is no basic column of the LP: it lies where its
-    // rows, met or not, leave room for an integer, one beyond their reach
-    // at most, with the others bounded everywhere.
-    only_bounded_ = true;
+    // An integer column: with the other integer columns fixed, the best of
+    // the model over it and the continuous columns is convex and piecewise
+    // linear in its value, with its corners at vertices of their LP (taking
+    // it as continuous): the best integer lies next to one. Other loose
+    // integer columns, fixed anywhere, end its paths.
+    top_integral_ = true;
     double reach = follow(j) + 1.0;
-    only_bounded_ = false;
+    top_integral_ = false;
     return reach;
   }
 
@@ -86,8 +89,10 @@ class Reach {
   // The reach of loose column j, the rows in used_ paired with others.
   double follow(int j) {
     if (nonlinear_[j] || ++steps_ > kMostSteps || used_.size() >= kDeepestPath) return INFINITY;
-    // A loose integer column (its value is no vertex's) ends the path.
-    if (!used_.empty() && (integral_[j] || only_bounded_)) return INFINITY;
+    // Another loose integer column is no vertex's: once the integer
+    // columns are each moved within their reach, one after the other (their
+    // reach holds wherever the others are), it is bounded by its own.
+    if (!used_.empty() && integral_[j]) return top_integral_ ? INFINITY : integer_reach(j);
     double most = rest_[j];  // at a bound; -1: a free column, basic at a vertex
     for (int i : rows_of_[j]) {
       if (std::find(used_.begin(), used_.end(), i) != used_.end()) continue;
@@ -96,6 +101,18 @@ class Reach {
       most = std::max(most, through);
     }
     return most < 0.0 ? INFINITY : most;
+  }
+
+  double integer_reach(int j) {
+    if (std::isnan(integer_reach_[j])) {
+      std::vector<int> used;
+      used.swap(used_);
+      long steps = steps_;
+      integer_reach_[j] = of(j);
+      used_.swap(used);
+      steps_ = steps;
+    }
+    return integer_reach_[j];
   }
 
   // |x_j| where row i, met with equality, gives it (0 where it never does).
@@ -126,9 +143,10 @@ class Reach {
   std::vector<double> rest_;  // a loose column's largest finite bound in size
   std::vector<std::vector<int>> rows_of_;  // of each loose column
   std::vector<char> integral_;
+  std::vector<double> integer_reach_;  // of loose integer columns, once known (NAN: not yet)
   std::vector<int> used_;
   long steps_ = 0;
-  bool only_bounded_ = false;  // the rows may hold loose columns or not
+  bool top_integral_ = false;  // the column whose reach is sought is an integer one
 };
 
 }  // namespace

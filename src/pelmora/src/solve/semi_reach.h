@@ -11,7 +11,11 @@
 // bound) that lie at their finite bound or are basic too, paired with other
 // rows. So |x_j| is at most its reach: the largest over its rows i of
 // (|side_i| + sum of |a_k| times the reach of x_k without row i) / |a_j|, or
-// its finite bound's magnitude (an open column's near end). A model with an
+// its finite bound's magnitude (an open column's near end). An integer
+// column is no basic one, but with the other integer columns fixed the
+// model's best over it and the continuous columns is convex in its value,
+// with corners at such vertices: its best integer lies within its reach
+// plus 1. A model with an
 // optimum has one with every open column within its reach, and a model
 // whose objective improves without end has a direction that the proofs of
 // unboundedness find (solve/settle.h).
