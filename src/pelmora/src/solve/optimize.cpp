@@ -19,6 +19,7 @@
 #include "solve/outer_loop.h"
 #include "solve/pool.h"
 #include "solve/results.h"
+#include "solve/row_scale.h"
 #include "solve/scenarios.h"
 #include "solve/solve_scope.h"
 #include "solve/status.h"
@@ -82,6 +83,9 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   CompiledModel& c = compiled_;
   HessianLower hessian;
   if (multi_) std::swap(hessian, c.hessian);  // the quadratic part belongs to the last level only
+  double refused = 0.0;
+  s.highs.check(Highs_getDoubleOptionValue(s.highs.get(), "large_matrix_value", &refused), "large_matrix_value");
+  scale_integer_rows(c, refused);
   pass_model(c, s.highs);
   s.compiled_columns = c.num_col;
   s.search_takes_solutions = !c.has_semi_columns();
