@@ -41,9 +41,10 @@ std::vector<char> nonlinear_columns(const ModelData& d) {
 }
 
 // Rows followed for one open column, and rows on one path, before it
-// counts as without reach.
+// counts as without reach; and for all of them, before the rest do.
 constexpr long kMostSteps = 20000;
 constexpr size_t kDeepestPath = 64;
+constexpr long kMostStepsInAll = 1000000;
 
 class Reach {
  public:
@@ -71,6 +72,7 @@ class Reach {
   }
 
   double of(int j) {
+    if (steps_in_all_ > kMostStepsInAll) return INFINITY;
     steps_ = 0;
     used_.clear();
     if (!integral_[j]) return follow(j);
@@ -88,6 +90,7 @@ class Reach {
  private:
   // The reach of loose column j, the rows in used_ paired with others.
   double follow(int j) {
+    ++steps_in_all_;
     if (nonlinear_[j] || ++steps_ > kMostSteps || used_.size() >= kDeepestPath) return INFINITY;
     // Another loose integer column is no vertex's: once the integer
     // columns are each moved within their reach, one after the other (their
@@ -145,7 +148,7 @@ class Reach {
   std::vector<char> integral_;
   std::vector<double> integer_reach_;  // of loose integer columns, once known (NAN: not yet)
   std::vector<int> used_;
-  long steps_ = 0;
+  long steps_ = 0, steps_in_all_ = 0;
   bool top_integral_ = false;  // the column whose reach is sought is an integer one
 };
 
