@@ -17,9 +17,9 @@ namespace {
 
 // The largest upper bound of a semi-continuous column that HiGHS takes.
 constexpr double kHighsSemiUpper = 1e5;
-// The library's own bound starts at kLeastOwnBound at least, this many
-// times beyond the range's near end, and at the column's reach where the
-// rows give one (solve/semi_reach.h).
+// The library's own bound is the column's reach where the rows give one
+// (solve/semi_reach.h); else it starts at kLeastOwnBound at least, and this
+// many times beyond the range's near end.
 constexpr double kOwnBoundMargin = 1e3;
 constexpr double kLeastOwnBound = 1e6;
 
@@ -57,15 +57,14 @@ class FarBounds {
     if (!implied_) work_out();
     double implied = sign > 0 ? implied_->upper(j) : implied_->lower(j);
     if (std::fabs(implied) <= kLargestSwitchBound) return {implied, false, false};
-    // At every optimum's reach where the rows tell, and never raised (a
-    // larger one would let the switch, within HiGHS's integrality tolerance
-    // of 0, hold x further into the gap between 0 and its range); else small, and
-    // raised while the solve needs more (solve/semi_bounds.h): the switch
-    // holds x at 0 only to HiGHS's integrality tolerance times this bound,
-    // and a bound as large as a row side of 1e11 let an "off" switch leave x
-    // where the objective wanted it.
-    double bound = std::max(kLeastOwnBound, kOwnBoundMargin * std::fabs(near));
-    if (std::isfinite(reach_[j])) bound = std::max(bound, reach_[j]);
+    // At the reach of every optimum where the rows tell, and never raised;
+    // else small, and raised while the solve needs more
+    // (solve/semi_bounds.h). No larger than that: the switch holds x at 0
+    // only to HiGHS's integrality tolerance times this bound, and a bound as
+    // large as a row side of 1e11 let an "off" switch leave x where the
+    // objective wanted it.
+    double bound = std::isfinite(reach_[j]) ? reach_[j]
+                                            : std::max(kLeastOwnBound, kOwnBoundMargin * std::fabs(near));
     double largest = d_.vars.type[j] == 'N' ? kLargestIntegerBound : kLargestSwitchBound;
     return {sign * std::min(bound, largest), true, std::isfinite(reach_[j]) && reach_[j] <= largest};
   }
