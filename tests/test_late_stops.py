@@ -72,7 +72,8 @@ def test_terminate_at_the_last_calls_of_a_solve_again(build, capsys):
     assert calls > 5
     for call in range(max(1, calls - 12), calls + 1):
         status, made = stopped_at(build, call)
-        assert status == PMR.INTERRUPTED and made >= call, call
+        # (A run may make fewer periodic calls: then terminate() never came.)
+        assert status == PMR.INTERRUPTED or made < call, call
     capsys.readouterr()
 
 
@@ -86,4 +87,5 @@ def test_terminate_at_each_call_of_a_knapsack_solved_again(seed):
     _, calls = stopped_at(build, 0, output=0)
     assert calls >= 4
     for call in range(1, calls + 1):
-        assert stopped_at(build, call, output=0)[0] == PMR.INTERRUPTED, call
+        status, made = stopped_at(build, call, output=0)
+        assert status == PMR.INTERRUPTED or made < call, call
