@@ -365,3 +365,48 @@ SEMI_MODEL = """
 def test_solutions_offered_during_the_search_of_a_model_with_semi_continuous_variables(tmp_path, solve):
     out = run(SEMI_MODEL, solve, "\nprint(m.Status, m.ObjVal)\n", cwd=tmp_path)
     assert out.splitlines()[-1] == "2 3.0"
+
+
+# HiGHS's MIP presolve crashed on a row of integer variables with
+# coefficients of 2e10: the row that keeps the first of two objectives, or
+# the user's own.
+LARGE_ROWS = """
+    m = pm.Model()
+    m.Params.OutputFlag = 0
+    x = m.addVars(3, vtype=pm.PMR.INTEGER, lb=-3, ub=3)
+    m.addConstr(x[0] - 3 * x[1] + 2 * x[2] <= 3)
+    m.addConstr(x[0] - 3 * x[1] + 3 * x[2] == 1)
+    m.ModelSense = pm.PMR.MAXIMIZE
+
+    def answer():
+        try:
+            m.optimize()
+        except pm.PelmoraError as e:
+            return f"{e.errno} {e}"
+        return f"{m.Status} {[v.X for v in x.values()]}"
+
+    def two_objectives(size):
+        m.setObjectiveN(2 * size * x[0] + 3 * x[1] + 3 * size * x[2] + 4 * size, 0, priority=3)
+        m.setObjectiveN(7 * size * x[0] + 4 * size * x[1] + 5 * size * x[2], 1, priority=2)
+        return answer()
+
+    def own_row(size):
+        m.NumObj = 1
+        row = m.addConstr(2 * size * x[0] + 3 * size * x[2] >= 11 * size)
+        m.setObjective(7 * x[0] + 4 * x[1] + 5 * x[2])
+        found = answer()
+        m.remove(row)
+        return found
+"""
+SIZES = [1e8, 1e10, 1e12, 1e14, 1e16, 1e18, 1e20]
+BEYOND = "10014 Coefficient 2e+{} of variable 0 in {} is too large for the solver (it takes less than 1e+{})"
+
+
+@pytest.mark.parametrize("model, answers", [
+    ("two_objectives", ["2 [1.0, 3.0, 3.0]"] * 6 + [BEYOND.format(20, "the objective", 20)]),
+    ("own_row", ["2 [1.0, 3.0, 3.0]"] * 4 + [BEYOND.format(p, "constraint 2", 15) for p in (16, 18)]
+     + ["10014 Right-hand side 1.1e+21 of constraint 2 is beyond the solver's infinity (1e+20)"]),
+])
+def test_rows_of_large_coefficients_over_integer_variables(tmp_path, model, answers):
+    out = run(LARGE_ROWS, f"for size in {SIZES!r}:\n    print({model}(size))\n", cwd=tmp_path)
+    assert out.splitlines() == answers

@@ -165,3 +165,35 @@ def test_a_mip_re_solve_starts_from_the_last_solution_while_it_is_feasible(make)
     m.Params.SolutionLimit = 2000000000
     m.optimize()
     assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, 26)
+
+
+def unbounded_lp(make, seed, cols=21, rows=5):
+    """A small LP, nearly always unbounded: free and one-sided columns, a few
+    rows of small integer coefficients."""
+    rng = random.Random(seed)
+    m = make()
+    x = [m.addVar(lb=rng.choice([0.0, 0.0, 0.0, -5.0, -PMR.INFINITY]), ub=rng.choice([PMR.INFINITY] * 3 + [10.0]))
+         for _ in range(cols)]
+    for _ in range(rows):
+        expr = pm.quicksum(rng.randint(-5, 5) * v for v in x if rng.random() < 0.5)
+        rhs = rng.randint(-20, 20)
+        sense = rng.choice("<>=")
+        m.addConstr(expr <= rhs if sense == "<" else expr >= rhs if sense == ">" else expr == rhs)
+    m.setObjective(pm.quicksum(rng.randint(-9, 9) * v for v in x))
+    return m
+
+
+# 983, 2100, 2681 and 2734: HiGHS's dual simplex from the kept basis ends
+# "unknown" with a feasible point.
+@pytest.mark.parametrize("seeds", [[983, 2100, 2681, 2734], range(12)], ids=["unknown-when-warm", "more"])
+def test_an_lp_without_optimum_keeps_its_status_warm(make, seeds):
+    for seed in seeds:
+        m = unbounded_lp(make, seed)
+        m.optimize()
+        cold = m.Status
+        assert cold in (PMR.UNBOUNDED, PMR.INFEASIBLE, PMR.OPTIMAL), seed
+        m.optimize()
+        assert m.Status == cold, seed
+        m.reset()
+        m.optimize()
+        assert m.Status == cold, seed

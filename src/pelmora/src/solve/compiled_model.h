@@ -35,6 +35,7 @@ struct CompiledModel {
   std::vector<int> integrality;            // HiGHS column types; empty for a continuous model
   double indicator_big_m = 0.0;            // the largest big-M of the indicators' rows (0: none)
   std::vector<SemiSwitch> switches;        // of semi-continuous columns HiGHS does not take as they are
+  bool rows_scaled = false;                // user rows reach HiGHS scaled (solve/row_scale.h)
 
   bool is_mip() const { return !integrality.empty(); }
   bool is_qp() const { return hessian.nonzeros() > 0; }

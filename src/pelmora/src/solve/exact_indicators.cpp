@@ -8,11 +8,10 @@
 #include "solve/highs_c.h"
 #include "solve/highs_edits.h"
 #include "solve/lp_methods.h"
+#include "solve/settle.h"
 
 namespace pelmora::solve {
 namespace {
-
-constexpr double kFinestTolerance = 1e-10;  // the least mip_feasibility_tolerance HiGHS takes
 
 double row_failure(const GeneralConstraints& g, int gc, const double* x) {
   double activity = 0.0;
@@ -157,6 +156,10 @@ class Search {
     s_.highs.check(Highs_clearSolver(s_.highs.get()), "Highs_clearSolver");
     RunLimits limits = options_();
     int status = run_model(s_, c_, p_, limits, objectives_, time_left_());
+    // HiGHS's presolve may call a part infeasible that is not (one whose
+    // switch's far end times the integrality tolerance passes the range's
+    // near end): that stands with a proof or a search without presolve.
+    if (status == kHighsModelStatusInfeasible) status = settle_answer(s_, c_, status, options_, objectives_);
     while (status == kHighsModelStatusOptimal && s_.stop_reason() == StopReason::None &&
            s_.submissions.lazy_allowed() && add_broken_lazy_rows(s_, c_, out_.incumbents, tolerance_))
       status = run_model(s_, c_, p_, options_(), objectives_, time_left_());
@@ -263,7 +266,7 @@ class Search {
 
 double indicator_tolerance(double tolerance, double feasibility_tol, double big_m) {
   if (!(big_m > 0) || big_m * tolerance <= 0.5 * feasibility_tol) return tolerance;
-  return std::max(kFinestTolerance, 0.5 * feasibility_tol / big_m);
+  return std::max(kFinestIntegralityTolerance, 0.5 * feasibility_tol / big_m);
 }
 
 std::vector<int> leaning_binaries(const ModelData& d, const double* x, double feasibility_tol) {

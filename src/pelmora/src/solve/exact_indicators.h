@@ -8,9 +8,10 @@
 //
 // Two measures keep that out. The run's integrality tolerance is tightened
 // so that the largest indicator big-M times it stays within half the
-// feasibility tolerance, as far as HiGHS allows (1e-10); not for switches:
-// the tolerance covers HiGHS's rows too, and for ranges of millions it would
-// fall below what HiGHS's own postsolve keeps. Where that is not
+// feasibility tolerance, as far as HiGHS allows (1e-10); for switches only
+// so that the range's far end times it stays within half its near end
+// (solve/level.cpp): the tolerance covers HiGHS's rows too, and for ranges
+// of millions it would fall below what HiGHS's own postsolve keeps. Where that is not
 // enough, an answer that leans on such a binary (the binary rounds to the
 // indicator value while the row fails beyond the feasibility tolerance, or a
 // column lies outside its domain by more than it) is split on that binary,
@@ -27,6 +28,9 @@
 #include "solve/level.h"
 
 namespace pelmora::solve {
+
+// The least mip_feasibility_tolerance HiGHS takes.
+inline constexpr double kFinestIntegralityTolerance = 1e-10;
 
 // HiGHS's integrality tolerance for a run: `tolerance`, tightened for the
 // model's largest indicator big-M.

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "solve/highs_c.h"
 #include "solve/highs_edits.h"
+#include "solve/solver_limits.h"
 
 namespace pelmora::solve {
 namespace {
@@ -100,6 +101,7 @@ LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, Hierarchy& h, Hessian
     const Level& level = levels[l];
     bool last = l + 1 == levels.size();
     blended_objective(d, level, cost, offset);
+    check_costs(c, cost, s.highs, cat("the objective of level ", l + 1));
     set_objective(s.highs, cost, offset);
     if (last && hessian.nonzeros() > 0) {
       pass_hessian(s.highs, c.num_col, hessian);

@@ -7,6 +7,7 @@
 #include "solve/compiled_model.h"
 #include "solve/highs_c.h"
 #include "solve/highs_instance.h"
+#include "solve/row_scale.h"
 
 namespace pelmora::solve {
 
@@ -30,12 +31,19 @@ void add_rows(HighsInstance& highs, const std::vector<callback::UserRow>& rows) 
 
 callback::UserRow objective_limit_row(const std::vector<double>& cost, double offset, double limit, int sense) {
   callback::UserRow row{{}, {}, -INFINITY, INFINITY};
+  double largest = 0.0;
   for (size_t j = 0; j < cost.size(); ++j)
     if (cost[j] != 0.0) {
       row.index.push_back(static_cast<int>(j));
       row.value.push_back(cost[j]);
+      largest = std::max(largest, std::fabs(cost[j]));
     }
   (sense > 0 ? row.upper : row.lower) = limit - offset;
+  // Scaled as the user's rows may be (solve/row_scale.h).
+  double scale = row_scale(largest);
+  for (double& v : row.value) v *= scale;
+  row.lower *= scale;
+  row.upper *= scale;
   return row;
 }
 

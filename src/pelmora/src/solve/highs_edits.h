@@ -14,7 +14,9 @@ struct CompiledModel;
 
 void add_rows(HighsInstance& highs, const std::vector<callback::UserRow>& rows);
 // The row that keeps the objective cost . x + offset no worse than `limit` in
-// the sense `sense` (1 minimise, -1 maximise).
+// the sense `sense` (1 minimise, -1 maximise), scaled down by a power of 2
+// where its coefficients are large (solve/row_scale.h; the same cost, the
+// same scale).
 callback::UserRow objective_limit_row(const std::vector<double>& cost, double offset, double limit, int sense);
 // Switches between the model and its continuous relaxation.
 void set_relaxed(HighsInstance& highs, const CompiledModel& c, bool relaxed);

@@ -162,8 +162,8 @@ const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::ve
 LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& p, const std::vector<int>& objectives,
                          double seconds_left, bool single_objective, bool first_level) {
   double level_start = s.seconds(), nodes_before = s.nodes, iterations_before = s.iterations;
-  // The integrality tolerance of the cutting-plane loop's runs of a model
-  // with switches, and how far above the tightest it is.
+  // The integrality tolerance of the runs of a model with switches, the one
+  // it was tightened from, and how far above the tightest it is.
   double switch_tolerance = 0.0, usual_tolerance = 0.0, switch_room = 1.0;
   auto time_left = [&] { return seconds_left - (s.seconds() - level_start); };
   auto options = [&] {
@@ -186,6 +186,19 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
         s.highs.set_double("mip_feasibility_tolerance", switch_tolerance);
         usual_tolerance = usual;
       }
+    } else if (c.is_mip() && !c.switches.empty()) {
+      // A switch within the integrality tolerance of 0 holds its column only
+      // to the tolerance times its range's far end: kept within half the
+      // near end, so that the column stays out of the range (where it could
+      // reach the range, HiGHS's presolve and search answered a worse point
+      // as optimal, or none).
+      double usual = 0.0;
+      s.highs.check(Highs_getDoubleOptionValue(s.highs.get(), "mip_feasibility_tolerance", &usual),
+                    "Highs_getDoubleOptionValue");
+      double gap = std::max(kFinestIntegralityTolerance, switch_room * switch_gap_tolerance(s.highs, c));
+      switch_tolerance = std::min(usual, gap);
+      usual_tolerance = usual;
+      s.highs.set_double("mip_feasibility_tolerance", switch_tolerance);
     }
     if (!first_level) {  // these concern the model's objective, or its highest priority
       limits.best_bound_stop = limits.cutoff = PMR_INFINITY;

@@ -52,8 +52,10 @@ int run_method(HighsInstance& highs, int method, bool crossover, const std::func
   return finish_with_simplex(highs, run);
 }
 
-int run_model(Session& s, const CompiledModel& c, const ParamValues& p, const RunLimits& limits,
-              const std::vector<int>& objectives, double seconds_left) {
+namespace {
+
+int run_by_method(Session& s, const CompiledModel& c, const ParamValues& p, const RunLimits& limits,
+                  const std::vector<int>& objectives, double seconds_left) {
   s.barrier_x.clear();
   s.concurrent_winner = -1;
   int method = p.get_int(P_Method);
@@ -62,6 +64,23 @@ int run_model(Session& s, const CompiledModel& c, const ParamValues& p, const Ru
   if (method == 2)
     return run_method(s.highs, 2, crossover, [&] { return s.run(limits, objectives, false); }, s.barrier_x);
   return race(s, c, p, limits, objectives, seconds_left);
+}
+
+}  // namespace
+
+int run_model(Session& s, const CompiledModel& c, const ParamValues& p, const RunLimits& limits,
+              const std::vector<int>& objectives, double seconds_left) {
+  int status = run_by_method(s, c, p, limits, objectives, seconds_left);
+  bool from_given_start = s.lp_from_given_start;
+  s.lp_from_given_start = false;  // the runs after the first start where HiGHS left off
+  // From a given basis HiGHS's simplex method may end an LP without an
+  // optimum without an answer ("unknown"), where from the start (presolve,
+  // then the method it chooses to tell infeasible from unbounded) it has
+  // one: the same model gets the same answer, warm or cold.
+  if (!from_given_start || status != kHighsModelStatusUnknown || s.stop_reason() != StopReason::None) return status;
+  s.message("The run from the given basis ended without an answer: solving again from the start\n");
+  s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
+  return run_by_method(s, c, p, limits, objectives, seconds_left);
 }
 
 }  // namespace pelmora::solve

@@ -19,8 +19,10 @@
 #include "solve/outer_loop.h"
 #include "solve/pool.h"
 #include "solve/results.h"
+#include "solve/row_scale.h"
 #include "solve/scenarios.h"
 #include "solve/solve_scope.h"
+#include "solve/status.h"
 #include "solve/warm_start.h"
 
 namespace pelmora::solve {
@@ -81,12 +83,16 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   CompiledModel& c = compiled_;
   HessianLower hessian;
   if (multi_) std::swap(hessian, c.hessian);  // the quadratic part belongs to the last level only
+  double refused = 0.0;
+  s.highs.check(Highs_getDoubleOptionValue(s.highs.get(), "large_matrix_value", &refused), "large_matrix_value");
+  scale_integer_rows(c, refused);
   pass_model(c, s.highs);
   s.compiled_columns = c.num_col;
   s.search_takes_solutions = !c.has_semi_columns();
   give_basis(s, c);
   LevelOutcome last = multi_ ? solve_hierarchy(s, c, hierarchy_, std::move(hessian))
                              : solve_level(s, c, model_.env().params, {0}, run.seconds_left, true, true);
+  heed_stop_request(s, last);
   std::unique_ptr<Solution> results = collect_results(s, c, last, multi_);
   settle_pool(s, c, last, *results, multi_ ? &hierarchy_ : nullptr);
   keep_warm_start(s, c, *results, multi_);

@@ -35,6 +35,12 @@ double largest_switch_end(const HighsInstance& highs, const CompiledModel& c) {
   return largest;
 }
 
+double switch_gap_tolerance(const HighsInstance& highs, const CompiledModel& c) {
+  double least = INFINITY;
+  for (const SemiSwitch& w : c.switches) least = std::min(least, 0.5 * std::fabs(w.near / far_end(highs, w)));
+  return least;
+}
+
 namespace {
 
 std::string variable_name(const ModelData& d, int j) {
@@ -55,7 +61,7 @@ bool raise_reached_bounds(Session& s, const CompiledModel& c, int status, const 
   };
   std::vector<Raise> below;  // the open ends that may still grow
   for (const SemiSwitch& w : c.switches) {
-    if (!w.open) continue;
+    if (!w.open || w.reached) continue;
     double end = far_end(s.highs, w);
     if (std::fabs(end) < largest_own_bound(c, w)) below.push_back({&w, end});
   }

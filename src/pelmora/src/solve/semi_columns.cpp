@@ -10,14 +10,16 @@
 #include "solve/evaluate.h"
 #include "solve/highs_c.h"
 #include "solve/proofs.h"
+#include "solve/semi_reach.h"
 
 namespace pelmora::solve {
 namespace {
 
 // The largest upper bound of a semi-continuous column that HiGHS takes.
 constexpr double kHighsSemiUpper = 1e5;
-// The library's own bound starts at the model's largest value, and at least
-// this many times beyond the range's near end.
+// The library's own bound is the column's reach where the rows give one
+// (solve/semi_reach.h); else it starts at kLeastOwnBound at least, and this
+// many times beyond the range's near end.
 constexpr double kOwnBoundMargin = 1e3;
 constexpr double kLeastOwnBound = 1e6;
 
@@ -28,33 +30,62 @@ Form form_of(double lo, double up) {
   return lo > 0.0 && up <= kHighsSemiUpper ? Form::Native : Form::Switched;
 }
 
-// The rows' implied bounds, worked out once and only when a switch needs them.
+// Whether x_j is 0 or a value within a range [lo, up] that lies to one side
+// of 0 and has no end of its own away from 0 (one beyond kLargestSwitchBound
+// counts as none).
+bool open_range(double lo, double up) {
+  if (form_of(lo, up) != Form::Switched) return false;
+  return std::fabs(lo > 0.0 ? up : lo) > kLargestSwitchBound;
+}
+
+// The rows' implied bounds and the open columns' reach (solve/semi_reach.h),
+// worked out once and only when a switch needs them.
 class FarBounds {
  public:
   explicit FarBounds(const ModelData& d) : d_(d) {}
 
+  struct End {
+    double value;
+    bool own;      // the library's own bound
+    bool reached;  // beyond the column's reach
+  };
+
   // The end of x's range away from 0 (sign 1: its upper bound, -1: its
-  // lower one), and whether it is the library's own.
-  std::pair<double, bool> far_end(int j, double own, double near, int sign) {
-    if (std::fabs(own) <= kLargestSwitchBound) return {own, false};
-    if (!implied_) {
-      implied_.emplace(d_);
-      implied_->propagate(d_);
-    }
+  // lower one).
+  End far_end(int j, double own, double near, int sign) {
+    if (std::fabs(own) <= kLargestSwitchBound) return {own, false, false};
+    if (!implied_) work_out();
     double implied = sign > 0 ? implied_->upper(j) : implied_->lower(j);
-    if (std::fabs(implied) <= kLargestSwitchBound) return {implied, false};
-    // Small, and raised while the solve needs more (solve/semi_bounds.h): the
-    // switch holds x at 0 only to HiGHS's integrality tolerance times this
-    // bound, and a bound as large as a row side of 1e11 let an "off" switch
-    // leave x where the objective wanted it.
-    double bound = std::max(kLeastOwnBound, kOwnBoundMargin * std::fabs(near));
+    if (std::fabs(implied) <= kLargestSwitchBound) return {implied, false, false};
+    // At the reach of every optimum where the rows tell, and never raised;
+    // else small, and raised while the solve needs more
+    // (solve/semi_bounds.h). No larger than that: the switch holds x at 0
+    // only to HiGHS's integrality tolerance times this bound, and a bound as
+    // large as a row side of 1e11 let an "off" switch leave x where the
+    // objective wanted it.
+    double bound = std::isfinite(reach_[j]) ? reach_[j]
+                                            : std::max(kLeastOwnBound, kOwnBoundMargin * std::fabs(near));
     double largest = d_.vars.type[j] == 'N' ? kLargestIntegerBound : kLargestSwitchBound;
-    return {sign * std::min(bound, largest), true};
+    return {sign * std::min(bound, largest), true, std::isfinite(reach_[j]) && reach_[j] <= largest};
   }
 
  private:
+  void work_out() {
+    implied_.emplace(d_);
+    implied_->propagate(d_);
+    const Columns& v = d_.vars;
+    std::vector<char> open(v.size(), 0);
+    for (int j = 0; j < v.size(); ++j) {
+      if (v.type[j] != 'S' && v.type[j] != 'N') continue;
+      double lo = highs_value(v.lb[j]), up = highs_value(v.ub[j]);
+      open[j] = open_range(lo, up) && std::fabs(lo > 0.0 ? implied_->upper(j) : implied_->lower(j)) > kLargestSwitchBound;
+    }
+    reach_ = open_column_reach(d_, *implied_, open);
+  }
+
   const ModelData& d_;
   std::optional<reformulate::ImpliedBounds> implied_;
+  std::vector<double> reach_;
 };
 
 }  // namespace
@@ -77,13 +108,13 @@ void state_semi_columns(CompiledModel& c, const ModelData& d) {
     c.col_upper[j] = std::max(up, 0.0);
     int sign = lo > 0.0 ? 1 : -1;  // the range lies above 0, or below it
     double near = sign > 0 ? lo : up;
-    auto [end, open] = far.far_end(j, sign > 0 ? up : lo, near, sign);
+    FarBounds::End end = far.far_end(j, sign > 0 ? up : lo, near, sign);
     int z = c.add_column(0.0, 0.0, 1.0);
     c.integrality[z] = kHighsVarTypeInteger;
     // x - end z <= 0 and x - near z >= 0 above 0; the other way round below it.
-    int far_row = c.add_row({j, z}, {1.0, -end}, sign > 0 ? -INFINITY : 0.0, sign > 0 ? 0.0 : INFINITY);
+    int far_row = c.add_row({j, z}, {1.0, -end.value}, sign > 0 ? -INFINITY : 0.0, sign > 0 ? 0.0 : INFINITY);
     c.add_row({j, z}, {1.0, -near}, sign > 0 ? 0.0 : -INFINITY, sign > 0 ? INFINITY : 0.0);
-    c.switches.push_back({j, z, far_row, near, open});
+    c.switches.push_back({j, z, far_row, near, end.own, end.reached});
   }
 }
 

@@ -12,10 +12,11 @@
 //    reaches it or while the model answers infeasible without a proof that
 //    holds without it (solve/semi_bounds.h), and whose row the proofs of
 //    unboundedness and infeasibility leave out (the model without it is a
-//    relaxation of the user's). That bound starts at the model's largest value
-//    (bound or side), so that the switch's rows are no worse scaled than the
-//    model: a big-M of 1000 times that value (1e12 beside a row side of 1e9)
-//    led HiGHS's presolve to a worse point that it called optimal.
+//    relaxation of the user's). That bound starts beyond the column's reach
+//    (solve/semi_reach.h), which holds every optimum the model has, and is
+//    no larger than that: a big-M far beyond the model's values (1e12 beside
+//    a row side of 1e9) led HiGHS's presolve to a worse point that it called
+//    optimal.
 // The switches and their rows follow the reformulation's columns and rows;
 // they never show to the user.
 #pragma once
@@ -35,6 +36,7 @@ struct SemiSwitch {
   int far_row;   // the row of the range's end away from 0: x - up z <= 0 (up > 0), x - lo z >= 0 (lo < 0)
   double near;   // the range's end nearer 0 (lo > 0, or up < 0)
   bool open;     // the far end is the library's own bound: no finite one was found
+  bool reached;  // an own bound beyond the column's reach (solve/semi_reach.h): no optimum lies beyond it
 };
 
 // Largest bound of a switch's range that a solve raises its own bounds to;

@@ -157,10 +157,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
     }
   }
   if (log_.on_owner_thread()) signal.poll_host();
-  if (stop_everything()) {
-    stop_ = static_cast<int>(model.stop_requested() ? StopReason::Terminate : StopReason::Signal);
-    return kHighsModelStatusInterrupt;
-  }
+  if (note_stop_request() != StopReason::None) return kHighsModelStatusInterrupt;
   if (memory_passed(false)) {
     stop_ = static_cast<int>(StopReason::MemoryLimit);
     return kHighsModelStatusInterrupt;
@@ -181,11 +178,34 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   int status = time_limit_told_apart(h, Highs_getModelStatus(h));
   // HiGHS heeds a request to stop only at some points of its run (not at the
   // improving solutions of its first heuristics, nor once its search has
-  // ended): a run that it finished after terminate or Ctrl-C was still stopped.
-  StopReason why = stop_reason();
-  if ((why == StopReason::Terminate || why == StopReason::Signal) && status == kHighsModelStatusOptimal)
+  // ended, nor in a run that a warm start finishes without looking): a run
+  // that it finished after terminate or Ctrl-C was still stopped.
+  StopReason why = note_stop_request();
+  if ((why == StopReason::Terminate || why == StopReason::Signal) && is_finished_status(status))
     return kHighsModelStatusInterrupt;
   return status;
+}
+
+StopReason Session::note_stop_request() {
+  if (stop_everything()) {
+    int none = static_cast<int>(StopReason::None);
+    int why = static_cast<int>(model.stop_requested() ? StopReason::Terminate : StopReason::Signal);
+    stop_.compare_exchange_strong(none, why);
+  }
+  return stop_reason();
+}
+
+bool is_finished_status(int status) {
+  switch (status) {
+    case kHighsModelStatusOptimal:
+    case kHighsModelStatusModelEmpty:
+    case kHighsModelStatusInfeasible:
+    case kHighsModelStatusUnboundedOrInfeasible:
+    case kHighsModelStatusUnbounded:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void Session::screen_final_answer() {
@@ -212,8 +232,7 @@ void Session::screen_final_answer() {
   show_solution(found, best_kept(value), finite_value(bound), nodes_in_run_, solutions_in_run_.load() + 1);
   admit(std::move(found));
   // A terminate() from this callback stops the solve as it would have stopped the run.
-  if (stop_everything())
-    stop_ = static_cast<int>(model.stop_requested() ? StopReason::Terminate : StopReason::Signal);
+  note_stop_request();
 }
 
 void Session::prepare_call() {

@@ -91,6 +91,10 @@ class Session {
   }
   StopReason stop_reason() const { return static_cast<StopReason>(stop_.load()); }
   bool stop_everything() const;  // terminate or Ctrl-C
+  // terminate or Ctrl-C, also one that came where HiGHS no longer looks (a
+  // callback at the end of its run, a log line, between runs), becomes the
+  // current run's stop reason when it has none yet. Returns the stop reason.
+  StopReason note_stop_request();
   // Each solution counts once over the runs of a solve, also where a run
   // starts from one that an earlier run counted (a run solved again for
   // lazy constraints) or finds it again (a step of a pool search): HiGHS's
@@ -116,6 +120,9 @@ class Session {
   bool proceed_ends_run = false;  // cbproceed ends the current run (multi-objective levels)
   size_t lazy_rows_in_model = 0;  // the first lazy rows collected that HiGHS's model holds
   int compiled_columns = 0;       // columns of the model HiGHS holds (a reformulation's included)
+  // An LP's next run starts from a basis or start vectors given to HiGHS
+  // (solve/warm_start.h), not from the start.
+  bool lp_from_given_start = false;
   // HiGHS checks a solution given during its search of a model with
   // semi-continuous or semi-integer columns against its own form of the
   // model, which has more columns, and reads past the solution's end: such a
@@ -223,6 +230,10 @@ class Session {
   MemoryWatch memory_;
   const double feasibility_tol_, integrality_tol_;
 };
+
+// Whether HiGHS's model status is an end the run reached by itself (an
+// optimum, or a proof), not a stop.
+bool is_finished_status(int status);
 
 // Whether HiGHS's solution is the point x (up to HiGHS's postsolve noise).
 bool same_point(const double* solution, const std::vector<double>& x);

@@ -70,6 +70,16 @@ void check_entries(const CompiledModel& c, double largest) {
 void check_solver_limits(const CompiledModel& c, const HighsInstance& highs) {
   check_bounds(c, option(highs, "infinite_bound"));
   check_entries(c, option(highs, "large_matrix_value"));
+  check_costs(c, c.cost, highs, "the objective");
+}
+
+void check_costs(const CompiledModel& c, const std::vector<double>& cost, const HighsInstance& highs,
+                 const std::string& which) {
+  double infinite = option(highs, "infinite_cost");
+  for (size_t j = 0; j < cost.size(); ++j)
+    if (std::fabs(cost[j]) >= infinite)
+      fail(PMR_ERROR_NUMERIC, "Coefficient ", cost[j], " of ", col_text(c, static_cast<int>(j)), " in ", which,
+           " is too large for the solver (it takes less than ", infinite, ")");
 }
 
 }  // namespace pelmora::solve

@@ -67,6 +67,18 @@ int optimisation_status(const LevelOutcome& o, bool has_solution) {
   }
 }
 
+void heed_stop_request(Session& s, LevelOutcome& o) {
+  if (!s.stop_everything()) return;
+  if (o.stop != StopReason::None && o.stop != StopReason::Terminate && o.stop != StopReason::Signal) return;
+  o.stop = s.model.stop_requested() ? StopReason::Terminate : StopReason::Signal;
+  if (o.approximation.used) {
+    Verdict& v = o.approximation.verdict;
+    if (v != Verdict::Limit) v = Verdict::Stopped;
+  } else if (is_finished_status(o.highs_status)) {
+    o.highs_status = kHighsModelStatusInterrupt;
+  }
+}
+
 bool status_keeps_solution(int status) {
   switch (status) {
     case PMR_INFEASIBLE:

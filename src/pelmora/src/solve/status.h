@@ -9,6 +9,12 @@ namespace pelmora::solve {
 
 int optimisation_status(const LevelOutcome& o, bool has_solution);
 
+// A solve asked to stop (terminate, Ctrl-C) ends stopped, also where the
+// request came after HiGHS last looked for one (at the end of a run, in a
+// check or a concurrent method's run, in a callback after the last run): an
+// end that `o` reached by itself becomes the stop's. A limit's own stop stands.
+void heed_stop_request(Session& s, LevelOutcome& o);
+
 // Whether a status comes with a usable primal solution when HiGHS has one.
 bool status_keeps_solution(int status);
 

@@ -61,7 +61,8 @@ void give_start_vectors(Session& s, const CompiledModel& c) {
       col_dual[c.row_index[k]] -= c.row_value[k] * y[i];
     }
   // A start HiGHS refuses is a lost hint, never a failure.
-  Highs_setSolution(s.highs.get(), x.data(), row_value.data(), col_dual.data(), y.data());
+  s.lp_from_given_start =
+      Highs_setSolution(s.highs.get(), x.data(), row_value.data(), col_dual.data(), y.data()) != kHighsStatusError;
 }
 
 }  // namespace
@@ -83,7 +84,7 @@ void give_basis(Session& s, const CompiledModel& c) {
     rows[i] = highs_basis_status(code(w.cbasis, i, PMR_BASIC), c.row_lower[i], c.row_upper[i]);
   // HiGHS completes a basis with too few or too many basic entries, or a
   // singular one; a basis it refuses is only a lost hint, never a failure.
-  Highs_setBasis(s.highs.get(), cols.data(), rows.data());
+  s.lp_from_given_start = Highs_setBasis(s.highs.get(), cols.data(), rows.data()) != kHighsStatusError;
 }
 
 bool kept_solution(Session& s, const CompiledModel& c, std::vector<double>& x) {
