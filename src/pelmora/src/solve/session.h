@@ -23,6 +23,7 @@
 #include "solve/highs_options.h"
 #include "solve/interrupt_signal.h"
 #include "solve/memory_watch.h"
+#include "solve/qp_slices.h"
 #include "solve/solution_files.h"
 
 namespace pelmora::solve {
@@ -164,6 +165,11 @@ class Session {
 
  private:
   void attach();  // HiGHS's events on `highs` come to this session
+  // A run of HiGHS's QP solver in slices (solve/qp_slices.h); its status.
+  int run_qp_in_slices();
+  // Between two slices: the checks and the POLLING callback that HiGHS's
+  // interrupt callbacks would bring; whether the run is to stop.
+  bool stop_between_slices();
   void prepare_call();
   void finish_call();
   void deliver_line(const std::string& line);
@@ -219,6 +225,7 @@ class Session {
   double last_periodic_[10] = {};
   std::string failure_;
   int failure_code_ = 0;
+  QpSliceLog slice_log_;  // under log_lock_
   std::atomic<std::atomic<bool>*> give_way_{nullptr};
   MemoryWatch memory_;
   const double feasibility_tol_, integrality_tol_;
