@@ -8,6 +8,7 @@
 #include "solve/highs_c.h"
 #include "solve/proofs.h"
 #include "solve/qp_optimality.h"
+#include "solve/qp_proxqp_way.h"
 
 namespace pelmora::solve {
 namespace {
@@ -201,6 +202,14 @@ bool QpSecondWay::cap(HighsInstance& highs) {
   return true;
 }
 
+std::optional<int> QpSecondWay::first_run(LevelOutcome& out) {
+  LinearForm f = held_form(s_.highs);
+  QpSolver first = first_solver(f);
+  if (first == QpSolver::Highs) return std::nullopt;
+  proxqp_tried_ = true;
+  return solve_with_proxqp(s_, f, first, options_, objectives_, out);
+}
+
 void QpSecondWay::cap_run() { capped_ = cap(s_.highs); }
 
 int QpSecondWay::unproved() {
@@ -248,6 +257,11 @@ int QpSecondWay::after_settle(int status, LevelOutcome& out) {
 
 std::optional<int> QpSecondWay::solve_again(LevelOutcome& out) {
   LinearForm f = held_form(s_.highs);
+  if (!proxqp_tried_) {
+    proxqp_tried_ = true;
+    if (std::optional<int> answered = solve_with_proxqp(s_, f, proxqp_backend(f), options_, objectives_, out))
+      return answered;
+  }
   s_.message("Solving the QP again with a slack column per row and a proximal term\n");
   HighsInstance first;  // HiGHS's first answer while the runs take the session's instance
   set_log_options(first);

@@ -83,11 +83,13 @@ int Session::run_qp_in_slices() {
       std::lock_guard<ForkRenewedMutex> g(log_lock_);
       slice_log_.drop_held();
     }
-    // A slice that ended before HiGHS had its first point leaves nothing to
-    // start the next from: that one begins again, and gets twice as long.
+    // A slice that ended before HiGHS had its first point, or before its
+    // first step from where the slice began (setting out from a point takes
+    // HiGHS a while on large QPs), leaves the next one no further: that one
+    // gets twice as long.
     int primal = 0;
     Highs_getIntInfoValue(h, "primal_solution_status", &primal);
-    if (primal != kHighsSolutionStatusFeasible) slice *= 2.0;
+    if (primal != kHighsSolutionStatusFeasible || count <= 0) slice *= 2.0;
     if (stop_between_slices()) {
       status = kHighsModelStatusInterrupt;
       break;

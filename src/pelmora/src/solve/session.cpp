@@ -134,6 +134,14 @@ bool Session::model_point(const double* x) const {
 
 bool Session::stop_everything() const { return model.stop_requested() || signal.fired(); }
 
+bool Session::begin_run_apart(const RunLimits& limits, std::vector<int> objectives) {
+  limits_ = limits;
+  mip_run_ = false;
+  objectives_ = std::move(objectives);
+  stop_ = static_cast<int>(StopReason::None);
+  return !stop_between_slices();
+}
+
 int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip) {
   limits_ = limits;
   mip_run_ = mip;

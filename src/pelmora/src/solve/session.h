@@ -90,6 +90,13 @@ class Session {
     finish_call();
     return status;
   }
+  // A run of a solver apart from HiGHS (solve/proxqp/proxqp_solve.h) in the
+  // place of run(): begins it as run() begins a run of HiGHS (false where
+  // the solve is to stop before it), and between its slices asks for the
+  // checks and the POLLING callback that HiGHS's interrupt callbacks would
+  // bring (true: it is to stop; stop_reason() says why).
+  bool begin_run_apart(const RunLimits& limits, std::vector<int> objectives);
+  bool stop_between_slices();
   StopReason stop_reason() const { return static_cast<StopReason>(stop_.load()); }
   bool stop_everything() const;  // terminate or Ctrl-C
   // Each solution counts once over the runs of a solve, also where a run
@@ -167,9 +174,6 @@ class Session {
   void attach();  // HiGHS's events on `highs` come to this session
   // A run of HiGHS's QP solver in slices (solve/qp_slices.h); its status.
   int run_qp_in_slices();
-  // Between two slices: the checks and the POLLING callback that HiGHS's
-  // interrupt callbacks would bring; whether the run is to stop.
-  bool stop_between_slices();
   void prepare_call();
   void finish_call();
   void deliver_line(const std::string& line);
