@@ -12,10 +12,8 @@ namespace pelmora::solve {
 namespace {
 
 // HiGHS's active-set method goes first on QPs of at most this many columns
-// and rows together, and on those whose Q involves at most kFewQuadratic of
-// the columns.
+// and rows together.
 constexpr int kSmallQp = 400;
-constexpr double kFewQuadratic = 0.1;
 // ProxQP's dense back end takes Q with at least kDenseShare of its entries
 // set, of at most kDenseColumns columns and kDenseEntries entries in the
 // dense copies of Q and the rows together.
@@ -26,20 +24,12 @@ constexpr double kDenseEntries = 2e7;
 constexpr double kProxqpTolerance = 1e-9;
 
 struct Shape {
-  double columns = 0, rows = 0, quadratic_columns = 0, entries = 0;  // entries of Q's lower triangle
+  double columns = 0, rows = 0, entries = 0;  // entries of Q's lower triangle
 };
 
 Shape shape_of(const LinearForm& f) {
-  Shape s;
-  s.columns = f.num_col();
-  s.rows = f.num_row();
-  // The columns with an entry of Q (in their column or row of it).
-  std::vector<char> seen(f.num_col(), 0);
-  for (int j = 0; j < f.num_col() && !f.hessian_start.empty(); ++j)
-    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e) seen[j] = seen[f.hessian_index[e]] = 1;
-  for (char c : seen) s.quadratic_columns += c;
-  s.entries = f.hessian_value.size();
-  return s;
+  return {static_cast<double>(f.num_col()), static_cast<double>(f.num_row()),
+          static_cast<double>(f.hessian_value.size())};
 }
 
 bool dense_fits(const Shape& s) {
@@ -54,7 +44,7 @@ const char* backend_name(QpSolver backend) { return backend == QpSolver::ProxqpD
 
 QpSolver first_solver(const LinearForm& f) {
   Shape s = shape_of(f);
-  if (s.columns + s.rows <= kSmallQp || s.quadratic_columns <= kFewQuadratic * s.columns) return QpSolver::Highs;
+  if (s.columns + s.rows <= kSmallQp) return QpSolver::Highs;
   return dense_fits(s) ? QpSolver::ProxqpDense : QpSolver::ProxqpSparse;
 }
 

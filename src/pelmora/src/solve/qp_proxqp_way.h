@@ -17,10 +17,9 @@ namespace pelmora::solve {
 enum class QpSolver { Highs, ProxqpSparse, ProxqpDense };
 
 // The solver that runs first on the QP `f` (the form HiGHS holds): HiGHS's
-// active-set method on small QPs and on those whose Q involves few of the
-// columns (its steps are then mostly simplex steps); ProxQP's dense back end
-// where Q is dense and the dense copies stay small; its sparse back end on
-// the others.
+// active-set method on small QPs (its steps grow with the QP: thousands of
+// columns take it minutes); ProxQP's dense back end where Q is dense and the
+// dense copies stay small; its sparse back end on the others.
 QpSolver first_solver(const LinearForm& f);
 
 // ProxQP's back end for `f` where HiGHS ran first: the dense one where

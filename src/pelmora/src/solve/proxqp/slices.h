@@ -12,9 +12,12 @@
 
 namespace pelmora::solve::proxqp_slices {
 
-// A slice lasts about this long: the outer iterations of the next one
-// double while slices are far shorter and halve while they are longer.
-constexpr double kSliceSeconds = 0.1;
+// The outer iterations of the next slice double after a slice shorter than
+// kShortSlice and halve after one longer than kLongSlice (not below one), so
+// that slices last up to about half a second where an outer iteration takes
+// less. Each slice begins its inner schedule anew, which costs iterations
+// where an outer iteration is long: slices are kept no shorter.
+constexpr double kShortSlice = 0.25, kLongSlice = 1.0;
 
 // Runs `qp` (initialised, its settings set) to its end, its budget or a
 // stop; its results hold the last slice's answer.
@@ -48,8 +51,8 @@ QpAnswer::End run(Qp& qp, const QpBudget& budget, double& iterations) {
     if (iterations >= budget.iterations) return QpAnswer::End::IterationLimit;
     if (budget.stop && budget.stop()) return QpAnswer::End::Stopped;
     qp.settings.initial_guess = InitialGuessStatus::WARM_START_WITH_PREVIOUS_RESULT;
-    if (took < 0.5 * kSliceSeconds) per_slice *= 2.0;
-    else if (took > kSliceSeconds) per_slice = std::max(1.0, 0.5 * per_slice);
+    if (took < kShortSlice) per_slice *= 2.0;
+    else if (took > kLongSlice) per_slice = std::max(1.0, 0.5 * per_slice);
   }
 }
 
