@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "solve/highs_c.h"
 #include "solve/proofs.h"
+#include "solve/qp_dual_proof.h"
 #include "solve/qp_optimality.h"
 #include "solve/qp_proxqp_way.h"
 
@@ -240,8 +241,18 @@ int QpSecondWay::after_settle(int status, LevelOutcome& out) {
   if (status == kHighsModelStatusOptimal) {
     LinearForm f = held_form(s_.highs);
     std::vector<double> x;
-    int proof = finite_answer(s_.highs, f, x) ? prove_optimum(s_, f, x, options_, objectives_)
-                                              : kHighsModelStatusUnknown;
+    int proof = kHighsModelStatusUnknown;
+    if (finite_answer(s_.highs, f, x)) {
+      // HiGHS's duals settle most answers without the linear model's run.
+      const ParamValues& p = s_.model.env().params;
+      std::vector<double> col_value(f.num_col() + 1), col_dual(col_value.size()), row_value(f.num_row() + 1),
+          y(row_value.size());
+      bool by_duals =
+          Highs_getSolution(s_.highs.get(), col_value.data(), col_dual.data(), row_value.data(), y.data()) !=
+              kHighsStatusError &&
+          duals_prove_optimum(f, x, y, p.get_dbl(P_FeasibilityTol), p.get_dbl(P_OptimalityTol));
+      proof = by_duals ? kHighsModelStatusOptimal : prove_optimum(s_, f, x, options_, objectives_);
+    }
     if (proof != kHighsModelStatusUnknown) return proof;  // proved, or stopped at a limit
     s_.message("HiGHS's QP solver called optimal a point that misses the optimality conditions\n");
   } else if (failure(status)) {

@@ -13,7 +13,7 @@ namespace {
 
 // HiGHS's active-set method goes first on QPs of at most this many columns
 // and rows together.
-constexpr int kSmallQp = 400;
+constexpr int kSmallQp = 100;
 // ProxQP's dense back end takes Q with at least kDenseShare of its entries
 // set, of at most kDenseColumns columns and kDenseEntries entries in the
 // dense copies of Q and the rows together.
