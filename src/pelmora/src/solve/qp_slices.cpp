@@ -110,11 +110,13 @@ int Session::run_qp_in_slices() {
 }
 
 bool Session::stop_between_slices() {
-  signal.poll_host();
-  log_.flush();
-  if (solution_files) solution_files->write_waiting();
-  HighsCallbackDataOut out{};
-  periodic(PMR_CB_POLLING, &out);
+  if (log_.on_owner_thread()) {
+    signal.poll_host();
+    log_.flush();
+    if (solution_files) solution_files->write_waiting();
+    HighsCallbackDataOut out{};
+    periodic(PMR_CB_POLLING, &out);
+  }
   return should_interrupt(kHighsCallbackSimplexInterrupt, nullptr);
 }
 
