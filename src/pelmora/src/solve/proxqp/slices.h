@@ -14,10 +14,10 @@ namespace pelmora::solve::proxqp_slices {
 
 // The outer iterations of the next slice double after a slice shorter than
 // kShortSlice and halve after one longer than kLongSlice (not below one), so
-// that slices last up to about half a second where an outer iteration takes
+// that slices last up to about 0.3 seconds where an outer iteration takes
 // less. Each slice begins its inner schedule anew, which costs iterations
 // where an outer iteration is long: slices are kept no shorter.
-constexpr double kShortSlice = 0.25, kLongSlice = 1.0;
+constexpr double kShortSlice = 0.15, kLongSlice = 1.0;
 
 // Runs `qp` (initialised, its settings set) to its end, its budget or a
 // stop; its results hold the last slice's answer.
