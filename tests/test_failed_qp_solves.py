@@ -1,8 +1,8 @@
 """Convex QPs with an optimum that HiGHS's QP solver fails on end OPTIMAL:
-solved again with a slack variable per constraint and a proximal term, the
-answer standing where the QP's optimality conditions hold at it. One model
-for each way the solver fails, and seeded random convex QPs checked against
-scipy."""
+solved by ProxQP, or again with a slack variable per constraint and a
+proximal term, the answer standing where the QP's optimality conditions
+hold at it. One model for each way the solver fails, and seeded random
+convex QPs checked against scipy."""
 import numpy as np
 import pytest
 from scipy.optimize import Bounds, LinearConstraint, linprog, minimize
@@ -14,6 +14,12 @@ from test_unbounded_optima import AGREEING, build, scipy_answer
 
 INF = np.inf
 AGAIN_LINE = "Solving the QP again with a slack column per row and a proximal term"
+PROXQP_LINE = "Solving the QP with ProxQP's dense back end"
+
+
+def solved_another_way(lines):
+    """Whether ProxQP's answer stood, or the second form's runs ran."""
+    return AGAIN_LINE in lines or any(line.startswith("ProxQP solved the QP in ") for line in lines)
 
 
 def answered_unbounded(m):
@@ -69,7 +75,7 @@ def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failu
     lines = solved_with_log(m)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
     assert m.ObjVal == pytest.approx(optimum, rel=1e-9)
-    assert failure in lines and AGAIN_LINE in lines
+    assert failure in lines and solved_another_way(lines)
     assert m.Runtime < 1 and m.MaxVio <= 1e-6
     # The rows of the run's own form do not show: slacks come from X.
     x = np.array(m.getAttr("X", m.getVars()))
@@ -82,14 +88,14 @@ def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failu
     assert m.getObjective().getValue() == pytest.approx(m.ObjVal) and np.isfinite(x).all()
 
 
-def test_a_limit_that_stops_the_second_way_ends_the_solve_there(make):
+def test_a_limit_that_stops_the_other_way_ends_the_solve_there(make):
     # HiGHS's QP solver takes 36 iterations (with and without presolve) to
-    # fail; the runs after it need 16 more.
+    # fail; ProxQP after it needs 6 more, 2 in its first slice.
     m = make(answered_unbounded)
-    m.Params.IterationLimit = 40
+    m.Params.IterationLimit = 38
     lines = solved_with_log(m)
-    assert m.Status == PMR.ITERATION_LIMIT and AGAIN_LINE in lines
-    assert 40 <= m.IterCount <= 43
+    assert m.Status == PMR.ITERATION_LIMIT and PROXQP_LINE in lines
+    assert 38 <= m.IterCount <= 41
 
 
 def random_qp(rng):
@@ -135,7 +141,7 @@ def test_random_convex_qps_agree_with_scipy():
                   model["ub"], q=model["q"], maximize=model["maximize"])
         try:
             m.Params.Presolve, m.Params.TimeLimit = k % 2 - 1, 1
-            solved_again += AGAIN_LINE in solved_with_log(m)
+            solved_again += solved_another_way(solved_with_log(m))
             if status != PMR.OPTIMAL:
                 assert m.Status in AGREEING[status], k
                 continue

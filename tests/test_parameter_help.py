@@ -124,17 +124,19 @@ def test_a_qp_keeps_its_optimality_conditions_to_1e_7_times_its_values_or_to_opt
         m.optimize(lambda model, where: lines.append(model.cbGet(PMR.Callback.MSG_STRING).rstrip("\n"))
                    if where == PMR.Callback.MESSAGE else None)
         assert m.Status == PMR.OPTIMAL
-        solved_again = "Solving the QP again with a slack column per row and a proximal term" in lines
+        solved_again = ("Solving the QP again with a slack column per row and a proximal term" in lines
+                        or any(line.startswith("ProxQP solved the QP in ") for line in lines))
         largest = max(abs(v) for v in m.getAttr("X", m.getVars()))
         if tolerance == 1e-6:
             # HiGHS's answer stands: its gap is within 1e-6 of the objective.
             assert not solved_again
             assert m.DualResidual == pytest.approx(1e-7 * largest, rel=1e-6)
         else:
-            # Solved again: within OptimalityTol of the terms, here 2 r.
+            # Solved another way: within OptimalityTol of the terms, here 2 r.
             assert solved_again and m.DualResidual <= tolerance * largest
         objectives.append(m.ObjVal)
-    assert objectives[0] == pytest.approx(objectives[1], rel=1e-12)
+    # ProxQP's answer keeps the rows to 1e-9: its objective is the other's to 1e-10.
+    assert objectives[0] == pytest.approx(objectives[1], rel=1e-10)
 
 
 def knapsack(m, seed):

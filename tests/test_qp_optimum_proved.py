@@ -104,7 +104,8 @@ def test_a_relaxed_unit_commitment_is_optimal_at_its_optimum(make, name, failed)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
     assert m.ObjVal == pytest.approx(dispatch_optimum(name), rel=1e-8)
     assert m.ObjBound == m.ObjVal and m.MaxVio <= 1e-6
-    assert failed in lines and SOLVED_AGAIN in lines
+    # ProxQP's answer, or else the second form's runs.
+    assert failed in lines and (SOLVED_AGAIN in lines or any(line.startswith("ProxQP solved") for line in lines))
     residual, gap, wrong = kkt_by_hand(m, lambda x: unit_commitment_gradient(name, x))
     assert residual <= 1e-7 and gap <= 1e-6 and wrong <= 1e-7
     assert m.Runtime < 1

@@ -232,8 +232,13 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
       out.stop = s.stop_reason();
       return out;
     }
-    out.limits = options();  // what the check left of the limits
     qp.emplace(s, options, objectives);
+    if (std::optional<int> first = qp->first_run(out)) {
+      out.highs_status = *first;
+      out.stop = s.stop_reason();
+      return out;
+    }
+    out.limits = options();  // what the check and a first run left of the limits
     qp->cap_run();
   }
   if (outer) outer->relaxation_rounds(s, c, options, objectives);

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "params/param_table.h"
 #include "solve/outer_loop.h"
+#include "solve/proxqp/proxqp_solve.h"
 #include "solve/session.h"
 
 namespace pelmora::solve {
@@ -32,6 +34,9 @@ struct LevelOutcome {
   bool rows_from_point = false;
   std::vector<double> column_scale;
   double objective_scale = 1.0;
+  // A QP answered apart from HiGHS (solve/qp_proxqp_way.h): its point and
+  // duals stand for the form HiGHS holds, whose own answer is not used.
+  std::optional<QpAnswer> apart;
   // The tightest bound on the objective that the runs proved: each solves a
   // relaxation of the model (lazy rows and cuts added), and a run stopped
   // early may prove less than one before it (NAN: none).

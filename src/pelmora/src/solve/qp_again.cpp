@@ -7,7 +7,9 @@
 #include "core/text.h"
 #include "solve/highs_c.h"
 #include "solve/proofs.h"
+#include "solve/qp_dual_proof.h"
 #include "solve/qp_optimality.h"
+#include "solve/qp_proxqp_way.h"
 
 namespace pelmora::solve {
 namespace {
@@ -201,6 +203,14 @@ bool QpSecondWay::cap(HighsInstance& highs) {
   return true;
 }
 
+std::optional<int> QpSecondWay::first_run(LevelOutcome& out) {
+  LinearForm f = held_form(s_.highs);
+  QpSolver first = first_solver(f);
+  if (first == QpSolver::Highs) return std::nullopt;
+  proxqp_tried_ = true;
+  return solve_with_proxqp(s_, f, first, options_, objectives_, out);
+}
+
 void QpSecondWay::cap_run() { capped_ = cap(s_.highs); }
 
 int QpSecondWay::unproved() {
@@ -231,8 +241,18 @@ int QpSecondWay::after_settle(int status, LevelOutcome& out) {
   if (status == kHighsModelStatusOptimal) {
     LinearForm f = held_form(s_.highs);
     std::vector<double> x;
-    int proof = finite_answer(s_.highs, f, x) ? prove_optimum(s_, f, x, options_, objectives_)
-                                              : kHighsModelStatusUnknown;
+    int proof = kHighsModelStatusUnknown;
+    if (finite_answer(s_.highs, f, x)) {
+      // HiGHS's duals settle most answers without the linear model's run.
+      const ParamValues& p = s_.model.env().params;
+      std::vector<double> col_value(f.num_col() + 1), col_dual(col_value.size()), row_value(f.num_row() + 1),
+          y(row_value.size());
+      bool by_duals =
+          Highs_getSolution(s_.highs.get(), col_value.data(), col_dual.data(), row_value.data(), y.data()) !=
+              kHighsStatusError &&
+          duals_prove_optimum(f, x, y, p.get_dbl(P_FeasibilityTol), p.get_dbl(P_OptimalityTol));
+      proof = by_duals ? kHighsModelStatusOptimal : prove_optimum(s_, f, x, options_, objectives_);
+    }
     if (proof != kHighsModelStatusUnknown) return proof;  // proved, or stopped at a limit
     s_.message("HiGHS's QP solver called optimal a point that misses the optimality conditions\n");
   } else if (failure(status)) {
@@ -248,6 +268,11 @@ int QpSecondWay::after_settle(int status, LevelOutcome& out) {
 
 std::optional<int> QpSecondWay::solve_again(LevelOutcome& out) {
   LinearForm f = held_form(s_.highs);
+  if (!proxqp_tried_) {
+    proxqp_tried_ = true;
+    if (std::optional<int> answered = solve_with_proxqp(s_, f, proxqp_backend(f), options_, objectives_, out))
+      return answered;
+  }
   s_.message("Solving the QP again with a slack column per row and a proximal term\n");
   HighsInstance first;  // HiGHS's first answer while the runs take the session's instance
   set_log_options(first);

@@ -7,8 +7,9 @@
 // "infeasible" that no proof upholds (solve/settle.h), with "optimal" at a
 // point that solve/qp_optimality.h does not prove optimal, or it cycles
 // without end. Every run of it is therefore capped at 10000 QP iterations
-// plus 100 per column and row. The QP is then solved again in another
-// form, on which that solver is far steadier: every row becomes an equality
+// plus 100 per column and row. The QP is then solved by ProxQP, unless it
+// ran first (solve/qp_proxqp_way.h), and where that proves nothing, again in
+// another form, on which HiGHS's QP solver is far steadier: every row becomes an equality
 // with a slack column of its own that carries the row's sides as bounds,
 // the columns and the objective are scaled by powers of 2 (the solver has
 // no scaling of its own and absolute tolerances), and a proximal term
@@ -40,6 +41,10 @@ class QpSecondWay {
  public:
   QpSecondWay(Session& s, std::function<RunLimits()> options, const std::vector<int>& objectives);
 
+  // Before HiGHS's run: ProxQP where it goes first (solve/qp_proxqp_way.h).
+  // The status that ends the level (an optimum it proved, a stop or a
+  // limit), or nothing: HiGHS's QP solver runs.
+  std::optional<int> first_run(LevelOutcome& out);
   // Caps the QP iterations of HiGHS's coming run (its options set) at 10000
   // plus 100 per column and row, where its own limit is higher: a cycling
   // run stops there.
@@ -70,7 +75,7 @@ class QpSecondWay {
   Session& s_;
   std::function<RunLimits()> options_;  // a copy: level.cpp passes a lambda
   const std::vector<int>& objectives_;
-  bool capped_ = false, tried_ = false;
+  bool capped_ = false, tried_ = false, proxqp_tried_ = false;
 };
 
 }  // namespace pelmora::solve

@@ -56,6 +56,36 @@ double objective_at(const LinearForm& f, const std::vector<double>& x) {
   return value;
 }
 
+GapMeasure gap_measure(const LinearForm& f, const std::vector<double>& x) {
+  int n = f.num_col();
+  GapMeasure m;
+  // How far each column reaches, for the size of the objective's terms and
+  // the sides a column lacks: the larger of |x_j| and its size (1 where both are 0).
+  std::vector<double> curvature = hessian_times(f, x), diagonal(n, 0.0);
+  m.reach = column_sizes(f);
+  for (int j = 0; j < n; ++j) {
+    m.reach[j] = std::max(m.reach[j], std::fabs(x[j]));
+    if (!(m.reach[j] > 0.0)) m.reach[j] = 1.0;
+  }
+  for (int j = 0; j < n && !f.hessian_start.empty(); ++j)
+    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e)
+      if (f.hessian_index[e] == j) diagonal[j] += f.hessian_value[e];
+  // g'x; the size of the objective's terms at x, and where each column is
+  // at its reach.
+  double terms = 0.0, spread = 0.0;
+  m.gradient.resize(n);
+  for (int j = 0; j < n; ++j) {
+    m.gradient[j] = f.cost[j] + curvature[j];
+    m.slope += m.gradient[j] * x[j];
+    terms += std::fabs(f.cost[j] * x[j]) + 0.5 * std::fabs(curvature[j] * x[j]);
+    spread += std::fabs(f.cost[j]) * m.reach[j] + 0.5 * std::fabs(diagonal[j]) * m.reach[j] * m.reach[j];
+  }
+  // Where the optimum is 0 (a least-squares fit without residual) the terms
+  // at x vanish with it: a share of the spread measures the objective then.
+  m.size = std::max({std::fabs(objective_at(f, x)), terms, std::fabs(f.offset), kSpreadShare * spread});
+  return m;
+}
+
 int prove_optimum(Session& s, const LinearForm& f, const std::vector<double>& x,
                   const std::function<RunLimits()>& options, const std::vector<int>& objectives) {
   const ParamValues& p = s.model.env().params;
@@ -65,32 +95,16 @@ int prove_optimum(Session& s, const LinearForm& f, const std::vector<double>& x,
   LinearForm linear = f;
   linear.offset = 0.0;
   linear.integrality.clear();
-  // How far each column reaches, for the size of the objective's terms and
-  // the sides a column lacks: the larger of |x_j| and its size (1 where both are 0).
-  std::vector<double> curvature = hessian_times(f, x), reach = column_sizes(f), diagonal(n, 0.0);
+  GapMeasure measure = gap_measure(f, x);
+  const std::vector<double>& reach = measure.reach;
+  double slope = measure.slope, size = measure.size;
   for (int j = 0; j < n; ++j) {
-    reach[j] = std::max(reach[j], std::fabs(x[j]));
-    if (!(reach[j] > 0.0)) reach[j] = 1.0;
-  }
-  for (int j = 0; j < n && !f.hessian_start.empty(); ++j)
-    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e)
-      if (f.hessian_index[e] == j) diagonal[j] += f.hessian_value[e];
-  // g'x; the size of the objective's terms at x, and where each column is
-  // at its reach.
-  double slope = 0.0, terms = 0.0, spread = 0.0;
-  for (int j = 0; j < n; ++j) {
-    linear.cost[j] = f.cost[j] + curvature[j];
-    slope += linear.cost[j] * x[j];
-    terms += std::fabs(f.cost[j] * x[j]) + 0.5 * std::fabs(curvature[j] * x[j]);
-    spread += std::fabs(f.cost[j]) * reach[j] + 0.5 * std::fabs(diagonal[j]) * reach[j] * reach[j];
+    linear.cost[j] = measure.gradient[j];
     // A side a column lacks gets one at its reach: along it the gradient is
     // 0 at the optimum, which the check below asks.
     if (!finite(f.col_lower[j])) linear.col_lower[j] = x[j] - reach[j];
     if (!finite(f.col_upper[j])) linear.col_upper[j] = x[j] + reach[j];
   }
-  // Where the optimum is 0 (a least-squares fit without residual) the terms
-  // at x vanish with it: a share of the spread measures the objective then.
-  double size = std::max({std::fabs(objective_at(f, x)), terms, std::fabs(f.offset), kSpreadShare * spread});
   // The gradient near an optimum may be tiny, and the simplex method's
   // tolerances are absolute: the costs are scaled by a power of 2 that
   // brings the largest near 1.
@@ -136,7 +150,8 @@ int prove_optimum(Session& s, const LinearForm& f, const std::vector<double>& x,
   for (int j = 0; j < n; ++j) {
     bool own_side = (!finite(f.col_lower[j]) && w[j] <= linear.col_lower[j] + feasibility) ||
                     (!finite(f.col_upper[j]) && w[j] >= linear.col_upper[j] - feasibility);
-    double zero = optimality * std::max({std::fabs(f.cost[j]), std::fabs(curvature[j]), pull[j]});
+    double curvature = measure.gradient[j] - f.cost[j];
+    double zero = optimality * std::max({std::fabs(f.cost[j]), std::fabs(curvature), pull[j]});
     double reduced = std::fabs(d[j]) / factor;
     if (own_side && reduced > zero && reduced * reach[j] * kReaches > optimality * size)
       return kHighsModelStatusUnknown;

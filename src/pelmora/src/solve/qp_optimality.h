@@ -35,6 +35,15 @@ int prove_optimum(Session& s, const LinearForm& f, const std::vector<double>& x,
 // its bounded columns' terms summed (0 without any).
 std::vector<double> column_sizes(const LinearForm& f);
 
+// What the proof measures at x: each column's reach (the larger of |x_j|
+// and its size, 1 where both are 0), the gradient g = c + Qx, g'x, and the
+// size of the objective's terms against which the gap is measured.
+struct GapMeasure {
+  std::vector<double> reach, gradient;
+  double slope = 0.0, size = 0.0;
+};
+GapMeasure gap_measure(const LinearForm& f, const std::vector<double>& x);
+
 // f's objective at x, constant included.
 double objective_at(const LinearForm& f, const std::vector<double>& x);
 

@@ -121,6 +121,16 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
                   Highs_getSolution(h, col_value.data(), col_dual.data(), row_value.data(), row_dual.data()) !=
                       kHighsStatusError;
   if (c.num_col == 0 && last.highs_status == kHighsModelStatusModelEmpty) feasible = true;
+  if (last.apart) {
+    // Solved apart from HiGHS: the answer's point and duals, and no basis.
+    const QpAnswer& a = *last.apart;
+    std::copy(a.x.begin(), a.x.end(), col_value.begin());
+    std::copy(a.col_dual.begin(), a.col_dual.end(), col_dual.begin());
+    std::copy(a.row_dual.begin(), a.row_dual.end(), row_dual.begin());
+    feasible = true;
+    dual = kHighsSolutionStatusFeasible;
+    basis = kHighsBasisValidityInvalid;
+  }
   if (last.approximation.used) feasible = load_approximation_point(last, d, col_value, row_value);
   for (size_t j = 0; j < last.column_scale.size(); ++j) {
     col_value[j] *= last.column_scale[j];
@@ -128,7 +138,7 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
   }
   if (last.objective_scale != 1.0)
     for (double& y : row_dual) y /= last.objective_scale;
-  if (last.rows_from_point || c.rows_scaled)
+  if (last.rows_from_point || c.rows_scaled || last.apart)
     for (int i = 0; i < m; ++i) row_value[i] = row_activity(d.rows, i, col_value.data());
   sol->status = optimisation_status(last, feasible);
   // Stopped before HiGHS had a solution (by the soft memory limit, or before
@@ -150,7 +160,7 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
     if (counted_only && loaded) sol->status = optimisation_status(last, true);
   }
   // A solution worse than the cutoff does not count.
-  double reported = loaded ? objective_value(d, col_value.data(), 0) : Highs_getObjectiveValue(h);
+  double reported = loaded || last.apart ? objective_value(d, col_value.data(), 0) : Highs_getObjectiveValue(h);
   if (feasible && !multi && RunLimits::active(last.limits.cutoff) &&
       RunLimits::worse(reported, last.limits.cutoff, d.sense))
     sol->status = PMR_CUTOFF;

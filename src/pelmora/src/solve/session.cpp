@@ -134,6 +134,14 @@ bool Session::model_point(const double* x) const {
 
 bool Session::stop_everything() const { return model.stop_requested() || signal.fired(); }
 
+bool Session::begin_run_apart(const RunLimits& limits, std::vector<int> objectives) {
+  limits_ = limits;
+  mip_run_ = false;
+  objectives_ = std::move(objectives);
+  stop_ = static_cast<int>(StopReason::None);
+  return !stop_between_slices();
+}
+
 int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip) {
   limits_ = limits;
   mip_run_ = mip;
@@ -163,8 +171,14 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
     return kHighsModelStatusInterrupt;
   }
   void* h = highs.get();
-  solve_call([](void* instance) { return Highs_run(instance); });
-  add_iteration_counts(h, iterations, barrier_iterations);
+  int status = kHighsModelStatusNotset;
+  if (!mip && Highs_getHessianNumNz(h) > 0) {
+    status = run_qp_in_slices();
+  } else {
+    solve_call([](void* instance) { return Highs_run(instance); });
+    add_iteration_counts(h, iterations, barrier_iterations);
+    status = Highs_getModelStatus(h);
+  }
   int64_t node_count = 0;
   if (Highs_getInt64InfoValue(h, "mip_node_count", &node_count) == kHighsStatusOk && node_count > 0) {
     nodes_in_run_ = static_cast<double>(node_count);
@@ -175,7 +189,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   if (mip && !feasibility_only && !refused_point_ &&
       Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound_in_run_) != kHighsStatusOk)
     bound_in_run_ = NAN;
-  int status = time_limit_told_apart(h, Highs_getModelStatus(h));
+  status = time_limit_told_apart(h, status);
   // HiGHS heeds a request to stop only at some points of its run (not at the
   // improving solutions of its first heuristics, nor once its search has
   // ended, nor in a run that a warm start finishes without looking): a run
@@ -278,11 +292,13 @@ void Session::on_event(int type, const char* message, const void* data_out, void
   try {
     switch (type) {
       case kHighsCallbackLogging: {
+        bool passes = true;
         {
           std::lock_guard<ForkRenewedMutex> g(log_lock_);
           highs.note_log(out ? out->log_type : 0, message ? message : "");
+          passes = !message || slice_log_.pass(message);
         }
-        if (message && !quiet_highs) log_.take(message);
+        if (message && !quiet_highs && passes) log_.take(message);
         break;
       }
       case kHighsCallbackSimplexInterrupt:

@@ -23,6 +23,7 @@
 #include "solve/highs_options.h"
 #include "solve/interrupt_signal.h"
 #include "solve/memory_watch.h"
+#include "solve/qp_slices.h"
 #include "solve/solution_files.h"
 
 namespace pelmora::solve {
@@ -89,6 +90,13 @@ class Session {
     finish_call();
     return status;
   }
+  // A run of a solver apart from HiGHS (solve/proxqp/proxqp_solve.h) in the
+  // place of run(): begins it as run() begins a run of HiGHS (false where
+  // the solve is to stop before it), and between its slices asks for the
+  // checks and the POLLING callback that HiGHS's interrupt callbacks would
+  // bring (true: it is to stop; stop_reason() says why).
+  bool begin_run_apart(const RunLimits& limits, std::vector<int> objectives);
+  bool stop_between_slices();
   StopReason stop_reason() const { return static_cast<StopReason>(stop_.load()); }
   bool stop_everything() const;  // terminate or Ctrl-C
   // terminate or Ctrl-C, also one that came where HiGHS no longer looks (a
@@ -171,6 +179,8 @@ class Session {
 
  private:
   void attach();  // HiGHS's events on `highs` come to this session
+  // A run of HiGHS's QP solver in slices (solve/qp_slices.h); its status.
+  int run_qp_in_slices();
   void prepare_call();
   void finish_call();
   void deliver_line(const std::string& line);
@@ -226,6 +236,7 @@ class Session {
   double last_periodic_[10] = {};
   std::string failure_;
   int failure_code_ = 0;
+  QpSliceLog slice_log_;  // under log_lock_
   std::atomic<std::atomic<bool>*> give_way_{nullptr};
   MemoryWatch memory_;
   const double feasibility_tol_, integrality_tol_;

@@ -1,0 +1,191 @@
+"""Continuous convex QPs through the module against the QP solvers run
+directly on the same data: ProxQP (proxsuite's Python package, sparse or
+dense API as fits the model) and HiGHS's QP solver (highspy). Prints each
+solve's seconds and the ratio module / faster of the two (target: at most
+1.5), and checks that the module's optimum agrees with the best direct one.
+
+Models (seeded, built as numpy and scipy arrays):
+  sparse n     min 1/2 x'Qx + c'x, Q = F'F + 0.1 I with two normal entries
+               per row of F, Ax <= b with A the identity on the first n/2
+               columns plus three entries uniform in [-1, 1] per row, b
+               uniform in [1, 2], c normal, -1e3 <= x <= 1e3; n = 1000,
+               3000, 10000 (targets 0.5 s and 10 s for 1000 and 3000)
+  portfolio n  minimum variance with a return floor: min x'Sx with S = GG'
+               + diag(d) dense (n assets, n/10 factors), sum x = 1,
+               mu'x >= mean of mu, 0 <= x <= 0.1; n = 100, 300, 1000
+  mpc T        a linear system of 12 states and 4 inputs over T steps,
+               x_{t+1} = A x_t + B u_t from a given x_0, states in [-5, 5],
+               inputs in [-1, 1], min sum x'Qx + u'Ru (diagonal); T = 50, 200
+
+The peers live in a separate virtual environment (benchmarks/README.md):
+    /work/bench-venv/bin/python benchmarks/bench_qp.py [--repeat 3] [--highs-limit 60]
+with the module from a developer build on PYTHONPATH. HiGHS's QP solver
+takes minutes on the larger sparse models: its runs stop at --highs-limit
+seconds, and such a figure is a lower bound (shown with ">").
+"""
+import argparse
+import statistics
+import time
+
+import numpy as np
+import scipy.sparse as sp
+
+import rivovivir as pm
+
+
+def sparse_family(n, seed):
+    rng = np.random.default_rng(seed)
+    m = n // 2
+    f = sp.csr_matrix((rng.standard_normal(2 * n), (np.repeat(np.arange(n), 2), rng.integers(0, n, 2 * n))), (n, n))
+    q = (f.T @ f + 0.1 * sp.eye(n)).tocsc()
+    a = sp.csr_matrix((rng.uniform(-1, 1, 3 * m), (np.repeat(np.arange(m), 3), rng.integers(0, n, 3 * m))), (m, n))
+    a = (a + sp.eye(m, n)).tocsr()
+    return dict(q=q, c=rng.standard_normal(n), a=a, lower=np.full(m, -np.inf), upper=rng.uniform(1, 2, m),
+                lb=np.full(n, -1e3), ub=np.full(n, 1e3), dense=False)
+
+
+def portfolio(n, seed):
+    rng = np.random.default_rng(seed)
+    g = rng.standard_normal((n, max(1, n // 10))) * 0.1
+    s = g @ g.T + np.diag(rng.uniform(0.01, 0.05, n))
+    mu = rng.uniform(0.0, 0.2, n)
+    a = np.vstack([np.ones(n), mu])
+    return dict(q=2 * s, c=np.zeros(n), a=a, lower=np.array([1.0, mu.mean()]), upper=np.array([1.0, np.inf]),
+                lb=np.zeros(n), ub=np.full(n, 0.1), dense=True)
+
+
+def mpc(steps, seed):
+    rng = np.random.default_rng(seed)
+    nx, nu = 12, 4
+    dynamics = np.eye(nx) + 0.1 * rng.standard_normal((nx, nx)) / np.sqrt(nx)
+    inputs = 0.1 * rng.standard_normal((nx, nu))
+    x0 = rng.uniform(-1, 1, nx)
+    # Columns: x_1..x_T then u_0..u_{T-1}; rows: x_{t+1} - A x_t - B u_t = 0 (A x_0 moved right).
+    n_x, n_u = nx * steps, nu * steps
+    rows, cols, vals = [], [], []
+    for t in range(steps):
+        block = np.arange(nx) + nx * t
+        rows.append(block)
+        cols.append(block)
+        vals.append(np.ones(nx))
+        blocks = [(np.arange(nx) + nx * (t - 1), dynamics)] if t > 0 else []
+        for columns, matrix in blocks + [(n_x + np.arange(nu) + nu * t, inputs)]:
+            r, c = np.meshgrid(block, columns, indexing="ij")
+            rows.append(r.ravel())
+            cols.append(c.ravel())
+            vals.append(-matrix.ravel())
+    a = sp.csr_matrix((np.concatenate(vals), (np.concatenate(rows), np.concatenate(cols))), (n_x, n_x + n_u))
+    side = np.zeros(n_x)
+    side[:nx] = dynamics @ x0
+    q = sp.diags(np.concatenate([np.tile(rng.uniform(1, 10, nx), steps), np.tile(rng.uniform(0.1, 1, nu), steps)]))
+    return dict(q=q.tocsc(), c=np.zeros(n_x + n_u), a=a, lower=side, upper=side,
+                lb=np.concatenate([np.full(n_x, -5.0), np.full(n_u, -1.0)]),
+                ub=np.concatenate([np.full(n_x, 5.0), np.full(n_u, 1.0)]), dense=False)
+
+
+def by_module(d):
+    """Seconds of optimize() and the optimum (min 1/2 x'Qx + c'x)."""
+    m = pm.Model()
+    m.Params.OutputFlag = 0
+    n = len(d["c"])
+    x = m.addMVar(n, lb=d["lb"], ub=d["ub"])
+    a = d["a"]
+    finite_upper, finite_lower = np.isfinite(d["upper"]), np.isfinite(d["lower"])
+    equal = finite_upper & finite_lower & (d["upper"] == d["lower"])
+    for rows, sense, side in [(equal, "=", d["upper"]), (finite_upper & ~equal, "<", d["upper"]),
+                              (finite_lower & ~equal, ">", d["lower"])]:
+        if rows.any():
+            m.addMConstr(a[rows], x, sense, side[rows])
+    m.setMObjective(0.5 * d["q"], d["c"], 0.0)
+    start = time.perf_counter()
+    m.optimize()
+    took = time.perf_counter() - start
+    assert m.Status == pm.PMR.OPTIMAL, m.Status
+    return took, m.ObjVal
+
+
+def by_proxqp(d):
+    import proxsuite
+    n, a = len(d["c"]), d["a"]
+    equal = np.isfinite(d["upper"]) & (d["upper"] == d["lower"])
+    big = 1e20
+    lower, upper = np.maximum(d["lower"][~equal], -big), np.minimum(d["upper"][~equal], big)
+    start = time.perf_counter()
+    if d["dense"]:
+        a = np.asarray(a)
+        qp = proxsuite.proxqp.dense.QP(n, int(equal.sum()), int((~equal).sum()), True)
+        qp.settings.eps_abs = 1e-9
+        qp.init(np.asarray(d["q"]), d["c"], a[equal], d["upper"][equal], a[~equal], lower, upper, d["lb"], d["ub"])
+    else:
+        a = sp.csr_matrix(a)
+        c = sp.vstack([a[~equal], sp.eye(n)]).tocsc()
+        qp = proxsuite.proxqp.sparse.QP(n, int(equal.sum()), c.shape[0])
+        qp.settings.eps_abs = 1e-9
+        qp.init(sp.csc_matrix(d["q"]), d["c"], a[equal].tocsc(), d["upper"][equal], c,
+                np.concatenate([lower, d["lb"]]), np.concatenate([upper, d["ub"]]))
+    qp.solve()
+    took = time.perf_counter() - start
+    x = qp.results.x
+    return took, 0.5 * x @ (d["q"] @ x) + d["c"] @ x
+
+
+def by_highs(d, limit):
+    import highspy
+    h = highspy.Highs()
+    h.setOptionValue("output_flag", False)
+    h.setOptionValue("time_limit", float(limit))
+    n = len(d["c"])
+    a = sp.csc_matrix(d["a"])
+    lp = highspy.HighsLp()
+    lp.num_col_, lp.num_row_ = n, a.shape[0]
+    lp.col_cost_, lp.col_lower_, lp.col_upper_ = d["c"], d["lb"], d["ub"]
+    lp.row_lower_, lp.row_upper_ = d["lower"], d["upper"]
+    lp.a_matrix_.format_ = highspy.MatrixFormat.kColwise
+    lp.a_matrix_.start_, lp.a_matrix_.index_, lp.a_matrix_.value_ = a.indptr, a.indices, a.data
+    lower = sp.tril(sp.csc_matrix(d["q"])).tocsc()
+    hessian = highspy.HighsHessian()
+    hessian.dim_, hessian.format_ = n, highspy.HessianFormat.kTriangular
+    hessian.start_, hessian.index_, hessian.value_ = lower.indptr, lower.indices, lower.data
+    model = highspy.HighsModel()
+    model.lp_, model.hessian_ = lp, hessian
+    h.passModel(model)
+    start = time.perf_counter()
+    h.run()
+    took = time.perf_counter() - start
+    if h.getModelStatus() != highspy.HighsModelStatus.kOptimal:
+        return took, None
+    return took, h.getInfo().objective_function_value
+
+
+MODELS = [("sparse", 1000, sparse_family), ("sparse", 3000, sparse_family), ("sparse", 10000, sparse_family),
+          ("portfolio", 100, portfolio), ("portfolio", 300, portfolio), ("portfolio", 1000, portfolio),
+          ("mpc", 50, mpc), ("mpc", 200, mpc)]
+TARGETS = {("sparse", 1000): 0.5, ("sparse", 3000): 10.0}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--highs-limit", type=float, default=60.0)
+    args = parser.parse_args()
+    print(f"{'model':<16}{'module':>10}{'ProxQP':>10}{'HiGHS':>10}{'ratio':>8}  optimum")
+    for kind, size, make in MODELS:
+        d = make(size, 7)
+        module = [by_module(d) for _ in range(args.repeat)]
+        prox = [by_proxqp(d) for _ in range(args.repeat)]
+        highs = by_highs(d, args.highs_limit)
+        t_module, t_prox = statistics.median(t for t, _ in module), statistics.median(t for t, _ in prox)
+        t_highs, highs_value = highs
+        faster = min(t_prox, t_highs)
+        best = min(v for v in [prox[0][1], highs_value] if v is not None)
+        agree = abs(module[0][1] - best) <= 1e-6 * max(1.0, abs(best))
+        highs_text = f"{t_highs:10.3f}" if highs_value is not None else f"{'>' + format(t_highs, '.0f'):>10}"
+        target = TARGETS.get((kind, size))
+        note = "" if target is None else f"  (target {target} s: {'met' if t_module <= target else 'MISSED'})"
+        print(f"{kind + ' ' + str(size):<16}{t_module:10.3f}{t_prox:10.3f}{highs_text}{t_module / faster:8.2f}"
+              f"  {module[0][1]:.9g}{'' if agree else ' (DIFFERS from ' + format(best, '.9g') + ')'}{note}",
+              flush=True)
+
+
+if __name__ == "__main__":
+    main()

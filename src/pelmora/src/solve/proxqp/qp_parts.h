@@ -1,0 +1,39 @@
+// A continuous QP (a LinearForm) taken apart as ProxQP takes it: minimised,
+// equality rows apart from the others, and column bounds either as rows of
+// their own (the sparse back end) or as a box (the dense one); and ProxQP's
+// multipliers brought back to HiGHS's signs.
+#pragma once
+
+#include <vector>
+
+#include "solve/proofs.h"
+#include "solve/proxqp/proxqp_solve.h"
+
+namespace pelmora::solve {
+
+struct QpParts {
+  int n = 0;
+  int sense = 1;
+  std::vector<double> g;        // sense * cost
+  std::vector<int> equal_rows;  // rows whose sides are one finite value
+  std::vector<int> other_rows;  // rows with at least one finite side, the rest
+  std::vector<int> bounded;     // columns with a finite bound
+  std::vector<double> lower, upper;  // per column, ProxQP's infinity where none
+  // The triplets (row, column, value) of sense * Q, upper triangle.
+  std::vector<int> q_row, q_col;
+  std::vector<double> q_value;
+};
+
+// `infinity` is ProxQP's value for a missing side.
+QpParts take_apart(const LinearForm& f, double infinity);
+
+// A side as ProxQP takes it: beyond +-1e100 becomes +-infinity.
+double proxqp_side(double v, double infinity);
+
+// HiGHS's duals from ProxQP's multipliers: y of the equality rows, z of the
+// other rows, box of the columns' bounds (0 for a column without; one per
+// column). ProxQP minimises sense * f with grad + A'y + C'z + box = 0.
+void highs_duals(const LinearForm& f, const QpParts& parts, const double* y, const double* z, const double* box,
+                 QpAnswer& answer);
+
+}  // namespace pelmora::solve

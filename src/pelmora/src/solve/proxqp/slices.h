@@ -1,0 +1,70 @@
+// The run of a ProxQP solver object in slices (solve/proxqp/proxqp_solve.h),
+// for both back ends; included by the *_backend.cpp files only.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include <proxsuite/proxqp/status.hpp>
+
+#include "solve/proxqp/proxqp_solve.h"
+
+namespace pelmora::solve::proxqp_slices {
+
+// The outer iterations of the next slice double after a slice shorter than
+// kShortSlice and halve after one longer than kLongSlice (not below one), so
+// that slices last up to about 0.3 seconds where an outer iteration takes
+// less. Each slice begins its inner schedule anew, which costs iterations
+// where an outer iteration is long: slices are kept no shorter.
+constexpr double kShortSlice = 0.15, kLongSlice = 1.0;
+
+// Runs `qp` (initialised, its settings set) to its end, its budget or a
+// stop; its results hold the last slice's answer.
+template <class Qp>
+QpAnswer::End run(Qp& qp, const QpBudget& budget, double& iterations) {
+  using proxsuite::proxqp::InitialGuessStatus;
+  using proxsuite::proxqp::QPSolverOutput;
+  using Clock = std::chrono::steady_clock;
+  auto seconds_since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+  Clock::time_point start = Clock::now();
+  double outer = 0.0, per_slice = 1.0;
+  for (;;) {
+    qp.settings.max_iter = static_cast<long>(std::max(1.0, std::min(per_slice, budget.outer_iterations - outer)));
+    Clock::time_point begin = Clock::now();
+    qp.solve();
+    double took = seconds_since(begin);
+    iterations += static_cast<double>(qp.results.info.iter);
+    outer += static_cast<double>(qp.results.info.iter_ext);
+    switch (qp.results.info.status) {
+      case QPSolverOutput::PROXQP_SOLVED:
+        if (!qp.results.x.allFinite() || !qp.results.y.allFinite() || !qp.results.z.allFinite())
+          return QpAnswer::End::Failed;
+        return QpAnswer::End::Solved;
+      case QPSolverOutput::PROXQP_MAX_ITER_REACHED:
+        break;
+      default:  // "infeasible" or "unbounded", without a proof
+        return QpAnswer::End::Failed;
+    }
+    if (outer >= budget.outer_iterations) return QpAnswer::End::Failed;
+    if (seconds_since(start) >= budget.seconds) return QpAnswer::End::TimeLimit;
+    if (iterations >= budget.iterations) return QpAnswer::End::IterationLimit;
+    if (budget.stop && budget.stop()) return QpAnswer::End::Stopped;
+    qp.settings.initial_guess = InitialGuessStatus::WARM_START_WITH_PREVIOUS_RESULT;
+    if (took < kShortSlice) per_slice *= 2.0;
+    else if (took > kLongSlice) per_slice = std::max(1.0, 0.5 * per_slice);
+  }
+}
+
+// The settings every run of either back end takes.
+template <class Settings>
+void set_tolerances(Settings& settings, double tolerance) {
+  settings.eps_abs = tolerance;
+  settings.eps_rel = tolerance;
+  settings.check_duality_gap = true;
+  settings.eps_duality_gap_abs = tolerance;
+  settings.eps_duality_gap_rel = tolerance;
+  settings.verbose = false;
+}
+
+}  // namespace pelmora::solve::proxqp_slices

@@ -1,0 +1,95 @@
+#include "solve/qp_proxqp_way.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "core/text.h"
+#include "solve/highs_c.h"
+#include "solve/qp_dual_proof.h"
+
+namespace pelmora::solve {
+namespace {
+
+// HiGHS's active-set method goes first on QPs of at most this many columns
+// and rows together.
+constexpr int kSmallQp = 100;
+// ProxQP's dense back end takes Q with at least kDenseShare of its entries
+// set, of at most kDenseColumns columns and kDenseEntries entries in the
+// dense copies of Q and the rows together.
+constexpr double kDenseShare = 0.1;
+constexpr int kDenseColumns = 3000;
+constexpr double kDenseEntries = 2e7;
+// ProxQP's residual tolerance, on the rows and on the Lagrangian's gradient.
+constexpr double kProxqpTolerance = 1e-9;
+
+struct Shape {
+  double columns = 0, rows = 0, entries = 0;  // entries of Q's lower triangle
+};
+
+Shape shape_of(const LinearForm& f) {
+  return {static_cast<double>(f.num_col()), static_cast<double>(f.num_row()),
+          static_cast<double>(f.hessian_value.size())};
+}
+
+bool dense_fits(const Shape& s) {
+  double triangle = 0.5 * s.columns * (s.columns + 1);
+  return s.columns <= kDenseColumns && s.entries >= kDenseShare * triangle &&
+         s.columns * (s.columns + s.rows) <= kDenseEntries;
+}
+
+const char* backend_name(QpSolver backend) { return backend == QpSolver::ProxqpDense ? "dense" : "sparse"; }
+
+}  // namespace
+
+QpSolver first_solver(const LinearForm& f) {
+  Shape s = shape_of(f);
+  if (s.columns + s.rows <= kSmallQp) return QpSolver::Highs;
+  return dense_fits(s) ? QpSolver::ProxqpDense : QpSolver::ProxqpSparse;
+}
+
+QpSolver proxqp_backend(const LinearForm& f) {
+  return dense_fits(shape_of(f)) ? QpSolver::ProxqpDense : QpSolver::ProxqpSparse;
+}
+
+std::optional<int> solve_with_proxqp(Session& s, const LinearForm& f, QpSolver backend,
+                                     const std::function<RunLimits()>& options, const std::vector<int>& objectives,
+                                     LevelOutcome& out) {
+  RunLimits limits = options();
+  const ParamValues& p = s.model.env().params;
+  QpBudget budget;
+  // options() set HiGHS's time limit to what is left of the solve's.
+  s.highs.check(Highs_getDoubleOptionValue(s.highs.get(), "time_limit", &budget.seconds),
+                "Highs_getDoubleOptionValue");
+  budget.iterations = limits.iteration_limit;
+  budget.stop = [&s] { return s.stop_between_slices(); };
+  s.message(cat("Solving the QP with ProxQP's ", backend_name(backend), " back end\n"));
+  if (!s.begin_run_apart(limits, objectives)) return kHighsModelStatusInterrupt;
+  auto begin = std::chrono::steady_clock::now();
+  QpAnswer answer = backend == QpSolver::ProxqpDense ? proxqp_dense(f, kProxqpTolerance, budget)
+                                                     : proxqp_sparse(f, kProxqpTolerance, budget);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  s.iterations += answer.iterations;
+  switch (answer.end) {
+    case QpAnswer::End::Stopped:
+      return kHighsModelStatusInterrupt;
+    case QpAnswer::End::TimeLimit:
+      return kHighsModelStatusTimeLimit;
+    case QpAnswer::End::IterationLimit:
+      return kHighsModelStatusIterationLimit;
+    case QpAnswer::End::Failed:
+      s.message(cat("ProxQP ended without an answer after ", answer.iterations, " iterations\n"));
+      return std::nullopt;
+    case QpAnswer::End::Solved:
+      break;
+  }
+  if (!duals_prove_optimum(f, answer.x, answer.row_dual, p.get_dbl(P_FeasibilityTol), p.get_dbl(P_OptimalityTol))) {
+    s.message("ProxQP's answer is not proved optimal\n");
+    return std::nullopt;
+  }
+  s.message(cat("ProxQP solved the QP in ", answer.iterations, " iterations and ", std::round(took * 100.0) / 100.0, " seconds\n"));
+  out.apart = std::move(answer);
+  return kHighsModelStatusOptimal;
+}
+
+}  // namespace pelmora::solve

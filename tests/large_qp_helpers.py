@@ -1,0 +1,81 @@
+"""Seeded convex QPs of the sizes where ProxQP solves them, built through
+the matrix API, and their optimality conditions checked apart from the
+library: stationarity of the Lagrangian with the module's Pi and RC, the
+signs of the duals, and the primal-dual gap."""
+import numpy as np
+import scipy.sparse as sp
+
+import rivovivir as pm
+
+
+def sparse_family(n, seed):
+    """min 1/2 x'Qx + c'x, Q = F'F + 0.1 I with two normal entries per row of
+    F; Ax <= b with A the identity on the first n/2 columns plus three
+    entries uniform in [-1, 1] per row, b uniform in [1, 2]; c normal;
+    -1e3 <= x <= 1e3."""
+    rng = np.random.default_rng(seed)
+    m = n // 2
+    f = sp.csr_matrix((rng.standard_normal(2 * n), (np.repeat(np.arange(n), 2), rng.integers(0, n, 2 * n))), (n, n))
+    a = sp.csr_matrix((rng.uniform(-1, 1, 3 * m), (np.repeat(np.arange(m), 3), rng.integers(0, n, 3 * m))), (m, n))
+    return dict(q=(f.T @ f + 0.1 * sp.eye(n)).tocsr(), c=rng.standard_normal(n), a=(a + sp.eye(m, n)).tocsr(),
+                sense="<", b=rng.uniform(1, 2, m), lb=np.full(n, -1e3), ub=np.full(n, 1e3))
+
+
+def portfolio(n, seed):
+    """Least variance x'Sx of n assets (S of n/10 factors plus a diagonal,
+    dense) with sum x = 1 and 0 <= x <= 0.1."""
+    rng = np.random.default_rng(seed)
+    g = rng.standard_normal((n, max(1, n // 10))) * 0.1
+    s = g @ g.T + np.diag(rng.uniform(0.01, 0.05, n))
+    return dict(q=2 * s, c=np.zeros(n), a=np.ones((1, n)), sense="=", b=np.ones(1), lb=np.zeros(n),
+                ub=np.full(n, 0.1))
+
+
+def build(m, d):
+    x = m.addMVar(len(d["c"]), lb=d["lb"], ub=d["ub"])
+    m.addMConstr(d["a"], x, d["sense"], d["b"])
+    m.setMObjective(0.5 * d["q"], d["c"], 0.0)
+    return m
+
+
+def kkt(m, d):
+    """Of a minimised model: the stationarity residual |Qx + c - A'Pi - RC|
+    against the gradient, the largest dual of the wrong sign against it,
+    the largest violation of rows and bounds, and the primal-dual gap (each
+    dual times its row's slack or its variable's distance to the bound its
+    sign calls for) against the objective."""
+    x = np.array(m.getAttr("X", m.getVars()))
+    pi, rc = np.array(m.getAttr("Pi", m.getConstrs())), np.array(m.getAttr("RC", m.getVars()))
+    slack = np.array(m.getAttr("Slack", m.getConstrs()))
+    g = d["q"] @ x + d["c"]
+    scale = max(1.0, np.abs(g).max())
+    residual = np.abs(g - d["a"].T @ pi - rc).max() / scale
+    wrong = max(pi.max() if d["sense"] == "<" else 0.0, 0.0) / scale
+    violation = max((d["a"] @ x - d["b"]).max() if d["sense"] == "<" else np.abs(d["a"] @ x - d["b"]).max(),
+                    (d["lb"] - x).max(), (x - d["ub"]).max(), 0.0)
+    gap = np.abs(pi * slack).sum() + np.abs(rc * np.where(rc > 0, x - d["lb"], d["ub"] - x)).sum()
+    return residual, wrong, violation, gap / max(1.0, abs(m.ObjVal))
+
+
+def objective(d, x):
+    return 0.5 * x @ (d["q"] @ x) + d["c"] @ x
+
+
+def solved(d, **params):
+    """A new model of d solved on a silent environment; its log lines."""
+    env = pm.Env(empty=True)
+    env.setParam("OutputFlag", 0)
+    env.start()
+    m = build(pm.Model(env=env), d)
+    for name, value in params.items():
+        m.setParam(name, value)
+    lines = []
+    m.Params.OutputFlag = 1
+    m.Params.LogToConsole = 0
+
+    def collect(model, where):
+        if where == pm.PMR.Callback.MESSAGE:
+            lines.append(model.cbGet(pm.PMR.Callback.MSG_STRING).rstrip("\n"))
+
+    m.optimize(collect)
+    return m, lines

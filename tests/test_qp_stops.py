@@ -1,0 +1,92 @@
+"""terminate and Ctrl-C stop a continuous QP within a fraction of a second
+of the request: ProxQP runs in slices, asking between them, and POLLING
+callbacks come meanwhile. (HiGHS's QP solver heeds no interrupt: its runs
+go in slices of 0.2 s for the same reason.) The QP takes about 3 s; the
+request comes with its second POLLING callback, once ProxQP's first slice
+(its setting out, about a second) is over, or a moment after it."""
+import threading
+import time
+
+import pytest
+
+import rivovivir as pm
+from rivovivir import PMR
+from large_qp_helpers import build, sparse_family
+from test_former_crashes import run
+
+# About 0.3 s on an idle machine; machines shared with other work run slower.
+HEEDED_WITHIN = 1.0
+SLOW_QP = sparse_family(6000, 11)
+
+
+@pytest.fixture
+def slow_qp():
+    env = pm.Env(empty=True)
+    env.setParam("OutputFlag", 0)
+    env.start()
+    m = build(pm.Model(env=env), SLOW_QP)
+    yield m
+    m.dispose()
+    env.dispose()
+
+
+@pytest.mark.parametrize("how", ["callback", "thread"])
+def test_terminate_stops_a_qp_promptly(slow_qp, how):
+    m = slow_qp
+    polls, requested = [], []
+    second_poll = threading.Event()
+
+    def callback(model, where):
+        if where == PMR.Callback.POLLING:
+            polls.append(time.perf_counter())
+            if len(polls) == 2:
+                second_poll.set()
+                if how == "callback":
+                    requested.append(time.perf_counter())
+                    model.terminate()
+
+    def terminate_soon():
+        if second_poll.wait(60):
+            time.sleep(0.1)
+            requested.append(time.perf_counter())
+            m.terminate()
+
+    stopper = threading.Thread(target=terminate_soon)
+    if how == "thread":
+        stopper.start()
+    m.optimize(callback)
+    ended = time.perf_counter()
+    second_poll.set()
+    if how == "thread":
+        stopper.join()
+    assert (m.Status, m.SolCount) == (PMR.INTERRUPTED, 0)
+    assert ended - requested[0] < HEEDED_WITHIN, ended - requested[0]
+
+
+def test_ctrl_c_stops_a_qp_promptly(tmp_path):
+    out = run("""
+        import os, signal, time
+        from large_qp_helpers import build, sparse_family
+        env = pm.Env(empty=True)
+        env.setParam("OutputFlag", 0)
+        env.start()
+        m = build(pm.Model(env=env), sparse_family(6000, 11))
+        polls, requested = [], []
+
+        def callback(model, where):
+            if where == pm.PMR.Callback.POLLING:
+                polls.append(1)
+                if len(polls) == 2:
+                    requested.append(time.perf_counter())
+                    os.kill(os.getpid(), signal.SIGINT)
+
+        try:
+            m.optimize(callback)
+            outcome = "returned"
+        except KeyboardInterrupt:
+            outcome = "KeyboardInterrupt"
+        print(outcome, m.Status, time.perf_counter() - requested[0])
+    """, cwd=tmp_path)
+    outcome, status, heeded = out.split()
+    assert (outcome, int(status)) == ("returned", PMR.INTERRUPTED)
+    assert float(heeded) < HEEDED_WITHIN, heeded
