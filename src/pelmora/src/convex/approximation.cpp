@@ -14,8 +14,10 @@ constexpr double kPieceFraction = 1e-3;
 // A quadratic constraint holds to this share of its right-hand side, where
 // that is above the feasibility tolerance.
 constexpr double kRowShare = 1e-12;
-// Near 0 an objective is known to this share of the size of its terms.
+// Near 0 an objective is this share of the size of its terms in size...
 constexpr double kTermsShare = 1e-5;
+// ... and known to this share of it.
+constexpr double kTermsRounding = 1e-11;
 // The most tangents a piece gets at once, from a point far out.
 constexpr int kLadderSteps = 24;
 constexpr double kLadderEnd = 1e-9;  // in the row's unit
@@ -64,9 +66,17 @@ double Approximation::row_violation(int r, const double* v) const {
   return 0.0;
 }
 
-double Approximation::objective_tolerance(const double* v, double value) const {
+double Approximation::objective_size(const double* v, double value) const {
   if (std::isnan(value)) value = solve::objective_value(data_, v, 0);
-  return gap_tol_ * std::max({std::fabs(value), kTermsShare * solve::objective_terms(data_, v), DBL_MIN});
+  return std::max({std::fabs(value), kTermsShare * solve::objective_terms(data_, v), DBL_MIN});
+}
+
+double Approximation::objective_rounding(const double* x) const {
+  return kTermsRounding * solve::objective_terms(data_, x);
+}
+
+double Approximation::objective_tolerance(const double* v, double value) const {
+  return gap_tol_ * objective_size(v, value);
 }
 
 Violation Approximation::check(const double* v) const {

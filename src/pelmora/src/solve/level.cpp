@@ -49,13 +49,14 @@ void root_rounds(Session& s, const CompiledModel& c, int method, const std::vect
   for (int round = 0; round < kRootRounds; ++round) {
     int status = s.run(out.limits, objectives, false);
     if (status != kHighsModelStatusOptimal || !feasible_solution(s.highs, c.num_col, x)) break;
-    out.proved_bound = tighter_bound(out.proved_bound, Highs_getObjectiveValue(s.highs.get()), c.sense);
+    double bound = s.model_objective(Highs_getObjectiveValue(s.highs.get()));
+    out.proved_bound = tighter_bound(out.proved_bound, bound, c.sense);
     callback::CallbackContext node;
     node.where = PMR_CB_MIPNODE;
     node.vector = x.data();
     node.set(PMR_CB_MIPNODE_STATUS, PMR_OPTIMAL);
     node.set(PMR_CB_MIPNODE_OBJBST, s.shown_best(best_objective(out.incumbents, c.sense)));
-    node.set(PMR_CB_MIPNODE_OBJBND, s.shown_bound(Highs_getObjectiveValue(s.highs.get())));
+    node.set(PMR_CB_MIPNODE_OBJBND, s.shown_bound(bound));
     node.set(PMR_CB_MIPNODE_NODCNT, 0.0);
     node.set(PMR_CB_MIPNODE_SOLCNT, static_cast<double>(s.shown_count(static_cast<int>(out.incumbents.size()))));
     node.set(PMR_CB_MIPNODE_PHASE, callback::kMipPhaseSearch);
@@ -176,6 +177,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     // approximation of the objective below it.
     if (s.outer && c.is_mip()) {
       s.highs.set_double("mip_rel_gap", kOuterRunGapShare * p.get_dbl(P_MIPGap));
+      s.highs.set_double("mip_abs_gap", kOuterRunGapShare * p.get_dbl(P_MIPGapAbs) / s.outer->objective_unit());
       // Nor can they split a switch that leans (solve/exact_indicators.h):
       // it holds its column's domain to the integrality tolerance times the
       // range's far end, which the tolerance keeps small where HiGHS allows.
@@ -186,6 +188,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
         s.highs.set_double("mip_feasibility_tolerance", switch_tolerance);
         usual_tolerance = usual;
       }
+      s.outer->tighten_run_tolerances(s.highs);
     }
     if (!first_level) {  // these concern the model's objective, or its highest priority
       limits.best_bound_stop = limits.cutoff = PMR_INFINITY;

@@ -23,6 +23,12 @@ constexpr double kRefinement = 1e-3;
 constexpr double kRoundingRoom = 1e-14;
 // MIP runs that HiGHS may answer unbounded before the loop gives in.
 constexpr int kUnboundedRuns = 3;
+// HiGHS's tolerances in MIP runs lower their bound by at most this share of
+// MIPGap, and are never finer than HiGHS takes.
+constexpr double kToleranceShare = 0.05;
+constexpr double kFinestTolerance = 1e-10;
+// The objective's unit stays above this (and MIPGapAbs, a gap closed anyway).
+constexpr double kSmallestUnit = 1e-12;
 // Rounds in a row that leave the relaxation's answer where it was.
 constexpr int kStallRounds = 3;
 
@@ -74,10 +80,11 @@ const char* status_text(int highs_status) {
 
 }  // namespace
 
-OuterLoop::OuterLoop(const ModelData& d, std::unique_ptr<convex::Approximation> approximation, const ParamValues& p)
+OuterLoop::OuterLoop(const ModelData& d, const std::vector<double>& cost,
+                     std::unique_ptr<convex::Approximation> approximation, const ParamValues& p)
     : data_(d),
       approx_(std::move(approximation)),
-      unit_(*approx_, approx_->columns(), d.sense, p.get_dbl(P_OptimalityTol)),
+      unit_(*approx_, cost, std::max(p.get_dbl(P_MIPGapAbs), kSmallestUnit)),
       round_limit_(p.get_int(P_BarIterLimit)),
       time_limit_(p.get_dbl(P_TimeLimit)),
       mip_gap_(p.get_dbl(P_MIPGap)),
@@ -214,6 +221,23 @@ std::vector<double> OuterLoop::multipliers(const double* v, const std::vector<do
   return pi;
 }
 
+void OuterLoop::tighten_run_tolerances(HighsInstance& highs) const {
+  int r = approx_->parts().objective_row;
+  if (r < 0) return;
+  const convex::LiftedRow& lr = approx_->lifting().rows[r];
+  // The rows that bound the objective with their slack: the pieces' and
+  // the epigraph's. Where the objective is smaller than its unit, its
+  // share of the slack is larger.
+  double rows = lr.end_square - lr.first_square + 1.0;
+  double size = std::isfinite(bound_) ? std::clamp(std::fabs(bound_) / objective_unit(), 1e-2, 1.0) : 1.0;
+  double wanted = std::max(kFinestTolerance, kToleranceShare * mip_gap_ * size / rows);
+  for (const char* option : {"primal_feasibility_tolerance", "mip_feasibility_tolerance"}) {
+    double now = 0.0;
+    if (Highs_getDoubleOptionValue(highs.get(), option, &now) == kHighsStatusOk && wanted < now)
+      highs.set_double(option, wanted);
+  }
+}
+
 void OuterLoop::log_round(Session& s, size_t cuts, double violation, double bound) const {
   s.message(cat("Round ", rounds_, ": ", cuts, " cuts, largest violation ",
                 short_number(std::max(violation, 0.0)), ", bound ", short_number(bound), "\n"));
@@ -292,7 +316,7 @@ OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const
       out.verdict = Verdict::Failed;
       return out;
     }
-    double bound = Highs_getObjectiveValue(s.highs.get());
+    double bound = Highs_getObjectiveValue(s.highs.get()) * objective_unit();
     convex::Violation viol;
     std::vector<callback::UserRow> cuts;
     std::vector<int> owners;
@@ -460,6 +484,7 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   double bound = 0.0;
   if (Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
     bound = Highs_getObjectiveValue(s.highs.get());
+  bound *= objective_unit();
   // Each run solves a relaxation of the model (the cuts are valid for it):
   // its bound is one of the model's.
   bound_ = tighter_bound(bound_, bound, data_.sense);
@@ -507,7 +532,7 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
 bool OuterLoop::within_gap(double objective, const double* x) const {
   double gap = std::fabs(objective - bound_);
   return std::isfinite(bound_) && (gap <= mip_gap_abs_ || gap <= mip_gap_ * std::fabs(objective) ||
-                                   gap <= approx_->objective_tolerance(x));
+                                   gap <= approx_->objective_rounding(x));
 }
 
 void OuterLoop::finish(Session& s, ApproximationOutcome& out, Verdict verdict, std::string why) const {

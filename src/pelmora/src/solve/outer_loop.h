@@ -47,9 +47,18 @@ struct ApproximationOutcome {
 
 class OuterLoop {
  public:
-  OuterLoop(const ModelData& d, std::unique_ptr<convex::Approximation> approximation, const ParamValues& p);
+  // `cost`: the compiled model's costs.
+  OuterLoop(const ModelData& d, const std::vector<double>& cost, std::unique_ptr<convex::Approximation> approximation,
+            const ParamValues& p);
 
   const convex::Approximation& approximation() const { return *approx_; }
+  // HiGHS's objective is the model's divided by this (solve/objective_unit.h).
+  double objective_unit() const { return unit_.scale(); }
+
+  // Before a MIP run: HiGHS holds the objective's pieces and cuts to its
+  // primal tolerances, which lower its bound by about as much per piece in
+  // its objective; they are made fine enough for MIPGap.
+  void tighten_run_tolerances(HighsInstance& highs) const;
 
   // QCPi of each quadratic constraint at v (all compiled columns), from the
   // row duals of HiGHS's last run.
@@ -115,11 +124,6 @@ class OuterLoop {
   // Keeps the objective's unit near its size, before cuts at v are made;
   // true when it moved (v's values with it, and HiGHS's model given anew).
   bool follow_objective(Session& s, std::vector<double>& v, double bound);
-  // The objective's unit (1 where it is not approximated).
-  double objective_unit() const {
-    int r = approx_->parts().objective_row;
-    return r < 0 ? 1.0 : approx_->unit(r);
-  }
 
   const ModelData& data_;
   std::unique_ptr<convex::Approximation> approx_;

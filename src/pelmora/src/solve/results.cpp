@@ -150,7 +150,8 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
     if (counted_only && loaded) sol->status = optimisation_status(last, true);
   }
   // A solution worse than the cutoff does not count.
-  double reported = loaded ? objective_value(d, col_value.data(), 0) : Highs_getObjectiveValue(h);
+  double reported = loaded || last.approximation.used ? objective_value(d, col_value.data(), 0)
+                                                      : Highs_getObjectiveValue(h);
   if (feasible && !multi && RunLimits::active(last.limits.cutoff) &&
       RunLimits::worse(reported, last.limits.cutoff, d.sense))
     sol->status = PMR_CUTOFF;

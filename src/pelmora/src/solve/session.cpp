@@ -132,6 +132,10 @@ bool Session::model_point(const double* x) const {
   return keeps_linear_model(data, x, feasibility_tol_, integrality_tol_);
 }
 
+double Session::model_objective(double highs_value) const {
+  return outer ? highs_value * outer->objective_unit() : highs_value;
+}
+
 bool Session::stop_everything() const { return model.stop_requested() || signal.fired(); }
 
 int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip) {
@@ -178,6 +182,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   if (mip && !feasibility_only && !refused_point_ &&
       Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound_in_run_) != kHighsStatusOk)
     bound_in_run_ = NAN;
+  bound_in_run_ = model_objective(bound_in_run_);
   int status = time_limit_told_apart(h, Highs_getModelStatus(h));
   // HiGHS heeds a request to stop only at some points of its run (not at the
   // improving solutions of its first heuristics, nor once its search has
@@ -207,7 +212,8 @@ void Session::screen_final_answer() {
   }
   double value = outer ? objective_value(data, x.data(), 0) : Highs_getObjectiveValue(h);
   double bound = value;
-  if (Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound) != kHighsStatusOk) bound = value;
+  if (Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound) == kHighsStatusOk) bound = model_objective(bound);
+  else bound = value;
   Incumbent found{std::move(x), value};
   show_solution(found, best_kept(value), finite_value(bound), nodes_in_run_, solutions_in_run_.load() + 1);
   admit(std::move(found));
@@ -323,7 +329,7 @@ bool Session::should_interrupt(int type, const void* data_out) {
     const Out* out = static_cast<const Out*>(data_out);
     const RunLimits& l = limits_;
     int sense = data.sense;
-    double bound = out->mip_dual_bound, best = out->mip_primal_bound;
+    double bound = model_objective(out->mip_dual_bound), best = model_objective(out->mip_primal_bound);
     if (RunLimits::active(l.cutoff) && RunLimits::worse(bound, l.cutoff, sense))
       why = StopReason::Cutoff;  // no solution can be better than the cutoff any more
     else if (RunLimits::active(l.best_bound_stop) && !RunLimits::worse(l.best_bound_stop, bound, sense))
@@ -376,8 +382,8 @@ void Session::periodic(int where, const void* data_out) {
       context.set(PMR_CB_BARRIER_ITRCNT, std::max(out->ipm_iteration_count, 0));
       break;
     case PMR_CB_MIP:
-      context.set(PMR_CB_MIP_OBJBST, shown_best(finite_value(out->mip_primal_bound)));
-      context.set(PMR_CB_MIP_OBJBND, shown_bound(finite_value(out->mip_dual_bound)));
+      context.set(PMR_CB_MIP_OBJBST, shown_best(finite_value(model_objective(out->mip_primal_bound))));
+      context.set(PMR_CB_MIP_OBJBND, shown_bound(finite_value(model_objective(out->mip_dual_bound))));
       context.set(PMR_CB_MIP_NODCNT, static_cast<double>(out->mip_node_count));
       context.set(PMR_CB_MIP_SOLCNT, shown_count(solutions_in_run()));
       context.set(PMR_CB_MIP_ITRCNT, static_cast<double>(out->mip_total_lp_iterations));
@@ -426,7 +432,8 @@ void Session::on_improving(const void* data_out) {
   double best = screened ? best_kept(found.objective) : found.objective;
   double primal = finite_value(out->mip_primal_bound);
   if (!screened && !outer && std::fabs(primal) < PMR_INFINITY) best = better_value(best, primal);
-  show_solution(found, best, finite_value(out->mip_dual_bound), static_cast<double>(out->mip_node_count), count);
+  show_solution(found, best, finite_value(model_objective(out->mip_dual_bound)),
+                static_cast<double>(out->mip_node_count), count);
   if (screened) admit(std::move(found));
 }
 

@@ -89,6 +89,9 @@ class Session {
     finish_call();
     return status;
   }
+  // The model's objective value for a value of HiGHS's objective (the
+  // cutting-plane loop hands HiGHS the objective in a unit of its own).
+  double model_objective(double highs_value) const;
   StopReason stop_reason() const { return static_cast<StopReason>(stop_.load()); }
   bool stop_everything() const;  // terminate or Ctrl-C
   // Each solution counts once over the runs of a solve, also where a run
