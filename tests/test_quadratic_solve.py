@@ -314,7 +314,7 @@ def test_time_limit_ends_the_loop_with_a_log_line(make):
     portfolio(m, 1.0)
     m.Params.TimeLimit = 0.0
     lines = log_lines(m)
-    assert m.Status == PMR.NUMERIC and m.SolCount == 0
+    assert m.Status == PMR.TIME_LIMIT and m.SolCount == 0
     assert "Cutting planes stopped before converging: the time limit was reached" in lines
 
 

@@ -14,9 +14,10 @@ constexpr double kPieceFraction = 1e-3;
 // A quadratic constraint holds to this share of its right-hand side, where
 // that is above the feasibility tolerance.
 constexpr double kRowShare = 1e-12;
-// Near 0 an objective is this share of the size of its terms in size...
+// Near 0 an objective is known to this share of the size of its terms (its
+// gap tolerance's share of it)...
 constexpr double kTermsShare = 1e-5;
-// ... and known to this share of it.
+// ... and its value to this share, whatever the tolerance.
 constexpr double kTermsRounding = 1e-11;
 // The most tangents a piece gets at once, from a point far out.
 constexpr int kLadderSteps = 24;
@@ -66,17 +67,13 @@ double Approximation::row_violation(int r, const double* v) const {
   return 0.0;
 }
 
-double Approximation::objective_size(const double* v, double value) const {
-  if (std::isnan(value)) value = solve::objective_value(data_, v, 0);
-  return std::max({std::fabs(value), kTermsShare * solve::objective_terms(data_, v), DBL_MIN});
-}
-
 double Approximation::objective_rounding(const double* x) const {
   return kTermsRounding * solve::objective_terms(data_, x);
 }
 
 double Approximation::objective_tolerance(const double* v, double value) const {
-  return gap_tol_ * objective_size(v, value);
+  if (std::isnan(value)) value = solve::objective_value(data_, v, 0);
+  return gap_tol_ * std::max({std::fabs(value), kTermsShare * solve::objective_terms(data_, v), DBL_MIN});
 }
 
 Violation Approximation::check(const double* v) const {

@@ -45,9 +45,6 @@ class Approximation {
   // objective (`value` where given, else at v), or to a share of the size of
   // its terms where it is nearer 0 than that.
   double objective_tolerance(const double* v, double value = NAN) const;
-  // The size of the objective at v: its value, or near 0 a share of the
-  // size of its terms.
-  double objective_size(const double* v, double value = NAN) const;
   // How well the objective's value at x (model columns) is known: the
   // rounding of the sum of its terms.
   double objective_rounding(const double* x) const;

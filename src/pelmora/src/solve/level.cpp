@@ -114,7 +114,7 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
     if (single_objective && complete && !s.screens_solutions() &&
         is_feasible(s.data, x.data(), p.get_dbl(P_FeasibilityTol), p.get_dbl(P_IntFeasTol)))
       s.count_start({std::vector<double>(x.begin(), x.begin() + s.data.vars.size()),  // as every incumbent
-                     objective_value(s.data, x.data(), 0)});
+                     objective_value(s.data, x.data(), 0), s.outer ? x : std::vector<double>()});
   }
 }
 
@@ -126,15 +126,22 @@ double tighter_bound(double a, double b, int sense) {
   return sense > 0 ? std::max(a, b) : std::min(a, b);
 }
 
-bool add_broken_lazy_rows(Session& s, const CompiledModel& c, const std::vector<Incumbent>& found, double tolerance) {
+bool add_fresh_lazy_rows(Session& s) {
   std::vector<UserRow> fresh = fresh_lazy_rows(s);
-  std::vector<double> x;
-  if (fresh.empty() || !feasible_solution(s.highs, c.num_col, x) || s.submissions.keeps_lazy_rows(x.data()))
-    return false;
+  if (fresh.empty()) return false;
   add_lazy_rows(s, fresh);
+  s.message(cat("Solving again with ", s.lazy_rows_in_model, " lazy constraints\n"));
+  return true;
+}
+
+bool add_broken_lazy_rows(Session& s, const CompiledModel& c, const std::vector<Incumbent>& found, double tolerance) {
+  std::vector<double> x;
+  if (fresh_lazy_rows(s).empty() || !feasible_solution(s.highs, c.num_col, x) ||
+      s.submissions.keeps_lazy_rows(x.data()))
+    return false;
+  add_fresh_lazy_rows(s);
   if (const Incumbent* start = best_keeping(found, s.submissions.lazy_rows(0), c.sense, tolerance))
     set_start(s.highs, start->x);
-  s.message(cat("Solving again with ", s.lazy_rows_in_model, " lazy constraints\n"));
   return true;
 }
 
@@ -267,12 +274,12 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     }
     // Lazy constraints: when the answer breaks one that the callback gave,
     // the collected rows join the model and the MIP is solved again.
-    bool lazy_again = s.submissions.lazy_allowed() && out.stop == StopReason::None &&
+    // (The cutting-plane loop adds them itself.)
+    bool lazy_again = !outer && s.submissions.lazy_allowed() && out.stop == StopReason::None &&
                       out.solutions_in_run < out.limits.solution_limit &&
                       add_broken_lazy_rows(s, c, out.incumbents, tolerance);
     // The outer approximation's cuts at the answer, in the same loop.
-    bool cuts_again = !lazy_again && outer &&
-                      outer->after_mip_run(s, c, options, objectives, out.highs_status, out.stop, out.approximation);
+    bool cuts_again = !lazy_again && outer && outer->after_mip_run(s, c, options, out);
     // A semi-continuous column at a bound of the library's own may need a larger one.
     bool bounds_again = !lazy_again && !cuts_again && out.stop == StopReason::None &&
                         raise_reached_bounds(s, c, out.highs_status, options, objectives);

@@ -143,7 +143,6 @@ void Search::run(const LevelOutcome& main) {
     members_.push_back({sol_.pool_x[k], sol_.pool_objective[k]});
   solutions_ = static_cast<int>(main.incumbents.size());
   remember(main.incumbents);
-  remember(main.approximation.feasible);
   bool open = true;
   for (const Incumbent& m : members_) open = open && exclude(m.x);
   if (open) {
@@ -190,7 +189,6 @@ bool Search::step() {
   LevelOutcome step = solve_level(s_, columns_, q, objectives, seconds_left, false, false);
   solutions_ += static_cast<int>(step.incumbents.size());
   remember(step.incumbents);
-  remember(step.approximation.feasible);
 
   // Whether HiGHS's run left a point tells SUBOPTIMAL from NUMERIC; short
   // of optimal, the answer is the best solution that the step found.

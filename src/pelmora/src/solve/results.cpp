@@ -28,10 +28,9 @@ void fill_pool(Solution& sol, Session& s, const CompiledModel& c, const LevelOut
   std::vector<callback::UserRow> lazy = s.submissions.lazy_rows(0);
   double tol = s.model.env().params.get_dbl(P_FeasibilityTol);
   std::vector<Incumbent> found;
-  for (const std::vector<Incumbent>* run : {&last.incumbents, &last.approximation.feasible})
-    for (const Incumbent& i : *run)
-      if (std::all_of(lazy.begin(), lazy.end(), [&](const auto& r) { return r.violation(i.x.data()) <= tol; }))
-        found.push_back({i.x, objective_value(d, i.x.data(), 0)});
+  for (const Incumbent& i : last.incumbents)
+    if (std::all_of(lazy.begin(), lazy.end(), [&](const auto& r) { return r.violation(i.x.data()) <= tol; }))
+      found.push_back({i.x, objective_value(d, i.x.data(), 0)});
   std::stable_sort(found.begin(), found.end(),
                    [&](const Incumbent& a, const Incumbent& b) { return better(a.objective, b.objective, d.sense); });
   size_t keep = static_cast<size_t>(std::max(1, s.model.env().params.get_int(P_PoolSolutions)));
@@ -143,8 +142,9 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
   bool screened = c.is_mip() && s.screens_solutions() && !last.approximation.used;
   bool refused = c.is_mip() && feasible && sol->status != PMR_OPTIMAL && answer_outside_model(s);
   bool loaded = false;
-  if (sol->status == PMR_SOLUTION_LIMIT || counted_only || refused ||
-      (screened && feasible && !answer_kept(s, last.incumbents))) {
+  // (The cutting-plane loop's point is the best solution that counts already.)
+  if (!last.approximation.used && (sol->status == PMR_SOLUTION_LIMIT || counted_only || refused ||
+                                   (screened && feasible && !answer_kept(s, last.incumbents)))) {
     loaded = load_best_counted(s, last, col_value, row_value);
     feasible = loaded || (feasible && !screened && !refused);
     if (counted_only && loaded) sol->status = optimisation_status(last, true);
