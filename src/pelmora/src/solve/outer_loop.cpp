@@ -202,6 +202,17 @@ std::vector<double> OuterLoop::multipliers(const double* v, const std::vector<do
   return pi;
 }
 
+void OuterLoop::add_objective_limit(Session& s, double limit) {
+  void* h = s.highs.get();
+  double offset = 0.0;
+  s.highs.check(Highs_getObjectiveOffset(h, &offset), "Highs_getObjectiveOffset");
+  std::vector<callback::UserRow> row{
+      objective_limit_row(current_columns(s.highs).cost, offset, limit / objective_unit(), data_.sense)};
+  int first = Highs_getNumRow(h);
+  add_rows(s.highs, row);
+  unit_.added_rows(row, first);
+}
+
 void OuterLoop::tighten_run_tolerances(HighsInstance& highs) const {
   int r = approx_->parts().objective_row;
   if (r < 0) return;
@@ -318,6 +329,7 @@ OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const
     ++rounds_;
     log_round(s, cuts.size(), viol.largest, bound);
     out.point = v;
+    out.bound = bound;
     if (cuts.empty()) {
       out.verdict = viol.satisfied ? Verdict::Converged : Verdict::Limit;
       if (!viol.satisfied) out.why = "no cut moves the relaxation's answer any more";
@@ -354,7 +366,10 @@ int OuterLoop::solve_continuous(Session& s, const CompiledModel& c, const Option
 void OuterLoop::relaxation_rounds(Session& s, const CompiledModel& c, const Options& options,
                                   const std::vector<int>& objectives) {
   set_relaxed(s.highs, c, true);
-  lp_rounds(s, c, options, objectives);
+  Rounds r = lp_rounds(s, c, options, objectives);
+  // The MIP runs start in a unit of the relaxation's objective: one far from
+  // it would leave the costs below HiGHS's tolerances, and its bounds wrong.
+  if (!r.point.empty() && std::isfinite(r.bound)) follow_objective(s, r.point, r.bound);
   set_relaxed(s.highs, c, false);
   s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
 }

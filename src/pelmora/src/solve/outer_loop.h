@@ -69,6 +69,10 @@ class OuterLoop {
   // its objective; they are made fine enough for MIPGap.
   void tighten_run_tolerances(HighsInstance& highs) const;
 
+  // A row that keeps the objective no worse than `limit` (a pool search's),
+  // in the unit HiGHS's objective is in and rescaled with it.
+  void add_objective_limit(Session& s, double limit);
+
   // QCPi of each quadratic constraint at v (all compiled columns), from the
   // row duals of HiGHS's last run.
   std::vector<double> multipliers(const double* v, const std::vector<double>& row_dual) const;
@@ -104,6 +108,7 @@ class OuterLoop {
     std::string why;
     int limit_status = 0;       // see ApproximationOutcome
     std::vector<double> point;  // all compiled columns, when converged
+    double bound = NAN;         // the relaxation's objective value at it
   };
   Rounds lp_rounds(Session& s, const CompiledModel& c, const Options& options, const std::vector<int>& objectives);
   // The round and time limits; `status` is TIME_LIMIT at the time limit, 0

@@ -147,7 +147,8 @@ void Search::run(const LevelOutcome& main) {
   for (const Incumbent& m : members_) open = open && exclude(m.x);
   if (open) {
     // The model's objective (objective 0 of several) kept within the pool's limit.
-    if (limit_.active())
+    if (limit_.active() && s_.outer) s_.outer->add_objective_limit(s_, limit_.value());
+    else if (limit_.active())
       add_rows(s_.highs, {objective_limit_row(columns_.cost, columns_.offset, limit_.value(), d_.sense)});
     // A first level that is the last has no row of its own to keep the cutoff.
     if (hierarchy_ && hierarchy_->rows.empty() && RunLimits::active(cutoff_)) add_rows(s_.highs, {cutoff_row()});

@@ -469,8 +469,11 @@ void Session::on_improving(const void* data_out) {
   }
   if (solution_files && log_.on_owner_thread()) solution_files->write_waiting();
   if (!has_callback()) return;
-  // HiGHS's best may be a solution that the lazy rows cut off.
+  // HiGHS's best may be a solution that the lazy rows cut off; in the
+  // cutting-plane loop it is a point of the relaxation, and the best solution
+  // may be one that the loop found.
   double best = screened ? best_kept(found.objective) : found.objective;
+  if (outer && !std::isnan(best_counted())) best = better_value(best, best_counted());
   double primal = finite_value(out->mip_primal_bound);
   if (!screened && !outer && std::fabs(primal) < PMR_INFINITY) best = better_value(best, primal);
   show_solution(found, best, finite_value(model_objective(out->mip_dual_bound)),
