@@ -99,6 +99,8 @@ class OuterLoop {
   void forget_solutions() {
     best_ = Incumbent{};
     bound_ = NAN;
+    stall_gap_ = INFINITY;
+    stalled_runs_ = 0;
   }
 
  private:
@@ -127,6 +129,9 @@ class OuterLoop {
   // Whether the best solution is within MIPGap or MIPGapAbs of the bound (or
   // of the rounding of its value).
   bool within_gap() const;
+  // After a MIP run: whether the gap, near what the cuts resolve, has not
+  // closed by much over the last runs.
+  bool gap_stalled();
   // Ends the loop; a stop at a limit is logged with its reason.
   void finish(Session& s, ApproximationOutcome& out, Verdict verdict, std::string why) const;
   // A point (all compiled columns) that keeps every convex part: a solution
@@ -172,6 +177,8 @@ class OuterLoop {
   int unbounded_runs_ = 0;  // MIP runs answered unbounded so far
   double bound_ = NAN;  // see ApproximationOutcome::bound
   Incumbent best_;      // the best solution counted (whole: all compiled columns); x empty: none
+  double stall_gap_ = INFINITY;  // the gap when it last halved (gap_stalled)
+  int stalled_runs_ = 0;         // MIP runs since
   std::vector<std::pair<int, int>> row_cuts_;  // (HiGHS row, convex row) of each whole-row cut
 };
 

@@ -22,6 +22,11 @@ namespace {
 constexpr double kRefinement = 1e-3;
 // MIP runs that HiGHS may answer unbounded before the loop gives in.
 constexpr int kUnboundedRuns = 3;
+// A gap within this many times the objective's tolerance (BarQCPConvTol)
+// is near what the cuts resolve: where it has not halved in this many runs
+// in a row, the loop stops short of a finer MIPGap.
+constexpr double kFineGap = 10.0;
+constexpr int kStalledRuns = 4;
 
 bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
 
@@ -248,6 +253,8 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   // The best point for the answer's integer values: a solution, and cuts.
   fixed_integer_point(s, c, options, level, v);
   if (ends_after_offers(s, level, lazy)) return false;
+  if (gap_stalled())
+    return end_with_best(Verdict::Limit, "the cuts no longer close the gap between the best solution and the bound");
   if (objective_unit() != unit) {  // its rounds moved the unit: the cuts in the new one
     unit_.convert(v, objective_unit() / unit);
     owners.clear();
@@ -261,6 +268,17 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   add_cuts(s, cuts, owners);
   if (!best_.whole.empty()) set_start(s.highs, best_.whole);
   return true;
+}
+
+bool OuterLoop::gap_stalled() {
+  if (best_.x.empty() || !std::isfinite(bound_)) return false;
+  double gap = std::fabs(best_.objective - bound_);
+  if (gap > kFineGap * approx_->objective_tolerance(best_.x.data(), best_.objective) || gap <= 0.5 * stall_gap_) {
+    stall_gap_ = gap;
+    stalled_runs_ = 0;
+    return false;
+  }
+  return ++stalled_runs_ >= kStalledRuns;
 }
 
 bool OuterLoop::within_gap() const {
