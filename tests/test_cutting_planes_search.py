@@ -317,3 +317,19 @@ CTRL_C_AT_THIRD_MIPSOL = """
 
 def test_ctrl_c_keeps_the_best_solution_shown(tmp_path):
     assert run(CTRL_C_AT_THIRD_MIPSOL, cwd=tmp_path).split() == [str(PMR.INTERRUPTED), "True", "True"]
+
+
+# MIPGap 0 asks for more than the cuts resolve on these: OPTIMAL only where
+# the gap closed within MIPGapAbs, else SUBOPTIMAL with the best solution,
+# soon.
+@pytest.mark.parametrize("build", [selection, portfolio(1.0), least_squares(5)],
+                         ids=["ball selection", "portfolio", "least squares"])
+def test_optimal_only_within_mipgap(make, build):
+    m = make()
+    build(m)
+    m.Params.MIPGap = 0.0
+    m.optimize()
+    assert m.Status in (PMR.OPTIMAL, PMR.SUBOPTIMAL) and m.Runtime < 10
+    gap = abs(m.ObjVal - m.ObjBound)
+    assert (gap <= m.Params.MIPGapAbs) == (m.Status == PMR.OPTIMAL)
+    assert gap <= 1e-6 * abs(m.ObjVal)
