@@ -16,14 +16,9 @@
 namespace pelmora::solve {
 namespace {
 
-// Below the tolerances, cuts are still made from this fraction of them on,
-// while the relaxation's objective keeps moving.
-constexpr double kRefinement = 1e-3;
 // The finest tolerance of the rounds for a row is this fraction of its
 // size: a row of 1e8 cannot be held to much less than 1e-6 in double.
 constexpr double kRoundingRoom = 1e-14;
-// MIP runs that HiGHS may answer unbounded before the loop gives in.
-constexpr int kUnboundedRuns = 3;
 // HiGHS's tolerances in MIP runs lower their bound by at most this share of
 // MIPGap, and are never finer than HiGHS takes.
 constexpr double kToleranceShare = 0.05;

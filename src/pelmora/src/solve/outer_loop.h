@@ -166,6 +166,10 @@ class OuterLoop {
   // true when it moved (v's values with it, and HiGHS's model given anew).
   bool follow_objective(Session& s, std::vector<double>& v, double bound);
 
+  // Below the tolerances, cuts are still made from this fraction of them on,
+  // while the relaxation's objective keeps moving (or the gap stays open).
+  static constexpr double kRefinement = 1e-3;
+
   const ModelData& data_;
   std::unique_ptr<convex::Approximation> approx_;
   ObjectiveUnit unit_;

@@ -17,9 +17,6 @@
 namespace pelmora::solve {
 namespace {
 
-// Cuts finer than the tolerances, at an answer that keeps the convex parts
-// while its epigraph lies below the objective by more than the gap.
-constexpr double kRefinement = 1e-3;
 // MIP runs that HiGHS may answer unbounded before the loop gives in.
 constexpr int kUnboundedRuns = 3;
 // A gap within this many times the objective's tolerance (BarQCPConvTol)
