@@ -176,7 +176,7 @@ def test_the_search_keeps_its_word(make, build, params, stop_at, lazy, status, a
     shown = solve_watching(m, stop_at, lazy)
     assert m.Status == status and m.SolCount >= 1
     if answer == "shown":
-        # The best of the solutions shown, none worse: one each was shown.
+        # The best of the solutions shown (every solution counted was shown).
         best = min(shown) if m.ModelSense == PMR.MINIMIZE else max(shown)
         assert m.ObjVal == pytest.approx(best, rel=1e-12)
         assert len(shown) >= (stop_at or 1)
@@ -245,15 +245,9 @@ def test_callbacks_see_the_search_as_one(make):
     assert [s[3] for s in sols] == list(range(1, len(sols) + 1)) and len(sols) == m.SolCount >= 3
     assert [s[1] for s in sols] == list(itertools.accumulate((s[0] for s in sols), min))
     assert sols[-1][1] == pytest.approx(optimum)
-    for _, best, bound in ((None, *p) for p in progress):
+    for best, bound in progress:
         assert best >= optimum - 1e-9 and bound <= optimum + 1e-9
     assert all(s[2] <= optimum + 1e-9 for s in sols)
-
-
-def check_limit(m, status, shown):
-    assert m.Status == status
-    if m.SolCount:
-        assert m.ObjVal == pytest.approx(min(shown), rel=1e-12)
 
 
 # Each limit on an integer least squares (optimum 64.48, several solutions
@@ -272,7 +266,9 @@ def test_limits_end_the_search_with_their_status(make, name, value, status):
     least_squares(5)(m)
     m.setParam(name, value)
     shown = solve_watching(m)
-    check_limit(m, status, shown)
+    assert m.Status == status
+    if m.SolCount:
+        assert m.ObjVal == pytest.approx(min(shown), rel=1e-12)
     if name in ("SolutionLimit", "BestObjStop"):
         assert m.SolCount >= 1 and (name != "BestObjStop" or m.ObjVal <= value)
 
