@@ -280,8 +280,11 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
                       add_broken_lazy_rows(s, c, out.incumbents, tolerance);
     // The outer approximation's cuts at the answer, in the same loop.
     bool cuts_again = !lazy_again && outer && outer->after_mip_run(s, c, options, out);
-    // A semi-continuous column at a bound of the library's own may need a larger one.
+    // A semi-continuous column at a bound of the library's own may need a
+    // larger one (not where the cutting-plane loop stopped at a limit).
+    Verdict verdict = out.approximation.verdict;
     bool bounds_again = !lazy_again && !cuts_again && out.stop == StopReason::None &&
+                        (!outer || (verdict != Verdict::Limit && verdict != Verdict::Stopped)) &&
                         raise_reached_bounds(s, c, out.highs_status, options, objectives);
     if (!lazy_again && !cuts_again && !bounds_again) break;
     // The runs so far solved the model within the bounds that now grow: what
