@@ -217,6 +217,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   OuterLoop* outer = s.outer;
   if (outer && !c.is_mip()) {
     out.highs_status = outer->solve_continuous(s, c, options, objectives, out.approximation);
+    out.objective_scale = 1.0 / outer->objective_unit();  // HiGHS's duals are in its unit
     out.stop = s.stop_reason();
     return out;
   }

@@ -31,7 +31,10 @@ constexpr double kFarOut = 1e6;
 
 ObjectiveUnit::ObjectiveUnit(convex::Approximation& approximation, const std::vector<double>& cost, double smallest)
     : approx_(approximation), row_(approximation.parts().objective_row), smallest_(smallest) {
-  if (row_ < 0) return;
+  if (row_ < 0) {
+    for (double c : cost) largest_cost_ = std::max(largest_cost_, std::fabs(c));
+    return;
+  }
   const convex::Lifting& lifting = approx_.lifting();
   const convex::LiftedRow& lr = lifting.rows[row_];
   for (int k = lr.first_square; k < lr.end_square; ++k) columns_.push_back(lifting.squares[k].t);
@@ -41,6 +44,21 @@ ObjectiveUnit::ObjectiveUnit(convex::Approximation& approximation, const std::ve
   for (size_t j = 0; j < cost.size(); ++j)
     if (!marked_[j]) largest_cost_ = std::max(largest_cost_, std::fabs(cost[j]));
   rows_.push_back({lr.aggregate_row, 0.0, INFINITY});
+}
+
+void ObjectiveUnit::scale_linear_objective(std::vector<double>& cost, double& offset) {
+  if (row_ >= 0) return;
+  double smallest = INFINITY;
+  for (double c : cost)
+    if (c != 0.0) smallest = std::min(smallest, std::fabs(c));
+  // Costs all below 1 (all above) come to 1 at the largest (the smallest);
+  // costs on both sides of it stay as they are, lest the small ones fall
+  // below HiGHS's tolerance.
+  double size = largest_cost_ < 1.0 ? largest_cost_ : smallest > 1.0 ? smallest : 1.0;
+  if (!(size > 0.0) || !std::isfinite(size)) return;
+  linear_unit_ = std::exp2(std::round(std::log2(size)));
+  for (double& c : cost) c /= linear_unit_;
+  offset /= linear_unit_;
 }
 
 void ObjectiveUnit::added_rows(const std::vector<callback::UserRow>& rows, int first) {

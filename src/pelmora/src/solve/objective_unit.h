@@ -25,9 +25,14 @@ class ObjectiveUnit {
   // `cost`: the compiled model's costs; `smallest`: the least unit.
   ObjectiveUnit(convex::Approximation& approximation, const std::vector<double>& cost, double smallest);
 
-  // HiGHS's objective value times this is the model's (1 where the
-  // objective is not approximated).
-  double scale() const { return row_ < 0 ? 1.0 : approx_.unit(row_); }
+  // HiGHS's objective value times this is the model's.
+  double scale() const { return row_ < 0 ? linear_unit_ : approx_.unit(row_); }
+  // A linear objective (one not approximated) has a fixed unit, a power of 2
+  // that brings costs all far below 1 (or all above) to 1, so that HiGHS's
+  // dual tolerance stays a share of them: the compiled costs and offset are
+  // divided by it. Not for several objectives (their levels hand HiGHS
+  // costs of their own).
+  void scale_linear_objective(std::vector<double>& cost, double& offset);
 
   // Notes the HiGHS rows from `first` on that hold the objective's pieces or epigraph.
   void added_rows(const std::vector<callback::UserRow>& rows, int first);
@@ -44,6 +49,7 @@ class ObjectiveUnit {
   int row_ = -1;                     // the objective's convex row, or -1
   double smallest_;  // the least unit
   double largest_cost_ = 0.0;  // of the model's costs, other than the epigraph's
+  double linear_unit_ = 1.0;   // see scale_linear_objective
   std::vector<char> marked_;         // per compiled column: a piece of the objective or its epigraph
   struct HeldRow {
     int row;      // HiGHS's

@@ -67,6 +67,7 @@ PreparedSolve::PreparedSolve(Model& m, const ModelData& d) : model_(m), data_(d)
     auto approximation = std::make_unique<convex::Approximation>(
         d, std::move(parts), std::move(lifting), c.num_col, p.get_dbl(P_FeasibilityTol), p.get_dbl(P_BarQCPConvTol));
     outer_ = std::make_unique<OuterLoop>(d, c.cost, std::move(approximation), p);
+    if (!multi_) outer_->scale_linear_objective(c.cost, c.offset);
   }
 }
 

@@ -63,6 +63,9 @@ class OuterLoop {
   const convex::Approximation& approximation() const { return *approx_; }
   // HiGHS's objective is the model's divided by this (solve/objective_unit.h).
   double objective_unit() const { return unit_.scale(); }
+  // The compiled costs of a linear objective in its unit, before HiGHS gets
+  // the model (not with several objectives).
+  void scale_linear_objective(std::vector<double>& cost, double& offset) { unit_.scale_linear_objective(cost, offset); }
 
   // Before a MIP run: HiGHS holds the objective's pieces and cuts to its
   // primal tolerances, which lower its bound by about as much per piece in
