@@ -2,7 +2,7 @@
 answer true at every scale: OPTIMAL within MIPGap of a bound the optimum
 does not beat. Random models are checked against enumeration of their
 integer assignments (the continuous rest of each a convex QP solved
-exactly), with the objective scaled from 1e-3 to 1e8 and the continuous
+exactly), with the objective scaled from 1e-4 to 1e8 and the continuous
 columns by 1e-3 and 1e3."""
 import itertools
 
@@ -135,7 +135,8 @@ def enumerated_optimum(integers, lower, upper, q, c, constant, rows, sides):
 
 
 @pytest.mark.parametrize("scale, column_scale", [
-    (1e-3, 1), (1, 1), (1e3, 1), (1e6, 1), (1e8, 1), (1, 1e-3), (1, 1e3), (1e3, 1e3),
+    (1e-4, 1), (1e-3, 1), (1, 1), (1e3, 1), (1e6, 1), (1e7, 1), (1e8, 1), (1, 1e-3), (1, 1e3), (1e3, 1e3),
+    (1e-4, 1e3),
 ])
 def test_random_models_with_integers_against_enumeration(make, scale, column_scale):
     for seed in range(12):

@@ -54,11 +54,15 @@ def test_objective_limits_stop_mips_only(make, name, value):
     assert solved().Status == PMR.USER_OBJ_LIMIT
     lp, whole = solved(relaxed), solved(relaxed, limited=False)
     assert (lp.Status, lp.ObjVal) == (whole.Status, whole.ObjVal) == (PMR.OPTIMAL, pytest.approx(whole.ObjVal))
-    # Cutting-plane rounds stop on answers that need not keep the quadratic constraint.
+    # The cutting-plane loop stops there too, with the best solution it
+    # counted (one that keeps the quadratic constraint), where it has one.
     cut = solved(with_quadratic_constraint)
     x = cut.getVars()
-    assert cut.Status == PMR.NUMERIC and cut.SolCount == 0 or (
-        cut.Status == PMR.SUBOPTIMAL and x[0].X ** 2 + x[1].X ** 2 <= 1 + 1e-6)
+    assert cut.Status == PMR.USER_OBJ_LIMIT
+    assert cut.SolCount >= (name == "BestObjStop")
+    if cut.SolCount:
+        assert x[0].X ** 2 + x[1].X ** 2 <= 1 + 1e-6
+        assert cut.ObjVal >= value or name == "BestBdStop"
 
 
 def test_start_number_minus_one_selects_no_start_and_the_solve_uses_them_all(make, tmp_path):

@@ -85,6 +85,20 @@ def test_portfolio_with_a_variance_limit(make):
     assert q.QCPi == pytest.approx(slope, rel=2e-3)
 
 
+@pytest.mark.parametrize("scale", [1e-8, 1e-4, 1e4, 1e8])
+def test_portfolio_whatever_the_units_of_its_objective(make, scale):
+    # The costs reach HiGHS in a unit of their size: its dual tolerance does
+    # not swallow them, and the duals are in the model's units.
+    m = make()
+    x, q = portfolio(m, 0.8)
+    m.setObjective(pm.quicksum(scale * MU[i] * x[i] for i in range(len(MU))), PMR.MAXIMIZE)
+    m.Params.QCPDual = 1
+    m.optimize()
+    best, weights, slope = frontier(0.8)
+    assert m.Status == PMR.OPTIMAL and m.ObjVal == pytest.approx(scale * best, rel=1e-6)
+    assert q.QCPi == pytest.approx(scale * slope, rel=2e-3)
+
+
 def test_tighter_tolerances_pin_the_point_down(make):
     m = make()
     x, q = portfolio(m, 1.0)
@@ -314,7 +328,7 @@ def test_time_limit_ends_the_loop_with_a_log_line(make):
     portfolio(m, 1.0)
     m.Params.TimeLimit = 0.0
     lines = log_lines(m)
-    assert m.Status == PMR.NUMERIC and m.SolCount == 0
+    assert m.Status == PMR.TIME_LIMIT and m.SolCount == 0
     assert "Cutting planes stopped before converging: the time limit was reached" in lines
 
 

@@ -14,8 +14,11 @@ constexpr double kPieceFraction = 1e-3;
 // A quadratic constraint holds to this share of its right-hand side, where
 // that is above the feasibility tolerance.
 constexpr double kRowShare = 1e-12;
-// Near 0 an objective is known to this share of the size of its terms.
+// Near 0 an objective is known to this share of the size of its terms (its
+// gap tolerance's share of it)...
 constexpr double kTermsShare = 1e-5;
+// ... and its value to this share, whatever the tolerance.
+constexpr double kTermsRounding = 1e-11;
 // The most tangents a piece gets at once, from a point far out.
 constexpr int kLadderSteps = 24;
 constexpr double kLadderEnd = 1e-9;  // in the row's unit
@@ -62,6 +65,10 @@ double Approximation::row_violation(int r, const double* v) const {
     case Shape::RotatedCone: return p + row.constant - row.scale * v[row.y] * v[row.z];
   }
   return 0.0;
+}
+
+double Approximation::objective_rounding(const double* x) const {
+  return kTermsRounding * solve::objective_terms(data_, x);
 }
 
 double Approximation::objective_tolerance(const double* v, double value) const {

@@ -45,6 +45,9 @@ class Approximation {
   // objective (`value` where given, else at v), or to a share of the size of
   // its terms where it is nearer 0 than that.
   double objective_tolerance(const double* v, double value = NAN) const;
+  // How well the objective's value at x (model columns) is known: the
+  // rounding of the sum of its terms.
+  double objective_rounding(const double* x) const;
   // Whether the user's values x (model columns only) keep every convex
   // constraint, a norm constraint as the equality it is; the objective's
   // epigraph does not count.

@@ -49,13 +49,14 @@ void root_rounds(Session& s, const CompiledModel& c, int method, const std::vect
   for (int round = 0; round < kRootRounds; ++round) {
     int status = s.run(out.limits, objectives, false);
     if (status != kHighsModelStatusOptimal || !feasible_solution(s.highs, c.num_col, x)) break;
-    out.proved_bound = tighter_bound(out.proved_bound, Highs_getObjectiveValue(s.highs.get()), c.sense);
+    double bound = s.model_objective(Highs_getObjectiveValue(s.highs.get()));
+    out.proved_bound = tighter_bound(out.proved_bound, bound, c.sense);
     callback::CallbackContext node;
     node.where = PMR_CB_MIPNODE;
     node.vector = x.data();
     node.set(PMR_CB_MIPNODE_STATUS, PMR_OPTIMAL);
     node.set(PMR_CB_MIPNODE_OBJBST, s.shown_best(best_objective(out.incumbents, c.sense)));
-    node.set(PMR_CB_MIPNODE_OBJBND, s.shown_bound(Highs_getObjectiveValue(s.highs.get())));
+    node.set(PMR_CB_MIPNODE_OBJBND, s.shown_bound(bound));
     node.set(PMR_CB_MIPNODE_NODCNT, 0.0);
     node.set(PMR_CB_MIPNODE_SOLCNT, static_cast<double>(s.shown_count(static_cast<int>(out.incumbents.size()))));
     node.set(PMR_CB_MIPNODE_PHASE, callback::kMipPhaseSearch);
@@ -113,7 +114,7 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
     if (single_objective && complete && !s.screens_solutions() &&
         is_feasible(s.data, x.data(), p.get_dbl(P_FeasibilityTol), p.get_dbl(P_IntFeasTol)))
       s.count_start({std::vector<double>(x.begin(), x.begin() + s.data.vars.size()),  // as every incumbent
-                     objective_value(s.data, x.data(), 0)});
+                     objective_value(s.data, x.data(), 0), s.outer ? x : std::vector<double>()});
   }
 }
 
@@ -125,15 +126,22 @@ double tighter_bound(double a, double b, int sense) {
   return sense > 0 ? std::max(a, b) : std::min(a, b);
 }
 
-bool add_broken_lazy_rows(Session& s, const CompiledModel& c, const std::vector<Incumbent>& found, double tolerance) {
+bool add_fresh_lazy_rows(Session& s) {
   std::vector<UserRow> fresh = fresh_lazy_rows(s);
-  std::vector<double> x;
-  if (fresh.empty() || !feasible_solution(s.highs, c.num_col, x) || s.submissions.keeps_lazy_rows(x.data()))
-    return false;
+  if (fresh.empty()) return false;
   add_lazy_rows(s, fresh);
+  s.message(cat("Solving again with ", s.lazy_rows_in_model, " lazy constraints\n"));
+  return true;
+}
+
+bool add_broken_lazy_rows(Session& s, const CompiledModel& c, const std::vector<Incumbent>& found, double tolerance) {
+  std::vector<double> x;
+  if (fresh_lazy_rows(s).empty() || !feasible_solution(s.highs, c.num_col, x) ||
+      s.submissions.keeps_lazy_rows(x.data()))
+    return false;
+  add_fresh_lazy_rows(s);
   if (const Incumbent* start = best_keeping(found, s.submissions.lazy_rows(0), c.sense, tolerance))
     set_start(s.highs, start->x);
-  s.message(cat("Solving again with ", s.lazy_rows_in_model, " lazy constraints\n"));
   return true;
 }
 
@@ -176,6 +184,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     // approximation of the objective below it.
     if (s.outer && c.is_mip()) {
       s.highs.set_double("mip_rel_gap", kOuterRunGapShare * p.get_dbl(P_MIPGap));
+      s.highs.set_double("mip_abs_gap", kOuterRunGapShare * p.get_dbl(P_MIPGapAbs) / s.outer->objective_unit());
       // Nor can they split a switch that leans (solve/exact_indicators.h):
       // it holds its column's domain to the integrality tolerance times the
       // range's far end, which the tolerance keeps small where HiGHS allows.
@@ -186,6 +195,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
         s.highs.set_double("mip_feasibility_tolerance", switch_tolerance);
         usual_tolerance = usual;
       }
+      s.outer->tighten_run_tolerances(s.highs);
     } else if (c.is_mip() && !c.switches.empty()) {
       // A switch within the integrality tolerance of 0 holds its column only
       // to the tolerance times its range's far end: kept within half the
@@ -220,6 +230,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   OuterLoop* outer = s.outer;
   if (outer && !c.is_mip()) {
     out.highs_status = outer->solve_continuous(s, c, options, objectives, out.approximation);
+    out.objective_scale = 1.0 / outer->objective_unit();  // HiGHS's duals are in its unit
     out.stop = s.stop_reason();
     return out;
   }
@@ -282,14 +293,17 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     }
     // Lazy constraints: when the answer breaks one that the callback gave,
     // the collected rows join the model and the MIP is solved again.
-    bool lazy_again = s.submissions.lazy_allowed() && out.stop == StopReason::None &&
+    // (The cutting-plane loop adds them itself.)
+    bool lazy_again = !outer && s.submissions.lazy_allowed() && out.stop == StopReason::None &&
                       out.solutions_in_run < out.limits.solution_limit &&
                       add_broken_lazy_rows(s, c, out.incumbents, tolerance);
     // The outer approximation's cuts at the answer, in the same loop.
-    bool cuts_again = !lazy_again && outer &&
-                      outer->after_mip_run(s, c, options, objectives, out.highs_status, out.stop, out.approximation);
-    // A semi-continuous column at a bound of the library's own may need a larger one.
+    bool cuts_again = !lazy_again && outer && outer->after_mip_run(s, c, options, out);
+    // A semi-continuous column at a bound of the library's own may need a
+    // larger one (not where the cutting-plane loop stopped at a limit).
+    Verdict verdict = out.approximation.verdict;
     bool bounds_again = !lazy_again && !cuts_again && out.stop == StopReason::None &&
+                        (!outer || (verdict != Verdict::Limit && verdict != Verdict::Stopped)) &&
                         raise_reached_bounds(s, c, out.highs_status, options, objectives);
     if (!lazy_again && !cuts_again && !bounds_again) break;
     // The runs so far solved the model within the bounds that now grow: what

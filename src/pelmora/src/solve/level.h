@@ -51,6 +51,10 @@ double tighter_bound(double a, double b, int sense);
 const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::vector<callback::UserRow>& rows,
                               int sense, double tolerance);
 
+// The lazy rows that the callback gave and HiGHS's model does not hold yet
+// join it, with a log line; false when there are none.
+bool add_fresh_lazy_rows(Session& s);
+
 // When HiGHS's answer breaks a lazy constraint that the callback gave, the
 // collected rows that HiGHS's model does not hold yet join it, the best of
 // `found` that keeps them becomes the start, and true asks for another run.

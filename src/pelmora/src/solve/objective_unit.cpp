@@ -9,11 +9,12 @@
 namespace pelmora::solve {
 namespace {
 
-// The unit moves when the objective's size leaves this factor of it.
-constexpr double kDrift = 100.0;
-// The epigraph's cost is the unit: this many times HiGHS's dual
-// feasibility tolerance at least, lest HiGHS take the objective as flat.
-constexpr double kCostOverTolerance = 1e4;
+// The unit moves when the objective's size leaves this factor of it: HiGHS's
+// tolerances then stay within this factor of the objective's share they
+// have at its size.
+constexpr double kDrift = 10.0;
+// HiGHS's costs stay below this: the unit rises with the largest of them.
+constexpr double kLargestCost = 1e8;
 // A row keeps its coefficients (other than the pieces' and the epigraph's)
 // within these and its sides below the largest: the unit rises to carry the
 // cuts made so far, and a cut that cannot stay within them is dropped (HiGHS
@@ -28,19 +29,36 @@ constexpr double kFarOut = 1e6;
 
 }  // namespace
 
-ObjectiveUnit::ObjectiveUnit(convex::Approximation& approximation, int columns, int sense, double optimality_tol)
-    : approx_(approximation),
-      row_(approximation.parts().objective_row),
-      sense_(sense),
-      smallest_(kCostOverTolerance * optimality_tol) {
-  if (row_ < 0) return;
+ObjectiveUnit::ObjectiveUnit(convex::Approximation& approximation, const std::vector<double>& cost, double smallest)
+    : approx_(approximation), row_(approximation.parts().objective_row), smallest_(smallest) {
+  if (row_ < 0) {
+    for (double c : cost) largest_cost_ = std::max(largest_cost_, std::fabs(c));
+    return;
+  }
   const convex::Lifting& lifting = approx_.lifting();
   const convex::LiftedRow& lr = lifting.rows[row_];
   for (int k = lr.first_square; k < lr.end_square; ++k) columns_.push_back(lifting.squares[k].t);
   columns_.push_back(lr.epigraph);
-  marked_.assign(columns, 0);
+  marked_.assign(cost.size(), 0);
   for (int j : columns_) marked_[j] = 1;
+  for (size_t j = 0; j < cost.size(); ++j)
+    if (!marked_[j]) largest_cost_ = std::max(largest_cost_, std::fabs(cost[j]));
   rows_.push_back({lr.aggregate_row, 0.0, INFINITY});
+}
+
+void ObjectiveUnit::scale_linear_objective(std::vector<double>& cost, double& offset) {
+  if (row_ >= 0) return;
+  double smallest = INFINITY;
+  for (double c : cost)
+    if (c != 0.0) smallest = std::min(smallest, std::fabs(c));
+  // Costs all below 1 (all above) come to 1 at the largest (the smallest);
+  // costs on both sides of it stay as they are, lest the small ones fall
+  // below HiGHS's tolerance.
+  double size = largest_cost_ < 1.0 ? largest_cost_ : smallest > 1.0 ? smallest : 1.0;
+  if (!(size > 0.0) || !std::isfinite(size)) return;
+  linear_unit_ = std::exp2(std::round(std::log2(size)));
+  for (double& c : cost) c /= linear_unit_;
+  offset /= linear_unit_;
 }
 
 void ObjectiveUnit::added_rows(const std::vector<callback::UserRow>& rows, int first) {
@@ -65,7 +83,10 @@ void ObjectiveUnit::added_rows(const std::vector<callback::UserRow>& rows, int f
 double ObjectiveUnit::follow(HighsInstance& highs, std::vector<double>& v, double size) {
   if (row_ < 0) return 1.0;
   double unit = approx_.unit(row_);
-  double target = std::max({std::fabs(size), approx_.largest_slope(row_, v.data()) / kLargestSlope, smallest_});
+  // The objective's size where HiGHS works now, at least what keeps the
+  // pieces' slopes and the costs within what HiGHS takes.
+  double target = std::max({std::fabs(size), approx_.largest_slope(row_, v.data()) / kLargestSlope,
+                            largest_cost_ / kLargestCost, smallest_});
   if (!std::isfinite(target)) return 1.0;
   double carried = target;
   for (const HeldRow& r : rows_)
@@ -74,8 +95,9 @@ double ObjectiveUnit::follow(HighsInstance& highs, std::vector<double>& v, doubl
   if (target <= unit * kDrift && target >= unit / kDrift) return 1.0;
   // The columns in the new unit are the old ones times unit / target: each
   // row that holds them is divided by the factor, which leaves their
-  // coefficients 1 and -1 and scales the rest (the pieces keep their form),
-  // and the epigraph's cost grows by it. The model goes back to HiGHS whole:
+  // coefficients 1 and -1 and scales the rest (the pieces keep their form);
+  // the other costs and the offset are divided by it, so that the
+  // epigraph's cost stays 1. The model goes back to HiGHS whole:
   // its MIP search and its simplex answered wrongly after such edits in place.
   double factor = target / unit;
   HighsModelCopy m = read_model(highs);
@@ -106,7 +128,9 @@ double ObjectiveUnit::follow(HighsInstance& highs, std::vector<double>& v, doubl
       }
   }
   m.start[m.num_row] = w;
-  m.cost[columns_.back()] = sense_ * target;
+  for (int j = 0; j < m.num_col; ++j)
+    if (j >= static_cast<int>(marked_.size()) || !marked_[j]) m.cost[j] /= factor;
+  m.offset /= factor;
   pass_model_copy(highs, m);
   approx_.set_unit(row_, target);
   convert(v, factor);

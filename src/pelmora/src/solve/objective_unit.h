@@ -1,12 +1,15 @@
-// The unit of the objective's pieces in the cutting-plane loop
-// (convex/lifting.h) kept near the size of the objective: HiGHS's tolerances
-// on the pieces, the epigraph and their cuts are absolute, so in a unit of
+// The unit of the objective in the cutting-plane loop (convex/lifting.h)
+// kept near the size of the objective: HiGHS's tolerances on the pieces, the
+// epigraph and their cuts, and on the costs, are absolute, so in a unit of
 // the objective's size they are relative to it, whether the objective is
-// 1e-3 or 1e10 and whatever its weights. The unit starts at 1 and follows
-// the objective's values as the loop finds them; HiGHS's columns and rows
-// that hold the pieces are rescaled with it. It rises to carry the cuts made
-// so far; a cut whose numbers would leave what HiGHS takes in the new unit
-// (one made far from where the loop now works) is dropped: its row is freed.
+// 1e-6 or 1e10 and whatever its weights. HiGHS's objective is the model's
+// divided by the unit: the costs and the offset are, and the epigraph (the
+// quadratic part in the unit) costs 1. The unit starts at 1 and follows the
+// objective's values as the loop finds them; HiGHS's costs, and the columns
+// and rows that hold the pieces, are rescaled with it. It rises to carry the
+// cuts made so far; a cut whose numbers would leave what HiGHS takes in the
+// new unit (one made far from where the loop now works) is dropped: its row
+// is freed.
 #pragma once
 
 #include <vector>
@@ -19,10 +22,17 @@ namespace pelmora::solve {
 
 class ObjectiveUnit {
  public:
-  // `columns`: the number of columns of the compiled model; `sense`: its
-  // objective's (1 minimise); `optimality_tol`: HiGHS's dual feasibility
-  // tolerance.
-  ObjectiveUnit(convex::Approximation& approximation, int columns, int sense, double optimality_tol);
+  // `cost`: the compiled model's costs; `smallest`: the least unit.
+  ObjectiveUnit(convex::Approximation& approximation, const std::vector<double>& cost, double smallest);
+
+  // HiGHS's objective value times this is the model's.
+  double scale() const { return row_ < 0 ? linear_unit_ : approx_.unit(row_); }
+  // A linear objective (one not approximated) has a fixed unit, a power of 2
+  // that brings costs all far below 1 (or all above) to 1, so that HiGHS's
+  // dual tolerance stays a share of them: the compiled costs and offset are
+  // divided by it. Not for several objectives (their levels hand HiGHS
+  // costs of their own).
+  void scale_linear_objective(std::vector<double>& cost, double& offset);
 
   // Notes the HiGHS rows from `first` on that hold the objective's pieces or epigraph.
   void added_rows(const std::vector<callback::UserRow>& rows, int first);
@@ -37,8 +47,9 @@ class ObjectiveUnit {
  private:
   convex::Approximation& approx_;
   int row_ = -1;                     // the objective's convex row, or -1
-  int sense_;
   double smallest_;  // the least unit
+  double largest_cost_ = 0.0;  // of the model's costs, other than the epigraph's
+  double linear_unit_ = 1.0;   // see scale_linear_objective
   std::vector<char> marked_;         // per compiled column: a piece of the objective or its epigraph
   struct HeldRow {
     int row;      // HiGHS's

@@ -68,7 +68,8 @@ PreparedSolve::PreparedSolve(Model& m, const ModelData& d) : model_(m), data_(d)
     convex::Lifting lifting = convex::lift(c, parts, c.sense, p.get_dbl(P_FeasibilityTol));
     auto approximation = std::make_unique<convex::Approximation>(
         d, std::move(parts), std::move(lifting), c.num_col, p.get_dbl(P_FeasibilityTol), p.get_dbl(P_BarQCPConvTol));
-    outer_ = std::make_unique<OuterLoop>(d, std::move(approximation), p);
+    outer_ = std::make_unique<OuterLoop>(d, c.cost, std::move(approximation), p);
+    if (!multi_) outer_->scale_linear_objective(c.cost, c.offset);
   }
 }
 

@@ -11,18 +11,20 @@
 #include "solve/highs_c.h"
 #include "solve/highs_edits.h"
 #include "solve/level.h"
+#include "solve/outer_stops.h"
 
 namespace pelmora::solve {
 namespace {
 
-// Below the tolerances, cuts are still made from this fraction of them on,
-// while the relaxation's objective keeps moving.
-constexpr double kRefinement = 1e-3;
 // The finest tolerance of the rounds for a row is this fraction of its
 // size: a row of 1e8 cannot be held to much less than 1e-6 in double.
 constexpr double kRoundingRoom = 1e-14;
-// MIP runs that HiGHS may answer unbounded before the loop gives in.
-constexpr int kUnboundedRuns = 3;
+// HiGHS's tolerances in MIP runs lower their bound by at most this share of
+// MIPGap, and are never finer than HiGHS takes.
+constexpr double kToleranceShare = 0.05;
+constexpr double kFinestTolerance = 1e-10;
+// The objective's unit stays above this (and MIPGapAbs, a gap closed anyway).
+constexpr double kSmallestUnit = 1e-12;
 // Rounds in a row that leave the relaxation's answer where it was.
 constexpr int kStallRounds = 3;
 
@@ -43,46 +45,25 @@ bool primal_feasible(const HighsInstance& highs) {
          status == kHighsSolutionStatusFeasible;
 }
 
-bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
-
 // HiGHS drops coefficients of this size or less, and refuses them (and
 // sides) from 1e15 on: a cut beyond this (made along a ray, far out) is left
 // out.
 constexpr double kSmallestCoefficient = 1e-9;
 constexpr double kLargestNumber = 1e13;
 
-const char* stop_text(StopReason why) {
-  switch (why) {
-    case StopReason::IterationLimit: return "the iteration limit was reached";
-    case StopReason::SolutionLimit: return "the solution limit was reached";
-    case StopReason::MemoryLimit: return "the soft memory limit was reached";
-    case StopReason::Cutoff: return "no solution can be better than the cutoff";
-    case StopReason::BestBound:
-    case StopReason::BestObjective: return "an objective limit was reached";
-    default: return "the solve was stopped";
-  }
-}
-
-const char* status_text(int highs_status) {
-  switch (highs_status) {
-    case kHighsModelStatusTimeLimit: return "the time limit was reached";
-    case kHighsModelStatusIterationLimit: return "the iteration limit was reached";
-    case kHighsModelStatusSolutionLimit: return "the node limit was reached";
-    default: return "HiGHS's run ended without an answer";
-  }
-}
-
 }  // namespace
 
-OuterLoop::OuterLoop(const ModelData& d, std::unique_ptr<convex::Approximation> approximation, const ParamValues& p)
+OuterLoop::OuterLoop(const ModelData& d, const std::vector<double>& cost,
+                     std::unique_ptr<convex::Approximation> approximation, const ParamValues& p)
     : data_(d),
       approx_(std::move(approximation)),
-      unit_(*approx_, approx_->columns(), d.sense, p.get_dbl(P_OptimalityTol)),
+      unit_(*approx_, cost, std::max(p.get_dbl(P_MIPGapAbs), kSmallestUnit)),
       round_limit_(p.get_int(P_BarIterLimit)),
       time_limit_(p.get_dbl(P_TimeLimit)),
       mip_gap_(p.get_dbl(P_MIPGap)),
       mip_gap_abs_(p.get_dbl(P_MIPGapAbs)),
-      integrality_tol_(p.get_dbl(P_IntFeasTol)) {
+      integrality_tol_(p.get_dbl(P_IntFeasTol)),
+      feasibility_tol_(p.get_dbl(P_FeasibilityTol)) {
   // Pieces each kept only to HiGHS's tolerance would add up beyond the
   // model's: the rounds solve to a finer one, as far as the rows' sizes let
   // HiGHS hold it (the pieces are in units of their rows' sizes).
@@ -133,13 +114,15 @@ int OuterLoop::settle_norms(std::vector<double>& v) const {
   return kept ? -1 : first;
 }
 
-bool OuterLoop::limit_reached(Session& s, std::string& why) const {
+bool OuterLoop::limit_reached(Session& s, std::string& why, int& status) const {
   if (rounds_ >= round_limit_) {
     why = cat("the round limit (BarIterLimit ", round_limit_, ") was reached");
+    status = 0;
     return true;
   }
   if (time_limit_ < 1e100 && s.seconds() >= time_limit_) {
     why = "the time limit was reached";
+    status = PMR_TIME_LIMIT;
     return true;
   }
   return false;
@@ -196,7 +179,7 @@ bool OuterLoop::follow_objective(Session& s, std::vector<double>& v, double boun
   // the best solution's (found perhaps in a part of the model far above the
   // optimum).
   double factor = unit_.follow(s.highs, v, bound);
-  unit_.convert(best_point_, factor);
+  unit_.convert(best_.whole, factor);
   return factor != 1.0;
 }
 
@@ -214,6 +197,34 @@ std::vector<double> OuterLoop::multipliers(const double* v, const std::vector<do
   return pi;
 }
 
+void OuterLoop::add_objective_limit(Session& s, double limit) {
+  void* h = s.highs.get();
+  double offset = 0.0;
+  s.highs.check(Highs_getObjectiveOffset(h, &offset), "Highs_getObjectiveOffset");
+  std::vector<callback::UserRow> row{
+      objective_limit_row(current_columns(s.highs).cost, offset, limit / objective_unit(), data_.sense)};
+  int first = Highs_getNumRow(h);
+  add_rows(s.highs, row);
+  unit_.added_rows(row, first);
+}
+
+void OuterLoop::tighten_run_tolerances(HighsInstance& highs) const {
+  int r = approx_->parts().objective_row;
+  if (r < 0) return;
+  const convex::LiftedRow& lr = approx_->lifting().rows[r];
+  // The rows that bound the objective with their slack: the pieces' and
+  // the epigraph's. Where the objective is smaller than its unit, its
+  // share of the slack is larger.
+  double rows = lr.end_square - lr.first_square + 1.0;
+  double size = std::isfinite(bound_) ? std::clamp(std::fabs(bound_) / objective_unit(), 1e-2, 1.0) : 1.0;
+  double wanted = std::max(kFinestTolerance, kToleranceShare * mip_gap_ * size / rows);
+  for (const char* option : {"primal_feasibility_tolerance", "mip_feasibility_tolerance"}) {
+    double now = 0.0;
+    if (Highs_getDoubleOptionValue(highs.get(), option, &now) == kHighsStatusOk && wanted < now)
+      highs.set_double(option, wanted);
+  }
+}
+
 void OuterLoop::log_round(Session& s, size_t cuts, double violation, double bound) const {
   s.message(cat("Round ", rounds_, ": ", cuts, " cuts, largest violation ",
                 short_number(std::max(violation, 0.0)), ", bound ", short_number(bound), "\n"));
@@ -227,7 +238,7 @@ OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const
   int stalls = 0;
   bool presolve_off = false;
   for (;;) {
-    if (limit_reached(s, out.why)) {
+    if (limit_reached(s, out.why, out.limit_status)) {
       out.verdict = Verdict::Limit;
       return out;
     }
@@ -245,6 +256,7 @@ OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const
     if (stop != StopReason::None) {
       out.verdict = Verdict::Limit;
       out.why = stop_text(stop);
+      out.limit_status = stop_status(stop);
       return out;
     }
     int status = out.highs_status;
@@ -285,14 +297,15 @@ OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const
     }
     if (status == kHighsModelStatusTimeLimit || status == kHighsModelStatusIterationLimit) {
       out.verdict = Verdict::Limit;
-      out.why = status_text(status);
+      out.why = run_limit_text(status);
+      out.limit_status = status == kHighsModelStatusTimeLimit ? PMR_TIME_LIMIT : PMR_ITERATION_LIMIT;
       return out;
     }
     if (status != kHighsModelStatusOptimal || !all_values(s.highs, v)) {
       out.verdict = Verdict::Failed;
       return out;
     }
-    double bound = Highs_getObjectiveValue(s.highs.get());
+    double bound = Highs_getObjectiveValue(s.highs.get()) * objective_unit();
     convex::Violation viol;
     std::vector<callback::UserRow> cuts;
     std::vector<int> owners;
@@ -311,6 +324,7 @@ OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const
     ++rounds_;
     log_round(s, cuts.size(), viol.largest, bound);
     out.point = v;
+    out.bound = bound;
     if (cuts.empty()) {
       out.verdict = viol.satisfied ? Verdict::Converged : Verdict::Limit;
       if (!viol.satisfied) out.why = "no cut moves the relaxation's answer any more";
@@ -339,6 +353,7 @@ int OuterLoop::solve_continuous(Session& s, const CompiledModel& c, const Option
     out.x = r.point;
     out.from_last_run = true;
   }
+  out.limit_status = r.limit_status;
   finish(s, out, verdict, why);
   return r.highs_status;
 }
@@ -346,168 +361,12 @@ int OuterLoop::solve_continuous(Session& s, const CompiledModel& c, const Option
 void OuterLoop::relaxation_rounds(Session& s, const CompiledModel& c, const Options& options,
                                   const std::vector<int>& objectives) {
   set_relaxed(s.highs, c, true);
-  lp_rounds(s, c, options, objectives);
+  Rounds r = lp_rounds(s, c, options, objectives);
+  // The MIP runs start in a unit of the relaxation's objective: one far from
+  // it would leave the costs below HiGHS's tolerances, and its bounds wrong.
+  if (!r.point.empty() && std::isfinite(r.bound)) follow_objective(s, r.point, r.bound);
   set_relaxed(s.highs, c, false);
   s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
-}
-
-bool OuterLoop::fixed_integer_point(Session& s, const CompiledModel& c, const Options& options,
-                                    const std::vector<int>& objectives, const std::vector<double>& v) {
-  std::vector<int> fixed;
-  std::vector<double> lower, upper;
-  for (int j = 0; j < c.num_col; ++j) {
-    int type = c.integrality[j];
-    if (type == kHighsVarTypeContinuous) continue;
-    double lo = c.col_lower[j], up = c.col_upper[j];
-    bool off = std::fabs(v[j]) <= approx_->feasibility_tol();
-    if (type == kHighsVarTypeSemiContinuous) {
-      if (off) lo = up = 0.0;
-    } else if (type == kHighsVarTypeSemiInteger && off) {
-      lo = up = 0.0;
-    } else {
-      lo = up = std::nearbyint(v[j]);
-    }
-    fixed.push_back(j);
-    lower.push_back(lo);
-    upper.push_back(up);
-  }
-  void* h = s.highs.get();
-  std::vector<int> continuous(c.num_col, kHighsVarTypeContinuous);
-  s.highs.check(Highs_changeColsIntegralityByRange(h, 0, c.num_col - 1, continuous.data()),
-                "Highs_changeColsIntegralityByRange");
-  auto bounds = [&](const std::vector<double>& lo, const std::vector<double>& up) {
-    if (fixed.empty()) return;
-    s.highs.check(Highs_changeColsBoundsBySet(h, static_cast<int>(fixed.size()), fixed.data(), lo.data(), up.data()),
-                  "Highs_changeColsBoundsBySet");
-  };
-  bounds(lower, upper);
-  Rounds r = lp_rounds(s, c, options, objectives);
-  std::vector<double> own_lower, own_upper;
-  for (int j : fixed) {
-    own_lower.push_back(c.col_lower[j]);
-    own_upper.push_back(c.col_upper[j]);
-  }
-  bounds(own_lower, own_upper);
-  s.highs.check(Highs_changeColsIntegralityByRange(h, 0, c.num_col - 1, c.integrality.data()),
-                "Highs_changeColsIntegralityByRange");
-  s.highs.check(Highs_clearSolver(h), "Highs_clearSolver");
-  return r.verdict == Verdict::Converged && record(std::move(r.point));
-}
-
-bool OuterLoop::record(std::vector<double> point) {
-  if (settle_norms(point) >= 0) return false;
-  std::vector<double> x(point.begin(), point.begin() + data_.vars.size());
-  // A MIP answer may lean on a switch or indicator within HiGHS's
-  // tolerance: only a point of the model is a solution.
-  if (!keeps_linear_model(data_, x.data(), approx_->feasibility_tol(), integrality_tol_)) return true;
-  // Its integer values within the tolerance of integers are those integers,
-  // where that keeps the model (the objective is valued there).
-  std::vector<double> snapped = x;
-  for (int j = 0; j < data_.vars.size(); ++j) {
-    char type = data_.vars.type[j];
-    if (type == 'B' || type == 'I' || type == 'N') snapped[j] = std::nearbyint(snapped[j]);
-    if ((type == 'S' || type == 'N') && std::fabs(x[j]) <= approx_->feasibility_tol()) snapped[j] = 0.0;
-  }
-  if (snapped != x && keeps_linear_model(data_, snapped.data(), approx_->feasibility_tol(), integrality_tol_) &&
-      approx_->keeps(snapped.data())) {
-    std::copy(snapped.begin(), snapped.end(), point.begin());
-    approx_->complete(point);
-    x = std::move(snapped);
-  }
-  double objective = objective_value(data_, x.data(), 0);
-  if (!feasible_.empty() && !better(objective, feasible_.back().objective, data_.sense)) return true;
-  feasible_.push_back({std::move(x), objective});
-  best_point_ = std::move(point);
-  return true;
-}
-
-bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options& options,
-                              const std::vector<int>& objectives, int highs_status, StopReason stop,
-                              ApproximationOutcome& out) {
-  auto end_with_best = [&](Verdict verdict, std::string why) {
-    out.x = best_point_;
-    finish(s, out, verdict, std::move(why));
-    return false;
-  };
-  if (stop == StopReason::Terminate || stop == StopReason::Signal) return end_with_best(Verdict::Stopped, "");
-  if (stop != StopReason::None) return end_with_best(Verdict::Limit, stop_text(stop));
-  // Each run solves a relaxation that the best solution keeps: an
-  // infeasible one then is HiGHS's error.
-  if (highs_status == kHighsModelStatusInfeasible && !feasible_.empty()) {
-    if (within_gap(feasible_.back().objective, feasible_.back().x.data()))
-      return end_with_best(Verdict::Converged, "");
-    return end_with_best(Verdict::Limit, "HiGHS found no point of a relaxation that the best solution keeps");
-  }
-  if (highs_status == kHighsModelStatusInfeasible) return end_with_best(Verdict::Failed, "");
-  if (highs_status == kHighsModelStatusUnbounded || highs_status == kHighsModelStatusUnboundedOrInfeasible) {
-    // The cuts may not yet bound the objective in a direction that the
-    // relaxation's rounds did not follow: their rays tell, up to a few times.
-    if (unbounded_runs_++ < kUnboundedRuns) {
-      relaxation_rounds(s, c, options, objectives);
-      if (s.stop_everything()) return end_with_best(Verdict::Stopped, "");
-      return true;
-    }
-    return end_with_best(Verdict::Unbounded, "");
-  }
-  std::vector<double> v;
-  if (highs_status != kHighsModelStatusOptimal || !all_values(s.highs, v)) {
-    bool limit = highs_status == kHighsModelStatusTimeLimit || highs_status == kHighsModelStatusIterationLimit ||
-                 highs_status == kHighsModelStatusSolutionLimit;
-    // With a solution found, HiGHS's failure is a stop short of the optimum.
-    bool stopped = limit || !feasible_.empty();
-    return end_with_best(stopped ? Verdict::Limit : Verdict::Failed, status_text(highs_status));
-  }
-  double bound = 0.0;
-  if (Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
-    bound = Highs_getObjectiveValue(s.highs.get());
-  // Each run solves a relaxation of the model (the cuts are valid for it):
-  // its bound is one of the model's.
-  bound_ = tighter_bound(bound_, bound, data_.sense);
-  convex::Violation viol = approx_->check(v.data());
-  ++rounds_;
-  if (viol.satisfied) {
-    // The answer keeps every convex part: a solution, the best one when its
-    // objective is within the gap of the bound.
-    std::vector<double> answer = v;
-    if (!record(std::move(answer))) {
-      out.x = v;  // finish() refuses the norm it cannot settle
-      finish(s, out, Verdict::Converged, "");
-      return false;
-    }
-    if (!feasible_.empty() && within_gap(feasible_.back().objective, feasible_.back().x.data())) {
-      log_round(s, 0, viol.largest, bound);
-      return end_with_best(Verdict::Converged, "");
-    }
-  }
-  if (follow_objective(s, v, bound)) viol = approx_->check(v.data());
-  // Cuts at the answer, finer where it keeps the convex parts and only the
-  // epigraph lies below the objective by more than the gap.
-  double strictness = viol.satisfied ? kRefinement : 1.0, unit = objective_unit();
-  std::vector<int> owners;
-  std::vector<callback::UserRow> cuts = approx_->cuts(v.data(), strictness, &owners);
-  log_round(s, cuts.size(), viol.largest, bound);
-  // The best point for the answer's integer values: a solution, and cuts.
-  fixed_integer_point(s, c, options, objectives, v);
-  if (s.stop_everything()) return end_with_best(Verdict::Stopped, "");
-  if (objective_unit() != unit) {  // its rounds moved the unit: the cuts in the new one
-    unit_.convert(v, objective_unit() / unit);
-    owners.clear();
-    cuts = approx_->cuts(v.data(), strictness, &owners);
-  }
-  if (!feasible_.empty() && within_gap(feasible_.back().objective, feasible_.back().x.data()))
-    return end_with_best(Verdict::Converged, "");
-  std::string why;
-  if (cuts.empty()) return end_with_best(Verdict::Limit, "no cut moves the bound within the gap of the best solution");
-  if (limit_reached(s, why)) return end_with_best(Verdict::Limit, why);
-  add_cuts(s, cuts, owners);
-  if (!best_point_.empty()) set_start(s.highs, best_point_);
-  return true;
-}
-
-bool OuterLoop::within_gap(double objective, const double* x) const {
-  double gap = std::fabs(objective - bound_);
-  return std::isfinite(bound_) && (gap <= mip_gap_abs_ || gap <= mip_gap_ * std::fabs(objective) ||
-                                   gap <= approx_->objective_tolerance(x));
 }
 
 void OuterLoop::finish(Session& s, ApproximationOutcome& out, Verdict verdict, std::string why) const {
@@ -523,7 +382,6 @@ void OuterLoop::finish(Session& s, ApproximationOutcome& out, Verdict verdict, s
   out.bound = bound_;
   out.verdict = verdict;
   out.why = std::move(why);
-  out.feasible = feasible_;
 }
 
 }  // namespace pelmora::solve

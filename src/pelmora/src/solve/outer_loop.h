@@ -8,12 +8,18 @@
 // the re-solve loop that lazy constraints use: its answer gets cuts, and its
 // integer values fixed give a continuous model whose LP rounds find the best
 // point for them (a solution keeping everything, and cuts where it matters).
-// The loop ends when a MIP answer keeps the convex parts, or when the best
-// such solution is within MIPGap of the MIP's bound.
+// The loop ends when the best solution is within MIPGap of the MIP's bound.
+// The solutions are those HiGHS reports that keep every convex part and the
+// points the loop finds itself, shown to the callback and counted alike
+// (Session::offer_solution); lazy rows that the callback gives at them join
+// HiGHS's model before its next run.
 //
-// Rounds are limited by BarIterLimit and the time by TimeLimit. Each round
-// logs one line: its number, the cuts it adds, the largest violation and the
-// bound (the relaxation's objective value).
+// Rounds are limited by BarIterLimit and the time by TimeLimit; the user's
+// limits (time, nodes, iterations, solutions, memory, Cutoff, BestObjStop,
+// BestBdStop) end the loop with their status, terminate and Ctrl-C with
+// INTERRUPTED, always with the best solution counted. Each round logs one
+// line: its number, the cuts it adds, the largest violation and the bound
+// (the relaxation's objective value).
 #pragma once
 
 #include <cmath>
@@ -41,15 +47,34 @@ struct ApproximationOutcome {
   std::string why;                  // why it stopped short, for the log
   std::vector<double> x;            // the point to report (all compiled columns); empty: none
   bool from_last_run = false;       // x is the answer of HiGHS's last run (its duals belong to it)
-  std::vector<Incumbent> feasible;  // points that keep every convex part (models with integers)
   double bound = NAN;               // the tightest bound the MIP runs proved (NAN: none)
+  // The status of the user's limit that ended the loop (Verdict::Limit); 0
+  // where the loop stopped short by itself (its rounds, a stall).
+  int limit_status = 0;
+  size_t incumbents_seen = 0;       // of the level's incumbents, those the loop has taken in
 };
 
 class OuterLoop {
  public:
-  OuterLoop(const ModelData& d, std::unique_ptr<convex::Approximation> approximation, const ParamValues& p);
+  // `cost`: the compiled model's costs.
+  OuterLoop(const ModelData& d, const std::vector<double>& cost, std::unique_ptr<convex::Approximation> approximation,
+            const ParamValues& p);
 
   const convex::Approximation& approximation() const { return *approx_; }
+  // HiGHS's objective is the model's divided by this (solve/objective_unit.h).
+  double objective_unit() const { return unit_.scale(); }
+  // The compiled costs of a linear objective in its unit, before HiGHS gets
+  // the model (not with several objectives).
+  void scale_linear_objective(std::vector<double>& cost, double& offset) { unit_.scale_linear_objective(cost, offset); }
+
+  // Before a MIP run: HiGHS holds the objective's pieces and cuts to its
+  // primal tolerances, which lower its bound by about as much per piece in
+  // its objective; they are made fine enough for MIPGap.
+  void tighten_run_tolerances(HighsInstance& highs) const;
+
+  // A row that keeps the objective no worse than `limit` (a pool search's),
+  // in the unit HiGHS's objective is in and rescaled with it.
+  void add_objective_limit(Session& s, double limit);
 
   // QCPi of each quadratic constraint at v (all compiled columns), from the
   // row duals of HiGHS's last run.
@@ -64,19 +89,21 @@ class OuterLoop {
   // LP rounds on the relaxation of a model with integers, before its MIP runs.
   void relaxation_rounds(Session& s, const CompiledModel& c, const Options& options,
                          const std::vector<int>& objectives);
-  // After a MIP run: true when the cuts it added ask for another run. Fills
-  // `out` when the loop ends.
-  bool after_mip_run(Session& s, const CompiledModel& c, const Options& options, const std::vector<int>& objectives,
-                     int highs_status, StopReason stop, ApproximationOutcome& out);
+  // After a MIP run of `level` (its status, stop, counts and solutions so
+  // far): true when the cuts or lazy rows it added ask for another run. The
+  // solutions the loop finds join level.incumbents; level.approximation is
+  // filled when the loop ends.
+  bool after_mip_run(Session& s, const CompiledModel& c, const Options& options, LevelOutcome& level);
   // Forgets the points found, before a solve of the same model with more
   // rows (a step of a pool search), whose answer may be worse than them.
   // Forgets the bound the runs proved, before a solve of the model with
   // bounds of the library's own raised (the runs solved a restriction of it).
   void forget_bound() { bound_ = NAN; }
   void forget_solutions() {
-    feasible_.clear();
-    best_point_.clear();
+    best_ = Incumbent{};
     bound_ = NAN;
+    stall_gap_ = INFINITY;
+    stalled_runs_ = 0;
   }
 
  private:
@@ -84,28 +111,54 @@ class OuterLoop {
     int highs_status = 0;
     Verdict verdict = Verdict::Failed;
     std::string why;
+    int limit_status = 0;       // see ApproximationOutcome
     std::vector<double> point;  // all compiled columns, when converged
+    double bound = NAN;         // the relaxation's objective value at it
   };
   Rounds lp_rounds(Session& s, const CompiledModel& c, const Options& options, const std::vector<int>& objectives);
-  bool limit_reached(Session& s, std::string& why) const;
+  // The round and time limits; `status` is TIME_LIMIT at the time limit, 0
+  // at the round limit (the loop's own).
+  bool limit_reached(Session& s, std::string& why, int& status) const;
   void add_cuts(Session& s, std::vector<callback::UserRow> cuts, std::vector<int> owners);
   // Takes out of a cut the coefficients HiGHS would drop; false when that
   // cannot keep it valid, or its numbers are too large for HiGHS (it is left
   // out).
   bool fit_for_highs(callback::UserRow& cut) const;
   void log_round(Session& s, size_t cuts, double violation, double bound) const;
-  // The best point keeping everything for the integer values of v, or false.
-  bool fixed_integer_point(Session& s, const CompiledModel& c, const Options& options,
-                           const std::vector<int>& objectives, const std::vector<double>& v);
-  // Whether a solution x of this objective is within MIPGap or MIPGapAbs of
-  // the bound (or of the rounding of its value).
-  bool within_gap(double objective, const double* x) const;
+  // The best point keeping everything for the integer values of v, offered
+  // as a solution.
+  void fixed_integer_point(Session& s, const CompiledModel& c, const Options& options, LevelOutcome& level,
+                           const std::vector<double>& v);
+  // Whether the best solution is within MIPGap or MIPGapAbs of the bound (or
+  // of the rounding of its value).
+  bool within_gap() const;
+  // After a MIP run: whether the gap, near what the cuts resolve, has not
+  // closed by much over the last runs.
+  bool gap_stalled();
   // Ends the loop; a stop at a limit is logged with its reason.
   void finish(Session& s, ApproximationOutcome& out, Verdict verdict, std::string why) const;
-  // Keeps a point (all compiled columns) that keeps every convex part, when
-  // it keeps the model's bounds, types and rows and is the best so far;
-  // false when its norms cannot be settled.
-  bool record(std::vector<double> point);
+  // A point (all compiled columns) that keeps every convex part: a solution
+  // where it keeps the model's bounds, types and rows (its norms settled,
+  // its integers rounded where that keeps it), offered to the session and
+  // kept when it counts. False when its norms cannot be settled.
+  bool offer(Session& s, LevelOutcome& level, std::vector<double> point);
+  // Takes in the level's solutions that the loop has not seen: the best
+  // becomes the loop's.
+  void take_in(LevelOutcome& level);
+  void make_best(const Incumbent& found);
+  // Where a lazy row given later cuts off the best solution, the best of
+  // the level's that keep them all takes its place.
+  void keep_lazy_best(Session& s, const LevelOutcome& level);
+  // Whether a limit of the user's ends the loop after its solutions and
+  // bound changed (sets `status` and `why`): solutions, Cutoff, BestObjStop,
+  // BestBdStop.
+  bool user_limit_reached(const LevelOutcome& level, int& status, std::string& why) const;
+  // After solutions were offered: a stop, the lazy rows the callback gave
+  // at them (they join HiGHS's model; `lazy` is set), a limit, or the best
+  // within the gap. True when the loop ended.
+  bool ends_after_offers(Session& s, LevelOutcome& level, bool& lazy);
+  // Ends the loop with the best solution; `status` that of a user's limit.
+  bool end_with_best(Session& s, LevelOutcome& level, Verdict verdict, std::string why, int status = 0);
   // The cuts solve a norm 2 constraint as its convex side, result >= norm.
   // Where v leaves a result above its norm, it is set to the norm if that
   // keeps the model and does not worsen the objective; else the row that
@@ -115,24 +168,24 @@ class OuterLoop {
   // Keeps the objective's unit near its size, before cuts at v are made;
   // true when it moved (v's values with it, and HiGHS's model given anew).
   bool follow_objective(Session& s, std::vector<double>& v, double bound);
-  // The objective's unit (1 where it is not approximated).
-  double objective_unit() const {
-    int r = approx_->parts().objective_row;
-    return r < 0 ? 1.0 : approx_->unit(r);
-  }
+
+  // Below the tolerances, cuts are still made from this fraction of them on,
+  // while the relaxation's objective keeps moving (or the gap stays open).
+  static constexpr double kRefinement = 1e-3;
 
   const ModelData& data_;
   std::unique_ptr<convex::Approximation> approx_;
   ObjectiveUnit unit_;
   int round_limit_;
   double time_limit_;
-  double mip_gap_, mip_gap_abs_, integrality_tol_;
+  double mip_gap_, mip_gap_abs_, integrality_tol_, feasibility_tol_;
   double round_tolerance_;  // HiGHS's primal feasibility tolerance in the LP rounds
   int rounds_ = 0;
   int unbounded_runs_ = 0;  // MIP runs answered unbounded so far
   double bound_ = NAN;  // see ApproximationOutcome::bound
-  std::vector<Incumbent> feasible_;  // found by the loop (models with integers), best last
-  std::vector<double> best_point_;   // the best of them, all compiled columns
+  Incumbent best_;      // the best solution counted (whole: all compiled columns); x empty: none
+  double stall_gap_ = INFINITY;  // the gap when it last halved (gap_stalled)
+  int stalled_runs_ = 0;         // MIP runs since
   std::vector<std::pair<int, int>> row_cuts_;  // (HiGHS row, convex row) of each whole-row cut
 };
 

@@ -143,12 +143,12 @@ void Search::run(const LevelOutcome& main) {
     members_.push_back({sol_.pool_x[k], sol_.pool_objective[k]});
   solutions_ = static_cast<int>(main.incumbents.size());
   remember(main.incumbents);
-  remember(main.approximation.feasible);
   bool open = true;
   for (const Incumbent& m : members_) open = open && exclude(m.x);
   if (open) {
     // The model's objective (objective 0 of several) kept within the pool's limit.
-    if (limit_.active())
+    if (limit_.active() && s_.outer) s_.outer->add_objective_limit(s_, limit_.value());
+    else if (limit_.active())
       add_rows(s_.highs, {objective_limit_row(columns_.cost, columns_.offset, limit_.value(), d_.sense)});
     // A first level that is the last has no row of its own to keep the cutoff.
     if (hierarchy_ && hierarchy_->rows.empty() && RunLimits::active(cutoff_)) add_rows(s_.highs, {cutoff_row()});
@@ -190,7 +190,6 @@ bool Search::step() {
   LevelOutcome step = solve_level(s_, columns_, q, objectives, seconds_left, false, false);
   solutions_ += static_cast<int>(step.incumbents.size());
   remember(step.incumbents);
-  remember(step.approximation.feasible);
 
   // Whether HiGHS's run left a point tells SUBOPTIMAL from NUMERIC; short
   // of optimal, the answer is the best solution that the step found.

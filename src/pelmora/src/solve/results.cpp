@@ -28,10 +28,9 @@ void fill_pool(Solution& sol, Session& s, const CompiledModel& c, const LevelOut
   std::vector<callback::UserRow> lazy = s.submissions.lazy_rows(0);
   double tol = s.model.env().params.get_dbl(P_FeasibilityTol);
   std::vector<Incumbent> found;
-  for (const std::vector<Incumbent>* run : {&last.incumbents, &last.approximation.feasible})
-    for (const Incumbent& i : *run)
-      if (std::all_of(lazy.begin(), lazy.end(), [&](const auto& r) { return r.violation(i.x.data()) <= tol; }))
-        found.push_back({i.x, objective_value(d, i.x.data(), 0)});
+  for (const Incumbent& i : last.incumbents)
+    if (std::all_of(lazy.begin(), lazy.end(), [&](const auto& r) { return r.violation(i.x.data()) <= tol; }))
+      found.push_back({i.x, objective_value(d, i.x.data(), 0)});
   std::stable_sort(found.begin(), found.end(),
                    [&](const Incumbent& a, const Incumbent& b) { return better(a.objective, b.objective, d.sense); });
   size_t keep = static_cast<size_t>(std::max(1, s.model.env().params.get_int(P_PoolSolutions)));
@@ -134,10 +133,12 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
   if (last.approximation.used) feasible = load_approximation_point(last, d, col_value, row_value);
   for (size_t j = 0; j < last.column_scale.size(); ++j) {
     col_value[j] *= last.column_scale[j];
-    col_dual[j] /= last.column_scale[j] * last.objective_scale;
+    col_dual[j] /= last.column_scale[j];
   }
-  if (last.objective_scale != 1.0)
+  if (last.objective_scale != 1.0) {
     for (double& y : row_dual) y /= last.objective_scale;
+    for (double& r : col_dual) r /= last.objective_scale;
+  }
   if (last.rows_from_point || c.rows_scaled || last.apart)
     for (int i = 0; i < m; ++i) row_value[i] = row_activity(d.rows, i, col_value.data());
   sol->status = optimisation_status(last, feasible);
@@ -153,14 +154,16 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
   bool screened = c.is_mip() && s.screens_solutions() && !last.approximation.used;
   bool refused = c.is_mip() && feasible && sol->status != PMR_OPTIMAL && answer_outside_model(s);
   bool loaded = false;
-  if (sol->status == PMR_SOLUTION_LIMIT || counted_only || refused ||
-      (screened && feasible && !answer_kept(s, last.incumbents))) {
+  // (The cutting-plane loop's point is the best solution that counts already.)
+  if (!last.approximation.used && (sol->status == PMR_SOLUTION_LIMIT || counted_only || refused ||
+                                   (screened && feasible && !answer_kept(s, last.incumbents)))) {
     loaded = load_best_counted(s, last, col_value, row_value);
     feasible = loaded || (feasible && !screened && !refused);
     if (counted_only && loaded) sol->status = optimisation_status(last, true);
   }
   // A solution worse than the cutoff does not count.
-  double reported = loaded || last.apart ? objective_value(d, col_value.data(), 0) : Highs_getObjectiveValue(h);
+  double reported = loaded || last.apart || last.approximation.used ? objective_value(d, col_value.data(), 0)
+                                                                     : Highs_getObjectiveValue(h);
   if (feasible && !multi && RunLimits::active(last.limits.cutoff) &&
       RunLimits::worse(reported, last.limits.cutoff, d.sense))
     sol->status = PMR_CUTOFF;

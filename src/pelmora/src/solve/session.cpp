@@ -132,6 +132,10 @@ bool Session::model_point(const double* x) const {
   return keeps_linear_model(data, x, feasibility_tol_, integrality_tol_);
 }
 
+double Session::model_objective(double highs_value) const {
+  return outer ? highs_value * outer->objective_unit() : highs_value;
+}
+
 bool Session::stop_everything() const { return model.stop_requested() || signal.fired(); }
 
 bool Session::begin_run_apart(const RunLimits& limits, std::vector<int> objectives) {
@@ -189,6 +193,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   if (mip && !feasibility_only && !refused_point_ &&
       Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound_in_run_) != kHighsStatusOk)
     bound_in_run_ = NAN;
+  bound_in_run_ = model_objective(bound_in_run_);
   status = time_limit_told_apart(h, status);
   // HiGHS heeds a request to stop only at some points of its run (not at the
   // improving solutions of its first heuristics, nor once its search has
@@ -241,8 +246,10 @@ void Session::screen_final_answer() {
   }
   double value = outer ? objective_value(data, x.data(), 0) : Highs_getObjectiveValue(h);
   double bound = value;
-  if (Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound) != kHighsStatusOk) bound = value;
+  if (Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound) == kHighsStatusOk) bound = model_objective(bound);
+  else bound = value;
   Incumbent found{std::move(x), value};
+  if (outer) found.whole = std::move(all);
   show_solution(found, best_kept(value), finite_value(bound), nodes_in_run_, solutions_in_run_.load() + 1);
   admit(std::move(found));
   // A terminate() from this callback stops the solve as it would have stopped the run.
@@ -264,6 +271,7 @@ void Session::start_count() {
   std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
   optimisation_start_ = counted_.size();
   counted_before_run_ = 0;
+  best_counted_ = NAN;
 }
 
 void Session::forget_counted() {
@@ -271,6 +279,37 @@ void Session::forget_counted() {
   counted_.clear();
   optimisation_start_ = 0;
   counted_before_run_ = 0;
+  best_counted_ = NAN;
+}
+
+double Session::best_counted() const {
+  std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
+  return best_counted_;
+}
+
+Session::Offered Session::offer_solution(const Incumbent& found, double bound) {
+  int in_run = 0;
+  double best = found.objective;
+  {
+    std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
+    for (const std::vector<double>& p : shown_)
+      if (same_point(p.data(), found.x)) return Offered::Refused;
+    if (counted_before(found.x.data())) return Offered::Before;
+    in_run = static_cast<int>(counted_.size() - optimisation_start_) - counted_before_run_ + 1;
+    if (!std::isnan(best_counted_)) best = better_value(best, best_counted_);
+  }
+  if (has_callback()) show_solution(found, best, finite_value(bound), nodes, in_run);
+  bool keeps = !screens_solutions() || submissions.keeps_lazy_rows(found.x.data());
+  {
+    std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
+    if (!keeps) {
+      shown_.push_back(found.x);
+      return Offered::Refused;
+    }
+    count_point(found);
+  }
+  if (solution_files && log_.on_owner_thread()) solution_files->write_waiting();
+  return Offered::Counted;
 }
 
 void Session::count_start(Incumbent start) {
@@ -358,7 +397,9 @@ bool Session::should_interrupt(int type, const void* data_out) {
     const Out* out = static_cast<const Out*>(data_out);
     const RunLimits& l = limits_;
     int sense = data.sense;
-    double bound = out->mip_dual_bound, best = out->mip_primal_bound;
+    // HiGHS's incumbent in the cutting-plane loop is a point of the
+    // relaxation: the best solution is the best one counted.
+    double bound = model_objective(out->mip_dual_bound), best = outer ? best_or_none() : out->mip_primal_bound;
     if (RunLimits::active(l.cutoff) && RunLimits::worse(bound, l.cutoff, sense))
       why = StopReason::Cutoff;  // no solution can be better than the cutoff any more
     else if (RunLimits::active(l.best_bound_stop) && !RunLimits::worse(l.best_bound_stop, bound, sense))
@@ -388,6 +429,11 @@ bool Session::memory_passed(bool whenever) {
 
 void Session::keep_incumbent(const Incumbent& found) {
   incumbents_.push_back(found);
+  count_point(found);
+}
+
+void Session::count_point(const Incumbent& found) {
+  best_counted_ = std::isnan(best_counted_) ? found.objective : better_value(found.objective, best_counted_);
   size_t n = std::min(found.x.size(), static_cast<size_t>(data.vars.size()));
   counted_.emplace_back(found.x.begin(), found.x.begin() + n);
   if (solution_files && solution_files->active())
@@ -411,8 +457,8 @@ void Session::periodic(int where, const void* data_out) {
       context.set(PMR_CB_BARRIER_ITRCNT, std::max(out->ipm_iteration_count, 0));
       break;
     case PMR_CB_MIP:
-      context.set(PMR_CB_MIP_OBJBST, shown_best(finite_value(out->mip_primal_bound)));
-      context.set(PMR_CB_MIP_OBJBND, shown_bound(finite_value(out->mip_dual_bound)));
+      context.set(PMR_CB_MIP_OBJBST, shown_best(finite_value(outer ? best_or_none() : out->mip_primal_bound)));
+      context.set(PMR_CB_MIP_OBJBND, shown_bound(finite_value(model_objective(out->mip_dual_bound))));
       context.set(PMR_CB_MIP_NODCNT, static_cast<double>(out->mip_node_count));
       context.set(PMR_CB_MIP_SOLCNT, shown_count(solutions_in_run()));
       context.set(PMR_CB_MIP_ITRCNT, static_cast<double>(out->mip_total_lp_iterations));
@@ -434,6 +480,7 @@ void Session::on_improving(const void* data_out) {
   // With the quadratic objective in an epigraph column, HiGHS's value is a bound.
   double value = outer ? objective_value(data, out->mip_solution, 0) : out->objective_function_value;
   Incumbent found{std::vector<double>(out->mip_solution, out->mip_solution + n), value};
+  if (outer) found.whole.assign(out->mip_solution, out->mip_solution + out->mip_solution_size);
   bool screened = screens_solutions();
   int count = 0;
   {
@@ -457,11 +504,15 @@ void Session::on_improving(const void* data_out) {
   }
   if (solution_files && log_.on_owner_thread()) solution_files->write_waiting();
   if (!has_callback()) return;
-  // HiGHS's best may be a solution that the lazy rows cut off.
+  // HiGHS's best may be a solution that the lazy rows cut off; in the
+  // cutting-plane loop it is a point of the relaxation, and the best solution
+  // may be one that the loop found.
   double best = screened ? best_kept(found.objective) : found.objective;
+  if (outer && !std::isnan(best_counted())) best = better_value(best, best_counted());
   double primal = finite_value(out->mip_primal_bound);
   if (!screened && !outer && std::fabs(primal) < PMR_INFINITY) best = better_value(best, primal);
-  show_solution(found, best, finite_value(out->mip_dual_bound), static_cast<double>(out->mip_node_count), count);
+  show_solution(found, best, finite_value(model_objective(out->mip_dual_bound)),
+                static_cast<double>(out->mip_node_count), count);
   if (screened) admit(std::move(found));
 }
 

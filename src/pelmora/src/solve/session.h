@@ -39,6 +39,9 @@ enum class StopReason : int {
 struct Incumbent {
   std::vector<double> x;
   double objective;
+  // All compiled columns, where the cutting-plane loop is to take the point
+  // as its own (empty otherwise).
+  std::vector<double> whole = {};
 };
 
 class Session {
@@ -97,6 +100,9 @@ class Session {
   // bring (true: it is to stop; stop_reason() says why).
   bool begin_run_apart(const RunLimits& limits, std::vector<int> objectives);
   bool stop_between_slices();
+  // The model's objective value for a value of HiGHS's objective (the
+  // cutting-plane loop hands HiGHS the objective in a unit of its own).
+  double model_objective(double highs_value) const;
   StopReason stop_reason() const { return static_cast<StopReason>(stop_.load()); }
   bool stop_everything() const;  // terminate or Ctrl-C
   // terminate or Ctrl-C, also one that came where HiGHS no longer looks (a
@@ -117,6 +123,21 @@ class Session {
   void count_start(Incumbent start);
   // Improving solutions seen in the last run, and all runs' counts.
   std::vector<Incumbent> take_incumbents();
+  // A solution that the cutting-plane loop found itself between runs (x its
+  // model columns), offered as a run's would be: shown to the callback at
+  // MIPSOL (with `bound`, the loop's, as its OBJBND) and counted once, with
+  // lazy constraints only where it keeps them all. Counted: it counts now,
+  // and the caller keeps it; Before: counted by an earlier run (not shown or
+  // counted again); Refused: a lazy row cuts it off.
+  enum class Offered { Counted, Before, Refused };
+  Offered offer_solution(const Incumbent& found, double bound);
+  // The objective of the best solution counted by this optimisation (NAN: none).
+  double best_counted() const;
+  // The same, or the value of no solution (infinite, worst in the model's sense).
+  double best_or_none() const {
+    double best = best_counted();
+    return std::isnan(best) ? data.sense * INFINITY : best;
+  }
   // Solutions of the last run that count: those found up to SolutionLimit.
   int solutions_in_run() const { return std::min(solutions_in_run_.load(), limits_.solution_limit); }
   double nodes_in_run() const { return nodes_in_run_; }
@@ -188,6 +209,7 @@ class Session {
   // Whether the soft memory limit is passed; fails past the hard one.
   bool memory_passed(bool whenever);
   void keep_incumbent(const Incumbent& found);  // under incumbent_lock_
+  void count_point(const Incumbent& found);     // the same, for a point that is not the run's
   void periodic(int where, const void* data_out);
   void on_improving(const void* data_out);
   // Shows a solution to the callback at MIPSOL; `count` is its number.
@@ -214,7 +236,7 @@ class Session {
   callback::LogRelay log_;
   callback::CallbackLock callback_lock_;
   ForkRenewedMutex log_lock_;
-  ForkRenewedMutex incumbent_lock_;
+  mutable ForkRenewedMutex incumbent_lock_;
   std::vector<Incumbent> incumbents_;
   std::vector<std::vector<double>> shown_;  // the points screened in this run
   std::vector<std::vector<double>> counted_;  // the points counted, in all runs since forget_counted
@@ -222,6 +244,7 @@ class Session {
   int counted_before_run_ = 0;  // those the current optimisation counted before the current run
   // The best objective of the points counted before and reported again in this run.
   double best_again_ = NAN;
+  double best_counted_ = NAN;  // see best_counted()
   Incumbent counted_start_;  // set by count_start
   bool counted_start_pending_ = false;  // to be counted by the next run
   bool counted_start_reported_ = true;  // HiGHS has reported the counted start (not counted twice)

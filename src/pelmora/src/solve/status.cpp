@@ -7,8 +7,9 @@ namespace pelmora::solve {
 
 namespace {
 
-// A solve by cutting planes: OPTIMAL only when they converged; stopped at a
-// limit, SUBOPTIMAL with a point that keeps the model, else NUMERIC.
+// A solve by cutting planes: OPTIMAL only when they converged; stopped by a
+// limit of the user's, that limit's status; stopped short by the loop's own
+// limits, SUBOPTIMAL with a point that keeps the model, else NUMERIC.
 int approximation_status(const LevelOutcome& o, bool has_solution) {
   switch (o.approximation.verdict) {
     case Verdict::Converged:
@@ -19,7 +20,8 @@ int approximation_status(const LevelOutcome& o, bool has_solution) {
       return PMR_OPTIMAL;
     case Verdict::Stopped: return PMR_INTERRUPTED;
     case Verdict::Limit:
-      if (o.stop == StopReason::MemoryLimit) return PMR_MEM_LIMIT;
+      // A limit of the user's as after a MIP; short of it, by the loop's own.
+      if (o.approximation.limit_status != 0) return o.approximation.limit_status;
       return has_solution ? PMR_SUBOPTIMAL : PMR_NUMERIC;
     case Verdict::Unbounded: return has_solution ? PMR_UNBOUNDED : PMR_INF_OR_UNBD;
     case Verdict::Failed: break;

@@ -1,0 +1,288 @@
+// The cutting-plane loop's MIP runs (solve/outer_loop.h): after each run,
+// the solutions it found and the loop's own, the limits, and the cuts and
+// lazy rows for the next run.
+#include <algorithm>
+#include <cmath>
+
+#include "core/errors.h"
+#include "pelmora_c.h"
+#include "solve/compiled_model.h"
+#include "solve/evaluate.h"
+#include "solve/highs_c.h"
+#include "solve/highs_edits.h"
+#include "solve/level.h"
+#include "solve/outer_loop.h"
+#include "solve/outer_stops.h"
+
+namespace pelmora::solve {
+namespace {
+
+// MIP runs that HiGHS may answer unbounded before the loop gives in.
+constexpr int kUnboundedRuns = 3;
+// A gap within this many times the objective's tolerance (BarQCPConvTol)
+// is near what the cuts resolve: where it has not halved in this many runs
+// in a row, the loop stops short of a finer MIPGap.
+constexpr double kFineGap = 10.0;
+constexpr int kStalledRuns = 4;
+
+bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
+
+}  // namespace
+
+void OuterLoop::fixed_integer_point(Session& s, const CompiledModel& c, const Options& options, LevelOutcome& level,
+                                    const std::vector<double>& v) {
+  std::vector<int> fixed;
+  std::vector<double> lower, upper;
+  for (int j = 0; j < c.num_col; ++j) {
+    int type = c.integrality[j];
+    if (type == kHighsVarTypeContinuous) continue;
+    double lo = c.col_lower[j], up = c.col_upper[j];
+    bool off = std::fabs(v[j]) <= approx_->feasibility_tol();
+    if (type == kHighsVarTypeSemiContinuous) {
+      if (off) lo = up = 0.0;
+    } else if (type == kHighsVarTypeSemiInteger && off) {
+      lo = up = 0.0;
+    } else {
+      lo = up = std::nearbyint(v[j]);
+    }
+    fixed.push_back(j);
+    lower.push_back(lo);
+    upper.push_back(up);
+  }
+  void* h = s.highs.get();
+  std::vector<int> continuous(c.num_col, kHighsVarTypeContinuous);
+  s.highs.check(Highs_changeColsIntegralityByRange(h, 0, c.num_col - 1, continuous.data()),
+                "Highs_changeColsIntegralityByRange");
+  auto bounds = [&](const std::vector<double>& lo, const std::vector<double>& up) {
+    if (fixed.empty()) return;
+    s.highs.check(Highs_changeColsBoundsBySet(h, static_cast<int>(fixed.size()), fixed.data(), lo.data(), up.data()),
+                  "Highs_changeColsBoundsBySet");
+  };
+  bounds(lower, upper);
+  Rounds r = lp_rounds(s, c, options, level.objectives);
+  std::vector<double> own_lower, own_upper;
+  for (int j : fixed) {
+    own_lower.push_back(c.col_lower[j]);
+    own_upper.push_back(c.col_upper[j]);
+  }
+  bounds(own_lower, own_upper);
+  s.highs.check(Highs_changeColsIntegralityByRange(h, 0, c.num_col - 1, c.integrality.data()),
+                "Highs_changeColsIntegralityByRange");
+  s.highs.check(Highs_clearSolver(h), "Highs_clearSolver");
+  // A point whose norms cannot be settled is no solution here: the MIP's
+  // answers tell (after_mip_run).
+  if (r.verdict == Verdict::Converged) offer(s, level, std::move(r.point));
+}
+
+bool OuterLoop::offer(Session& s, LevelOutcome& level, std::vector<double> point) {
+  if (settle_norms(point) >= 0) return false;
+  std::vector<double> x(point.begin(), point.begin() + data_.vars.size());
+  // A MIP answer may lean on a switch or indicator within HiGHS's
+  // tolerance: only a point of the model is a solution.
+  if (!keeps_linear_model(data_, x.data(), feasibility_tol_, integrality_tol_)) return true;
+  // Its integer values within the tolerance of integers are those integers,
+  // where that keeps the model (the objective is valued there).
+  std::vector<double> snapped = x;
+  for (int j = 0; j < data_.vars.size(); ++j) {
+    char type = data_.vars.type[j];
+    if (type == 'B' || type == 'I' || type == 'N') snapped[j] = std::nearbyint(snapped[j]);
+    if ((type == 'S' || type == 'N') && std::fabs(x[j]) <= feasibility_tol_) snapped[j] = 0.0;
+  }
+  if (snapped != x && keeps_linear_model(data_, snapped.data(), feasibility_tol_, integrality_tol_) &&
+      approx_->keeps(snapped.data())) {
+    std::copy(snapped.begin(), snapped.end(), point.begin());
+    approx_->complete(point);
+    x = std::move(snapped);
+  }
+  // What comes past the solution limit does not count.
+  if (level.solutions_in_run >= level.limits.solution_limit) return true;
+  double objective = objective_value(data_, x.data(), 0);
+  Incumbent found{std::move(x), objective, std::move(point)};
+  double bound = std::isfinite(bound_) ? bound_ : -data_.sense * PMR_INFINITY;
+  switch (s.offer_solution(found, bound)) {
+    case Session::Offered::Counted:
+      ++level.solutions_in_run;
+      level.incumbents.push_back(std::move(found));
+      take_in(level);
+      break;
+    case Session::Offered::Before:  // a solution all the same (a pool search's step finds earlier ones again)
+      if (best_.x.empty() || better(found.objective, best_.objective, data_.sense)) make_best(found);
+      break;
+    case Session::Offered::Refused: break;
+  }
+  return true;
+}
+
+void OuterLoop::take_in(LevelOutcome& level) {
+  const std::vector<Incumbent>& found = level.incumbents;
+  for (size_t& k = level.approximation.incumbents_seen; k < found.size(); ++k) {
+    const Incumbent& i = found[k];
+    if (!best_.x.empty() && !better(i.objective, best_.objective, data_.sense)) continue;
+    make_best(i);
+  }
+}
+
+void OuterLoop::make_best(const Incumbent& i) {
+  // The lifting's columns in the objective's unit of now.
+  std::vector<double> point = i.whole;
+  if (point.size() != static_cast<size_t>(approx_->columns())) {
+    point = i.x;
+    point.resize(approx_->columns(), 0.0);
+  }
+  approx_->complete(point);
+  best_ = Incumbent{i.x, i.objective, std::move(point)};
+}
+
+void OuterLoop::keep_lazy_best(Session& s, const LevelOutcome& level) {
+  if (best_.x.empty() || !s.screens_solutions() || s.submissions.keeps_lazy_rows(best_.x.data())) return;
+  // A lazy row given later cuts off the best: the best of those it keeps.
+  best_ = Incumbent{};
+  if (const Incumbent* kept =
+          best_keeping(level.incumbents, s.submissions.lazy_rows(0), data_.sense, feasibility_tol_))
+    make_best(*kept);
+}
+
+bool OuterLoop::end_with_best(Session& s, LevelOutcome& level, Verdict verdict, std::string why, int status) {
+  keep_lazy_best(s, level);
+  ApproximationOutcome& out = level.approximation;
+  out.x = best_.whole;
+  out.limit_status = status;
+  finish(s, out, verdict, std::move(why));
+  return false;
+}
+
+bool OuterLoop::ends_after_offers(Session& s, LevelOutcome& level, bool& lazy) {
+  if (s.stop_everything()) return !end_with_best(s, level, Verdict::Stopped, "");
+  if (add_fresh_lazy_rows(s)) {
+    lazy = true;
+    keep_lazy_best(s, level);
+  }
+  int status = 0;
+  std::string why;
+  if (user_limit_reached(level, status, why)) return !end_with_best(s, level, Verdict::Limit, why, status);
+  if (within_gap()) return !end_with_best(s, level, Verdict::Converged, "");
+  return false;
+}
+
+bool OuterLoop::user_limit_reached(const LevelOutcome& level, int& status, std::string& why) const {
+  const RunLimits& l = level.limits;
+  int sense = data_.sense;
+  status = 0;
+  if (level.solutions_in_run >= l.solution_limit) {
+    status = PMR_SOLUTION_LIMIT;
+    why = stop_text(StopReason::SolutionLimit);
+  } else if (RunLimits::active(l.cutoff) && std::isfinite(bound_) && RunLimits::worse(bound_, l.cutoff, sense)) {
+    status = PMR_CUTOFF;
+    why = stop_text(StopReason::Cutoff);
+  } else if (RunLimits::active(l.best_bound_stop) && std::isfinite(bound_) &&
+             !RunLimits::worse(l.best_bound_stop, bound_, sense)) {
+    status = PMR_USER_OBJ_LIMIT;
+    why = stop_text(StopReason::BestBound);
+  } else if (RunLimits::active(l.best_objective_stop) && !best_.x.empty() &&
+             !RunLimits::worse(best_.objective, l.best_objective_stop, sense)) {
+    status = PMR_USER_OBJ_LIMIT;
+    why = stop_text(StopReason::BestObjective);
+  }
+  return status != 0;
+}
+
+bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options& options, LevelOutcome& level) {
+  int highs_status = level.highs_status;
+  StopReason stop = level.stop;
+  take_in(level);
+  auto end_with_best = [&](Verdict verdict, std::string why, int status = 0) {
+    return this->end_with_best(s, level, verdict, std::move(why), status);
+  };
+  if (stop == StopReason::Terminate || stop == StopReason::Signal) return end_with_best(Verdict::Stopped, "");
+  if (stop != StopReason::None) return end_with_best(Verdict::Limit, stop_text(stop), stop_status(stop));
+  // Each run solves a relaxation that the best solution keeps: an
+  // infeasible one then is HiGHS's error.
+  if (highs_status == kHighsModelStatusInfeasible && !best_.x.empty()) {
+    if (within_gap()) return end_with_best(Verdict::Converged, "");
+    return end_with_best(Verdict::Limit, "HiGHS found no point of a relaxation that the best solution keeps");
+  }
+  if (highs_status == kHighsModelStatusInfeasible) return end_with_best(Verdict::Failed, "");
+  if (highs_status == kHighsModelStatusUnbounded || highs_status == kHighsModelStatusUnboundedOrInfeasible) {
+    // The cuts may not yet bound the objective in a direction that the
+    // relaxation's rounds did not follow: their rays tell, up to a few times.
+    if (unbounded_runs_++ < kUnboundedRuns) {
+      relaxation_rounds(s, c, options, level.objectives);
+      if (s.stop_everything()) return end_with_best(Verdict::Stopped, "");
+      return true;
+    }
+    return end_with_best(Verdict::Unbounded, "");
+  }
+  std::vector<double> v;
+  if (highs_status != kHighsModelStatusOptimal || !feasible_solution(s.highs, c.num_col, v)) {
+    int status = run_limit_status(highs_status, level);
+    // With a solution found, HiGHS's failure is a stop short of the optimum.
+    bool stopped = status != 0 || !best_.x.empty();
+    return end_with_best(stopped ? Verdict::Limit : Verdict::Failed, run_limit_text(highs_status), status);
+  }
+  double bound = 0.0;
+  if (Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
+    bound = Highs_getObjectiveValue(s.highs.get());
+  bound *= objective_unit();
+  // Each run solves a relaxation of the model (the cuts and the lazy rows
+  // given so far are valid for it): its bound is one of the model's.
+  bound_ = tighter_bound(bound_, bound, data_.sense);
+  convex::Violation viol = approx_->check(v.data());
+  ++rounds_;
+  // The answer that keeps every convex part is a solution; a norm that it
+  // cannot settle is refused (finish).
+  if (viol.satisfied && !offer(s, level, v)) {
+    level.approximation.x = v;
+    finish(s, level.approximation, Verdict::Converged, "");
+    return false;
+  }
+  bool lazy = false;
+  if (ends_after_offers(s, level, lazy)) {
+    log_round(s, 0, viol.largest, bound);
+    return false;
+  }
+  if (follow_objective(s, v, bound)) viol = approx_->check(v.data());
+  // Cuts at the answer, finer where it keeps the convex parts and only the
+  // epigraph lies below the objective by more than the gap.
+  double strictness = viol.satisfied ? kRefinement : 1.0, unit = objective_unit();
+  std::vector<int> owners;
+  std::vector<callback::UserRow> cuts = approx_->cuts(v.data(), strictness, &owners);
+  log_round(s, cuts.size(), viol.largest, bound);
+  // The best point for the answer's integer values: a solution, and cuts.
+  fixed_integer_point(s, c, options, level, v);
+  if (ends_after_offers(s, level, lazy)) return false;
+  if (gap_stalled())
+    return end_with_best(Verdict::Limit, "the cuts no longer close the gap between the best solution and the bound");
+  if (objective_unit() != unit) {  // its rounds moved the unit: the cuts in the new one
+    unit_.convert(v, objective_unit() / unit);
+    owners.clear();
+    cuts = approx_->cuts(v.data(), strictness, &owners);
+  }
+  if (cuts.empty() && !lazy)
+    return end_with_best(Verdict::Limit, "no cut moves the bound within the gap of the best solution");
+  int status = 0;
+  std::string why;
+  if (limit_reached(s, why, status)) return end_with_best(Verdict::Limit, why, status);
+  add_cuts(s, cuts, owners);
+  if (!best_.whole.empty()) set_start(s.highs, best_.whole);
+  return true;
+}
+
+bool OuterLoop::gap_stalled() {
+  if (best_.x.empty() || !std::isfinite(bound_)) return false;
+  double gap = std::fabs(best_.objective - bound_);
+  if (gap > kFineGap * approx_->objective_tolerance(best_.x.data(), best_.objective) || gap <= 0.5 * stall_gap_) {
+    stall_gap_ = gap;
+    stalled_runs_ = 0;
+    return false;
+  }
+  return ++stalled_runs_ >= kStalledRuns;
+}
+
+bool OuterLoop::within_gap() const {
+  if (best_.x.empty() || !std::isfinite(bound_)) return false;
+  double gap = std::fabs(best_.objective - bound_);
+  return gap <= mip_gap_abs_ || gap <= mip_gap_ * std::fabs(best_.objective) ||
+         gap <= approx_->objective_rounding(best_.x.data());
+}
+
+}  // namespace pelmora::solve
