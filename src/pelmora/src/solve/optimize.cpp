@@ -81,7 +81,7 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   CompiledModel& c = compiled_;
   HessianLower hessian;
   if (multi_) std::swap(hessian, c.hessian);  // the quadratic part belongs to the last level only
-  pass_model(c, s.highs);
+  pass_model(c, s.highs, c.is_mip() || outer_);
   s.compiled_columns = c.num_col;
   s.search_takes_solutions = !c.has_semi_columns();
   give_basis(s, c);

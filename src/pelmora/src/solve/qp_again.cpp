@@ -8,6 +8,7 @@
 #include "solve/highs_c.h"
 #include "solve/proofs.h"
 #include "solve/qp_optimality.h"
+#include "solve/qp_scaling.h"
 
 namespace pelmora::solve {
 namespace {
@@ -113,23 +114,11 @@ LinearForm slack_form(const LinearForm& f) {
   return g;
 }
 
-// `g` in the columns x_j / scale[j].
-void scale_columns(LinearForm& g, const std::vector<double>& scale) {
-  for (int j = 0; j < g.num_col(); ++j) {
-    g.cost[j] *= scale[j];
-    g.col_lower[j] /= scale[j];
-    g.col_upper[j] /= scale[j];
-    for (int e = g.hessian_start[j]; e < g.hessian_start[j + 1]; ++e)
-      g.hessian_value[e] *= scale[j] * scale[g.hessian_index[e]];
-  }
-  for (size_t e = 0; e < g.index.size(); ++e) g.value[e] *= scale[g.index[e]];
-}
-
 // Scales the objective of `g` by a power of 2 that brings the geometric
 // mean of its costs and Hessian entries (those not 0) near 1; the factor.
 // HiGHS's tolerances are absolute on the gradient too, and bringing the
 // largest entry to 1 instead left the others below them on some QPs.
-double scale_objective(LinearForm& g) {
+double balance_objective(LinearForm& g) {
   double logs = 0.0;
   int count = 0;
   for (const std::vector<double>* values : {&g.cost, &g.hessian_value})
@@ -137,9 +126,7 @@ double scale_objective(LinearForm& g) {
       if (v != 0.0 && std::isfinite(v)) logs += std::log2(std::fabs(v)), ++count;
   if (count == 0) return 1.0;
   double factor = std::exp2(-std::round(logs / count));
-  for (double& v : g.cost) v *= factor;
-  for (double& v : g.hessian_value) v *= factor;
-  g.offset *= factor;
+  scale_objective(g, factor);
   return factor;
 }
 
@@ -188,8 +175,9 @@ bool failure(int status) {
 
 }  // namespace
 
-QpSecondWay::QpSecondWay(Session& s, std::function<RunLimits()> options, const std::vector<int>& objectives)
-    : s_(s), options_(std::move(options)), objectives_(objectives) {}
+QpSecondWay::QpSecondWay(Session& s, ScaledQp& qp, std::function<RunLimits()> options,
+                         const std::vector<int>& objectives)
+    : s_(s), qp_(qp), options_(std::move(options)), objectives_(objectives) {}
 
 bool QpSecondWay::cap(HighsInstance& highs) {
   void* h = highs.get();
@@ -211,7 +199,7 @@ int QpSecondWay::unproved() {
   Highs_getIntInfoValue(h, "primal_solution_status", &primal);
   bool point = primal == kHighsSolutionStatusFeasible &&
                Highs_getSolution(h, x.data(), nullptr, nullptr, nullptr) != kHighsStatusError &&
-               keeps_model(held_form(s_.highs), x, p.get_dbl(P_FeasibilityTol), 0.0);
+               qp_.keeps_model(x, p.get_dbl(P_FeasibilityTol));
   if (!point) s_.highs.check(Highs_clearSolver(h), "Highs_clearSolver");
   s_.message(point ? "The QP's optimum is not proved: the answer is HiGHS's point\n"
                    : "The QP's optimum is not proved, and HiGHS has no point that keeps the model\n");
@@ -229,10 +217,9 @@ int QpSecondWay::after_run(int status, LevelOutcome& out) {
 int QpSecondWay::after_settle(int status, LevelOutcome& out) {
   if (tried_) return status;
   if (status == kHighsModelStatusOptimal) {
-    LinearForm f = held_form(s_.highs);
     std::vector<double> x;
-    int proof = finite_answer(s_.highs, f, x) ? prove_optimum(s_, f, x, options_, objectives_)
-                                              : kHighsModelStatusUnknown;
+    int proof = finite_answer(s_.highs, qp_.form(), x) ? qp_.prove(s_, x, options_, objectives_)
+                                                        : kHighsModelStatusUnknown;
     if (proof != kHighsModelStatusUnknown) return proof;  // proved, or stopped at a limit
     s_.message("HiGHS's QP solver called optimal a point that misses the optimality conditions\n");
   } else if (failure(status)) {
@@ -247,7 +234,7 @@ int QpSecondWay::after_settle(int status, LevelOutcome& out) {
 }
 
 std::optional<int> QpSecondWay::solve_again(LevelOutcome& out) {
-  LinearForm f = held_form(s_.highs);
+  const LinearForm& f = qp_.form();
   s_.message("Solving the QP again with a slack column per row and a proximal term\n");
   HighsInstance first;  // HiGHS's first answer while the runs take the session's instance
   set_log_options(first);
@@ -281,7 +268,7 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, bool scaled, 
   if (scaled) {
     scale = column_scales(f);
     scale_columns(g, scale);
-    factor = scale_objective(g);
+    factor = balance_objective(g);
   }
   double rho = add_proximal_term(g), least_rho = rho * kLeastProximalShare, previous_step = INFINITY;
   std::vector<double> cost = g.cost, centre(g.num_col(), 0.0), point(g.num_col() + 1), x(n);
@@ -303,7 +290,7 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, bool scaled, 
     for (int j = 0; j < g.num_col(); ++j) {
       double moved = std::fabs(point[j] - centre[j]);
       step = std::max(step, moved);
-      pull = std::max(pull, rho * moved / (scale[j] * factor));
+      pull = std::max(pull, rho * moved / (scale[j] * factor * qp_.gradient_scale(j)));
     }
     std::copy(point.begin(), point.begin() + g.num_col(), centre.begin());
     // Runs that move the centre by about as much each time go along a
@@ -319,7 +306,7 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, bool scaled, 
     bool last = step == 0.0 || run + 1 == kMostRuns;
     if (pull > kProximalShare * optimality_tolerance && !last) continue;
     for (int j = 0; j < n; ++j) x[j] = point[j] * scale[j];
-    int proof = prove_optimum(s_, f, x, options_, objectives_);
+    int proof = qp_.prove(s_, x, options_, objectives_);
     if (stopped(proof)) return proof;
     if (proof == kHighsModelStatusOptimal) {
       // HiGHS's value is the proximal objective's: the offset makes it the QP's.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "solve/level.h"
+#include "solve/scaled_qp.h"
 #include "solve/session.h"
 
 namespace pelmora::solve {
@@ -38,7 +39,8 @@ namespace pelmora::solve {
 // answer. Every run counts in IterCount and within the limits `options` gives.
 class QpSecondWay {
  public:
-  QpSecondWay(Session& s, std::function<RunLimits()> options, const std::vector<int>& objectives);
+  // `qp` holds the QP as HiGHS has it (scaled) and proves its answers.
+  QpSecondWay(Session& s, ScaledQp& qp, std::function<RunLimits()> options, const std::vector<int>& objectives);
 
   // Caps the QP iterations of HiGHS's coming run (its options set) at 10000
   // plus 100 per column and row, where its own limit is higher: a cycling
@@ -68,6 +70,7 @@ class QpSecondWay {
   int unproved();
 
   Session& s_;
+  ScaledQp& qp_;
   std::function<RunLimits()> options_;  // a copy: level.cpp passes a lambda
   const std::vector<int>& objectives_;
   bool capped_ = false, tried_ = false;

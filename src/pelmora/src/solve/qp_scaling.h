@@ -1,0 +1,44 @@
+// The units in which a continuous QP goes to HiGHS's QP solver.
+//
+// HiGHS drops every Hessian entry at or below 1e-9 in size (and refuses one
+// at or above 1e15), holds absolute tolerances and adds 1e-7 to Q's diagonal:
+// a QP whose Q is stated per dollar squared or per watt squared (entries of
+// 1e-10 and below) would be solved without its curvature, often as the LP
+// that is left, and one with entries near 1e-7 would be solved with the
+// optimum moved. The QP is therefore handed over in other units: its columns
+// and its objective scaled by powers of 2 (exact, so that only the units
+// change) to bring the entries of Q near 1, within the range HiGHS keeps.
+#pragma once
+
+#include <vector>
+
+#include "solve/proofs.h"
+
+namespace pelmora::solve {
+
+// x_j = column[j] * x'_j for the scaled column x'_j (empty: every scale 1);
+// the scaled objective is the QP's times `objective`, so that the scaled
+// QP's row duals are the QP's times `objective` and its reduced costs the
+// QP's times `objective` and the column's scale.
+struct QpScaling {
+  std::vector<double> column;
+  double objective = 1.0;
+  bool identity() const { return column.empty() && objective == 1.0; }
+};
+
+// The scaling for the QP `f` (its whole Hessian): the objective's factor
+// brings the geometric mean of the Hessian's entries near 1, then within
+// the range in which HiGHS keeps all of them where one exists (else it
+// keeps the largest).
+QpScaling choose_qp_scaling(const LinearForm& f);
+
+// `f` in the columns x_j / scale[j]: costs and Hessian entries times the
+// scales, bounds over them, the matrix's entries times them.
+void scale_columns(LinearForm& f, const std::vector<double>& scale);
+// `f`'s objective (costs, Hessian, offset) times `factor`.
+void scale_objective(LinearForm& f, double factor);
+
+// `f` scaled as `k` says.
+LinearForm scaled_form(const LinearForm& f, const QpScaling& k);
+
+}  // namespace pelmora::solve
