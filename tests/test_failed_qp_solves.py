@@ -38,7 +38,8 @@ def from_data(c, rows, lb, ub, q):
 NOT_SET = from_data([-1, 3, 0, -1], [([-1, 0, -2, -3], ">", -1), ([3, 2, 0, 1], ">", -1), ([2, -3, -1, -3], "<", 3)],
                     [-INF, -INF, -2, 0], [INF, 3, 5, 5],
                     [[10, 8, 0, -8], [8, 16, -6, -4], [0, -6, 9, -3], [-8, -4, -3, 10]])
-# Optimal, with NaN row activities and duals.
+# Stated so, optimal with NaN row activities and duals; in the units the
+# library hands it, optimal at a point that misses the optimality conditions.
 NAN_ROWS = from_data([0, 0, 3, -2, 5], [([-1, 0, -3, 3, 2], ">", 0), ([3, 4, -4, -1, -2], "<", 6),
                                         ([0, 1, -2, -3, 3], "<", 5), ([-1, -1, -2, 0, -3], "<", 5)],
                      [-INF, -3, -3, -INF, -INF], [10, 10, 10, INF, 4],
@@ -47,9 +48,17 @@ NAN_ROWS = from_data([0, 0, 3, -2, 5], [([-1, 0, -3, 3, 2], ">", 0), ([3, 4, -4,
 WRONG_OPTIMUM = from_data([-2, 3, 2, 1], [([-1, -3, 0, 1], ">", 2), ([0, -2, -1, -3], ">", 0), ([0, -3, -2, 3], "<", 3)],
                           [-2, -2, 0, -INF], [INF, 5, 3, INF],
                           [[2, -1, -3, -1], [-1, 5, 3, 2], [-3, 3, 5, 2], [-1, 2, 2, 1]])
-# Cycles at -1.4, without end but for a limit.
-CYCLING = from_data([0, 1, -2], [([2, -1, -1], ">", -3)], [-INF, -2, -INF], [5, INF, INF],
-                    [[5, 6, 1], [6, 8, 2], [1, 2, 1]])
+# Stated so, HiGHS's QP solver cycles at -1.4 without end but for a limit;
+# in the units the library hands it, it calls optimal a point off the optimum.
+SINGULAR = from_data([0, 1, -2], [([2, -1, -1], ">", -3)], [-INF, -2, -INF], [5, INF, INF],
+                     [[5, 6, 1], [6, 8, 2], [1, 2, 1]])
+
+
+def cycling(m):
+    """HiGHS's QP solver cycles on this one without end but for a limit, in
+    the units the library hands it too; the optimum is 1865/162."""
+    return build(m, [1, -4, -2, 4], [([2, 4, -4, 0], ">", -2)], [-INF, -INF, -3, 0], [INF, 10, 4, 10],
+                 q=[[-13, -7, 6, -3], [-7, -10, 6, 6], [6, 6, -4, -2], [-3, 6, -2, -10]], maximize=True)
 
 
 MISSES = "HiGHS's QP solver called optimal a point that misses the optimality conditions"
@@ -61,7 +70,8 @@ MISSES = "HiGHS's QP solver called optimal a point that misses the optimality co
     pytest.param(NOT_SET, -14705 / 14208, "HiGHS's QP solver failed", id="not-set"),
     pytest.param(NAN_ROWS, -1977 / 512, MISSES, id="nan"),
     pytest.param(WRONG_OPTIMUM, -4909 / 1156, MISSES, id="wrong-optimum"),
-    pytest.param(CYCLING, -29 / 4, "HiGHS's QP solver reached its cap of iterations without an answer", id="cycling"),
+    pytest.param(SINGULAR, -29 / 4, MISSES, id="singular"),
+    pytest.param(cycling, 1865 / 162, "HiGHS's QP solver reached its cap of iterations without an answer", id="cycling"),
 ])
 def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failure, presolve):
     m = make(model)

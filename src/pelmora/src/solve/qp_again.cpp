@@ -29,8 +29,11 @@ constexpr double kSlowProgress = 0.5, kProximalCut = 0.1, kLeastProximalShare = 
 constexpr double kCapIterations = 10000, kCapPerLine = 100;
 // The share of OptimalityTol that the proximal term may add to the gradient
 // at an answer before it is checked: HiGHS's reduced costs, which hold that
-// term, are the solve's.
-constexpr double kProximalShare = 0.1;
+// term, are the solve's. It is absolute up to a gradient whose largest term
+// is kAbsoluteUpTo, and relative beyond: on a QP whose objective is stated
+// in small units (costs near 1e8 per unit squared, say) an absolute one lies
+// below what HiGHS's runs resolve.
+constexpr double kProximalShare = 0.1, kAbsoluteUpTo = 1e3;
 
 bool stopped(int status) {
   return status == kHighsModelStatusTimeLimit || status == kHighsModelStatusIterationLimit ||
@@ -156,6 +159,16 @@ bool finite_answer(const HighsInstance& highs, const LinearForm& f, std::vector<
   x.resize(n);
   return std::isfinite(Highs_getObjectiveValue(h)) && finite_values(x) && finite_values(col_dual) &&
          finite_values(row_value) && finite_values(y);
+}
+
+// The largest term of the gradient of the QP's objective at x (in the QP's
+// own units; f and x are ScaledQp's form): a cost or an entry of Qx.
+double gradient_size(const LinearForm& f, const std::vector<double>& x, const ScaledQp& qp) {
+  std::vector<double> curvature = hessian_times(f, x);
+  double size = 0.0;
+  for (int j = 0; j < f.num_col(); ++j)
+    size = std::max(size, std::max(std::fabs(curvature[j]), std::fabs(f.cost[j])) / qp.gradient_scale(j));
+  return std::isfinite(size) ? size : 0.0;
 }
 
 bool failure(int status) {
@@ -292,6 +305,7 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, bool scaled, 
       step = std::max(step, moved);
       pull = std::max(pull, rho * moved / (scale[j] * factor * qp_.gradient_scale(j)));
     }
+    for (int j = 0; j < n; ++j) x[j] = point[j] * scale[j];
     std::copy(point.begin(), point.begin() + g.num_col(), centre.begin());
     // Runs that move the centre by about as much each time go along a
     // direction in which the objective is nearly flat: a weaker term lets
@@ -304,17 +318,11 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, bool scaled, 
     previous_step = step;
     // A run that left the centre where it was will not move it again.
     bool last = step == 0.0 || run + 1 == kMostRuns;
-    if (pull > kProximalShare * optimality_tolerance && !last) continue;
-    for (int j = 0; j < n; ++j) x[j] = point[j] * scale[j];
+    double allowed = kProximalShare * optimality_tolerance * std::max(1.0, gradient_size(f, x, qp_) / kAbsoluteUpTo);
+    if (pull > allowed && !last) continue;
     int proof = qp_.prove(s_, x, options_, objectives_);
     if (stopped(proof)) return proof;
     if (proof == kHighsModelStatusOptimal) {
-      // HiGHS's value is the proximal objective's: the offset makes it the QP's.
-      double offset = 0.0;
-      void* h = s_.highs.get();
-      s_.highs.check(Highs_getObjectiveOffset(h, &offset), "Highs_getObjectiveOffset");
-      s_.highs.check(Highs_changeObjectiveOffset(h, offset + objective_at(f, x) - Highs_getObjectiveValue(h)),
-                     "Highs_changeObjectiveOffset");
       s_.message(cat("The optimality conditions hold at the answer of run ", run + 1, ": the QP is solved\n"));
       out.rows_from_point = true;
       if (scaled) {

@@ -31,12 +31,12 @@
 
 namespace pelmora::solve {
 
-// The runs of a continuous QP's level (solve/level.cpp) beyond HiGHS's first.
-// An answer solved again leaves the instance of its last run in `s.highs`,
-// with the objective offset that makes HiGHS's objective value the QP's at
-// the point; its rows are the slack form's, so `rows_from_point` is set (the
-// row activities come from the point). Otherwise `s.highs` keeps HiGHS's own
-// answer. Every run counts in IterCount and within the limits `options` gives.
+// The runs of a continuous QP's level (solve/level.cpp) beyond HiGHS's first,
+// on the QP as ScaledQp hands it over (and proved by it). An answer solved
+// again leaves the instance of its last run in `s.highs`; its rows are the
+// slack form's, so `rows_from_point` is set (the row activities come from the
+// point). Otherwise `s.highs` keeps HiGHS's own answer. Every run counts in
+// IterCount and within the limits `options` gives.
 class QpSecondWay {
  public:
   // `qp` holds the QP as HiGHS has it (scaled) and proves its answers.

@@ -13,13 +13,66 @@ constexpr double kLargestKept = 0x1p49;    // 5.6e14
 // Costs at or beyond 1e20 are infinite to HiGHS.
 constexpr double kLargestCost = 0x1p63;  // 9.2e18
 
+// Bounds beyond 1e20 in size are infinite to HiGHS.
+constexpr double kLargestBound = 0x1p63;
+
+double power_within(double wanted, double low, double high) {
+  if (low > high) return 0.0;  // no power keeps all: the scale stays 1
+  return std::min(std::max(wanted, low), high);
+}
+
+// Column scales that bring Q's diagonal entries near their geometric mean
+// (so that Q's other entries lie at or below it), as far as the column's
+// matrix entries and bounds stay within what HiGHS keeps.
+std::vector<double> diagonal_scales(const LinearForm& f) {
+  int n = f.num_col();
+  std::vector<double> diagonal(n, 0.0), scale;
+  if (f.hessian_start.empty()) return scale;
+  for (int j = 0; j < n; ++j)
+    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e)
+      if (f.hessian_index[e] == j) diagonal[j] += std::fabs(f.hessian_value[e]);
+  double logs = 0.0;
+  int count = 0;
+  for (double d : diagonal)
+    if (d > 0.0 && std::isfinite(d)) logs += std::log2(d), ++count;
+  if (count == 0) return scale;
+  double mean = logs / count;
+  std::vector<double> smallest(n, INFINITY), largest(n, 0.0);
+  for (size_t e = 0; e < f.index.size(); ++e) {
+    double v = std::fabs(f.value[e]);
+    if (v == 0.0) continue;
+    smallest[f.index[e]] = std::min(smallest[f.index[e]], v);
+    largest[f.index[e]] = std::max(largest[f.index[e]], v);
+  }
+  scale.assign(n, 1.0);
+  bool any = false;
+  for (int j = 0; j < n; ++j) {
+    if (!(diagonal[j] > 0.0) || !std::isfinite(diagonal[j])) continue;
+    double low = -INFINITY, high = INFINITY;
+    if (largest[j] > 0.0) {
+      low = std::ceil(std::log2(kSmallestKept / smallest[j]));
+      high = std::floor(std::log2(kLargestKept / largest[j]));
+    }
+    for (double bound : {f.col_lower[j], f.col_upper[j]})
+      if (std::isfinite(bound) && bound != 0.0)
+        low = std::max(low, std::ceil(std::log2(std::fabs(bound) / kLargestBound)));
+    scale[j] = std::exp2(power_within(std::round(0.5 * (mean - std::log2(diagonal[j]))), low, high));
+    any = any || scale[j] != 1.0;
+  }
+  if (!any) scale.clear();
+  return scale;
+}
+
 }  // namespace
 
 QpScaling choose_qp_scaling(const LinearForm& f) {
   QpScaling k;
+  k.column = diagonal_scales(f);
+  LinearForm g = f;
+  if (!k.column.empty()) scale_columns(g, k.column);
   double logs = 0.0, smallest = INFINITY, largest = 0.0, cost = 0.0;
   int count = 0;
-  for (double v : f.hessian_value) {
+  for (double v : g.hessian_value) {
     double size = std::fabs(v);
     if (size == 0.0 || !std::isfinite(size)) continue;
     logs += std::log2(size);
@@ -28,7 +81,7 @@ QpScaling choose_qp_scaling(const LinearForm& f) {
     largest = std::max(largest, size);
   }
   if (count == 0) return k;
-  for (double c : f.cost)
+  for (double c : g.cost)
     if (std::isfinite(c)) cost = std::max(cost, std::fabs(c));
   // Powers of 2 within which the factor keeps every entry, the largest
   // first where none keeps all of them, and the costs finite.
@@ -36,7 +89,7 @@ QpScaling choose_qp_scaling(const LinearForm& f) {
   double low = std::ceil(std::log2(kSmallestKept / smallest));
   double high = std::floor(std::log2(kLargestKept / largest));
   if (cost > 0.0) high = std::min(high, std::floor(std::log2(kLargestCost / cost)));
-  k.objective = std::exp2(std::min(std::max(wanted, low), high));
+  k.objective = std::exp2(low > high ? high : power_within(wanted, low, high));
   return k;
 }
 

@@ -25,7 +25,7 @@ class ScaledQp {
   // The QP as the runs get it, in the scaled units.
   const LinearForm& form() const { return scaled_; }
   // The factor from the QP's gradient to form()'s in column j (a column
-  // beyond the QP's: one of a run's own form, in the objective's units).
+  // beyond the QP's, one of a run's own form, in the objective's alone).
   double gradient_scale(int j) const {
     return scaling_.objective * (static_cast<size_t>(j) < scaling_.column.size() ? scaling_.column[j] : 1.0);
   }
