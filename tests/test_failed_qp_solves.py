@@ -1,8 +1,9 @@
 """Convex QPs with an optimum that HiGHS's QP solver fails on end OPTIMAL:
 solved again with a slack variable per constraint and a proximal term, the
 answer standing where the QP's optimality conditions hold at it. One model
-for each way the solver fails, and seeded random convex QPs checked against
-scipy."""
+for each way the solver fails (some of them only in the units they are
+stated in: HiGHS gets the QP scaled), and seeded random convex QPs checked
+against scipy."""
 import numpy as np
 import pytest
 from scipy.optimize import Bounds, LinearConstraint, linprog, minimize
@@ -17,8 +18,9 @@ AGAIN_LINE = "Solving the QP again with a slack column per row and a proximal te
 
 
 def answered_unbounded(m):
-    """HiGHS's QP solver answers unbounded (objective nan): x0 in [-1, 5],
-    x1 <= 5, x2 in [-2, 3], x3 >= 0, x4 <= 5; the optimum is -2441/610."""
+    """Stated so, HiGHS's QP solver answers unbounded (objective nan); scaled,
+    it solves it: x0 in [-1, 5], x1 <= 5, x2 in [-2, 3], x3 >= 0, x4 <= 5;
+    the optimum is -2441/610."""
     x0 = m.addVar(lb=-1, ub=5, name="x0")
     x1 = m.addVar(lb=-INF, ub=5, name="x1")
     x2 = m.addVar(lb=-2, ub=3, name="x2")
@@ -38,8 +40,7 @@ def from_data(c, rows, lb, ub, q):
 NOT_SET = from_data([-1, 3, 0, -1], [([-1, 0, -2, -3], ">", -1), ([3, 2, 0, 1], ">", -1), ([2, -3, -1, -3], "<", 3)],
                     [-INF, -INF, -2, 0], [INF, 3, 5, 5],
                     [[10, 8, 0, -8], [8, 16, -6, -4], [0, -6, 9, -3], [-8, -4, -3, 10]])
-# Stated so, optimal with NaN row activities and duals; in the units the
-# library hands it, optimal at a point that misses the optimality conditions.
+# Stated so, optimal with NaN row activities and duals; scaled, solved.
 NAN_ROWS = from_data([0, 0, 3, -2, 5], [([-1, 0, -3, 3, 2], ">", 0), ([3, 4, -4, -1, -2], "<", 6),
                                         ([0, 1, -2, -3, 3], "<", 5), ([-1, -1, -2, 0, -3], "<", 5)],
                      [-INF, -3, -3, -INF, -INF], [10, 10, 10, INF, 4],
@@ -49,14 +50,14 @@ WRONG_OPTIMUM = from_data([-2, 3, 2, 1], [([-1, -3, 0, 1], ">", 2), ([0, -2, -1,
                           [-2, -2, 0, -INF], [INF, 5, 3, INF],
                           [[2, -1, -3, -1], [-1, 5, 3, 2], [-3, 3, 5, 2], [-1, 2, 2, 1]])
 # Stated so, HiGHS's QP solver cycles at -1.4 without end but for a limit;
-# in the units the library hands it, it calls optimal a point off the optimum.
+# scaled, it solves it.
 SINGULAR = from_data([0, 1, -2], [([2, -1, -1], ">", -3)], [-INF, -2, -INF], [5, INF, INF],
                      [[5, 6, 1], [6, 8, 2], [1, 2, 1]])
 
 
 def cycling(m):
-    """HiGHS's QP solver cycles on this one without end but for a limit, in
-    the units the library hands it too; the optimum is 1865/162."""
+    """HiGHS's QP solver cycles on this one without end but for a limit,
+    scaled too; the optimum is 1865/162."""
     return build(m, [1, -4, -2, 4], [([2, 4, -4, 0], ">", -2)], [-INF, -INF, -3, 0], [INF, 10, 4, 10],
                  q=[[-13, -7, 6, -3], [-7, -10, 6, 6], [6, 6, -4, -2], [-3, 6, -2, -10]], maximize=True)
 
@@ -66,11 +67,11 @@ MISSES = "HiGHS's QP solver called optimal a point that misses the optimality co
 
 @pytest.mark.parametrize("presolve", [-1, 0])
 @pytest.mark.parametrize("model, optimum, failure", [
-    pytest.param(answered_unbounded, -2441 / 610, "HiGHS's QP solver failed", id="unbounded"),
+    pytest.param(answered_unbounded, -2441 / 610, None, id="unbounded"),
     pytest.param(NOT_SET, -14705 / 14208, "HiGHS's QP solver failed", id="not-set"),
-    pytest.param(NAN_ROWS, -1977 / 512, MISSES, id="nan"),
+    pytest.param(NAN_ROWS, -1977 / 512, None, id="nan"),
     pytest.param(WRONG_OPTIMUM, -4909 / 1156, MISSES, id="wrong-optimum"),
-    pytest.param(SINGULAR, -29 / 4, MISSES, id="singular"),
+    pytest.param(SINGULAR, -29 / 4, None, id="singular"),
     pytest.param(cycling, 1865 / 162, "HiGHS's QP solver reached its cap of iterations without an answer", id="cycling"),
 ])
 def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failure, presolve):
@@ -79,7 +80,7 @@ def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failu
     lines = solved_with_log(m)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
     assert m.ObjVal == pytest.approx(optimum, rel=1e-9)
-    assert failure in lines and AGAIN_LINE in lines
+    assert (failure in lines and AGAIN_LINE in lines) if failure else AGAIN_LINE not in lines
     assert m.Runtime < 1 and m.MaxVio <= 1e-6
     # The rows of the run's own form do not show: slacks come from X.
     x = np.array(m.getAttr("X", m.getVars()))
@@ -93,13 +94,13 @@ def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failu
 
 
 def test_a_limit_that_stops_the_second_way_ends_the_solve_there(make):
-    # HiGHS's QP solver takes 36 iterations (with and without presolve) to
-    # fail; the runs after it need 16 more.
-    m = make(answered_unbounded)
-    m.Params.IterationLimit = 40
+    # HiGHS's QP solver fails within 20 iterations (with and without
+    # presolve); the runs after it need 25 more.
+    m = make(NOT_SET)
+    m.Params.IterationLimit = 30
     lines = solved_with_log(m)
     assert m.Status == PMR.ITERATION_LIMIT and AGAIN_LINE in lines
-    assert 40 <= m.IterCount <= 43
+    assert 30 <= m.IterCount <= 33
 
 
 def random_qp(rng):

@@ -21,42 +21,44 @@ double power_within(double wanted, double low, double high) {
   return std::min(std::max(wanted, low), high);
 }
 
-// Column scales that bring Q's diagonal entries near their geometric mean
-// (so that Q's other entries lie at or below it), as far as the column's
-// matrix entries and bounds stay within what HiGHS keeps.
-std::vector<double> diagonal_scales(const LinearForm& f) {
+// Column scales as choose_qp_scaling says; empty where every one is 1.
+std::vector<double> column_scales(const LinearForm& f) {
   int n = f.num_col();
-  std::vector<double> diagonal(n, 0.0), scale;
-  if (f.hessian_start.empty()) return scale;
-  for (int j = 0; j < n; ++j)
+  std::vector<double> diagonal(n, 0.0), entry_logs(n, 0.0), smallest(n, INFINITY), largest(n, 0.0), scale;
+  std::vector<int> entries(n, 0);
+  for (int j = 0; j + 1 < static_cast<int>(f.hessian_start.size()); ++j)
     for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e)
       if (f.hessian_index[e] == j) diagonal[j] += std::fabs(f.hessian_value[e]);
+  for (size_t e = 0; e < f.index.size(); ++e) {
+    double v = std::fabs(f.value[e]);
+    if (v == 0.0 || !std::isfinite(v)) continue;
+    int j = f.index[e];
+    entry_logs[j] += std::log2(v);
+    ++entries[j];
+    smallest[j] = std::min(smallest[j], v);
+    largest[j] = std::max(largest[j], v);
+  }
   double logs = 0.0;
   int count = 0;
   for (double d : diagonal)
     if (d > 0.0 && std::isfinite(d)) logs += std::log2(d), ++count;
-  if (count == 0) return scale;
-  double mean = logs / count;
-  std::vector<double> smallest(n, INFINITY), largest(n, 0.0);
-  for (size_t e = 0; e < f.index.size(); ++e) {
-    double v = std::fabs(f.value[e]);
-    if (v == 0.0) continue;
-    smallest[f.index[e]] = std::min(smallest[f.index[e]], v);
-    largest[f.index[e]] = std::max(largest[f.index[e]], v);
-  }
+  double mean = count > 0 ? logs / count : 0.0;
   scale.assign(n, 1.0);
   bool any = false;
   for (int j = 0; j < n; ++j) {
-    if (!(diagonal[j] > 0.0) || !std::isfinite(diagonal[j])) continue;
+    double wanted = 0.0;
+    if (diagonal[j] > 0.0 && std::isfinite(diagonal[j])) wanted = std::round(0.5 * (mean - std::log2(diagonal[j])));
+    else if (entries[j] > 0) wanted = std::round(-entry_logs[j] / entries[j]);
+    else continue;
     double low = -INFINITY, high = INFINITY;
-    if (largest[j] > 0.0) {
+    if (entries[j] > 0) {
       low = std::ceil(std::log2(kSmallestKept / smallest[j]));
       high = std::floor(std::log2(kLargestKept / largest[j]));
     }
     for (double bound : {f.col_lower[j], f.col_upper[j]})
       if (std::isfinite(bound) && bound != 0.0)
         low = std::max(low, std::ceil(std::log2(std::fabs(bound) / kLargestBound)));
-    scale[j] = std::exp2(power_within(std::round(0.5 * (mean - std::log2(diagonal[j]))), low, high));
+    scale[j] = std::exp2(power_within(wanted, low, high));
     any = any || scale[j] != 1.0;
   }
   if (!any) scale.clear();
@@ -67,7 +69,7 @@ std::vector<double> diagonal_scales(const LinearForm& f) {
 
 QpScaling choose_qp_scaling(const LinearForm& f) {
   QpScaling k;
-  k.column = diagonal_scales(f);
+  k.column = column_scales(f);
   LinearForm g = f;
   if (!k.column.empty()) scale_columns(g, k.column);
   double logs = 0.0, smallest = INFINITY, largest = 0.0, cost = 0.0;

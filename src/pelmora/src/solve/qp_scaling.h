@@ -5,9 +5,12 @@
 // a QP whose Q is stated per dollar squared or per watt squared (entries of
 // 1e-10 and below) would be solved without its curvature, often as the LP
 // that is left, and one with entries near 1e-7 would be solved with the
-// optimum moved. The QP is therefore handed over in other units: its columns
-// and its objective scaled by powers of 2 (exact, so that only the units
-// change) to bring the entries of Q near 1, within the range HiGHS keeps.
+// optimum moved; nor does its QP solver scale columns of its own, so that a
+// least-squares fit over columns of t, t^2, ..., t^8 may end with its rows
+// broken. The QP is therefore handed over in other units: its columns and its
+// objective scaled by powers of 2 (exact, so that only the units change) to
+// bring the entries of Q and of the matrix near 1, within the range HiGHS
+// keeps.
 #pragma once
 
 #include <vector>
@@ -26,10 +29,14 @@ struct QpScaling {
   bool identity() const { return column.empty() && objective == 1.0; }
 };
 
-// The scaling for the QP `f` (its whole Hessian): the objective's factor
-// brings the geometric mean of the Hessian's entries near 1, then within
-// the range in which HiGHS keeps all of them where one exists (else it
-// keeps the largest).
+// The scaling for the QP `f` (its whole Hessian). A column with a diagonal
+// entry in Q brings it near the geometric mean of those entries (Q being
+// positive semi-definite, its other entries then lie at or below that), any
+// other column the geometric mean of its matrix entries near 1, as far as
+// its matrix entries and bounds stay within what HiGHS keeps. The
+// objective's factor then brings the geometric mean of the Hessian's entries
+// near 1, within the range in which HiGHS keeps all of them where one exists
+// (else it keeps the largest).
 QpScaling choose_qp_scaling(const LinearForm& f);
 
 // `f` in the columns x_j / scale[j]: costs and Hessian entries times the
