@@ -63,6 +63,7 @@ def cycling(m):
 
 
 MISSES = "HiGHS's QP solver called optimal a point that misses the optimality conditions"
+CAPPED = "HiGHS's QP solver reached its cap of iterations without an answer"
 
 
 @pytest.mark.parametrize("presolve", [-1, 0])
@@ -72,7 +73,7 @@ MISSES = "HiGHS's QP solver called optimal a point that misses the optimality co
     pytest.param(NAN_ROWS, -1977 / 512, None, id="nan"),
     pytest.param(WRONG_OPTIMUM, -4909 / 1156, MISSES, id="wrong-optimum"),
     pytest.param(SINGULAR, -29 / 4, None, id="singular"),
-    pytest.param(cycling, 1865 / 162, "HiGHS's QP solver reached its cap of iterations without an answer", id="cycling"),
+    pytest.param(cycling, 1865 / 162, CAPPED, id="cycling"),
 ])
 def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failure, presolve):
     m = make(model)

@@ -27,13 +27,13 @@ constexpr double kSlowProgress = 0.5, kProximalCut = 0.1, kLeastProximalShare = 
 // The QP iterations a run of HiGHS's QP solver gets: the QPs it solves take
 // a few per column and row, and one that cycles would never end.
 constexpr double kCapIterations = 10000, kCapPerLine = 100;
-// The share of OptimalityTol that the proximal term may add to the gradient
-// at an answer before it is checked: HiGHS's reduced costs, which hold that
-// term, are the solve's. It is absolute up to a gradient whose largest term
-// is kAbsoluteUpTo, and relative beyond: on a QP whose objective is stated
-// in small units (costs near 1e8 per unit squared, say) an absolute one lies
-// below what HiGHS's runs resolve.
-constexpr double kProximalShare = 0.1, kAbsoluteUpTo = 1e3;
+// The share of OptimalityTol, relative to the gradient's largest term, that
+// the proximal term may add to the gradient at an answer before it is
+// checked: HiGHS's reduced costs, which hold that term, are the solve's. An
+// absolute one would be out of reach on a QP whose objective is stated in
+// small units (costs near 1e8 per unit squared) and no bound on one stated
+// in large units.
+constexpr double kProximalShare = 0.1;
 
 bool stopped(int status) {
   return status == kHighsModelStatusTimeLimit || status == kHighsModelStatusIterationLimit ||
@@ -318,8 +318,7 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, bool scaled, 
     previous_step = step;
     // A run that left the centre where it was will not move it again.
     bool last = step == 0.0 || run + 1 == kMostRuns;
-    double allowed = kProximalShare * optimality_tolerance * std::max(1.0, gradient_size(f, x, qp_) / kAbsoluteUpTo);
-    if (pull > allowed && !last) continue;
+    if (pull > kProximalShare * optimality_tolerance * gradient_size(f, x, qp_) && !last) continue;
     int proof = qp_.prove(s_, x, options_, objectives_);
     if (stopped(proof)) return proof;
     if (proof == kHighsModelStatusOptimal) {
