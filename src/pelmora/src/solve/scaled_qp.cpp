@@ -1,5 +1,6 @@
 #include "solve/scaled_qp.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/text.h"

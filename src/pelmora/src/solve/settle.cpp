@@ -241,6 +241,11 @@ int settle_answer(Session& s, const CompiledModel& c, int status, const std::fun
   s.adopt(copy);
   RunLimits limits = options();
   s.highs.set_string("presolve", "off");
+  // A QP runs as its first run did (solve/scaled_qp.h: without HiGHS's regularisation).
+  double regularisation = 0.0;
+  copy.check(Highs_getDoubleOptionValue(copy.get(), "qp_regularization_value", &regularisation),
+             "Highs_getDoubleOptionValue");
+  s.highs.set_double("qp_regularization_value", regularisation);
   // A MIP's search or a QP's run without presolve may take far longer than
   // with it (or, on HiGHS's QP solver, not end): it gets the time the solve
   // took so far (1 second at least) and kBudgetNodes nodes.
