@@ -222,3 +222,17 @@ def test_columns_in_other_units_in_one_model(make):
     assert_optimal(m, model)
     assert m.ObjVal == pytest.approx(58767.49875, rel=1e-12)
     assert m.getAttr("X", m.getVars()) == pytest.approx([1.25025e9, 1.74975], rel=1e-9)
+
+
+# A quadratic objective at 1e-14 as the last level of two: its level goes to
+# HiGHS scaled as a QP alone does (HiGHS answered (1, 0, 0, 0) there too).
+def test_a_quadratic_level_after_a_linear_one(make):
+    m = make()
+    x = m.addMVar(4)
+    m.addConstr(x.sum() == 1)
+    m.setObjective(x @ np.diag([1e-14, 2e-14, 3e-14, 1e-14]) @ x)
+    m.setObjectiveN(x[3], 1, priority=2, abstol=0, reltol=0)
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL
+    assert m.ObjVal == pytest.approx(6e-14 / 11, rel=1e-12)
+    assert x.X == pytest.approx(np.array([6, 3, 2, 0]) / 11, abs=1e-7)
