@@ -26,7 +26,6 @@ namespace pelmora::solve {
 struct QpScaling {
   std::vector<double> column;
   double objective = 1.0;
-  bool identity() const { return column.empty() && objective == 1.0; }
 };
 
 // The scaling for the QP `f` (its whole Hessian). A column with a diagonal
