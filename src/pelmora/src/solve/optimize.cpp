@@ -81,6 +81,7 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   CompiledModel& c = compiled_;
   HessianLower hessian;
   if (multi_) std::swap(hessian, c.hessian);  // the quadratic part belongs to the last level only
+  // A continuous QP's Hessian goes to HiGHS scaled as its level begins (solve/scaled_qp.h).
   pass_model(c, s.highs, c.is_mip() || outer_);
   s.compiled_columns = c.num_col;
   s.search_takes_solutions = !c.has_semi_columns();

@@ -127,7 +127,7 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
     col_dual[j] /= last.column_scale[j];
   }
   if (last.objective_scale != 1.0) {
-    for (double& d : col_dual) d /= last.objective_scale;
+    for (double& rc : col_dual) rc /= last.objective_scale;
     for (double& y : row_dual) y /= last.objective_scale;
   }
   if (last.rows_from_point)
