@@ -27,10 +27,11 @@ struct LevelOutcome {
   std::vector<Incumbent> incumbents;  // improving solutions of every run of the level
   ApproximationOutcome approximation;
   double search_bound = NAN;  // the bound of the indicator search (solve/exact_indicators.h), when it ran
-  // HiGHS holds another form (solve/qp_again.h): the row activities come from
-  // the point, and where column_scale is set, a column's value is HiGHS's
-  // times its scale; HiGHS's objective is the model's times objective_scale,
-  // so its duals are too (and its reduced costs times the column's scale).
+  // HiGHS holds another form (solve/scaled_qp.h, solve/qp_again.h): with
+  // rows_from_point the row activities come from the point, and where
+  // column_scale is set, a column's value is HiGHS's times its scale;
+  // HiGHS's objective is the model's times objective_scale, so its duals
+  // are too (and its reduced costs times the column's scale).
   bool rows_from_point = false;
   std::vector<double> column_scale;
   double objective_scale = 1.0;

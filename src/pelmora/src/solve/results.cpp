@@ -134,10 +134,12 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
   if (last.approximation.used) feasible = load_approximation_point(last, d, col_value, row_value);
   for (size_t j = 0; j < last.column_scale.size(); ++j) {
     col_value[j] *= last.column_scale[j];
-    col_dual[j] /= last.column_scale[j] * last.objective_scale;
+    col_dual[j] /= last.column_scale[j];
   }
-  if (last.objective_scale != 1.0)
+  if (last.objective_scale != 1.0) {
+    for (double& rc : col_dual) rc /= last.objective_scale;
     for (double& y : row_dual) y /= last.objective_scale;
+  }
   if (last.rows_from_point || c.rows_scaled || last.apart)
     for (int i = 0; i < m; ++i) row_value[i] = row_activity(d.rows, i, col_value.data());
   sol->status = optimisation_status(last, feasible);
