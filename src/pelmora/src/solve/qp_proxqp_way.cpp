@@ -19,8 +19,13 @@ constexpr int kSmallQp = 100;
 constexpr double kDenseShare = 0.1;
 constexpr int kDenseColumns = 3000;
 constexpr double kDenseEntries = 2e7;
-// ProxQP's residual tolerance, on the rows and on the Lagrangian's gradient.
-constexpr double kProxqpTolerance = 1e-9;
+// ProxQP's residual tolerance, on the rows and on the Lagrangian's gradient,
+// in the QP's own units: on the scaled form its bounds are kept to the
+// tolerance times the column's scale, so it runs to kProxqpTolerance over
+// the largest scale, though to no less than kFinestProxqpTolerance (where
+// that leaves a bound broken in the QP's units, the proof fails and the
+// next solver runs).
+constexpr double kProxqpTolerance = 1e-9, kFinestProxqpTolerance = 1e-12;
 
 struct Shape {
   double columns = 0, rows = 0, entries = 0;  // entries of Q's lower triangle
@@ -65,7 +70,7 @@ std::optional<int> solve_with_proxqp(Session& s, ScaledQp& qp, QpSolver backend,
   s.message(cat("Solving the QP with ProxQP's ", backend_name(backend), " back end\n"));
   if (!s.begin_run_apart(limits, objectives)) return kHighsModelStatusInterrupt;
   auto begin = std::chrono::steady_clock::now();
-  double tolerance = kProxqpTolerance / qp.largest_column_scale();
+  double tolerance = std::max(kFinestProxqpTolerance, kProxqpTolerance / qp.largest_column_scale());
   QpAnswer answer = backend == QpSolver::ProxqpDense ? proxqp_dense(f, tolerance, budget)
                                                      : proxqp_sparse(f, tolerance, budget);
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
