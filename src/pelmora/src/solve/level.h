@@ -36,7 +36,8 @@ struct LevelOutcome {
   std::vector<double> column_scale;
   double objective_scale = 1.0;
   // A QP answered apart from HiGHS (solve/qp_proxqp_way.h): its point and
-  // duals stand for the form HiGHS holds, whose own answer is not used.
+  // duals stand for the form HiGHS holds (scaled as column_scale and
+  // objective_scale say), whose own answer is not used.
   std::optional<QpAnswer> apart;
   // The tightest bound on the objective that the runs proved: each solves a
   // relaxation of the model (lazy rows and cuts added), and a run stopped
