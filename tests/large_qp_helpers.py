@@ -38,23 +38,24 @@ def build(m, d):
     return m
 
 
-def kkt(m, d):
+def kkt(m, d, unit=1.0):
     """Of a minimised model: the stationarity residual |Qx + c - A'Pi - RC|
     against the gradient, the largest dual of the wrong sign against it,
     the largest violation of rows and bounds, and the primal-dual gap (each
     dual times its row's slack or its variable's distance to the bound its
-    sign calls for) against the objective."""
+    sign calls for) against the objective; a gradient or an objective below
+    `unit` (the objective's units) counts as `unit`."""
     x = np.array(m.getAttr("X", m.getVars()))
     pi, rc = np.array(m.getAttr("Pi", m.getConstrs())), np.array(m.getAttr("RC", m.getVars()))
     slack = np.array(m.getAttr("Slack", m.getConstrs()))
     g = d["q"] @ x + d["c"]
-    scale = max(1.0, np.abs(g).max())
+    scale = max(unit, np.abs(g).max())
     residual = np.abs(g - d["a"].T @ pi - rc).max() / scale
     wrong = max(pi.max() if d["sense"] == "<" else 0.0, 0.0) / scale
     violation = max((d["a"] @ x - d["b"]).max() if d["sense"] == "<" else np.abs(d["a"] @ x - d["b"]).max(),
                     (d["lb"] - x).max(), (x - d["ub"]).max(), 0.0)
     gap = np.abs(pi * slack).sum() + np.abs(rc * np.where(rc > 0, x - d["lb"], d["ub"] - x)).sum()
-    return residual, wrong, violation, gap / max(1.0, abs(m.ObjVal))
+    return residual, wrong, violation, gap / max(unit, abs(m.ObjVal))
 
 
 def objective(d, x):

@@ -1,7 +1,8 @@
 """Convex QPs with an optimum that HiGHS's QP solver fails on end OPTIMAL:
 solved by ProxQP, or again with a slack variable per constraint and a
 proximal term, the answer standing where the QP's optimality conditions
-hold at it. One model for each way the solver fails, and seeded random
+hold at it. One model for each way the solver fails (some of them only in
+the units they are stated in: HiGHS gets the QP scaled), and seeded random
 convex QPs checked against scipy."""
 import numpy as np
 import pytest
@@ -23,8 +24,9 @@ def solved_another_way(lines):
 
 
 def answered_unbounded(m):
-    """HiGHS's QP solver answers unbounded (objective nan): x0 in [-1, 5],
-    x1 <= 5, x2 in [-2, 3], x3 >= 0, x4 <= 5; the optimum is -2441/610."""
+    """Stated so, HiGHS's QP solver answers unbounded (objective nan); scaled,
+    it solves it: x0 in [-1, 5], x1 <= 5, x2 in [-2, 3], x3 >= 0, x4 <= 5;
+    the optimum is -2441/610."""
     x0 = m.addVar(lb=-1, ub=5, name="x0")
     x1 = m.addVar(lb=-INF, ub=5, name="x1")
     x2 = m.addVar(lb=-2, ub=3, name="x2")
@@ -44,7 +46,7 @@ def from_data(c, rows, lb, ub, q):
 NOT_SET = from_data([-1, 3, 0, -1], [([-1, 0, -2, -3], ">", -1), ([3, 2, 0, 1], ">", -1), ([2, -3, -1, -3], "<", 3)],
                     [-INF, -INF, -2, 0], [INF, 3, 5, 5],
                     [[10, 8, 0, -8], [8, 16, -6, -4], [0, -6, 9, -3], [-8, -4, -3, 10]])
-# Optimal, with NaN row activities and duals.
+# Stated so, optimal with NaN row activities and duals; scaled, solved.
 NAN_ROWS = from_data([0, 0, 3, -2, 5], [([-1, 0, -3, 3, 2], ">", 0), ([3, 4, -4, -1, -2], "<", 6),
                                         ([0, 1, -2, -3, 3], "<", 5), ([-1, -1, -2, 0, -3], "<", 5)],
                      [-INF, -3, -3, -INF, -INF], [10, 10, 10, INF, 4],
@@ -53,21 +55,31 @@ NAN_ROWS = from_data([0, 0, 3, -2, 5], [([-1, 0, -3, 3, 2], ">", 0), ([3, 4, -4,
 WRONG_OPTIMUM = from_data([-2, 3, 2, 1], [([-1, -3, 0, 1], ">", 2), ([0, -2, -1, -3], ">", 0), ([0, -3, -2, 3], "<", 3)],
                           [-2, -2, 0, -INF], [INF, 5, 3, INF],
                           [[2, -1, -3, -1], [-1, 5, 3, 2], [-3, 3, 5, 2], [-1, 2, 2, 1]])
-# Cycles at -1.4, without end but for a limit.
-CYCLING = from_data([0, 1, -2], [([2, -1, -1], ">", -3)], [-INF, -2, -INF], [5, INF, INF],
-                    [[5, 6, 1], [6, 8, 2], [1, 2, 1]])
+# Stated so, HiGHS's QP solver cycles at -1.4 without end but for a limit;
+# scaled, it solves it.
+SINGULAR = from_data([0, 1, -2], [([2, -1, -1], ">", -3)], [-INF, -2, -INF], [5, INF, INF],
+                     [[5, 6, 1], [6, 8, 2], [1, 2, 1]])
+
+
+def cycling(m):
+    """HiGHS's QP solver cycles on this one without end but for a limit,
+    scaled too; the optimum is 1865/162."""
+    return build(m, [1, -4, -2, 4], [([2, 4, -4, 0], ">", -2)], [-INF, -INF, -3, 0], [INF, 10, 4, 10],
+                 q=[[-13, -7, 6, -3], [-7, -10, 6, 6], [6, 6, -4, -2], [-3, 6, -2, -10]], maximize=True)
 
 
 MISSES = "HiGHS's QP solver called optimal a point that misses the optimality conditions"
+CAPPED = "HiGHS's QP solver reached its cap of iterations without an answer"
 
 
 @pytest.mark.parametrize("presolve", [-1, 0])
 @pytest.mark.parametrize("model, optimum, failure", [
-    pytest.param(answered_unbounded, -2441 / 610, "HiGHS's QP solver failed", id="unbounded"),
+    pytest.param(answered_unbounded, -2441 / 610, None, id="unbounded"),
     pytest.param(NOT_SET, -14705 / 14208, "HiGHS's QP solver failed", id="not-set"),
-    pytest.param(NAN_ROWS, -1977 / 512, MISSES, id="nan"),
+    pytest.param(NAN_ROWS, -1977 / 512, None, id="nan"),
     pytest.param(WRONG_OPTIMUM, -4909 / 1156, MISSES, id="wrong-optimum"),
-    pytest.param(CYCLING, -29 / 4, "HiGHS's QP solver reached its cap of iterations without an answer", id="cycling"),
+    pytest.param(SINGULAR, -29 / 4, None, id="singular"),
+    pytest.param(cycling, 1865 / 162, CAPPED, id="cycling"),
 ])
 def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failure, presolve):
     m = make(model)
@@ -75,7 +87,7 @@ def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failu
     lines = solved_with_log(m)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
     assert m.ObjVal == pytest.approx(optimum, rel=1e-9)
-    assert failure in lines and solved_another_way(lines)
+    assert (failure in lines and solved_another_way(lines)) if failure else not solved_another_way(lines)
     assert m.Runtime < 1 and m.MaxVio <= 1e-6
     # The rows of the run's own form do not show: slacks come from X.
     x = np.array(m.getAttr("X", m.getVars()))
@@ -89,13 +101,15 @@ def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failu
 
 
 def test_a_limit_that_stops_the_other_way_ends_the_solve_there(make):
-    # HiGHS's QP solver takes 36 iterations (with and without presolve) to
-    # fail; ProxQP after it needs 6 more, 2 in its first slice.
-    m = make(answered_unbounded)
-    m.Params.IterationLimit = 38
+    # HiGHS's QP solver calls a point optimal after 12 iterations (with and
+    # without presolve) and the check that refutes it takes a few more;
+    # ProxQP after it needs 9 more, most of them in its first slice.
+    m = make(WRONG_OPTIMUM)
+    m.Params.IterationLimit = 20
     lines = solved_with_log(m)
-    assert m.Status == PMR.ITERATION_LIMIT and PROXQP_LINE in lines
-    assert 38 <= m.IterCount <= 41
+    assert m.Status == PMR.ITERATION_LIMIT and MISSES in lines and PROXQP_LINE in lines
+    assert not solved_another_way(lines)
+    assert 20 <= m.IterCount <= 24
 
 
 def random_qp(rng):

@@ -32,3 +32,27 @@ def test_a_large_qp_is_solved_by_proxqp_at_its_optimum(d, backend, seconds):
     with pytest.raises(AttributeError):
         m.getVars()[0].VBasis
     m.dispose()
+
+
+# ProxQP gets the QP in the units HiGHS gets it in (Q's entries near 1), and
+# its answer comes back in the QP's own: stated per dollar squared or per
+# thousand dollars squared, each QP is the same QP, its duals times the factor.
+@pytest.mark.parametrize("s", [1e-10, 1e6])
+@pytest.mark.parametrize("d, backend", [
+    pytest.param(sparse_family(1000, 1), "sparse", id="sparse-1000"),
+    pytest.param(portfolio(300, 4), "dense", id="portfolio-300"),
+])
+def test_a_large_qp_in_other_units_is_solved_by_proxqp_alike(d, backend, s):
+    reference, _ = solved(d)
+    scaled = dict(d, q=s * d["q"], c=s * d["c"])
+    m, lines = solved(scaled)
+    assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
+    assert f"Solving the QP with ProxQP's {backend} back end" in lines
+    assert any(line.startswith("ProxQP solved the QP in ") for line in lines)
+    residual, wrong, violation, gap = kkt(m, scaled, unit=s)
+    assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-8 and gap <= 1e-6
+    assert m.ObjVal == pytest.approx(s * reference.ObjVal, rel=1e-9)
+    x = np.array(m.getAttr("X", m.getVars()))
+    assert x == pytest.approx(np.array(reference.getAttr("X", reference.getVars())), abs=1e-6)
+    reference.dispose()
+    m.dispose()

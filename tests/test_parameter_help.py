@@ -115,10 +115,11 @@ def least_squares(m, scale):
 
 
 @pytest.mark.parametrize("scale", [1, 30])
-def test_a_qp_keeps_its_optimality_conditions_to_1e_7_times_its_values_or_to_optimality_tol(make, capsys, scale):
+def test_a_qp_keeps_its_optimality_conditions_to_optimality_tol(make, capsys, scale):
     text = " ".join(help_of("OptimalityTol", capsys).split())
-    assert "its answer keeps the optimality conditions to 1e-7 times the largest value of its solution" in text
-    assert "A QP ends OPTIMAL only where its primal-dual gap, checked apart, is within OptimalityTol" in text
+    assert "It does not reach HiGHS's QP solver, which takes no dual tolerance at all" in text
+    assert "A QP ends OPTIMAL only where its primal-dual gap, checked apart in its own units, is within " \
+           "OptimalityTol" in text
     objectives = []
     for tolerance in (1e-6, 1e-9):
         m = make(least_squares, scale=scale)
@@ -131,16 +132,12 @@ def test_a_qp_keeps_its_optimality_conditions_to_1e_7_times_its_values_or_to_opt
         solved_again = ("Solving the QP again with a slack column per row and a proximal term" in lines
                         or any(line.startswith("ProxQP solved the QP in ") for line in lines))
         largest = max(abs(v) for v in m.getAttr("X", m.getVars()))
-        if tolerance == 1e-6:
-            # HiGHS's answer stands: its gap is within 1e-6 of the objective.
-            assert not solved_again
-            assert m.DualResidual == pytest.approx(1e-7 * largest, rel=1e-6)
-        else:
-            # Solved another way: within OptimalityTol of the terms, here 2 r.
-            assert solved_again and m.DualResidual <= tolerance * largest
+        # Scaled, HiGHS's QP solver keeps them far within either tolerance (with
+        # Q as given and its regularisation it kept them to 1e-7 times the
+        # largest value, 6.5e-5 at scale 30, and was solved again at 1e-9).
+        assert not solved_again and m.DualResidual <= 1e-12 * largest
         objectives.append(m.ObjVal)
-    # ProxQP's answer keeps the rows to 1e-9: its objective is the other's to 1e-10.
-    assert objectives[0] == pytest.approx(objectives[1], rel=1e-10)
+    assert objectives[0] == pytest.approx(objectives[1], rel=1e-12)
 
 
 def knapsack(m, seed):

@@ -93,21 +93,22 @@ def kkt_by_hand(m, gradient):
     return residual, gap / abs(m.ObjVal), wrong
 
 
-# HiGHS's QP solver called these optimal 7.2e-4, 4.7e-3, 1.1e-3 and
-# 2.9e-3 above the optimum, and ended the last two NUMERIC.
-@pytest.mark.parametrize("name, failed", [pytest.param(name, line, id=name) for name, line in [
-    ("uc18", MISSES), ("uc112", MISSES), ("uc238", MISSES), ("uc301", MISSES), ("uc36", SOLVED_AGAIN),
-    ("uc317", SOLVED_AGAIN)]])
-def test_a_relaxed_unit_commitment_is_optimal_at_its_optimum(make, name, failed):
+# Handed over in kW, HiGHS's QP solver called these optimal 7.2e-4, 4.7e-3,
+# 1.1e-3 and 2.9e-3 above the optimum, and ended the last two NUMERIC; in
+# the units the library hands them (the objective scaled so that the costs
+# per kW squared lie near 1) the first solver solves them all: HiGHS's QP
+# solver, or ProxQP on uc18 and uc238 (more than 100 variables and
+# constraints together), whose optimum keeps the rows to 1e-9.
+@pytest.mark.parametrize("name", ["uc18", "uc112", "uc238", "uc301", "uc36", "uc317"])
+def test_a_relaxed_unit_commitment_is_optimal_at_its_optimum(make, name):
     m = make(unit_commitment, name=name)
     lines = solved_with_log(m)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
-    assert m.ObjVal == pytest.approx(dispatch_optimum(name), rel=1e-8)
+    assert m.ObjVal == pytest.approx(dispatch_optimum(name), rel=1e-11)
     assert m.ObjBound == m.ObjVal and m.MaxVio <= 1e-6
-    # ProxQP's answer, or else the second form's runs.
-    assert failed in lines and (SOLVED_AGAIN in lines or any(line.startswith("ProxQP solved") for line in lines))
+    assert MISSES not in lines and SOLVED_AGAIN not in lines
     residual, gap, wrong = kkt_by_hand(m, lambda x: unit_commitment_gradient(name, x))
-    assert residual <= 1e-7 and gap <= 1e-6 and wrong <= 1e-7
+    assert residual <= 1e-10 and gap <= 1e-9 and wrong <= 1e-10
     assert m.Runtime < 1
 
 
@@ -132,7 +133,7 @@ def least_squares_optimum(name):
 # second way proves an optimum, and the answer is HiGHS's point, which keeps
 # the model.
 ENDLESS = {"uc291": PMR.OPTIMAL, "uc450": PMR.OPTIMAL, "uc329": PMR.OPTIMAL, "ls2": PMR.OPTIMAL, "ls14": PMR.OPTIMAL,
-           "ls35": PMR.SUBOPTIMAL}
+           "ls35": PMR.OPTIMAL}
 CHILD = """
 import json, sys, time
 sys.path.insert(0, {tests!r})

@@ -193,20 +193,22 @@ int CompiledModel::add_row(const std::vector<int>& index, const std::vector<doub
   return num_row++;
 }
 
-void pass_model(const CompiledModel& c, HighsInstance& highs) {
+void pass_model(const CompiledModel& c, HighsInstance& highs, bool with_hessian) {
   // An empty array still goes to HiGHS as a valid pointer, never as null.
   static const int kNoIndex = 0;
   static const double kNoValue = 0.0;
   auto ints = [](const std::vector<int>& a) { return a.empty() ? &kNoIndex : a.data(); };
   auto dbls = [](const std::vector<double>& a) { return a.empty() ? &kNoValue : a.data(); };
   check_solver_limits(c, highs);
-  const HessianLower& q = c.hessian;
+  static const HessianLower kNoHessian;
+  const HessianLower& q = with_hessian ? c.hessian : kNoHessian;
+  bool quadratic = q.nonzeros() > 0;
   int status = Highs_passModel(
       highs.get(), c.num_col, c.num_row, c.num_nz, q.nonzeros(), kHighsMatrixFormatRowwise,
       kHighsHessianFormatTriangular, c.sense > 0 ? kHighsObjSenseMinimize : kHighsObjSenseMaximize, c.offset,
       dbls(c.cost), dbls(c.col_lower), dbls(c.col_upper), dbls(c.row_lower), dbls(c.row_upper), ints(c.row_start),
-      c.num_nz ? c.row_index : &kNoIndex, c.num_nz ? c.row_value : &kNoValue, c.is_qp() ? q.start.data() : nullptr,
-      c.is_qp() ? q.index.data() : nullptr, c.is_qp() ? q.value.data() : nullptr,
+      c.num_nz ? c.row_index : &kNoIndex, c.num_nz ? c.row_value : &kNoValue, quadratic ? q.start.data() : nullptr,
+      quadratic ? q.index.data() : nullptr, quadratic ? q.value.data() : nullptr,
       c.is_mip() ? c.integrality.data() : nullptr);
   highs.check(status, "Highs_passModel");
 }

@@ -72,7 +72,9 @@ inline double highs_value(double v) {
 CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, double q_weight = 1.0,
                       const reformulate::Reformulation* extra = nullptr);
 
-// Hands the compiled model to HiGHS in one call.
-void pass_model(const CompiledModel& c, HighsInstance& highs);
+// Hands the compiled model to HiGHS in one call; without `with_hessian`, its
+// quadratic objective stays out (a continuous QP's goes to HiGHS scaled, as
+// its level begins: solve/scaled_qp.h).
+void pass_model(const CompiledModel& c, HighsInstance& highs, bool with_hessian = true);
 
 }  // namespace pelmora::solve

@@ -77,12 +77,6 @@ void keep_earlier_solution(Session& s, const CompiledModel& c, const std::vector
   if (out.incumbents.empty()) out.incumbents.push_back({earlier, level_value(s.data, {0, out.objectives}, earlier.data())});
 }
 
-void pass_hessian(HighsInstance& highs, int n, const HessianLower& h) {
-  highs.check(Highs_passHessian(highs.get(), n, h.nonzeros(), kHighsHessianFormatTriangular, h.start.data(),
-                                h.index.data(), h.value.data()),
-              "Highs_passHessian");
-}
-
 }  // namespace
 
 LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, Hierarchy& h, HessianLower hessian) {
@@ -103,10 +97,9 @@ LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, Hierarchy& h, Hessian
     blended_objective(d, level, cost, offset);
     check_costs(c, cost, s.highs, cat("the objective of level ", l + 1));
     set_objective(s.highs, cost, offset);
-    if (last && hessian.nonzeros() > 0) {
-      pass_hessian(s.highs, c.num_col, hessian);
-      c.hessian = std::move(hessian);
-    }
+    // The level's solve hands it to HiGHS, scaled (solve/scaled_qp.h):
+    // only a continuous model's levels have a quadratic objective.
+    if (last && hessian.nonzeros() > 0) c.hessian = std::move(hessian);
     s.message(cat("Multi-objective level ", l + 1, " of ", levels.size(), ": priority ", level.priority,
                   ", objective ", objective_list(level), "\n"));
     s.forget_counted();  // a level's solutions are its own

@@ -13,6 +13,7 @@
 #include "solve/infeasible_or_unbounded.h"
 #include "solve/lp_methods.h"
 #include "solve/qp_again.h"
+#include "solve/scaled_qp.h"
 #include "solve/semi_bounds.h"
 #include "solve/settle.h"
 #include "solve/warm_start.h"
@@ -234,18 +235,21 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     out.stop = s.stop_reason();
     return out;
   }
+  std::optional<ScaledQp> scaled;
   std::optional<QpSecondWay> qp;
   if (c.is_qp() && !c.is_mip() && !outer) {
+    scaled.emplace(s, c);  // in units in which HiGHS keeps Q whole
     // HiGHS's QP solver may not end on (or call optimal) a QP without an optimum.
     int settled = settle_before_run(s, c, options, objectives);
     if (settled != kHighsModelStatusUnknown) {
-      out.highs_status = settled;
+      out.highs_status = scaled->settle(s, settled, out, options, objectives);
       out.stop = s.stop_reason();
       return out;
     }
-    qp.emplace(s, options, objectives);
+    qp.emplace(s, *scaled, options, objectives);
     if (std::optional<int> first = qp->first_run(out)) {
-      out.highs_status = *first;
+      // ProxQP's answer, held apart, in the QP's own units.
+      out.highs_status = scaled->settle(s, *first, out, options, objectives);
       out.stop = s.stop_reason();
       return out;
     }
@@ -329,6 +333,8 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   }
   if (qp) {
     out.highs_status = qp->after_settle(out.highs_status, out);
+    // Every optimum proved, whichever run gave it; the results in the QP's own units.
+    out.highs_status = scaled->settle(s, out.highs_status, out, options, objectives);
     out.stop = s.stop_reason();
   }
   // Kept as it is for models whose points the run without objective cannot

@@ -87,7 +87,8 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   double refused = 0.0;
   s.highs.check(Highs_getDoubleOptionValue(s.highs.get(), "large_matrix_value", &refused), "large_matrix_value");
   scale_integer_rows(c, refused);
-  pass_model(c, s.highs);
+  // A continuous QP's Hessian goes to HiGHS scaled as its level begins (solve/scaled_qp.h).
+  pass_model(c, s.highs, c.is_mip() || outer_);
   s.compiled_columns = c.num_col;
   s.search_takes_solutions = !c.has_semi_columns();
   give_basis(s, c);

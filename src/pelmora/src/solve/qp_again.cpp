@@ -7,9 +7,9 @@
 #include "core/text.h"
 #include "solve/highs_c.h"
 #include "solve/proofs.h"
-#include "solve/qp_dual_proof.h"
 #include "solve/qp_optimality.h"
 #include "solve/qp_proxqp_way.h"
+#include "solve/qp_scaling.h"
 
 namespace pelmora::solve {
 namespace {
@@ -28,9 +28,12 @@ constexpr double kSlowProgress = 0.5, kProximalCut = 0.1, kLeastProximalShare = 
 // The QP iterations a run of HiGHS's QP solver gets: the QPs it solves take
 // a few per column and row, and one that cycles would never end.
 constexpr double kCapIterations = 10000, kCapPerLine = 100;
-// The share of OptimalityTol that the proximal term may add to the gradient
-// at an answer before it is checked: HiGHS's reduced costs, which hold that
-// term, are the solve's.
+// The share of OptimalityTol, relative to the gradient's largest term, that
+// the proximal term may add to the gradient at an answer before it is
+// checked: HiGHS's reduced costs, which hold that term, are the solve's. An
+// absolute one would be out of reach on a QP whose objective is stated in
+// small units (costs near 1e8 per unit squared) and no bound on one stated
+// in large units.
 constexpr double kProximalShare = 0.1;
 
 bool stopped(int status) {
@@ -115,23 +118,11 @@ LinearForm slack_form(const LinearForm& f) {
   return g;
 }
 
-// `g` in the columns x_j / scale[j].
-void scale_columns(LinearForm& g, const std::vector<double>& scale) {
-  for (int j = 0; j < g.num_col(); ++j) {
-    g.cost[j] *= scale[j];
-    g.col_lower[j] /= scale[j];
-    g.col_upper[j] /= scale[j];
-    for (int e = g.hessian_start[j]; e < g.hessian_start[j + 1]; ++e)
-      g.hessian_value[e] *= scale[j] * scale[g.hessian_index[e]];
-  }
-  for (size_t e = 0; e < g.index.size(); ++e) g.value[e] *= scale[g.index[e]];
-}
-
 // Scales the objective of `g` by a power of 2 that brings the geometric
 // mean of its costs and Hessian entries (those not 0) near 1; the factor.
 // HiGHS's tolerances are absolute on the gradient too, and bringing the
 // largest entry to 1 instead left the others below them on some QPs.
-double scale_objective(LinearForm& g) {
+double balance_objective(LinearForm& g) {
   double logs = 0.0;
   int count = 0;
   for (const std::vector<double>* values : {&g.cost, &g.hessian_value})
@@ -139,9 +130,7 @@ double scale_objective(LinearForm& g) {
       if (v != 0.0 && std::isfinite(v)) logs += std::log2(std::fabs(v)), ++count;
   if (count == 0) return 1.0;
   double factor = std::exp2(-std::round(logs / count));
-  for (double& v : g.cost) v *= factor;
-  for (double& v : g.hessian_value) v *= factor;
-  g.offset *= factor;
+  scale_objective(g, factor);
   return factor;
 }
 
@@ -156,21 +145,33 @@ double add_proximal_term(LinearForm& g) {
   return rho;
 }
 
-// HiGHS's point for `f` (held by `highs`), where it and HiGHS's objective,
-// row activities and duals are finite: its QP solver has called optimal
-// points with NaN in them.
-bool finite_answer(const HighsInstance& highs, const LinearForm& f, std::vector<double>& x) {
+// HiGHS's point x and row duals y for `f` (held by `highs`), where they and
+// HiGHS's objective, row activities and reduced costs are finite: its QP
+// solver has called optimal points with NaN in them.
+bool finite_answer(const HighsInstance& highs, const LinearForm& f, std::vector<double>& x, std::vector<double>& y) {
   void* h = highs.get();
   int n = f.num_col(), m = f.num_row();
-  std::vector<double> col_dual(n + 1), row_value(m + 1), y(m + 1);
+  std::vector<double> col_dual(n + 1), row_value(m + 1);
   x.assign(n + 1, 0.0);
+  y.assign(m + 1, 0.0);
   if (Highs_getSolution(h, x.data(), col_dual.data(), row_value.data(), y.data()) == kHighsStatusError) return false;
   auto finite_values = [](const std::vector<double>& v) {
     return std::all_of(v.begin(), v.end(), [](double e) { return std::isfinite(e); });
   };
   x.resize(n);
+  y.resize(m);
   return std::isfinite(Highs_getObjectiveValue(h)) && finite_values(x) && finite_values(col_dual) &&
          finite_values(row_value) && finite_values(y);
+}
+
+// The largest term of the gradient of the QP's objective at x (in the QP's
+// own units; f and x are ScaledQp's form): a cost or an entry of Qx.
+double gradient_size(const LinearForm& f, const std::vector<double>& x, const ScaledQp& qp) {
+  std::vector<double> curvature = hessian_times(f, x);
+  double size = 0.0;
+  for (int j = 0; j < f.num_col(); ++j)
+    size = std::max(size, std::max(std::fabs(curvature[j]), std::fabs(f.cost[j])) / qp.gradient_scale(j));
+  return std::isfinite(size) ? size : 0.0;
 }
 
 bool failure(int status) {
@@ -190,8 +191,9 @@ bool failure(int status) {
 
 }  // namespace
 
-QpSecondWay::QpSecondWay(Session& s, std::function<RunLimits()> options, const std::vector<int>& objectives)
-    : s_(s), options_(std::move(options)), objectives_(objectives) {}
+QpSecondWay::QpSecondWay(Session& s, ScaledQp& qp, std::function<RunLimits()> options,
+                         const std::vector<int>& objectives)
+    : s_(s), qp_(qp), options_(std::move(options)), objectives_(objectives) {}
 
 bool QpSecondWay::cap(HighsInstance& highs) {
   void* h = highs.get();
@@ -204,11 +206,10 @@ bool QpSecondWay::cap(HighsInstance& highs) {
 }
 
 std::optional<int> QpSecondWay::first_run(LevelOutcome& out) {
-  LinearForm f = held_form(s_.highs);
-  QpSolver first = first_solver(f);
+  QpSolver first = first_solver(qp_.form());
   if (first == QpSolver::Highs) return std::nullopt;
   proxqp_tried_ = true;
-  return solve_with_proxqp(s_, f, first, options_, objectives_, out);
+  return solve_with_proxqp(s_, qp_, first, options_, objectives_, out);
 }
 
 void QpSecondWay::cap_run() { capped_ = cap(s_.highs); }
@@ -221,7 +222,7 @@ int QpSecondWay::unproved() {
   Highs_getIntInfoValue(h, "primal_solution_status", &primal);
   bool point = primal == kHighsSolutionStatusFeasible &&
                Highs_getSolution(h, x.data(), nullptr, nullptr, nullptr) != kHighsStatusError &&
-               keeps_model(held_form(s_.highs), x, p.get_dbl(P_FeasibilityTol), 0.0);
+               qp_.keeps_model(x, p.get_dbl(P_FeasibilityTol));
   if (!point) s_.highs.check(Highs_clearSolver(h), "Highs_clearSolver");
   s_.message(point ? "The QP's optimum is not proved: the answer is HiGHS's point\n"
                    : "The QP's optimum is not proved, and HiGHS has no point that keeps the model\n");
@@ -239,20 +240,10 @@ int QpSecondWay::after_run(int status, LevelOutcome& out) {
 int QpSecondWay::after_settle(int status, LevelOutcome& out) {
   if (tried_) return status;
   if (status == kHighsModelStatusOptimal) {
-    LinearForm f = held_form(s_.highs);
     std::vector<double> x;
-    int proof = kHighsModelStatusUnknown;
-    if (finite_answer(s_.highs, f, x)) {
-      // HiGHS's duals settle most answers without the linear model's run.
-      const ParamValues& p = s_.model.env().params;
-      std::vector<double> col_value(f.num_col() + 1), col_dual(col_value.size()), row_value(f.num_row() + 1),
-          y(row_value.size());
-      bool by_duals =
-          Highs_getSolution(s_.highs.get(), col_value.data(), col_dual.data(), row_value.data(), y.data()) !=
-              kHighsStatusError &&
-          duals_prove_optimum(f, x, y, p.get_dbl(P_FeasibilityTol), p.get_dbl(P_OptimalityTol));
-      proof = by_duals ? kHighsModelStatusOptimal : prove_optimum(s_, f, x, options_, objectives_);
-    }
+    std::vector<double> y;
+    int proof = finite_answer(s_.highs, qp_.form(), x, y) ? qp_.prove(s_, x, &y, options_, objectives_)
+                                                          : kHighsModelStatusUnknown;
     if (proof != kHighsModelStatusUnknown) return proof;  // proved, or stopped at a limit
     s_.message("HiGHS's QP solver called optimal a point that misses the optimality conditions\n");
   } else if (failure(status)) {
@@ -267,10 +258,10 @@ int QpSecondWay::after_settle(int status, LevelOutcome& out) {
 }
 
 std::optional<int> QpSecondWay::solve_again(LevelOutcome& out) {
-  LinearForm f = held_form(s_.highs);
+  const LinearForm& f = qp_.form();
   if (!proxqp_tried_) {
     proxqp_tried_ = true;
-    if (std::optional<int> answered = solve_with_proxqp(s_, f, proxqp_backend(f), options_, objectives_, out))
+    if (std::optional<int> answered = solve_with_proxqp(s_, qp_, proxqp_backend(f), options_, objectives_, out))
       return answered;
   }
   s_.message("Solving the QP again with a slack column per row and a proximal term\n");
@@ -306,7 +297,7 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, bool scaled, 
   if (scaled) {
     scale = column_scales(f);
     scale_columns(g, scale);
-    factor = scale_objective(g);
+    factor = balance_objective(g);
   }
   double rho = add_proximal_term(g), least_rho = rho * kLeastProximalShare, previous_step = INFINITY;
   std::vector<double> cost = g.cost, centre(g.num_col(), 0.0), point(g.num_col() + 1), x(n);
@@ -328,8 +319,9 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, bool scaled, 
     for (int j = 0; j < g.num_col(); ++j) {
       double moved = std::fabs(point[j] - centre[j]);
       step = std::max(step, moved);
-      pull = std::max(pull, rho * moved / (scale[j] * factor));
+      pull = std::max(pull, rho * moved / (scale[j] * factor * qp_.gradient_scale(j)));
     }
+    for (int j = 0; j < n; ++j) x[j] = point[j] * scale[j];
     std::copy(point.begin(), point.begin() + g.num_col(), centre.begin());
     // Runs that move the centre by about as much each time go along a
     // direction in which the objective is nearly flat: a weaker term lets
@@ -342,17 +334,10 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, bool scaled, 
     previous_step = step;
     // A run that left the centre where it was will not move it again.
     bool last = step == 0.0 || run + 1 == kMostRuns;
-    if (pull > kProximalShare * optimality_tolerance && !last) continue;
-    for (int j = 0; j < n; ++j) x[j] = point[j] * scale[j];
-    int proof = prove_optimum(s_, f, x, options_, objectives_);
+    if (pull > kProximalShare * optimality_tolerance * gradient_size(f, x, qp_) && !last) continue;
+    int proof = qp_.prove(s_, x, nullptr, options_, objectives_);
     if (stopped(proof)) return proof;
     if (proof == kHighsModelStatusOptimal) {
-      // HiGHS's value is the proximal objective's: the offset makes it the QP's.
-      double offset = 0.0;
-      void* h = s_.highs.get();
-      s_.highs.check(Highs_getObjectiveOffset(h, &offset), "Highs_getObjectiveOffset");
-      s_.highs.check(Highs_changeObjectiveOffset(h, offset + objective_at(f, x) - Highs_getObjectiveValue(h)),
-                     "Highs_changeObjectiveOffset");
       s_.message(cat("The optimality conditions hold at the answer of run ", run + 1, ": the QP is solved\n"));
       out.rows_from_point = true;
       if (scaled) {

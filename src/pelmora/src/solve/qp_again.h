@@ -27,19 +27,21 @@
 #include <vector>
 
 #include "solve/level.h"
+#include "solve/scaled_qp.h"
 #include "solve/session.h"
 
 namespace pelmora::solve {
 
-// The runs of a continuous QP's level (solve/level.cpp) beyond HiGHS's first.
-// An answer solved again leaves the instance of its last run in `s.highs`,
-// with the objective offset that makes HiGHS's objective value the QP's at
-// the point; its rows are the slack form's, so `rows_from_point` is set (the
-// row activities come from the point). Otherwise `s.highs` keeps HiGHS's own
-// answer. Every run counts in IterCount and within the limits `options` gives.
+// The runs of a continuous QP's level (solve/level.cpp) beyond HiGHS's first,
+// on the QP as ScaledQp hands it over (and proved by it). An answer solved
+// again leaves the instance of its last run in `s.highs`; its rows are the
+// slack form's, so `rows_from_point` is set (the row activities come from the
+// point). Otherwise `s.highs` keeps HiGHS's own answer. Every run counts in
+// IterCount and within the limits `options` gives.
 class QpSecondWay {
  public:
-  QpSecondWay(Session& s, std::function<RunLimits()> options, const std::vector<int>& objectives);
+  // `qp` holds the QP as HiGHS has it (scaled) and proves its answers.
+  QpSecondWay(Session& s, ScaledQp& qp, std::function<RunLimits()> options, const std::vector<int>& objectives);
 
   // Before HiGHS's run: ProxQP where it goes first (solve/qp_proxqp_way.h).
   // The status that ends the level (an optimum it proved, a stop or a
@@ -73,6 +75,7 @@ class QpSecondWay {
   int unproved();
 
   Session& s_;
+  ScaledQp& qp_;
   std::function<RunLimits()> options_;  // a copy: level.cpp passes a lambda
   const std::vector<int>& objectives_;
   bool capped_ = false, tried_ = false, proxqp_tried_ = false;

@@ -7,10 +7,6 @@
 namespace pelmora::solve {
 namespace {
 
-// How many reaches of a column towards a side it lacks its multiplier may
-// not count for (as solve/qp_optimality.cpp looks).
-constexpr double kReaches = 1000;
-
 bool finite(double v) { return v > -1e100 && v < 1e100; }
 
 }  // namespace

@@ -15,7 +15,8 @@
 //
 // Linear work only: it settles an answer whose duals are right (ProxQP's,
 // HiGHS's) without a simplex run, and where it does not hold the linear
-// model decides (prove_optimum).
+// model decides (prove_optimum). ScaledQp (solve/scaled_qp.h) runs both on
+// the QP in its own units.
 #pragma once
 
 #include <vector>

@@ -5,12 +5,11 @@
 
 #include "solve/highs_c.h"
 #include "solve/highs_options.h"
+#include "solve/run_aside.h"
 
 namespace pelmora::solve {
 namespace {
 
-// How many reaches of a column towards a side it lacks the check looks.
-constexpr double kReaches = 1000;
 // The share of the objective's terms with every column at its reach that
 // the size of the objective at x is at least.
 constexpr double kSpreadShare = 1e-3;
@@ -20,6 +19,31 @@ bool finite(double v) { return v > -1e100 && v < 1e100; }
 bool stopped(int status) {
   return status == kHighsModelStatusTimeLimit || status == kHighsModelStatusIterationLimit ||
          status == kHighsModelStatusInterrupt;
+}
+
+// The linear model of a check solved beside the run (solve/run_aside.h):
+// its status, its least value of g'w (costs scaled by `factor`, undone
+// here), its point and reduced costs, and its row duals.
+struct LinearAnswer {
+  int status = kHighsModelStatusUnknown;
+  double lowest = 0.0;
+  std::vector<double> w, d, y;
+};
+
+LinearAnswer solve_linear(Session& s, const LinearForm& linear, double factor,
+                          const std::function<RunLimits()>& options, const std::vector<int>& objectives) {
+  LinearAnswer a;
+  a.w.resize(linear.num_col() + 1);
+  a.d.resize(linear.num_col() + 1);
+  a.y.resize(linear.num_row() + 1);
+  std::vector<double> activity(linear.num_row() + 1);
+  bool read = false;
+  a.status = run_aside(s, linear, options, objectives, false, [&](HighsInstance& h, int) {
+    a.lowest = Highs_getObjectiveValue(h.get()) / factor;
+    read = Highs_getSolution(h.get(), a.w.data(), a.d.data(), activity.data(), a.y.data()) != kHighsStatusError;
+  });
+  if (!read) a.status = kHighsModelStatusUnknown;
+  return a;
 }
 
 }  // namespace
@@ -112,50 +136,40 @@ int prove_optimum(Session& s, const LinearForm& f, const std::vector<double>& x,
   for (double v : linear.cost) largest = std::max(largest, std::fabs(v));
   if (largest > 0.0) factor = std::exp2(-std::round(std::log2(largest)));
   for (double& v : linear.cost) v *= factor;
-  HighsInstance instance;
-  set_log_options(instance);
-  pass_form(linear, instance);
-  s.adopt(instance);
-  bool quiet = s.quiet_highs;
-  int status = kHighsModelStatusUnknown;
-  double lowest = 0.0;
-  std::vector<double> w(n + 1), d(n + 1), activity(m + 1), y(m + 1);
-  try {
-    RunLimits limits = options();
-    s.highs.set_string("presolve", "off");
-    set_method(1, s.highs);
-    s.quiet_highs = true;
-    status = s.run(limits, objectives, false);
-    lowest = Highs_getObjectiveValue(s.highs.get()) / factor;
-    if (Highs_getSolution(s.highs.get(), w.data(), d.data(), activity.data(), y.data()) == kHighsStatusError)
-      status = kHighsModelStatusUnknown;
-  } catch (...) {
-    s.quiet_highs = quiet;
-    s.adopt(instance);
-    throw;
-  }
-  s.quiet_highs = quiet;
-  s.adopt(instance);
-  if (stopped(status)) return status;
-  if (status != kHighsModelStatusOptimal) return kHighsModelStatusUnknown;
+  LinearAnswer a = solve_linear(s, linear, factor, options, objectives);
+  if (stopped(a.status)) return a.status;
+  if (a.status != kHighsModelStatusOptimal) return kHighsModelStatusUnknown;
   // For a maximised f the linear run maximises too: the gap is then its value less g'x.
-  if (f.sense * (slope - lowest) > optimality * size) return kHighsModelStatusUnknown;
+  if (f.sense * (slope - a.lowest) > optimality * size) return kHighsModelStatusUnknown;
   // A column at a side of its own in the linear answer: its reduced cost must
   // be 0 within OptimalityTol of the terms that make it, or so small that a
   // thousand times that side's distance would not count in the gap.
   std::vector<double> pull(n, 0.0);
   for (int i = 0; i < m; ++i)
     for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e)
-      pull[f.index[e]] += std::fabs(f.value[e] * y[i]) / factor;
-  for (int j = 0; j < n; ++j) {
-    bool own_side = (!finite(f.col_lower[j]) && w[j] <= linear.col_lower[j] + feasibility) ||
-                    (!finite(f.col_upper[j]) && w[j] >= linear.col_upper[j] - feasibility);
+      pull[f.index[e]] += std::fabs(f.value[e] * a.y[i]) / factor;
+  bool sloped = false;
+  for (int j = 0; j < n && !sloped; ++j) {
+    bool own_side = (!finite(f.col_lower[j]) && a.w[j] <= linear.col_lower[j] + feasibility) ||
+                    (!finite(f.col_upper[j]) && a.w[j] >= linear.col_upper[j] - feasibility);
     double curvature = measure.gradient[j] - f.cost[j];
     double zero = optimality * std::max({std::fabs(f.cost[j]), std::fabs(curvature), pull[j]});
-    double reduced = std::fabs(d[j]) / factor;
-    if (own_side && reduced > zero && reduced * reach[j] * kReaches > optimality * size)
-      return kHighsModelStatusUnknown;
+    double reduced = std::fabs(a.d[j]) / factor;
+    sloped = own_side && reduced > zero && reduced * reach[j] * kReaches > optimality * size;
   }
+  if (!sloped) return kHighsModelStatusOptimal;
+  // The simplex method's duals at a degenerate answer (a least-squares fit
+  // with a column per residual, say) may show a slope along such a side that
+  // no direction of the rows has: the linear model then looks that thousand
+  // times further itself, and its gap must stay within the same bound.
+  for (int j = 0; j < n; ++j) {
+    if (!finite(f.col_lower[j])) linear.col_lower[j] = x[j] - kReaches * reach[j];
+    if (!finite(f.col_upper[j])) linear.col_upper[j] = x[j] + kReaches * reach[j];
+  }
+  LinearAnswer wide = solve_linear(s, linear, factor, options, objectives);
+  if (stopped(wide.status)) return wide.status;
+  if (wide.status != kHighsModelStatusOptimal || f.sense * (slope - wide.lowest) > optimality * size)
+    return kHighsModelStatusUnknown;
   return kHighsModelStatusOptimal;
 }
 

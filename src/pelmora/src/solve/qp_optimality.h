@@ -35,6 +35,11 @@ int prove_optimum(Session& s, const LinearForm& f, const std::vector<double>& x,
 // its bounded columns' terms summed (0 without any).
 std::vector<double> column_sizes(const LinearForm& f);
 
+// How many reaches of a column towards a side it lacks the proofs look
+// (here and in solve/qp_dual_proof.h): a slope along such a side counts
+// where that many reaches of it would count in the gap.
+inline constexpr double kReaches = 1000;
+
 // What the proof measures at x: each column's reach (the larger of |x_j|
 // and its size, 1 where both are 0), the gradient g = c + Qx, g'x, and the
 // size of the objective's terms against which the gap is measured.

@@ -6,7 +6,6 @@
 
 #include "core/text.h"
 #include "solve/highs_c.h"
-#include "solve/qp_dual_proof.h"
 
 namespace pelmora::solve {
 namespace {
@@ -20,8 +19,13 @@ constexpr int kSmallQp = 100;
 constexpr double kDenseShare = 0.1;
 constexpr int kDenseColumns = 3000;
 constexpr double kDenseEntries = 2e7;
-// ProxQP's residual tolerance, on the rows and on the Lagrangian's gradient.
-constexpr double kProxqpTolerance = 1e-9;
+// ProxQP's residual tolerance, on the rows and on the Lagrangian's gradient,
+// in the QP's own units: on the scaled form its bounds are kept to the
+// tolerance times the column's scale, so it runs to kProxqpTolerance over
+// the largest scale, though to no less than kFinestProxqpTolerance (where
+// that leaves a bound broken in the QP's units, the proof fails and the
+// next solver runs).
+constexpr double kProxqpTolerance = 1e-9, kFinestProxqpTolerance = 1e-12;
 
 struct Shape {
   double columns = 0, rows = 0, entries = 0;  // entries of Q's lower triangle
@@ -52,11 +56,11 @@ QpSolver proxqp_backend(const LinearForm& f) {
   return dense_fits(shape_of(f)) ? QpSolver::ProxqpDense : QpSolver::ProxqpSparse;
 }
 
-std::optional<int> solve_with_proxqp(Session& s, const LinearForm& f, QpSolver backend,
+std::optional<int> solve_with_proxqp(Session& s, ScaledQp& qp, QpSolver backend,
                                      const std::function<RunLimits()>& options, const std::vector<int>& objectives,
                                      LevelOutcome& out) {
+  const LinearForm& f = qp.form();
   RunLimits limits = options();
-  const ParamValues& p = s.model.env().params;
   QpBudget budget;
   // options() set HiGHS's time limit to what is left of the solve's.
   s.highs.check(Highs_getDoubleOptionValue(s.highs.get(), "time_limit", &budget.seconds),
@@ -66,8 +70,9 @@ std::optional<int> solve_with_proxqp(Session& s, const LinearForm& f, QpSolver b
   s.message(cat("Solving the QP with ProxQP's ", backend_name(backend), " back end\n"));
   if (!s.begin_run_apart(limits, objectives)) return kHighsModelStatusInterrupt;
   auto begin = std::chrono::steady_clock::now();
-  QpAnswer answer = backend == QpSolver::ProxqpDense ? proxqp_dense(f, kProxqpTolerance, budget)
-                                                     : proxqp_sparse(f, kProxqpTolerance, budget);
+  double tolerance = std::max(kFinestProxqpTolerance, kProxqpTolerance / qp.largest_column_scale());
+  QpAnswer answer = backend == QpSolver::ProxqpDense ? proxqp_dense(f, tolerance, budget)
+                                                     : proxqp_sparse(f, tolerance, budget);
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   s.iterations += answer.iterations;
   switch (answer.end) {
@@ -83,7 +88,7 @@ std::optional<int> solve_with_proxqp(Session& s, const LinearForm& f, QpSolver b
     case QpAnswer::End::Solved:
       break;
   }
-  if (!duals_prove_optimum(f, answer.x, answer.row_dual, p.get_dbl(P_FeasibilityTol), p.get_dbl(P_OptimalityTol))) {
+  if (!qp.proved_by_duals(s, answer.x, answer.row_dual)) {
     s.message("ProxQP's answer is not proved optimal\n");
     return std::nullopt;
   }

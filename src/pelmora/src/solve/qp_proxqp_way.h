@@ -10,13 +10,14 @@
 
 #include "solve/level.h"
 #include "solve/proofs.h"
+#include "solve/scaled_qp.h"
 #include "solve/session.h"
 
 namespace pelmora::solve {
 
 enum class QpSolver { Highs, ProxqpSparse, ProxqpDense };
 
-// The solver that runs first on the QP `f` (the form HiGHS holds): HiGHS's
+// The solver that runs first on the QP `f` (as HiGHS holds it): HiGHS's
 // active-set method on small QPs (its steps grow with the QP: thousands of
 // columns take it minutes); ProxQP's dense back end where Q is dense and the
 // dense copies stay small; its sparse back end on the others.
@@ -26,12 +27,13 @@ QpSolver first_solver(const LinearForm& f);
 // first_solver would take it, else the sparse one.
 QpSolver proxqp_backend(const LinearForm& f);
 
-// Runs ProxQP's back end `backend` on `f` within what `options` leaves of
-// TimeLimit and IterationLimit, its iterations counted in IterCount.
-// kHighsModelStatusOptimal with the answer in `out.apart` where its duals
-// prove it optimal; the status of a stop or of a limit of the user's that
-// ended it; nothing where it proved nothing (another way decides).
-std::optional<int> solve_with_proxqp(Session& s, const LinearForm& f, QpSolver backend,
+// Runs ProxQP's back end `backend` on the QP as `qp` hands it over (scaled:
+// qp.form()) within what `options` leaves of TimeLimit and IterationLimit,
+// its iterations counted in IterCount. kHighsModelStatusOptimal with the
+// answer (in form()'s units) in `out.apart` where its duals prove it optimal
+// for the QP in its own units; the status of a stop or of a limit of the
+// user's that ended it; nothing where it proved nothing (another way decides).
+std::optional<int> solve_with_proxqp(Session& s, ScaledQp& qp, QpSolver backend,
                                      const std::function<RunLimits()>& options, const std::vector<int>& objectives,
                                      LevelOutcome& out);
 

@@ -121,7 +121,8 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
                       kHighsStatusError;
   if (c.num_col == 0 && last.highs_status == kHighsModelStatusModelEmpty) feasible = true;
   if (last.apart) {
-    // Solved apart from HiGHS: the answer's point and duals, and no basis.
+    // Solved apart from HiGHS: the answer's point and duals (scaled as
+    // HiGHS's, undone below), and no basis.
     const QpAnswer& a = *last.apart;
     std::copy(a.x.begin(), a.x.end(), col_value.begin());
     std::copy(a.col_dual.begin(), a.col_dual.end(), col_dual.begin());

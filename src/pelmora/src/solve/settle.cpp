@@ -7,6 +7,7 @@
 #include "solve/highs_c.h"
 #include "solve/highs_options.h"
 #include "solve/proofs.h"
+#include "solve/run_aside.h"
 
 namespace pelmora::solve {
 namespace {
@@ -161,32 +162,15 @@ class Prover {
     return keeps_model(f, x, tolerance_, integrality_tolerance_);
   }
 
-  // Solves `form` on an instance of its own, put in the session's place
-  // (its interrupts and limits) without presolve by the dual simplex method;
-  // proved_ is what `read` (given that instance and its status) says.
+  // Solves `form` beside the run (solve/run_aside.h); proved_ is what `read`
+  // (given that instance and its status) says.
   template <class Read>
   void run_on(const LinearForm& form, Read&& read) {
     proved_ = false;
-    HighsInstance instance;
-    set_log_options(instance);
-    pass_form(form, instance);
-    s_.adopt(instance);
-    bool quiet = s_.quiet_highs;
-    try {
-      RunLimits limits = options_();
-      s_.highs.set_string("presolve", "off");
-      set_method(1, s_.highs);
-      s_.quiet_highs = true;
-      int status = s_.run(limits, objectives_, mip_);
-      if (stopped(status)) stop_ = status;
-      else proved_ = read(s_.highs, status);
-    } catch (...) {
-      s_.quiet_highs = quiet;
-      s_.adopt(instance);
-      throw;
-    }
-    s_.quiet_highs = quiet;
-    s_.adopt(instance);
+    int status = run_aside(s_, form, options_, objectives_, mip_, [&](HighsInstance& h, int run_status) {
+      if (!stopped(run_status)) proved_ = read(h, run_status);
+    });
+    if (stopped(status)) stop_ = status;
   }
 
   Session& s_;
@@ -257,6 +241,11 @@ int settle_answer(Session& s, const CompiledModel& c, int status, const std::fun
   s.adopt(copy);
   RunLimits limits = options();
   s.highs.set_string("presolve", "off");
+  // A QP runs as its first run did (solve/scaled_qp.h: without HiGHS's regularisation).
+  double regularisation = 0.0;
+  copy.check(Highs_getDoubleOptionValue(copy.get(), "qp_regularization_value", &regularisation),
+             "Highs_getDoubleOptionValue");
+  s.highs.set_double("qp_regularization_value", regularisation);
   // A MIP's search or a QP's run without presolve may take far longer than
   // with it (or, on HiGHS's QP solver, not end): it gets the time the solve
   // took so far (1 second at least) and kBudgetNodes nodes.

@@ -1,0 +1,150 @@
+#include "solve/scaled_qp.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/text.h"
+#include "solve/compiled_model.h"
+#include "solve/highs_c.h"
+#include "solve/qp_dual_proof.h"
+#include "solve/qp_optimality.h"
+
+namespace pelmora::solve {
+namespace {
+
+bool stopped(int status) {
+  return status == kHighsModelStatusTimeLimit || status == kHighsModelStatusIterationLimit ||
+         status == kHighsModelStatusInterrupt;
+}
+
+// The point of the level's answer in its first n columns (HiGHS's, where
+// its last run left one, or the one held apart from it), and its row duals
+// where they came with it for the QP HiGHS was given (empty otherwise).
+bool answer_point(const HighsInstance& highs, const LevelOutcome& out, int n, std::vector<double>& x,
+                  std::vector<double>& y) {
+  y.clear();
+  if (out.apart) {
+    x.assign(out.apart->x.begin(), out.apart->x.end());
+    y = out.apart->row_dual;
+    x.resize(n);
+    return true;
+  }
+  void* h = highs.get();
+  int primal = 0, dual = 0;
+  Highs_getIntInfoValue(h, "primal_solution_status", &primal);
+  Highs_getIntInfoValue(h, "dual_solution_status", &dual);
+  x.assign(std::max(Highs_getNumCol(h), n) + 1, 0.0);
+  y.assign(Highs_getNumRow(h) + 1, 0.0);
+  if (primal != kHighsSolutionStatusFeasible ||
+      Highs_getSolution(h, x.data(), nullptr, nullptr, y.data()) == kHighsStatusError)
+    return false;
+  // The second way's runs hold a form of their own (out.rows_from_point): their duals are not the QP's.
+  if (dual != kHighsSolutionStatusFeasible || out.rows_from_point) y.clear();
+  else y.pop_back();
+  x.resize(n);
+  return true;
+}
+
+}  // namespace
+
+ScaledQp::ScaledQp(Session& s, const CompiledModel& c) : whole_(held_form(s.highs)) {
+  const HessianLower& q = c.hessian;
+  whole_.hessian_start = q.start;
+  whole_.hessian_index = q.index;
+  whole_.hessian_value = q.value;
+  scaling_ = choose_qp_scaling(whole_);
+  scaled_ = scaled_form(whole_, scaling_);
+  pass_form(scaled_, s.highs, true);
+  // HiGHS's QP solver adds 1e-7 to Q's diagonal (the linear columns' zeros
+  // included) and reports the reduced costs for that matrix: in these units
+  // Q needs no such help, and a linear column scaled down would carry it into
+  // its reduced cost many times over. Where it fails on a singular Q, the
+  // second way's proximal term serves instead.
+  s.highs.set_double("qp_regularization_value", 0.0);
+  if (scaling_.objective != 1.0)
+    s.message(cat("The QP goes to HiGHS with its objective times 2^", std::log2(scaling_.objective),
+                  " (HiGHS's log shows its values so scaled)\n"));
+}
+
+std::vector<double> ScaledQp::in_own_units(std::vector<double> x) const {
+  for (size_t j = 0; j < scaling_.column.size() && j < x.size(); ++j) x[j] *= scaling_.column[j];
+  return x;
+}
+
+std::vector<double> ScaledQp::duals_in_own_units(std::vector<double> row_dual) const {
+  for (double& y : row_dual) y /= scaling_.objective;
+  return row_dual;
+}
+
+bool ScaledQp::keeps_model(const std::vector<double>& x, double tolerance) const {
+  return solve::keeps_model(whole_, in_own_units(x), tolerance, 0.0);
+}
+
+int ScaledQp::prove(Session& s, const std::vector<double>& x, const std::vector<double>* row_dual,
+                    const std::function<RunLimits()>& options, const std::vector<int>& objectives) {
+  std::vector<double> own_dual;
+  if (row_dual) own_dual = duals_in_own_units(*row_dual);
+  return prove_own(s, in_own_units(x), row_dual ? &own_dual : nullptr, options, objectives);
+}
+
+bool ScaledQp::proved_by_duals(const Session& s, const std::vector<double>& x, const std::vector<double>& row_dual) {
+  std::vector<double> own = in_own_units(x);
+  if (!duals_prove(s, own, duals_in_own_units(row_dual))) return false;
+  proved_ = std::move(own);
+  return true;
+}
+
+int ScaledQp::prove_own(Session& s, std::vector<double> own, const std::vector<double>* own_dual,
+                        const std::function<RunLimits()>& options, const std::vector<int>& objectives) {
+  // The duals settle most answers without the linear model's run.
+  int proof = own_dual && duals_prove(s, own, *own_dual) ? kHighsModelStatusOptimal
+                                                         : prove_optimum(s, whole_, own, options, objectives);
+  if (proof == kHighsModelStatusOptimal) proved_ = std::move(own);
+  return proof;
+}
+
+bool ScaledQp::duals_prove(const Session& s, const std::vector<double>& own,
+                           const std::vector<double>& own_dual) const {
+  const ParamValues& p = s.model.env().params;
+  return duals_prove_optimum(whole_, own, own_dual, p.get_dbl(P_FeasibilityTol), p.get_dbl(P_OptimalityTol));
+}
+
+int ScaledQp::settle(Session& s, int status, LevelOutcome& out, const std::function<RunLimits()>& options,
+                     const std::vector<int>& objectives) {
+  int n = whole_.num_col();
+  // The runs' scales after this scaling's.
+  if (!scaling_.column.empty()) {
+    out.column_scale.resize(n, 1.0);
+    for (int j = 0; j < n; ++j) out.column_scale[j] *= scaling_.column[j];
+  }
+  out.objective_scale *= scaling_.objective;
+  std::vector<double> x, y;
+  if (!answer_point(s.highs, out, n, x, y)) return status;
+  for (size_t j = 0; j < out.column_scale.size(); ++j) x[j] *= out.column_scale[j];
+  for (double& v : y) v /= out.objective_scale;
+  if (status == kHighsModelStatusOptimal && x != proved_) {
+    int proof = prove_own(s, x, y.empty() ? nullptr : &y, options, objectives);
+    if (stopped(proof)) return proof;
+    if (proof != kHighsModelStatusOptimal) {
+      s.message("The QP's optimum is not proved: the answer does not keep its optimality conditions\n");
+      status = kHighsModelStatusUnknown;
+      if (!solve::keeps_model(whole_, x, s.model.env().params.get_dbl(P_FeasibilityTol), 0.0)) {
+        out.apart.reset();
+        s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
+        return status;
+      }
+    }
+  }
+  // An answer held apart has its value from its point (solve/results.cpp).
+  if (out.apart) return status;
+  // HiGHS's value is the scaled objective's (the proximal one's after the
+  // second way): the offset makes it the QP's at the point.
+  double offset = 0.0;
+  void* h = s.highs.get();
+  s.highs.check(Highs_getObjectiveOffset(h, &offset), "Highs_getObjectiveOffset");
+  s.highs.check(Highs_changeObjectiveOffset(h, offset + objective_at(whole_, x) - Highs_getObjectiveValue(h)),
+                "Highs_changeObjectiveOffset");
+  return status;
+}
+
+}  // namespace pelmora::solve
