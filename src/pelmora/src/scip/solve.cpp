@@ -89,17 +89,21 @@ void log_summary(solve::Session& host, const Solution& sol) {
                    number(sol.model_number.at(A_Runtime)), " seconds\n"));
 }
 
-}  // namespace
+// One solve by SCIP, in units whose objective unit is the size `objective_size` (NAN: of its coefficients).
+struct Attempt {
+  std::unique_ptr<Solution> results;
+  bool unsettled = false;      // SCIP's optimum is not one on the model's objective (results.h)
+  std::vector<double> best;    // the best point (model columns); empty: none
+  double best_size = NAN;      // the sum of the sizes of the objective's terms there
+  double objective_unit = 1.0; // the objective's unit SCIP had
+};
 
-std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData& d, const ScipCall& call) {
+Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Reformulation& r, const ScipCall& call,
+                double objective_size, double seconds_left) {
   const ParamValues& whole = host.model.env().params;
   bool multi = d.objectives.size() > 1;
   std::vector<solve::Level> levels =
       multi ? solve::objective_levels(d) : std::vector<solve::Level>{solve::Level{0, {0}}};
-  reformulate::Reformulation r;
-  if (reformulate::needs_reformulation(d)) r = reformulate::reformulate(d, whole, true);
-  bool integer = has_integers(d, r);
-  host.message(cat("Solving with SCIP ", call.reason.empty() ? "" : cat("(", call.reason, ")"), "\n"));
   ScipSession s(host);
   s.include_plugins();
   HeldModel held(s);
@@ -107,7 +111,7 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
   std::vector<double> cost = d.vars.obj;
   double offset = d.obj_constant;
   if (multi) solve::blended_objective(d, levels[0], cost, offset);
-  m.units = choose_units(d, r, cost);
+  m.units = choose_units(d, r, cost, objective_size);
   hand_over(s, d, r, m);
   double start_time = host.seconds();
   std::vector<double> earlier;  // the solution of the level before
@@ -124,15 +128,18 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
     set_objective(s, d, r, cost, offset, q_weight, m);
     if (multi)
       host.message(cat("Multi-objective level ", l + 1, " of ", levels.size(), ": priority ", level.priority, "\n"));
-    double left = call.seconds_left - (host.seconds() - start_time);
+    double left = seconds_left - (host.seconds() - start_time);
     ScipLimits limits = set_parameters(s, whole, m, d.sense, left, l == 0, host.nodes, host.iterations);
     s.set_iteration_limit(limits.iteration_limit);
     if (l == 0) give_starts(s, m, d, whole, first_starts(host, d, call), q_weight);
     else give_starts(s, m, d, whole, {earlier}, q_weight);
     s.check(s.api.SCIPsolve(s.get()), "SCIPsolve");
     count_run(s, host);
-    auto level_of = [&](const double* x) { return multi ? solve::level_value(d, level, x) : solve::objective_value(d, x, 0); };
-    points = read_points(s, m, d, whole, level_of);
+    auto level_of = [&](const double* x) {
+      return multi ? solve::level_value(d, level, x) : solve::objective_value(d, x, 0);
+    };
+    auto size_of = [&](const double* x) { return objective_terms_size(d, cost, x); };
+    points = read_points(s, m, d, whole, level_of, size_of);
     status = read_status(s, limits, !points.empty());
     bound = read_bound(s, m);
     if (last || status != PMR_OPTIMAL || points.empty()) break;
@@ -151,9 +158,44 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
     between.set(PMR_CB_MULTIOBJ_SOLCNT, static_cast<double>(points.size()));
     host.call_user(between);
   }
-  std::unique_ptr<Solution> sol = make_results(host, d, whole, std::move(points), status, bound, integer, m.model_columns);
+  Attempt out;
+  out.objective_unit = m.units.objective;
+  if (!points.empty()) {
+    out.best.assign(points[0].x.begin(), points[0].x.begin() + m.model_columns);
+    out.best_size = points[0].size;
+  }
+  out.results = make_results(host, d, whole, std::move(points), status, bound, has_integers(d, r), m.model_columns,
+                             multi ? nullptr : &out.unsettled);
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData& d, const ScipCall& call) {
+  const ParamValues& whole = host.model.env().params;
+  reformulate::Reformulation r;
+  if (reformulate::needs_reformulation(d)) r = reformulate::reformulate(d, whole, true);
+  host.message(cat("Solving with SCIP", call.reason.empty() ? "" : cat(": ", call.reason), "\n"));
+  double began = host.seconds();
+  auto left = [&] { return call.seconds_left - (host.seconds() - began); };
+  // A start near the optimum tells the size of the objective there.
+  double size = NAN;
+  bool single = d.objectives.size() == 1;
+  for (const std::vector<double>& x : call.starts)
+    if (single && x.size() >= static_cast<size_t>(d.vars.size())) size = objective_terms_size(d, d.vars.obj, x.data());
+  Attempt a = attempt(host, d, r, call, size, left());
+  // An objective known only to SCIP's tolerance in a unit far above its
+  // terms at the optimum is solved again in the unit of those terms.
+  if (a.unsettled && !a.best.empty() && left() > 0.0 && 1.0 / a.objective_unit > 2.0 * a.best_size) {
+    host.message(cat("The objective holds to SCIP's tolerance times ", number(1.0 / a.objective_unit),
+                     ": solving again in a unit of its terms at the solution found (", number(a.best_size), ")\n"));
+    ScipCall again = call;
+    again.starts.push_back(a.best);
+    a = attempt(host, d, r, again, a.best_size, left());
+  }
+  std::unique_ptr<Solution> sol = std::move(a.results);
   log_summary(host, *sol);
-  if (integer) {
+  if (has_integers(d, r)) {
     auto x = sol->element_number.find(A_X);
     if (x != sol->element_number.end()) host.model.warm_start().solution = x->second;
   }
