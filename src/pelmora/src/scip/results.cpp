@@ -104,7 +104,7 @@ bool same_point(const std::vector<double>& a, const std::vector<double>& b, int 
 
 std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const ModelData& d, const ParamValues& p,
                                    const std::function<double(const double*)>& level,
-                                   const std::function<double(const double*)>& size) {
+                                   const std::function<double(const double*)>& size, double seconds_left) {
   std::vector<ScipPoint> points;
   int stage = s.api.SCIPgetStage(s.get());
   if (stage < kStageTransformed) return points;
@@ -112,7 +112,7 @@ std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const Mod
   Sol** sols = s.api.SCIPgetSols(s.get());
   double feasibility = p.get_dbl(P_FeasibilityTol), integrality = p.get_dbl(P_IntFeasTol);
   int n = m.model_columns;
-  Polisher polisher(d, p);
+  Polisher polisher(d, p, m.units, seconds_left);
   for (int k = 0; k < count && sols; ++k) {
     ScipPoint point;
     point.x.resize(m.vars.size());

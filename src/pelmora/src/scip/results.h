@@ -29,9 +29,10 @@ struct ScipPoint {
 
 // The solutions SCIP stored that keep the model, best first; `level` values
 // the objective optimised and `size` the sum of the sizes of its terms.
+// `seconds_left` bounds the polish of the points (scip/polish.h).
 std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const ModelData& d, const ParamValues& p,
                                    const std::function<double(const double*)>& level,
-                                   const std::function<double(const double*)>& size);
+                                   const std::function<double(const double*)>& size, double seconds_left);
 
 // The library's status for SCIP's answer.
 int read_status(ScipSession& s, const ScipLimits& limits, bool has_solution);

@@ -139,7 +139,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
       return multi ? solve::level_value(d, level, x) : solve::objective_value(d, x, 0);
     };
     auto size_of = [&](const double* x) { return objective_terms_size(d, cost, x); };
-    points = read_points(s, m, d, whole, level_of, size_of);
+    points = read_points(s, m, d, whole, level_of, size_of, seconds_left - (host.seconds() - start_time));
     status = read_status(s, limits, !points.empty());
     bound = read_bound(s, m);
     if (last || status != PMR_OPTIMAL || points.empty()) break;
