@@ -10,6 +10,9 @@ namespace {
 
 constexpr double kNoLimit = 1e100;
 constexpr double kLargestTime = 1e20;  // SCIP's largest time limit
+// SCIP's feasibility tolerance is at most this share of MIPGap, and no finer
+// than kFinestTolerance.
+constexpr double kGapShare = 0.1, kFinestTolerance = 1e-9;
 
 void set_real(ScipSession& s, const char* name, double value) {
   s.check(s.api.SCIPsetRealParam(s.get(), name, value), "SCIPsetRealParam");
@@ -52,8 +55,9 @@ ScipLimits set_parameters(ScipSession& s, const ParamValues& p, const ScipModel&
     if (solve::RunLimits::active(best_objective)) set_real(s, "limits/primal", best_objective * scale);
     if (solve::RunLimits::active(best_bound)) set_real(s, "limits/dual", best_bound * scale);
   }
-  double feasibility = p.get_dbl(P_FeasibilityTol);
-  set_real(s, "numerics/feastol", std::min(feasibility, p.get_dbl(P_IntFeasTol)));
+  out.feasibility_tol = std::min({p.get_dbl(P_FeasibilityTol), p.get_dbl(P_IntFeasTol),
+                                  std::max(kFinestTolerance, kGapShare * p.get_dbl(P_MIPGap))});
+  set_real(s, "numerics/feastol", out.feasibility_tol);
   set_real(s, "numerics/dualfeastol", p.get_dbl(P_OptimalityTol));
   set_int(s, "randomization/randomseedshift", p.get_int(P_Seed));
   if (p.get_int(P_Presolve) == 0)

@@ -3,7 +3,9 @@
 //    restarts included), SolutionLimit, MIPGap, MIPGapAbs, Cutoff (SCIP's
 //    objective limit), BestObjStop and BestBdStop (its primal and dual
 //    limits), FeasibilityTol (SCIP's feasibility tolerance, which it also
-//    holds integrality to: the smaller of it and IntFeasTol), OptimalityTol
+//    holds integrality to: the smaller of it and IntFeasTol, and at most a
+//    tenth of MIPGap down to 1e-9, as the epigraph of a quadratic objective
+//    holds only to it and so does the bound), OptimalityTol
 //    (its dual feasibility tolerance), Seed (its random seed shift),
 //    Presolve 0 (presolve off), PoolSolutions (solutions stored, at least
 //    SCIP's 100);
@@ -28,6 +30,7 @@ namespace pelmora::scip {
 struct ScipLimits {
   double iteration_limit = 1e100;  // held by the event handler
   bool cutoff = false;             // a cutoff was handed to SCIP
+  double feasibility_tol = 1e-6;   // SCIP's
 };
 
 // Sets SCIP's parameters for a run with `seconds_left`; `first_level` (the

@@ -1,5 +1,6 @@
 #include "scip/polish.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/errors.h"
@@ -14,8 +15,9 @@ namespace pelmora::scip {
 
 namespace {
 
-// HiGHS's QP iterations allowed: as many as the library allows its QP runs.
-constexpr double kCapIterations = 10000, kCapPerLine = 100;
+// HiGHS's QP iterations allowed: a QP whose integers are held ends in about
+// as many iterations as it has columns and rows, or not at all.
+constexpr double kCapIterations = 1000, kCapPerLine = 10;
 
 // The relaxation `c` (model units) in `u`'s units: x = column * x'.
 void in_units(solve::CompiledModel& c, const Units& u) {
@@ -50,8 +52,11 @@ bool Polisher::keeps(const std::vector<double>& x) const {
 bool Polisher::polish(std::vector<double>& x) const {
   if (!able_) return false;
   try {
-    // HiGHS's QP solver may fail in one set of units and not in the other.
-    return solve_fixed(x, false) || solve_fixed(x, true);
+    // HiGHS's QP solver may fail in one set of units and not in the other;
+    // SCIP's are tried first where they differ from the model's.
+    bool rescaled = units_.objective != 1.0 ||
+                    std::any_of(units_.column.begin(), units_.column.end(), [](double u) { return u != 1.0; });
+    return solve_fixed(x, rescaled) || (rescaled && solve_fixed(x, false));
   } catch (const Failure&) {
     return false;  // HiGHS cannot take it: SCIP's point stands
   }
@@ -77,6 +82,7 @@ bool Polisher::solve_fixed(std::vector<double>& x, bool scaled) const {
   if (scaled) in_units(c, units_);
   solve::HighsInstance highs;
   highs.set_bool("output_flag", false);
+  highs.set_int("threads", 1);
   if (std::isfinite(seconds_)) highs.set_double("time_limit", std::max(0.0, seconds_));
   highs.set_int("qp_iteration_limit", static_cast<int>(kCapIterations + kCapPerLine * (c.num_col + c.num_row)));
   solve::pass_model(c, highs);
@@ -91,7 +97,7 @@ bool Polisher::solve_fixed(std::vector<double>& x, bool scaled) const {
     for (int j = 0; j < v.size(); ++j) polished[j] *= units_.column[j];
   if (!keeps(polished)) return false;
   double before = solve::objective_value(d_, x.data(), 0), after = solve::objective_value(d_, polished.data(), 0);
-  double room = tol * std::max(1.0, solve::objective_terms(d_, x.data()));
+  double room = tol * solve::objective_terms(d_, x.data());
   if (d_.sense * (after - before) > room) return false;
   x.swap(polished);
   return true;

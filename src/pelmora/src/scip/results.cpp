@@ -186,7 +186,7 @@ double read_bound(ScipSession& s, const ScipModel& m) {
 
 std::unique_ptr<Solution> make_results(solve::Session& host, const ModelData& d, const ParamValues& p,
                                        std::vector<ScipPoint> points, int status, double bound, bool integer,
-                                       int model_columns, bool* unsettled) {
+                                       int model_columns, double tolerance, bool* unsettled) {
   auto sol = std::make_unique<Solution>();
   int sense = d.sense;
   bool has_x = !points.empty() && solve::status_keeps_solution(status);
@@ -194,7 +194,7 @@ std::unique_ptr<Solution> make_results(solve::Session& host, const ModelData& d,
   if (status == PMR_OPTIMAL && has_x) {
     double best = points[0].level, gap = std::fabs(best - bound);
     double room = std::max({p.get_dbl(P_MIPGapAbs), p.get_dbl(P_MIPGap) * std::fabs(best),
-                            p.get_dbl(P_FeasibilityTol) * points[0].size, 1e-9 * std::max(1.0, std::fabs(best))});
+                            tolerance * points[0].size, 1e-9 * std::fabs(best)});
     if (!std::isfinite(bound) || (sense * (best - bound) > 0 && gap > room)) {
       status = PMR_SUBOPTIMAL;
       if (unsettled) *unsettled = true;

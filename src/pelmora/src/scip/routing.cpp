@@ -14,9 +14,6 @@ namespace {
 
 // PSDTol's default: the curvature a convex model may show by rounding.
 constexpr double kDefaultPsdTol = 1e-6;
-// The largest upper bound of a semi-continuous column that HiGHS takes as it
-// is (solve/semi_columns.h); beyond, the loop needs a switch.
-constexpr double kHighsSemiUpper = 1e5;
 // A bound or row side from this size on makes a model one in large units.
 constexpr double kLargeUnits = 1e6;
 // Squares of switched columns from this many on (a few the loop settles fast).
@@ -40,14 +37,16 @@ bool convex_at(const ModelData& d, double tolerance) {
 }
 
 // A semi-continuous or semi-integer column whose range lies to one side of
-// 0 beyond what HiGHS takes as it is (below 0, or up to beyond 1e5).
-bool far_semi_range(const ModelData& d) {
+// 0 (one whose range holds 0 is an ordinary column). Beyond what HiGHS takes
+// as it is (below 0, or up to beyond 1e5) the loop needs switches and bounds
+// of its own; within it, HiGHS's own handling in the loop's MIP runs was
+// still slower than SCIP on every family measured.
+bool semi_range_apart(const ModelData& d) {
   const Columns& v = d.vars;
   for (int j = 0; j < v.size(); ++j) {
     if (v.type[j] != 'S' && v.type[j] != 'N') continue;
     double lo = v.lb[j], up = v.ub[j];
-    if (lo > up || (lo <= 0.0 && up >= 0.0)) continue;  // 0 alone, or a range holding 0
-    if (lo < 0.0 || up > kHighsSemiUpper) return true;
+    if (lo <= up && (lo > 0.0 || up < 0.0)) return true;
   }
   return false;
 }
@@ -111,7 +110,7 @@ Route choose_way(const ModelData& d, const ParamValues& p, bool integer, bool ha
   }
   // The loop shows MIP callbacks what SCIP's side does not show yet.
   if (has_callback || !integer) return r;
-  if (far_semi_range(d)) r.reason = "semi-continuous ranges far from 0";
+  if (semi_range_apart(d)) r.reason = "semi-continuous ranges apart from 0";
   else if (large_units(d)) r.reason = "a model in large units";
   else if (switched_squares(d)) r.reason = "squares of columns switched by binaries in the objective";
   r.scip_first = !r.reason.empty();

@@ -6,12 +6,12 @@
 //  - a model that is convex only by the PSDTol it was given (raised above
 //    its default): SCIP solves it as it is, non-convex, to a global optimum;
 //  - a model with integers, solved without a callback, that has
-//    semi-continuous ranges far from 0 (which the loop holds by switches of
-//    its own and bounds it raises), or is in large units (a bound of a
-//    continuous column or a row side of 1e6 or more), or whose quadratic
-//    objective is a sum of squares of columns that binaries switch on and
-//    off (SCIP's perspective cuts close those gaps where the loop's MIP runs
-//    do not).
+//    semi-continuous ranges apart from 0 (which the loop holds by switches
+//    of its own and bounds it raises beyond 1e5), or is in large units (a
+//    quadratic objective beside a bound of a continuous column or a row side
+//    of 1e6 or more), or whose quadratic objective is a sum of squares of at
+//    least 8 columns that binaries switch on and off (SCIP's perspective
+//    cuts close those gaps where the loop's MIP runs do not).
 // The loop's answer hands over to SCIP where the loop ends on NUMERIC, its
 // round limit, a stall, a failure of HiGHS or an infeasible relaxation; not
 // where it converged, was stopped (terminate, Ctrl-C), reached a limit of

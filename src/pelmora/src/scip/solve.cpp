@@ -117,7 +117,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
   std::vector<double> earlier;  // the solution of the level before
   int status = PMR_NUMERIC;
   std::vector<ScipPoint> points;
-  double bound = NAN;
+  double bound = NAN, tolerance = 1e-6;
   for (size_t l = 0; l < levels.size(); ++l) {
     const solve::Level& level = levels[l];
     bool last = l + 1 == levels.size();
@@ -131,6 +131,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
     double left = seconds_left - (host.seconds() - start_time);
     ScipLimits limits = set_parameters(s, whole, m, d.sense, left, l == 0, host.nodes, host.iterations);
     s.set_iteration_limit(limits.iteration_limit);
+    tolerance = limits.feasibility_tol;
     if (l == 0) give_starts(s, m, d, whole, first_starts(host, d, call), q_weight);
     else give_starts(s, m, d, whole, {earlier}, q_weight);
     s.check(s.api.SCIPsolve(s.get()), "SCIPsolve");
@@ -165,7 +166,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
     out.best_size = points[0].size;
   }
   out.results = make_results(host, d, whole, std::move(points), status, bound, has_integers(d, r), m.model_columns,
-                             multi ? nullptr : &out.unsettled);
+                             tolerance, multi ? nullptr : &out.unsettled);
   return out;
 }
 
