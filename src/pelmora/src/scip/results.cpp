@@ -149,6 +149,7 @@ std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const Mod
 }
 
 int read_status(ScipSession& s, const ScipLimits& limits, bool has_solution) {
+  if (s.gave_up()) return has_solution ? PMR_SUBOPTIMAL : PMR_NUMERIC;
   switch (s.stop_reason()) {
     case StopReason::Terminate:
     case StopReason::Signal: return PMR_INTERRUPTED;

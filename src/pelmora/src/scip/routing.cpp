@@ -117,13 +117,19 @@ Route choose_way(const ModelData& d, const ParamValues& p, bool integer, bool ha
   return r;
 }
 
-bool loop_left_open(const solve::LevelOutcome& last, int status, double seconds_left, std::string& why) {
+bool loop_left_open(const solve::LevelOutcome& last, int status, bool integer, double seconds_left,
+                    std::string& why) {
   const solve::ApproximationOutcome& a = last.approximation;
   if (!a.used || seconds_left <= 0.0) return false;
   switch (a.verdict) {
     case solve::Verdict::Converged:
-    case solve::Verdict::Stopped:
-    case solve::Verdict::Unbounded: return false;
+    case solve::Verdict::Stopped: return false;
+    case solve::Verdict::Unbounded:
+      // A model with integers whose MIP runs HiGHS kept answering unbounded
+      // without a point proves nothing; a continuous model's rays do.
+      if (!integer || status != PMR_INF_OR_UNBD) return false;
+      why = "the cutting-plane loop's MIP runs were answered unbounded";
+      return true;
     case solve::Verdict::Failed:
       why = status == PMR_INFEASIBLE ? "the cutting-plane loop found a relaxation infeasible"
                                      : "the cutting-plane loop ended without an answer";

@@ -13,10 +13,11 @@
 //    least 8 columns that binaries switch on and off (SCIP's perspective
 //    cuts close those gaps where the loop's MIP runs do not).
 // The loop's answer hands over to SCIP where the loop ends on NUMERIC, its
-// round limit, a stall, a failure of HiGHS or an infeasible relaxation; not
-// where it converged, was stopped (terminate, Ctrl-C), reached a limit of
-// the user's (TimeLimit, NodeLimit, IterationLimit, SolutionLimit, Cutoff,
-// BestObjStop, BestBdStop, SoftMemLimit) or proved the model unbounded.
+// round limit, a stall, a failure of HiGHS, an infeasible relaxation, or
+// MIP runs answered unbounded without a point; not where it converged, was
+// stopped (terminate, Ctrl-C), reached a limit of the user's (TimeLimit,
+// NodeLimit, IterationLimit, SolutionLimit, Cutoff, BestObjStop,
+// BestBdStop, SoftMemLimit) or proved a continuous model unbounded.
 #pragma once
 
 #include <string>
@@ -37,8 +38,10 @@ struct Route {
 // has a callback of the user's).
 Route choose_way(const ModelData& d, const ParamValues& p, bool integer, bool has_callback);
 
-// After the loop: whether its answer `status` (for `last`) is no proved one,
-// so that SCIP is to solve the model; `why` gets the reason.
-bool loop_left_open(const solve::LevelOutcome& last, int status, double seconds_left, std::string& why);
+// After the loop: whether its answer `status` (for `last`, of a model with
+// integer columns where `integer`) is no proved one, so that SCIP is to
+// solve the model; `why` gets the reason.
+bool loop_left_open(const solve::LevelOutcome& last, int status, bool integer, double seconds_left,
+                    std::string& why);
 
 }  // namespace pelmora::scip

@@ -26,6 +26,20 @@ double bound_size(double lb, double ub) {
   return size;
 }
 
+// Per model column, the largest size of its coefficients in the rows and
+// the quadratic constraints, a square's coefficient by its root.
+std::vector<double> coefficient_sizes(const ModelData& d) {
+  std::vector<double> size(d.vars.size(), 0.0);
+  auto see = [&](int j, double v) { size[j] = std::max(size[j], std::fabs(v)); };
+  const Rows& r = d.rows;
+  for (size_t e = 0; e < r.col.size(); ++e) see(r.col[e], r.val[e]);
+  const QuadRows& q = d.qconstrs;
+  for (size_t e = 0; e < q.lin_col.size(); ++e) see(q.lin_col[e], q.lin_val[e]);
+  for (size_t e = 0; e < q.qval.size(); ++e)
+    if (q.qrow[e] == q.qcol[e]) see(q.qrow[e], std::sqrt(std::fabs(q.qval[e])));
+  return size;
+}
+
 }  // namespace
 
 Units choose_units(const ModelData& d, const reformulate::Reformulation& r, const std::vector<double>& cost,
@@ -37,6 +51,12 @@ Units choose_units(const ModelData& d, const reformulate::Reformulation& r, cons
   // bounds; integer columns keep theirs.
   for (int j = 0; j < n; ++j)
     if (d.vars.type[j] == 'C' || d.vars.type[j] == 'S') u.column[j] = unit_of(bound_size(d.vars.lb[j], d.vars.ub[j]));
+  // A continuous column without finite bounds in the unit that brings its
+  // largest coefficient near 1 (the root of its square's).
+  std::vector<double> reach = coefficient_sizes(d);
+  for (int j = 0; j < n; ++j)
+    if (d.vars.type[j] == 'C' && bound_size(d.vars.lb[j], d.vars.ub[j]) == 0.0 && reach[j] > 0.0)
+      u.column[j] = 1.0 / unit_of(reach[j]);
   for (int k = 0; k < r.columns.size(); ++k)
     if (r.columns.type[k] == 'C') u.column[n + k] = unit_of(bound_size(r.columns.lb[k], r.columns.ub[k]));
   // The objective in a unit of its coefficients' size, columns in theirs:

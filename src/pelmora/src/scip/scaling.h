@@ -2,9 +2,10 @@
 // absolute for values below 1 (relative above): an objective of 1e-7 per
 // unit, or a column counted in millions beside one counted in units, would
 // have its differences swallowed by them. Each continuous column is handed
-// in a unit of its size (x = scale * x'), the objective in a unit of its
-// coefficients' size, and each row in a unit of its own; the results are
-// read back in the model's units.
+// in a unit of its size (x = scale * x': of its bounds, or where it has
+// none, of its coefficients), the objective in a unit of its coefficients'
+// size, and each row in a unit of its own; the results are read back in the
+// model's units.
 #pragma once
 
 #include <cmath>

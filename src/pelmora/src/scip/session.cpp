@@ -1,5 +1,6 @@
 #include "scip/session.h"
 
+#include <cmath>
 #include <utility>
 
 #include "core/errors.h"
@@ -13,6 +14,11 @@ constexpr const char* kPolling = "pelmora_polling";
 // The events at which the solve is asked whether to stop: often enough to
 // stop within a node's LP rounds, and during presolve.
 constexpr EventType kPolledEvents = kEventPresolveRound | kEventNodeSolved | kEventLpEvent | kEventSolFound;
+
+// Nodes after which a bound that is still infinite ends the search: SCIP's
+// relaxation is unbounded along columns without bounds in nonlinear
+// constraints, and its branching does not bound it.
+constexpr Longint kUnboundedNodes = 20000;
 
 // The stages in which SCIP tells its LP iterations.
 bool counts_iterations(int stage) {
@@ -134,6 +140,13 @@ void ScipSession::poll() {
     } else if (iteration_limit_ < 1e100 && counts_iterations(api.SCIPgetStage(scip_)) &&
                static_cast<double>(api.SCIPgetNLPIterations(scip_)) >= iteration_limit_) {
       interrupt(solve::StopReason::IterationLimit);
+    } else if (api.SCIPgetStage(scip_) == kStageSolving && api.SCIPgetNTotalNodes(scip_) >= kUnboundedNodes &&
+               std::fabs(api.SCIPgetDualbound(scip_)) >= api.SCIPinfinity(scip_)) {
+      if (!gave_up_)
+        log_line(cat("SCIP's bound is still infinite after ", kUnboundedNodes,
+                     " nodes (columns without bounds leave its relaxation unbounded): stopping\n"));
+      gave_up_ = true;
+      interrupt(solve::StopReason::Objective);
     } else {
       switch (memory_.check(true)) {
         case solve::MemoryWatch::Verdict::Within: break;

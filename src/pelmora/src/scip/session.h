@@ -74,6 +74,10 @@ class ScipSession {
   // iterations reach it.
   void set_iteration_limit(double limit) { iteration_limit_ = limit; }
 
+  // Whether SCIP was stopped because its bound stayed infinite (its
+  // relaxation unbounded along columns without bounds) after many nodes.
+  bool gave_up() const { return gave_up_; }
+
   // Sends one of SCIP's log lines to the library's log.
   void log_line(const std::string& line);
   // Asks terminate, Ctrl-C and the soft memory limit whether to stop
@@ -90,6 +94,7 @@ class ScipSession {
   solve::MemoryWatch memory_;
   std::vector<Plugin> plugins_;
   double iteration_limit_ = 1e100;
+  bool gave_up_ = false;
   solve::StopReason stop_ = solve::StopReason::None;
   bool failed_ = false;
   Failure failure_{0, ""};

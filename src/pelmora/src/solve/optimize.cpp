@@ -115,7 +115,7 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   std::string why;
   double left = seconds_left(start, run, began);
   // (Lazy constraints from a callback stay with the loop: SCIP's side does not take them yet.)
-  if (!s.screens_solutions() && scip::loop_left_open(last, results->status, left, why)) {
+  if (!s.screens_solutions() && scip::loop_left_open(last, results->status, c.is_mip(), left, why)) {
     scip::ScipCall call{left, {}, why};
     auto x = results->element_number.find(A_X);
     if (x != results->element_number.end()) call.starts.push_back(x->second);
