@@ -212,6 +212,22 @@ FAMILIES = {
 }
 
 
+def row_constraints(spec):
+    """Each row as (columns, coefficients, sense, side): an equality once,
+    a range as its two sides."""
+    for i in range(len(spec.lo)):
+        row = spec.A[i]
+        nz = np.nonzero(row)[0]
+        lo, hi = spec.lo[i], spec.hi[i]
+        if lo == hi:
+            yield nz, row[nz], "=", lo
+            continue
+        if np.isfinite(lo):
+            yield nz, row[nz], ">", lo
+        if np.isfinite(hi):
+            yield nz, row[nz], "<", hi
+
+
 def build_module(pm, spec, params=None):
     """The model through the module (matrix style)."""
     PMR = pm.PMR
@@ -223,18 +239,8 @@ def build_module(pm, spec, params=None):
     lb = np.where(np.isinf(spec.lb), -PMR.INFINITY, spec.lb)
     ub = np.where(np.isinf(spec.ub), PMR.INFINITY, spec.ub)
     x = m.addMVar(spec.n, lb=lb, ub=ub, vtype=types)
-    for i in range(len(spec.lo)):
-        row = spec.A[i]
-        nz = np.nonzero(row)[0]
-        expr = pm.LinExpr(row[nz].tolist(), [x[j].item() for j in nz])
-        lo, hi = spec.lo[i], spec.hi[i]
-        if lo == hi:
-            m.addConstr(expr == lo)
-        else:
-            if np.isfinite(lo):
-                m.addConstr(expr >= lo)
-            if np.isfinite(hi):
-                m.addConstr(expr <= hi)
+    for nz, values, sense, side in row_constraints(spec):
+        m.addLConstr(pm.LinExpr(values.tolist(), [x[j].item() for j in nz]), sense, side)
     for q, a, rhs in spec.qcons:
         m.addConstr(x @ q @ x + a @ x <= rhs)
     objective = spec.c @ x + spec.constant
@@ -268,18 +274,9 @@ def build_scip(pyscipopt, spec, time_limit=None):
         else:
             x = m.addVar(lb=None if np.isinf(lo) else lo, ub=up_, vtype={"C": "C", "B": "B", "I": "I"}[t])
         xs.append(x)
-    for i in range(len(spec.lo)):
-        row = spec.A[i]
-        nz = np.nonzero(row)[0]
-        expr = pyscipopt.quicksum(row[j] * xs[j] for j in nz)
-        lo, hi = spec.lo[i], spec.hi[i]
-        if lo == hi:
-            m.addCons(expr == lo)
-        else:
-            if np.isfinite(lo):
-                m.addCons(expr >= lo)
-            if np.isfinite(hi):
-                m.addCons(expr <= hi)
+    for nz, values, sense, side in row_constraints(spec):
+        expr = pyscipopt.quicksum(v * xs[j] for j, v in zip(nz, values))
+        m.addCons(expr == side if sense == "=" else expr >= side if sense == ">" else expr <= side)
 
     def quadratic(q):
         rows, cols = np.nonzero(q)

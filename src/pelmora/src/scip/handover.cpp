@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "pelmora_c.h"
+#include "solve/evaluate.h"
 
 namespace pelmora::scip {
 namespace {
@@ -85,18 +86,22 @@ std::vector<double> lone_squares(const ModelData& d) {
 
 // The range of column j's values (a semi-continuous one's includes 0).
 std::pair<double, double> column_range(const Columns& v, int j) {
-  double lo = v.lb[j], up = v.ub[j];
-  if (v.type[j] == 'B') return {std::max(lo, 0.0), std::min(up, 1.0)};
+  auto [lo, up] = solve::column_bounds(v, j);
   if (v.type[j] == 'S' || v.type[j] == 'N') return {std::min(lo, 0.0), std::max(up, 0.0)};
   return {lo, up};
+}
+
+// The sides of a row handed over times `factor`, infinite ones SCIP's infinity.
+void scale_sides(ScipSession& s, double factor, double& lhs, double& rhs) {
+  lhs = scip_value(s.get(), s.api, lhs * factor);
+  rhs = scip_value(s.get(), s.api, rhs * factor);
 }
 
 void add_linear(ScipSession& s, LinearTerms t, double lhs, double rhs, const std::string& name) {
   double factor = row_factor(t.values, lhs, rhs);
   for (double& v : t.values) v *= factor;
   Scip* scip = s.get();
-  lhs = scip_value(scip, s.api, lhs * factor);
-  rhs = scip_value(scip, s.api, rhs * factor);
+  scale_sides(s, factor, lhs, rhs);
   add_constraint(
       s,
       [&](Cons** c) {
@@ -115,8 +120,7 @@ void add_quadratic(ScipSession& s, LinearTerms lin, QuadTerms quad, double lhs, 
   for (double& v : lin.values) v *= factor;
   for (double& v : quad.values) v *= factor;
   Scip* scip = s.get();
-  lhs = scip_value(scip, s.api, lhs * factor);
-  rhs = scip_value(scip, s.api, rhs * factor);
+  scale_sides(s, factor, lhs, rhs);
   add_constraint(
       s,
       [&](Cons** c) {
@@ -145,14 +149,11 @@ void add_indicator(ScipSession& s, Var* binary, bool on, LinearTerms t, double r
 void add_columns(ScipSession& s, const ModelData& d, ScipModel& m) {
   const Columns& v = d.vars;
   for (int j = 0; j < v.size(); ++j) {
-    double lo = v.lb[j], up = v.ub[j], unit = m.units.column[j];
+    auto [lo, up] = solve::column_bounds(v, j);
+    double unit = m.units.column[j];
     char type = v.type[j];
     bool semi = type == 'S' || type == 'N';
     int scip_type = type == 'C' || type == 'S' ? kVarContinuous : kVarInteger;
-    if (type == 'B') {
-      lo = std::max(lo, 0.0);
-      up = std::min(up, 1.0);
-    }
     // A semi range on one side of 0 keeps 0 within its column's bounds.
     bool switched = semi && (lo > 0.0 || up < 0.0) && lo <= up;
     if (semi && lo > up) lo = up = 0.0;  // an empty range leaves 0

@@ -63,11 +63,7 @@ bool keeps_model(const ModelData& d, const double* x, double feasibility, double
 // integer one.
 double in_domain(const Columns& v, int j, double x) {
   char type = v.type[j];
-  double lo = v.lb[j], up = v.ub[j];
-  if (type == 'B') {
-    lo = std::max(lo, 0.0);
-    up = std::min(up, 1.0);
-  }
+  auto [lo, up] = solve::column_bounds(v, j);
   bool semi = type == 'S' || type == 'N';
   if (semi && (lo > up || x == 0.0)) return 0.0;
   double near = std::clamp(x, lo, up);

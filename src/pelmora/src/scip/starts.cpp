@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pelmora_c.h"
+#include "solve/evaluate.h"
 
 namespace pelmora::scip {
 namespace {
@@ -20,11 +21,7 @@ std::vector<double> within_bounds(const ModelData& d, std::vector<double> x, dou
       continue;
     }
     char type = v.type[j];
-    double lo = v.lb[j], up = v.ub[j];
-    if (type == 'B') {
-      lo = std::max(lo, 0.0);
-      up = std::min(up, 1.0);
-    }
+    auto [lo, up] = solve::column_bounds(v, j);
     // A semi-continuous variable may also be 0.
     if ((type == 'S' || type == 'N') && std::fabs(value) <= tolerance) {
       value = 0.0;
