@@ -164,3 +164,48 @@ def test_terminate_and_ctrl_c_stop_scip(make, stop):
     assert m.Status == PMR.INTERRUPTED and m.Runtime < 3
     if m.SolCount:
         assert m.ObjBound <= m.ObjVal
+
+
+def test_the_pool_of_scip_solutions(make):
+    m = make()
+    unit_commitment(m)
+    m.Params.PoolSolutions = 3
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL and 1 <= m.SolCount <= 3
+    values = []
+    for k in range(m.SolCount):
+        m.Params.SolutionNumber = k
+        x = np.array(m.getAttr("Xn", m.getVars()))
+        values.append(m.PoolObjVal)
+        # Each entry is valued on the model at its own point.
+        assert m.PoolObjVal == pytest.approx(x @ np.array(m.getAttr("Obj", m.getVars())) + quadratic(m, x), rel=1e-12)
+    assert values == sorted(values) and values[0] == m.ObjVal
+    m.Params.PoolGap = 0
+    m.optimize()
+    assert m.SolCount == 1
+
+
+def quadratic(m, x):
+    q = m.getQ().tocoo()
+    return float(sum(v * x[i] * x[j] for i, j, v in zip(q.row, q.col, q.data)))
+
+
+def test_several_objectives_by_levels(make, tmp_path):
+    # Semi-continuous x1, x2 in {0} u [1, 10] within a ball of radius^2 50:
+    # first most of x1 + x2 (10 at (5, 5)), giving up 10 % of it, then most
+    # of x1: x1 + x2 = 9 on the ball, x1 = (9 + sqrt(19)) / 2.
+    m = make()
+    x1, x2 = m.addVar(lb=1, ub=10, vtype=PMR.SEMICONT), m.addVar(lb=1, ub=10, vtype=PMR.SEMICONT)
+    m.addQConstr(x1 * x1 + x2 * x2 <= 50)
+    m.ModelSense = PMR.MAXIMIZE
+    m.setObjectiveN(x1 + x2, 0, priority=2, reltol=0.1)
+    m.setObjectiveN(x1, 1, priority=1)
+    m.Params.LogToConsole, m.Params.LogFile, m.Params.OutputFlag = 0, str(tmp_path / "levels.log"), 1
+    m.optimize()
+    lines = (tmp_path / "levels.log").read_text().splitlines()
+    assert "Solving with SCIP: semi-continuous ranges apart from 0" in lines
+    assert "Multi-objective level 2 of 2: priority 1" in lines
+    assert m.Status == PMR.OPTIMAL
+    assert x1.X == pytest.approx((9 + 19 ** 0.5) / 2, abs=1e-5) and x1.X + x2.X == pytest.approx(9, abs=1e-5)
+    m.Params.ObjNumber = 0
+    assert m.ObjNVal == pytest.approx(9, abs=1e-5)
