@@ -7,7 +7,8 @@ same models (benchmarks/miqp_families.py), with each family's times.
 `--baseline` also solves every model with the module built in BUILD_DIR
 (an earlier build, e.g. of the main branch: a folder that tools/devbuild
 made), in a process of its own. For each family the script prints the
-total wall time of the solves, the answers that were not OPTIMAL or that
+total wall time of the solves (of each the median of three runs where one
+takes under a second), the answers that were not OPTIMAL or that
 miss SCIP's optimum by more than MIPGap, and the ratios module / baseline
 and module / SCIP (the targets: at most 1 against the baseline, and at
 most 1.5 against SCIP where SCIP is the faster)."""
@@ -24,15 +25,30 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import miqp_families as families  # noqa: E402
 
 
+# A solve under this many seconds is timed twice more, and the median counts.
+QUICK = 1.0
+
+
+def timed(build, solve):
+    """The median wall time of solve(build()) (of three where it is quick)
+    and the model of the last run."""
+    times = []
+    while True:
+        m = build()
+        start = time.perf_counter()
+        solve(m)
+        times.append(time.perf_counter() - start)
+        if len(times) == 3 or times[0] >= QUICK:
+            return sorted(times)[len(times) // 2], m
+
+
 def solve_module(names, time_limit):
     import rivovivir as pm
     out = {}
     for family in names:
         for name, spec in families.FAMILIES[family]():
-            m, _ = families.build_module(pm, spec, {"TimeLimit": time_limit})
-            start = time.perf_counter()
-            m.optimize()
-            seconds = time.perf_counter() - start
+            seconds, m = timed(lambda: families.build_module(pm, spec, {"TimeLimit": time_limit})[0],
+                               lambda m: m.optimize())
             out[f"{family}|{name}"] = {"seconds": seconds, "status": m.Status,
                                        "value": m.ObjVal if m.SolCount else None}
     return out
@@ -43,10 +59,7 @@ def solve_scip(names, time_limit):
     out = {}
     for family in names:
         for name, spec in families.FAMILIES[family]():
-            m = families.build_scip(pyscipopt, spec, time_limit)
-            start = time.perf_counter()
-            m.optimize()
-            seconds = time.perf_counter() - start
+            seconds, m = timed(lambda: families.build_scip(pyscipopt, spec, time_limit), lambda m: m.optimize())
             out[f"{family}|{name}"] = {"seconds": seconds, "status": m.getStatus(),
                                        "value": m.getObjVal() if m.getNSols() else None}
     return out

@@ -186,11 +186,12 @@ def dense_risk_limit(n, seed=0):
 
 
 def far_semi_continuous(seed=0):
-    """Semi-continuous columns on ranges far from 0, no rows."""
+    """Two semi-continuous columns on [1e4, 1e7], min x'Qx + c'x with Q
+    about 5e-7 (at times nearly singular) and c about -0.1, no rows."""
     rng = np.random.default_rng(seed)
     n = 2
     a = rng.normal(0, 1, (n, n))
-    q = 5e-7 * (a @ a.T + np.eye(n))
+    q = 5e-7 * (a @ a.T) / 2
     c = -rng.uniform(0.05, 0.15, n)
     z, *_ = _rows(n)
     return Spec(np.full(n, 1e4), np.full(n, 1e7), "S" * n, z, np.zeros(0), np.zeros(0), q, c)
@@ -208,7 +209,7 @@ FAMILIES = {
         (f"{'cone' if cone else 'ball'} scale={s:g}", ball_selection(10, s, cone, seed=3))
         for cone in (False, True) for s in (1, 1e3, 1e6)],
     "dense risk limit": lambda: [("n=300", dense_risk_limit(300))],
-    "far semi-continuous": lambda: [(f"seed={s}", far_semi_continuous(seed=s)) for s in range(3)],
+    "far semi-continuous": lambda: [(f"seed={s}", far_semi_continuous(seed=s)) for s in range(12)],
 }
 
 

@@ -40,6 +40,34 @@ std::vector<double> coefficient_sizes(const ModelData& d) {
   return size;
 }
 
+// The size of the objective near its optimum as its terms of single
+// columns tell it: for each square q x^2 beside a cost c x, the value of
+// q x^2 + c x at its minimiser within the column's bounds; for the cost of
+// an integer column, its value at the farther bound; the largest of them
+// and the constant. 0 where none tells anything.
+double lone_terms_size(const ModelData& d, const std::vector<double>& cost) {
+  int n = d.vars.size();
+  std::vector<double> square(n, 0.0);
+  for (size_t t = 0; t < d.qobj_val.size(); ++t)
+    if (d.qobj_row[t] == d.qobj_col[t]) square[d.qobj_row[t]] += d.sense * d.qobj_val[t];
+  double size = std::fabs(d.obj_constant);
+  for (int j = 0; j < n && j < static_cast<int>(cost.size()); ++j) {
+    double q = square[j], c = d.sense * cost[j], lo = d.vars.lb[j], up = d.vars.ub[j];
+    if (d.vars.type[j] == 'S' || d.vars.type[j] == 'N') {
+      lo = std::min(lo, 0.0);
+      up = std::max(up, 0.0);
+    }
+    if (q > 0.0 && c != 0.0) {
+      double at = std::clamp(-c / (2.0 * q), std::max(lo, -PMR_INFINITY), std::min(up, PMR_INFINITY));
+      size = std::max(size, std::fabs(q * at * at + c * at));
+    } else if (q == 0.0 && c != 0.0 && d.vars.type[j] != 'C' && d.vars.type[j] != 'S') {
+      double reach = bound_size(lo, up);
+      if (reach < PMR_INFINITY) size = std::max(size, std::fabs(c) * reach);
+    }
+  }
+  return size;
+}
+
 }  // namespace
 
 Units choose_units(const ModelData& d, const reformulate::Reformulation& r, const std::vector<double>& cost,
@@ -73,6 +101,7 @@ Units choose_units(const ModelData& d, const reformulate::Reformulation& r, cons
   for (int k = 0; k < r.columns.size(); ++k) see(r.columns.obj[k] * u.column[n + k]);
   for (size_t t = 0; t < d.qobj_val.size(); ++t) see(d.qobj_val[t] * u.column[d.qobj_row[t]] * u.column[d.qobj_col[t]]);
   double typical = largest > 0.0 ? std::sqrt(largest * smallest) : 1.0;
+  if (!(size > 0.0 && std::isfinite(size))) size = lone_terms_size(d, cost);
   u.objective = 1.0 / unit_of(size > 0.0 && std::isfinite(size) ? size : typical);
   return u;
 }

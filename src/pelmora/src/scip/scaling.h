@@ -23,11 +23,13 @@ struct Units {
 
 // Units for the model `d` with its reformulation `r`; `cost` is the linear
 // objective handed over first (the model's, or a level's). The objective's
-// unit is the middle size of its coefficients (columns in their units), or, where
-// `objective_size` is given (the sum of the sizes of the objective's terms
-// at a point near the optimum), that: an epigraph of the quadratic objective
-// holds to SCIP's feasibility tolerance times its unit, and coefficients
-// can be far larger than the terms at the optimum.
+// unit is `objective_size` where it is given (the sum of the sizes of the
+// objective's terms at a point near the optimum), else the size that its
+// terms of single columns tell (each square beside its cost at its
+// minimiser), else the middle size of its coefficients (columns in their
+// units): an epigraph of the quadratic objective holds to SCIP's
+// feasibility tolerance times its unit, and coefficients can be far larger
+// than the terms at the optimum.
 Units choose_units(const ModelData& d, const reformulate::Reformulation& r, const std::vector<double>& cost,
                    double objective_size = NAN);
 
