@@ -65,32 +65,6 @@ struct QuadTerms {
   }
 };
 
-// Per model column, its coefficient q of q x^2 where that is its only
-// quadratic term, else 0.
-std::vector<double> lone_squares(const ModelData& d) {
-  int n = d.vars.size();
-  std::vector<double> square(n, 0.0);
-  std::vector<char> crossed(n, 0);
-  for (size_t t = 0; t < d.qobj_val.size(); ++t) {
-    int a = d.qobj_row[t], b = d.qobj_col[t];
-    if (a == b) {
-      square[a] += d.qobj_val[t];
-    } else {
-      crossed[a] = crossed[b] = 1;
-    }
-  }
-  for (int j = 0; j < n; ++j)
-    if (crossed[j]) square[j] = 0.0;
-  return square;
-}
-
-// The range of column j's values (a semi-continuous one's includes 0).
-std::pair<double, double> column_range(const Columns& v, int j) {
-  auto [lo, up] = solve::column_bounds(v, j);
-  if (v.type[j] == 'S' || v.type[j] == 'N') return {std::min(lo, 0.0), std::max(up, 0.0)};
-  return {lo, up};
-}
-
 // The sides of a row handed over times `factor`, infinite ones SCIP's infinity.
 void scale_sides(ScipSession& s, double factor, double& lhs, double& rhs) {
   lhs = scip_value(s.get(), s.api, lhs * factor);
@@ -288,16 +262,7 @@ void set_linear_objective(ScipSession& s, std::vector<double> full, double const
                           const ModelData& d, ScipModel& m) {
   Scip* scip = s.get();
   double scale = m.units.objective;
-  // q x^2 + c x = q (x - s)^2 + (c + 2 q s) x - q s^2 for a centred column.
-  if (q_weight != 0.0 && !m.shift.empty()) {
-    std::vector<double> square = lone_squares(d);
-    for (int j = 0; j < m.model_columns; ++j) {
-      if (!m.shifted[j]) continue;
-      double q = q_weight * square[j], centre = m.shift[j];
-      full[j] += 2.0 * q * centre;
-      constant -= q * centre * centre;
-    }
-  }
+  if (q_weight != 0.0) leave_to_squares(m.centring, full, constant);
   for (size_t j = 0; j < m.vars.size(); ++j)
     s.check(s.api.SCIPchgVarObj(scip, m.vars[j], scale * full[j] * m.units.column[j]), "SCIPchgVarObj");
   s.check(s.api.SCIPaddOrigObjoffset(scip, scale * constant - m.offset_handed), "SCIPaddOrigObjoffset");
@@ -336,26 +301,28 @@ void set_objective(ScipSession& s, const ModelData& d, const reformulate::Reform
   }
   if (!m.epigraph) {
     m.epigraph = new_variable(s, m, -PMR_INFINITY, PMR_INFINITY, kVarContinuous, "objective");
-    std::vector<double> square = lone_squares(d);
-    m.shift.assign(m.model_columns, NAN);
+    std::vector<double> model_cost(full.begin(), full.begin() + m.model_columns);
+    m.centring = centre_squares(d, model_cost, q_weight);
     m.shifted.assign(m.model_columns, nullptr);
     QuadTerms quad;
     for (int j = 0; j < m.model_columns; ++j) {
-      double q = q_weight * square[j];
-      if (q == 0.0 || full[j] == 0.0) continue;
-      auto [lo, up] = column_range(d.vars, j);
-      double centre = std::clamp(-full[j] / (2.0 * q), lo, up), unit = m.units.column[j];
-      m.shift[j] = centre;
+      if (!m.centring.centred(j)) continue;
+      double centre = m.centring.centre[j], unit = m.units.column[j];
+      auto [lo, up] = solve::column_bounds(d.vars, j);
+      if (d.vars.type[j] == 'S' || d.vars.type[j] == 'N') {
+        lo = std::min(lo, 0.0);
+        up = std::max(up, 0.0);
+      }
       m.shifted[j] = new_variable(s, m, (lo - centre) / unit, (up - centre) / unit, kVarContinuous, cat("x", j, "_c"));
       LinearTerms link;  // x - w = s
       link.add(m, j, 1.0);
       link.vars.push_back(m.shifted[j]);
       link.values.push_back(-unit);
       add_linear(s, std::move(link), centre, centre, cat("x", j, "_centre"));
-      quad.add(m.shifted[j], m.shifted[j], scale * q * unit * unit);
+      quad.add(m.shifted[j], m.shifted[j], scale * m.centring.square[j] * unit * unit);
     }
     for (size_t t = 0; t < d.qobj_val.size(); ++t)
-      if (!(d.qobj_row[t] == d.qobj_col[t] && m.shifted[d.qobj_row[t]]))
+      if (!(d.qobj_row[t] == d.qobj_col[t] && m.centring.centred(d.qobj_row[t])))
         quad.add(m, d.qobj_row[t], d.qobj_col[t], scale * q_weight * d.qobj_val[t]);
     // e >= x'Qx when minimising, e <= x'Qx when maximising.
     LinearTerms lin;
@@ -369,15 +336,15 @@ void set_objective(ScipSession& s, const ModelData& d, const reformulate::Reform
 }
 
 double epigraph_value(const ModelData& d, const ScipModel& m, const std::vector<double>& x, double q_weight) {
+  const Centring& c = m.centring;
   double sum = 0.0;
-  std::vector<double> square = lone_squares(d);
-  for (int j = 0; j < m.model_columns && !m.shifted.empty(); ++j)
-    if (m.shifted[j]) sum += square[j] * (x[j] - m.shift[j]) * (x[j] - m.shift[j]);
+  for (int j = 0; j < m.model_columns && !c.centre.empty(); ++j)
+    if (c.centred(j)) sum += c.square[j] * (x[j] - c.centre[j]) * (x[j] - c.centre[j]);
   for (size_t t = 0; t < d.qobj_val.size(); ++t) {
     int a = d.qobj_row[t], b = d.qobj_col[t];
-    if (!(a == b && !m.shifted.empty() && m.shifted[a])) sum += d.qobj_val[t] * x[a] * x[b];
+    if (!(a == b && c.centred(a))) sum += q_weight * d.qobj_val[t] * x[a] * x[b];
   }
-  return m.units.objective * q_weight * sum;
+  return m.units.objective * sum;
 }
 
 void add_row(ScipSession& s, const ScipModel& m, const std::vector<int>& cols, const std::vector<double>& values,

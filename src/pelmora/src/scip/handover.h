@@ -12,18 +12,15 @@
 //    norm 2 constraints as y >= 0 with y^2 = sum x_i^2, SOS1/SOS2 and
 //    indicator constraints as SCIP's own;
 //  - a quadratic objective as an epigraph variable e with x'Qx - e <= 0
-//    (>= 0 when maximising), e in the objective. A column whose only
-//    quadratic term is its square q x^2 beside a cost c x is measured there
-//    from the value s = -c / 2q (within its bounds) that takes up the cost,
-//    q (x - s)^2 in a column w = x - s: expanded, (x - 1e5)^2 is
-//    x^2 - 2e5 x + 1e10, whose value near its minimum SCIP's tolerances, in
-//    the unit of its terms, would not tell.
+//    (>= 0 when maximising), e in the objective, its squares of single
+//    columns centred (scip/centring.h).
 #pragma once
 
 #include <vector>
 
 #include "model/store.h"
 #include "reformulate/reformulation.h"
+#include "scip/centring.h"
 #include "scip/scaling.h"
 #include "scip/session.h"
 
@@ -35,10 +32,9 @@ struct ScipModel {
   std::vector<Var*> vars;         // per column of the model and of the reformulation
   std::vector<Var*> switches;     // per column of the model: its switch, or null
   Var* epigraph = nullptr;        // of the quadratic objective, when there is one
-  // The objective's squares of single columns centred: per model column,
-  // the value s its square is measured from, (x - s)^2 in a column w = x - s
-  // (NAN and null: none).
-  std::vector<double> shift;
+  // The objective's squares of single columns centred (scip/centring.h),
+  // each (x - s)^2 in a column w = x - s (per model column; null: none).
+  Centring centring;
   std::vector<Var*> shifted;
   Units units;
   double offset_handed = 0.0;     // the objective constant SCIP holds (SCIP's units)

@@ -108,8 +108,9 @@ Route choose_way(const ModelData& d, const ParamValues& p, bool integer, bool ha
     r.reason = "the model is convex only by the PSDTol it was given";
     return r;
   }
-  // The loop shows MIP callbacks what SCIP's side does not show yet.
-  if (has_callback || !integer) return r;
+  // The loop shows MIP callbacks what SCIP's side does not show yet, and
+  // searches PoolSearchMode 2's k best by further solves.
+  if (has_callback || !integer || p.get_int(P_PoolSearchMode) == 2) return r;
   if (semi_range_apart(d)) r.reason = "semi-continuous ranges apart from 0";
   else if (large_units(d)) r.reason = "a model in large units";
   else if (switched_squares(d)) r.reason = "squares of columns switched by binaries in the objective";

@@ -5,7 +5,8 @@
 // SCIP is the faster and surer way (benchmarks/bench_miqp.py):
 //  - a model that is convex only by the PSDTol it was given (raised above
 //    its default): SCIP solves it as it is, non-convex, to a global optimum;
-//  - a model with integers, solved without a callback, that has
+//  - a model with integers, solved without a callback and with
+//    PoolSearchMode 0 or 1, that has
 //    semi-continuous ranges apart from 0 (which the loop holds by switches
 //    of its own and bounds it raises beyond 1e5), or is in large units (a
 //    quadratic objective beside a bound of a continuous column or a row side

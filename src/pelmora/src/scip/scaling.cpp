@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "pelmora_c.h"
+#include "scip/centring.h"
+#include "solve/evaluate.h"
 
 namespace pelmora::scip {
 namespace {
@@ -41,18 +43,25 @@ std::vector<double> coefficient_sizes(const ModelData& d) {
 }
 
 // The size of the objective near its optimum as its terms of single
-// columns tell it: for each square q x^2 beside a cost c x, the value of
-// q x^2 + c x at its minimiser within the column's bounds; for the cost of
-// an integer column, its value at the farther bound; the largest of them
-// and the constant. 0 where none tells anything.
-double lone_terms_size(const ModelData& d, const std::vector<double>& cost) {
+// columns tell it: for each square q x^2 beside a cost c x that is not
+// centred, the value of q x^2 + c x at its minimiser within the column's
+// bounds; for the cost of an integer column, its value at the farther bound;
+// the largest of them and the constant the centred squares leave. 0 where
+// none tells anything.
+double lone_terms_size(const ModelData& d, const std::vector<double>& cost, double offset, double q_weight) {
   int n = d.vars.size();
+  Centring centring = centre_squares(d, cost, q_weight);
+  std::vector<double> left = cost;
+  double constant = offset;
+  leave_to_squares(centring, left, constant);
   std::vector<double> square(n, 0.0);
   for (size_t t = 0; t < d.qobj_val.size(); ++t)
-    if (d.qobj_row[t] == d.qobj_col[t]) square[d.qobj_row[t]] += d.sense * d.qobj_val[t];
-  double size = std::fabs(d.obj_constant);
+    if (d.qobj_row[t] == d.qobj_col[t]) square[d.qobj_row[t]] += d.sense * q_weight * d.qobj_val[t];
+  double size = std::fabs(constant);
   for (int j = 0; j < n && j < static_cast<int>(cost.size()); ++j) {
-    double q = square[j], c = d.sense * cost[j], lo = d.vars.lb[j], up = d.vars.ub[j];
+    if (centring.centred(j)) continue;
+    double q = square[j], c = d.sense * left[j];
+    auto [lo, up] = solve::column_bounds(d.vars, j);
     if (d.vars.type[j] == 'S' || d.vars.type[j] == 'N') {
       lo = std::min(lo, 0.0);
       up = std::max(up, 0.0);
@@ -71,7 +80,7 @@ double lone_terms_size(const ModelData& d, const std::vector<double>& cost) {
 }  // namespace
 
 Units choose_units(const ModelData& d, const reformulate::Reformulation& r, const std::vector<double>& cost,
-                   double size) {
+                   double offset, double q_weight, double size) {
   Units u;
   int n = d.vars.size();
   u.column.assign(n + r.columns.size(), 1.0);
@@ -101,17 +110,11 @@ Units choose_units(const ModelData& d, const reformulate::Reformulation& r, cons
   for (int k = 0; k < r.columns.size(); ++k) see(r.columns.obj[k] * u.column[n + k]);
   for (size_t t = 0; t < d.qobj_val.size(); ++t) see(d.qobj_val[t] * u.column[d.qobj_row[t]] * u.column[d.qobj_col[t]]);
   double typical = largest > 0.0 ? std::sqrt(largest * smallest) : 1.0;
-  if (!(size > 0.0 && std::isfinite(size))) size = lone_terms_size(d, cost);
+  if (!(size > 0.0 && std::isfinite(size))) size = lone_terms_size(d, cost, offset, q_weight);
   u.objective = 1.0 / unit_of(size > 0.0 && std::isfinite(size) ? size : typical);
   return u;
 }
 
-double objective_terms_size(const ModelData& d, const std::vector<double>& cost, const double* x) {
-  double size = std::fabs(d.obj_constant);
-  for (size_t j = 0; j < cost.size(); ++j) size += std::fabs(cost[j] * x[j]);
-  for (size_t t = 0; t < d.qobj_val.size(); ++t) size += std::fabs(d.qobj_val[t] * x[d.qobj_row[t]] * x[d.qobj_col[t]]);
-  return size;
-}
 
 double row_factor(const std::vector<double>& values, double lhs, double rhs) {
   double largest = 0.0;

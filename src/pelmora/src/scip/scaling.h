@@ -21,21 +21,18 @@ struct Units {
   double objective = 1.0;      // SCIP's objective is the model's times this
 };
 
-// Units for the model `d` with its reformulation `r`; `cost` is the linear
-// objective handed over first (the model's, or a level's). The objective's
-// unit is `objective_size` where it is given (the sum of the sizes of the
-// objective's terms at a point near the optimum), else the size that its
-// terms of single columns tell (each square beside its cost at its
-// minimiser), else the middle size of its coefficients (columns in their
-// units): an epigraph of the quadratic objective holds to SCIP's
-// feasibility tolerance times its unit, and coefficients can be far larger
-// than the terms at the optimum.
+// Units for the model `d` with its reformulation `r`; `cost`, `offset` and
+// `q_weight` are the objective handed over first (the model's, or a
+// level's). The objective's unit is `objective_size` where it is given (the
+// sum of the sizes of the objective's terms, as handed over, at a point near
+// the optimum), else the size that its terms of single columns tell (each
+// square that is not centred beside its cost at its minimiser, the
+// constant that the centred ones leave: scip/centring.h), else the middle
+// size of its coefficients (columns in their units): an epigraph of the
+// quadratic objective holds to SCIP's feasibility tolerance times its unit,
+// and coefficients can be far larger than the terms at the optimum.
 Units choose_units(const ModelData& d, const reformulate::Reformulation& r, const std::vector<double>& cost,
-                   double objective_size = NAN);
-
-// The sum of the sizes of the objective's terms (`cost`, the quadratic
-// objective and the constant) at x (the model's columns).
-double objective_terms_size(const ModelData& d, const std::vector<double>& cost, const double* x);
+                   double offset, double q_weight, double objective_size = NAN);
 
 // The factor a row is handed over times, from its coefficients (as handed
 // over, columns in their units) and its finite sides.

@@ -36,6 +36,8 @@
 
 namespace pelmora::scip {
 
+struct ScipModel;
+
 class ScipSession {
  public:
   // Creates the SCIP instance (loading libscip if needed), with SCIP's
@@ -56,8 +58,10 @@ class ScipSession {
 
   // Plugins of the library's own (constraint handlers, event handlers) are
   // included before the model is handed over; `include` runs then, with this
-  // session.
+  // session. They reach the variable map through `model` once it is handed
+  // over (from SCIP's transformation on).
   using Plugin = std::function<void(ScipSession&)>;
+  const ScipModel* model = nullptr;
   void add_plugin(Plugin include) { plugins_.push_back(std::move(include)); }
   void include_plugins();
 

@@ -8,6 +8,7 @@
 #include "callback/what_codes.h"
 #include "core/errors.h"
 #include "reformulate/reformulation.h"
+#include "scip/centring.h"
 #include "scip/handover.h"
 #include "scip/parameters.h"
 #include "scip/results.h"
@@ -56,6 +57,12 @@ const char* status_name(int status) {
     case PMR_SUBOPTIMAL: return "suboptimal";
     default: return "numeric trouble";
   }
+}
+
+// The weight of the quadratic objective in a level's objective (0: none).
+double quadratic_weight(const ModelData& d, const solve::Level& level, bool multi) {
+  if (std::find(level.objectives.begin(), level.objectives.end(), 0) == level.objectives.end()) return 0.0;
+  return multi ? d.objectives[0].weight : 1.0;
 }
 
 // SCIP's counts of its last run join those of the solve.
@@ -111,8 +118,9 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
   std::vector<double> cost = d.vars.obj;
   double offset = d.obj_constant;
   if (multi) solve::blended_objective(d, levels[0], cost, offset);
-  m.units = choose_units(d, r, cost, objective_size);
+  m.units = choose_units(d, r, cost, offset, quadratic_weight(d, levels[0], multi), objective_size);
   hand_over(s, d, r, m);
+  s.model = &m;
   double start_time = host.seconds();
   std::vector<double> earlier;  // the solution of the level before
   int status = PMR_NUMERIC;
@@ -122,9 +130,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
     const solve::Level& level = levels[l];
     bool last = l + 1 == levels.size();
     if (multi) solve::blended_objective(d, level, cost, offset);
-    double q_weight = 0.0;
-    if (std::find(level.objectives.begin(), level.objectives.end(), 0) != level.objectives.end())
-      q_weight = multi ? d.objectives[0].weight : 1.0;
+    double q_weight = quadratic_weight(d, level, multi);
     set_objective(s, d, r, cost, offset, q_weight, m);
     if (multi)
       host.message(cat("Multi-objective level ", l + 1, " of ", levels.size(), ": priority ", level.priority, "\n"));
@@ -139,7 +145,12 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
     auto level_of = [&](const double* x) {
       return multi ? solve::level_value(d, level, x) : solve::objective_value(d, x, 0);
     };
-    auto size_of = [&](const double* x) { return objective_terms_size(d, cost, x); };
+    // The objective's terms as SCIP has them (their centred squares).
+    std::vector<double> cost_left = cost;
+    double constant = offset;
+    Centring centring = centre_squares(d, cost, q_weight);
+    leave_to_squares(centring, cost_left, constant);
+    auto size_of = [&](const double* x) { return handed_size(d, centring, q_weight, cost_left, constant, x); };
     points = read_points(s, m, d, whole, level_of, size_of, seconds_left - (host.seconds() - start_time));
     status = read_status(s, limits, !points.empty());
     bound = read_bound(s, m);
@@ -182,8 +193,13 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
   // A start near the optimum tells the size of the objective there.
   double size = NAN;
   bool single = d.objectives.size() == 1;
-  for (const std::vector<double>& x : call.starts)
-    if (single && x.size() >= static_cast<size_t>(d.vars.size())) size = objective_terms_size(d, d.vars.obj, x.data());
+  if (single && !call.starts.empty() && call.starts.back().size() >= static_cast<size_t>(d.vars.size())) {
+    std::vector<double> left = d.vars.obj;
+    double constant = d.obj_constant;
+    Centring centring = centre_squares(d, d.vars.obj, 1.0);
+    leave_to_squares(centring, left, constant);
+    size = handed_size(d, centring, 1.0, left, constant, call.starts.back().data());
+  }
   Attempt a = attempt(host, d, r, call, size, left());
   // An objective known only to SCIP's tolerance in a unit far above its
   // terms at the optimum is solved again in the unit of those terms.

@@ -58,7 +58,7 @@ void give_starts(ScipSession& s, const ScipModel& m, const ModelData& d, const P
       if (code == kOkay && m.switches[j]) code = s.api.SCIPsetSolVal(scip, sol, m.switches[j], x[j] != 0.0 ? 1.0 : 0.0);
     }
     for (int j = 0; complete && j < static_cast<int>(m.shifted.size()) && code == kOkay; ++j)
-      if (m.shifted[j]) code = s.api.SCIPsetSolVal(scip, sol, m.shifted[j], (x[j] - m.shift[j]) / m.units.column[j]);
+      if (m.shifted[j]) code = s.api.SCIPsetSolVal(scip, sol, m.shifted[j], (x[j] - m.centring.centre[j]) / m.units.column[j]);
     if (code == kOkay && complete && m.epigraph)
       code = s.api.SCIPsetSolVal(scip, sol, m.epigraph, epigraph_value(d, m, x, q_weight));
     Bool stored = kFalse;
