@@ -12,6 +12,13 @@ namespace {
 
 // Sizes within this factor of 1 are handed over as they are.
 constexpr double kNear = 16.0;
+// The size of the objective as SCIP gets it: its epigraph holds to SCIP's
+// absolute feasibility tolerance, 1e-9 of this (and SCIP's searches were as
+// fast or faster than with an objective of size 1 on the families measured).
+constexpr double kObjectiveSize = 1024.0;
+// The largest objective coefficient SCIP gets, and the share of the sizes
+// of the numbers that meet in a sum that its rounding may leave.
+constexpr double kLargestCoefficient = 1e9, kRounding = 1e-12;
 
 // The power of 2 nearest `size` (exact in floating point, so that scaling
 // and unscaling lose nothing), or 1 for sizes near 1 and for none.
@@ -52,8 +59,12 @@ double lone_terms_size(const ModelData& d, const std::vector<double>& cost, doub
   int n = d.vars.size();
   Centring centring = centre_squares(d, cost, q_weight);
   std::vector<double> left = cost;
-  double constant = offset;
+  double constant = offset, involved = std::fabs(offset);
   leave_to_squares(centring, left, constant);
+  for (int j = 0; j < n; ++j)
+    if (centring.centred(j)) involved += std::fabs(centring.square[j] * centring.centre[j] * centring.centre[j]);
+  // What the centred squares leave of the constant is known to its rounding.
+  if (std::fabs(constant) <= kRounding * involved) constant = 0.0;
   std::vector<double> square(n, 0.0);
   for (size_t t = 0; t < d.qobj_val.size(); ++t)
     if (d.qobj_row[t] == d.qobj_col[t]) square[d.qobj_row[t]] += d.sense * q_weight * d.qobj_val[t];
@@ -111,7 +122,10 @@ Units choose_units(const ModelData& d, const reformulate::Reformulation& r, cons
   for (size_t t = 0; t < d.qobj_val.size(); ++t) see(d.qobj_val[t] * u.column[d.qobj_row[t]] * u.column[d.qobj_col[t]]);
   double typical = largest > 0.0 ? std::sqrt(largest * smallest) : 1.0;
   if (!(size > 0.0 && std::isfinite(size))) size = lone_terms_size(d, cost, offset, q_weight);
-  u.objective = 1.0 / unit_of(size > 0.0 && std::isfinite(size) ? size : typical);
+  u.objective_size = unit_of(size > 0.0 && std::isfinite(size) ? size : typical);
+  // No coefficient beyond kLargestCoefficient in SCIP's units.
+  if (largest > 0.0) u.objective_size = std::max(u.objective_size, unit_of(kObjectiveSize * largest / kLargestCoefficient));
+  u.objective = kObjectiveSize / u.objective_size;
   return u;
 }
 

@@ -19,6 +19,7 @@ namespace pelmora::scip {
 struct Units {
   std::vector<double> column;  // per column of the model and of the reformulation: x = column * x'
   double objective = 1.0;      // SCIP's objective is the model's times this
+  double objective_size = 1.0; // the size of the objective it was chosen for
 };
 
 // Units for the model `d` with its reformulation `r`; `cost`, `offset` and
@@ -30,7 +31,8 @@ struct Units {
 // constant that the centred ones leave: scip/centring.h), else the middle
 // size of its coefficients (columns in their units): an epigraph of the
 // quadratic objective holds to SCIP's feasibility tolerance times its unit,
-// and coefficients can be far larger than the terms at the optimum.
+// and coefficients can be far larger than the terms at the optimum. SCIP
+// gets the objective in about a thousandth of that unit (scaling.cpp).
 Units choose_units(const ModelData& d, const reformulate::Reformulation& r, const std::vector<double>& cost,
                    double offset, double q_weight, double objective_size = NAN);
 

@@ -102,7 +102,7 @@ struct Attempt {
   bool unsettled = false;      // SCIP's optimum is not one on the model's objective (results.h)
   std::vector<double> best;    // the best point (model columns); empty: none
   double best_size = NAN;      // the sum of the sizes of the objective's terms there
-  double objective_unit = 1.0; // the objective's unit SCIP had
+  double objective_size = 1.0; // the size the objective's unit was chosen for
 };
 
 Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Reformulation& r, const ScipCall& call,
@@ -171,7 +171,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
     host.call_user(between);
   }
   Attempt out;
-  out.objective_unit = m.units.objective;
+  out.objective_size = m.units.objective_size;
   if (!points.empty()) {
     out.best.assign(points[0].x.begin(), points[0].x.begin() + m.model_columns);
     out.best_size = points[0].size;
@@ -203,8 +203,8 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
   Attempt a = attempt(host, d, r, call, size, left());
   // An objective known only to SCIP's tolerance in a unit far above its
   // terms at the optimum is solved again in the unit of those terms.
-  if (a.unsettled && !a.best.empty() && left() > 0.0 && 1.0 / a.objective_unit > 2.0 * a.best_size) {
-    host.message(cat("The objective holds to SCIP's tolerance times ", number(1.0 / a.objective_unit),
+  if (a.unsettled && !a.best.empty() && left() > 0.0 && a.objective_size > 2.0 * a.best_size) {
+    host.message(cat("The objective was handed over in a unit for a size of ", number(a.objective_size),
                      ": solving again in a unit of its terms at the solution found (", number(a.best_size), ")\n"));
     ScipCall again = call;
     again.starts.push_back(a.best);
