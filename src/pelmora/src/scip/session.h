@@ -11,12 +11,14 @@
 //                      the library's own are included through it, before
 //                      the model is handed over (include_plugins)
 //   scaling.*          the units in which the model is handed over
+//   centring.*         the objective's squares of single columns centred
 //   handover.*         the model stated in SCIP: variables (the variable
 //                      map, ScipModel), rows, quadratic parts, SOS,
 //                      indicators, semi-continuous switches
 //   parameters.*       the library's parameters and limits as SCIP's
 //   starts.*           MIP starts and the loop's best point as solutions
 //   results.*          status, solution, bound, pool and counts read back
+//   polish.*           SCIP's best point made exact for its integer values
 //   solve.*            the whole: hierarchy of objectives, log lines
 //   routing.*          which models go to SCIP first, and when the loop's
 //                      answer hands over to SCIP
