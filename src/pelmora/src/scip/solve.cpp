@@ -1,0 +1,222 @@
+#include "scip/solve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "attrs/attr_table.h"
+#include "callback/what_codes.h"
+#include "core/errors.h"
+#include "reformulate/reformulation.h"
+#include "scip/centring.h"
+#include "scip/handover.h"
+#include "scip/parameters.h"
+#include "scip/results.h"
+#include "scip/starts.h"
+#include "solve/evaluate.h"
+#include "solve/highs_edits.h"
+#include "solve/objectives.h"
+#include "solve/warm_start.h"
+
+namespace pelmora::scip {
+namespace {
+
+// The variables of a solve, released before its SCIP instance is freed.
+struct HeldModel {
+  ScipSession& session;
+  ScipModel model;
+  explicit HeldModel(ScipSession& s) : session(s) {}
+  ~HeldModel() { release(session, model); }
+};
+
+bool has_integers(const ModelData& d, const reformulate::Reformulation& r) {
+  return d.sos.size() > 0 || !r.kept_general.empty() || r.adds_integers() ||
+         std::any_of(d.vars.type.begin(), d.vars.type.end(), [](char t) { return t != 'C'; });
+}
+
+std::string number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", v);
+  return text;
+}
+
+const char* status_name(int status) {
+  switch (status) {
+    case PMR_OPTIMAL: return "optimal";
+    case PMR_INFEASIBLE: return "infeasible";
+    case PMR_INF_OR_UNBD: return "infeasible or unbounded";
+    case PMR_UNBOUNDED: return "unbounded";
+    case PMR_CUTOFF: return "cutoff";
+    case PMR_ITERATION_LIMIT: return "iteration limit";
+    case PMR_NODE_LIMIT: return "node limit";
+    case PMR_TIME_LIMIT: return "time limit";
+    case PMR_SOLUTION_LIMIT: return "solution limit";
+    case PMR_INTERRUPTED: return "interrupted";
+    case PMR_USER_OBJ_LIMIT: return "objective limit";
+    case PMR_MEM_LIMIT: return "memory limit";
+    case PMR_SUBOPTIMAL: return "suboptimal";
+    default: return "numeric trouble";
+  }
+}
+
+// The weight of the quadratic objective in a level's objective (0: none).
+double quadratic_weight(const ModelData& d, const solve::Level& level, bool multi) {
+  if (std::find(level.objectives.begin(), level.objectives.end(), 0) == level.objectives.end()) return 0.0;
+  return multi ? d.objectives[0].weight : 1.0;
+}
+
+// SCIP's counts of its last run join those of the solve.
+void count_run(ScipSession& s, solve::Session& host) {
+  if (s.api.SCIPgetStage(s.get()) < kStagePresolving) return;
+  host.iterations += static_cast<double>(s.api.SCIPgetNLPIterations(s.get()));
+  host.nodes += static_cast<double>(s.api.SCIPgetNTotalNodes(s.get()));
+}
+
+// The starts of the first level: the model's MIP starts, the last solve's
+// solution, the caller's.
+std::vector<std::vector<double>> first_starts(solve::Session& host, const ModelData& d, const ScipCall& call) {
+  std::vector<std::vector<double>> starts = d.starts;
+  const std::vector<double>& kept = host.model.warm_start().solution;
+  if (!kept.empty() && kept.size() >= static_cast<size_t>(d.vars.size())) {
+    const ParamValues& p = host.model.env().params;
+    if (solve::is_feasible(d, kept.data(), p.get_dbl(P_FeasibilityTol), p.get_dbl(P_IntFeasTol)))
+      starts.emplace_back(kept.begin(), kept.begin() + d.vars.size());
+  }
+  for (const std::vector<double>& x : call.starts) starts.push_back(x);
+  return starts;
+}
+
+void log_summary(solve::Session& host, const Solution& sol) {
+  auto value = [&](int attr) {
+    auto it = sol.model_number.find(attr);
+    return it == sol.model_number.end() ? std::string("-") : number(it->second);
+  };
+  host.message(cat("SCIP: ", status_name(sol.status), ", objective ", value(A_ObjVal), ", bound ", value(A_ObjBound),
+                   ", ", sol.solution_count, " solutions, ", number(sol.model_number.at(A_NodeCount)), " nodes, ",
+                   number(sol.model_number.at(A_Runtime)), " seconds\n"));
+}
+
+// One solve by SCIP, in units whose objective unit is the size `objective_size` (NAN: of its coefficients).
+struct Attempt {
+  std::unique_ptr<Solution> results;
+  bool unsettled = false;      // SCIP's optimum is not one on the model's objective (results.h)
+  std::vector<double> best;    // the best point (model columns); empty: none
+  double best_size = NAN;      // the sum of the sizes of the objective's terms there
+  double objective_size = 1.0; // the size the objective's unit was chosen for
+};
+
+Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Reformulation& r, const ScipCall& call,
+                double objective_size, double seconds_left) {
+  const ParamValues& whole = host.model.env().params;
+  bool multi = d.objectives.size() > 1;
+  std::vector<solve::Level> levels =
+      multi ? solve::objective_levels(d) : std::vector<solve::Level>{solve::Level{0, {0}}};
+  ScipSession s(host);
+  s.include_plugins();
+  HeldModel held(s);
+  ScipModel& m = held.model;
+  std::vector<double> cost = d.vars.obj;
+  double offset = d.obj_constant;
+  if (multi) solve::blended_objective(d, levels[0], cost, offset);
+  m.units = choose_units(d, r, cost, offset, quadratic_weight(d, levels[0], multi), objective_size);
+  hand_over(s, d, r, m);
+  s.model = &m;
+  double start_time = host.seconds();
+  std::vector<double> earlier;  // the solution of the level before
+  int status = PMR_NUMERIC;
+  std::vector<ScipPoint> points;
+  double bound = NAN, tolerance = 1e-6;
+  for (size_t l = 0; l < levels.size(); ++l) {
+    const solve::Level& level = levels[l];
+    bool last = l + 1 == levels.size();
+    if (multi) solve::blended_objective(d, level, cost, offset);
+    double q_weight = quadratic_weight(d, level, multi);
+    set_objective(s, d, r, cost, offset, q_weight, m);
+    if (multi)
+      host.message(cat("Multi-objective level ", l + 1, " of ", levels.size(), ": priority ", level.priority, "\n"));
+    double left = seconds_left - (host.seconds() - start_time);
+    ScipLimits limits = set_parameters(s, whole, m, d.sense, left, l == 0, host.nodes, host.iterations);
+    s.set_iteration_limit(limits.iteration_limit);
+    tolerance = limits.feasibility_tol;
+    if (l == 0) give_starts(s, m, d, whole, first_starts(host, d, call), q_weight);
+    else give_starts(s, m, d, whole, {earlier}, q_weight);
+    s.check(s.api.SCIPsolve(s.get()), "SCIPsolve");
+    count_run(s, host);
+    auto level_of = [&](const double* x) {
+      return multi ? solve::level_value(d, level, x) : solve::objective_value(d, x, 0);
+    };
+    // The objective's terms as SCIP has them (their centred squares).
+    std::vector<double> cost_left = cost;
+    double constant = offset;
+    Centring centring = centre_squares(d, cost, q_weight);
+    leave_to_squares(centring, cost_left, constant);
+    auto size_of = [&](const double* x) { return handed_size(d, centring, q_weight, cost_left, constant, x); };
+    points = read_points(s, m, d, whole, level_of, size_of, seconds_left - (host.seconds() - start_time));
+    status = read_status(s, limits, !points.empty());
+    bound = read_bound(s, m);
+    if (last || status != PMR_OPTIMAL || points.empty()) break;
+    // The next levels keep this one within its tolerance of the value reached.
+    earlier.assign(points[0].x.begin(), points[0].x.begin() + m.model_columns);
+    double allowed = points[0].level + d.sense * solve::level_tolerance(d, level, earlier.data());
+    callback::UserRow row = solve::objective_limit_row(cost, offset, allowed, d.sense);
+    s.check(s.api.SCIPfreeTransform(s.get()), "SCIPfreeTransform");
+    add_row(s, m, row.index, row.value, row.lower, row.upper, "level");
+    callback::CallbackContext between;
+    between.where = PMR_CB_MULTIOBJ;
+    between.vector = earlier.data();
+    int done = 0;
+    for (size_t k = 0; k <= l; ++k) done += static_cast<int>(levels[k].objectives.size());
+    between.set(PMR_CB_MULTIOBJ_OBJCNT, done);
+    between.set(PMR_CB_MULTIOBJ_SOLCNT, static_cast<double>(points.size()));
+    host.call_user(between);
+  }
+  Attempt out;
+  out.objective_size = m.units.objective_size;
+  if (!points.empty()) {
+    out.best.assign(points[0].x.begin(), points[0].x.begin() + m.model_columns);
+    out.best_size = points[0].size;
+  }
+  out.results = make_results(host, d, whole, std::move(points), status, bound, has_integers(d, r), m.model_columns,
+                             tolerance, multi ? nullptr : &out.unsettled);
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData& d, const ScipCall& call) {
+  const ParamValues& whole = host.model.env().params;
+  reformulate::Reformulation r;
+  if (reformulate::needs_reformulation(d)) r = reformulate::reformulate(d, whole, true);
+  host.message(cat("Solving with SCIP", call.reason.empty() ? "" : cat(": ", call.reason), "\n"));
+  double began = host.seconds();
+  auto left = [&] { return call.seconds_left - (host.seconds() - began); };
+  // A start near the optimum tells the size of the objective there.
+  double size = NAN;
+  bool single = d.objectives.size() == 1;
+  if (single && !call.starts.empty() && call.starts.back().size() >= static_cast<size_t>(d.vars.size())) {
+    std::vector<double> left = d.vars.obj;
+    double constant = d.obj_constant;
+    Centring centring = centre_squares(d, d.vars.obj, 1.0);
+    leave_to_squares(centring, left, constant);
+    size = handed_size(d, centring, 1.0, left, constant, call.starts.back().data());
+  }
+  Attempt a = attempt(host, d, r, call, size, left());
+  // An objective known only to SCIP's tolerance in a unit far above its
+  // terms at the optimum is solved again in the unit of those terms.
+  if (a.unsettled && !a.best.empty() && left() > 0.0 && a.objective_size > 2.0 * a.best_size) {
+    host.message(cat("The objective was handed over in a unit for a size of ", number(a.objective_size),
+                     ": solving again in a unit of its terms at the solution found (", number(a.best_size), ")\n"));
+    ScipCall again = call;
+    again.starts.push_back(a.best);
+    a = attempt(host, d, r, again, a.best_size, left());
+  }
+  std::unique_ptr<Solution> sol = std::move(a.results);
+  log_summary(host, *sol);
+  if (has_integers(d, r)) {
+    auto x = sol->element_number.find(A_X);
+    if (x != sol->element_number.end()) host.model.warm_start().solution = x->second;
+  }
+  return sol;
+}
+
+}  // namespace pelmora::scip
