@@ -296,10 +296,20 @@ void set_objective(ScipSession& s, const ModelData& d, const reformulate::Reform
   s.check(s.api.SCIPchgVarObj(scip, m.epigraph, 1.0), "SCIPchgVarObj");
 }
 
-void add_row(ScipSession& s, const ScipModel& m, const std::vector<int>& cols, const std::vector<double>& values,
-             double lhs, double rhs, const char* name) {
+void scip_terms(ScipSession& s, const ScipModel& m, const std::vector<int>& cols, const std::vector<double>& values,
+                bool transformed, std::vector<Var*>& vars, std::vector<double>& scip_values) {
   LinearTerms t;
   for (size_t k = 0; k < cols.size(); ++k) t.add(m, cols[k], values[k]);
+  if (transformed)
+    for (Var*& v : t.vars) s.check(s.api.SCIPgetTransformedVar(s.get(), v, &v), "SCIPgetTransformedVar");
+  vars = std::move(t.vars);
+  scip_values = std::move(t.values);
+}
+
+void add_row(ScipSession& s, const ScipModel& m, const std::vector<int>& cols, const std::vector<double>& values,
+             double lhs, double rhs, const char* name, bool transformed) {
+  LinearTerms t;
+  scip_terms(s, m, cols, values, transformed, t.vars, t.values);
   add_linear(s, std::move(t), lhs, rhs, name);
 }
 

@@ -9,7 +9,9 @@
 #include "core/errors.h"
 #include "reformulate/reformulation.h"
 #include "scip/handover.h"
+#include "scip/callbacks.h"
 #include "scip/parameters.h"
+#include "scip/pool_search.h"
 #include "scip/results.h"
 #include "scip/starts.h"
 #include "solve/evaluate.h"
@@ -99,8 +101,11 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
   reformulate::Reformulation r;
   if (reformulate::needs_reformulation(d)) r = reformulate::reformulate(d, whole, true);
   bool integer = has_integers(d, r);
+  check_pool_search(d, whole, multi, integer);
   host.message(cat("Solving with SCIP ", call.reason.empty() ? "" : cat("(", call.reason, ")"), "\n"));
   ScipSession s(host);
+  UserCallbacks callbacks(host, d);
+  s.add_plugin([&](ScipSession& session) { callbacks.include(session); });
   s.include_plugins();
   HeldModel held(s);
   ScipModel& m = held.model;
@@ -109,14 +114,39 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
   if (multi) solve::blended_objective(d, levels[0], cost, offset);
   m.units = choose_units(d, r, cost);
   hand_over(s, d, r, m);
+  callbacks.attach(m);
   double start_time = host.seconds();
+  auto seconds_left = [&] { return call.seconds_left - (host.seconds() - start_time); };
+  solve::PoolExclusions comparison = pool_comparison(d);
+  UserCallbacks::Run view;  // what the runs of the current level optimise
+  bool first_level = true, new_level = true;
+  RunScip run = [&](const ParamValues& p, double left, const std::function<void()>& prepare) {
+    ScipLimits limits = set_parameters(s, p, m, d.sense, left, first_level, host.nodes, host.iterations);
+    s.set_iteration_limit(limits.iteration_limit);
+    prepare();
+    callbacks.begin_run(view, new_level);
+    new_level = false;
+    s.check(s.api.SCIPsolve(s.get()), "SCIPsolve");
+    count_run(s, host);
+    ScipRun out;
+    out.points = read_points(s, m, d, whole, view.value);
+    // A point that breaks a lazy constraint is no solution.
+    out.points.erase(std::remove_if(out.points.begin(), out.points.end(),
+                                    [&](const ScipPoint& q) { return !callbacks.keeps_lazy_rows(q.x.data()); }),
+                     out.points.end());
+    one_per_assignment(out.points, comparison, whole.get_dbl(P_FeasibilityTol));
+    out.status = read_status(s, limits, !out.points.empty());
+    out.bound = read_bound(s, m);
+    if (s.api.SCIPgetStage(s.get()) >= kStageTransformed)
+      out.solutions = static_cast<double>(s.api.SCIPgetNSolsFound(s.get()));
+    return out;
+  };
   std::vector<double> earlier;  // the solution of the level before
-  int status = PMR_NUMERIC;
-  std::vector<ScipPoint> points;
-  double bound = NAN;
+  ScipRun last;
+  last.status = PMR_NUMERIC;
   for (size_t l = 0; l < levels.size(); ++l) {
     const solve::Level& level = levels[l];
-    bool last = l + 1 == levels.size();
+    bool is_last = l + 1 == levels.size();
     if (multi) solve::blended_objective(d, level, cost, offset);
     double q_weight = 0.0;
     if (std::find(level.objectives.begin(), level.objectives.end(), 0) != level.objectives.end())
@@ -124,21 +154,25 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
     set_objective(s, d, r, cost, offset, q_weight, m);
     if (multi)
       host.message(cat("Multi-objective level ", l + 1, " of ", levels.size(), ": priority ", level.priority, "\n"));
-    double left = call.seconds_left - (host.seconds() - start_time);
-    ScipLimits limits = set_parameters(s, whole, m, d.sense, left, l == 0, host.nodes, host.iterations);
-    s.set_iteration_limit(limits.iteration_limit);
-    if (l == 0) give_starts(s, m, d, whole, first_starts(host, d, call), q_weight);
-    else give_starts(s, m, d, whole, {earlier}, q_weight);
-    s.check(s.api.SCIPsolve(s.get()), "SCIPsolve");
-    count_run(s, host);
-    auto level_of = [&](const double* x) { return multi ? solve::level_value(d, level, x) : solve::objective_value(d, x, 0); };
-    points = read_points(s, m, d, whole, level_of);
-    status = read_status(s, limits, !points.empty());
-    bound = read_bound(s, m);
-    if (last || status != PMR_OPTIMAL || points.empty()) break;
+    view.objectives = level.objectives;
+    const solve::Level* optimised = &level;
+    view.value = [&d, optimised, multi](const double* x) {
+      return multi ? solve::level_value(d, *optimised, x) : solve::objective_value(d, x, 0);
+    };
+    view.q_weight = q_weight;
+    view.several_objectives = multi;
+    first_level = l == 0;
+    new_level = true;
+    last = run(whole, seconds_left(), [&] {
+      if (l == 0) give_starts(s, m, d, whole, first_starts(host, d, call), q_weight);
+      else give_starts(s, m, d, whole, {earlier}, q_weight);
+    });
+    // A level that the callback asked to end has done its part.
+    bool finished = last.status == PMR_OPTIMAL || callbacks.objectives_stopped();
+    if (is_last || !finished || host.stop_everything() || last.points.empty()) break;
     // The next levels keep this one within its tolerance of the value reached.
-    earlier.assign(points[0].x.begin(), points[0].x.begin() + m.model_columns);
-    double allowed = points[0].level + d.sense * solve::level_tolerance(d, level, earlier.data());
+    earlier.assign(last.points[0].x.begin(), last.points[0].x.begin() + m.model_columns);
+    double allowed = last.points[0].level + d.sense * solve::level_tolerance(d, level, earlier.data());
     callback::UserRow row = solve::objective_limit_row(cost, offset, allowed, d.sense);
     s.check(s.api.SCIPfreeTransform(s.get()), "SCIPfreeTransform");
     add_row(s, m, row.index, row.value, row.lower, row.upper, "level");
@@ -148,10 +182,19 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
     int done = 0;
     for (size_t k = 0; k <= l; ++k) done += static_cast<int>(levels[k].objectives.size());
     between.set(PMR_CB_MULTIOBJ_OBJCNT, done);
-    between.set(PMR_CB_MULTIOBJ_SOLCNT, static_cast<double>(points.size()));
+    between.set(PMR_CB_MULTIOBJ_SOLCNT, static_cast<double>(last.points.size()));
     host.call_user(between);
   }
-  std::unique_ptr<Solution> sol = make_results(host, d, whole, std::move(points), status, bound, integer, m.model_columns);
+  std::vector<ScipPoint> points = last.points;
+  std::unique_ptr<Solution> sol =
+      make_results(host, d, whole, std::move(last.points), last.status, last.bound, integer, m.model_columns);
+  // PoolSearchMode 1 and 2 search on from an optimal solve of one objective.
+  int mode = whole.get_int(P_PoolSearchMode);
+  if (integer && !multi && mode != 0 && sol->status == PMR_OPTIMAL && !sol->pool_x.empty() &&
+      !(mode == 1 && sol->pool_x.size() >= static_cast<size_t>(whole.get_int(P_PoolSolutions)))) {
+    first_level = false;  // the limits on the objective concern the solve's answer
+    search_pool(s, m, callbacks, host, d, *sol, points, last.solutions, seconds_left, run);
+  }
   log_summary(host, *sol);
   if (integer) {
     auto x = sol->element_number.find(A_X);
