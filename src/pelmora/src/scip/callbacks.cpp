@@ -48,7 +48,7 @@ void UserCallbacks::include(ScipSession& s) {
 
 void UserCallbacks::begin_run(Run run, bool new_level) {
   run_ = std::move(run);
-  objectives_stopped_ = false;
+  objectives_stopped_ = host_.submissions.any_stopped(run_.objectives);
   last_mip_ = -1.0;
   if (new_level) {
     count_ = 0;
@@ -137,6 +137,7 @@ void UserCallbacks::show_solution(const std::vector<double>& x, double objective
 }
 
 void UserCallbacks::progress() {
+  heed_requests();
   double now = host_.seconds();
   if (last_polling_ < 0.0 || now - last_polling_ >= kPollingSeconds) {
     last_polling_ = now;
@@ -167,6 +168,10 @@ void UserCallbacks::mip() {
 
 void UserCallbacks::call(callback::CallbackContext& context) {
   host_.call_user(context);
+  heed_requests();
+}
+
+void UserCallbacks::heed_requests() {
   ScipSession& s = *session_;
   if (host_.stop_everything())
     s.interrupt(host_.model.stop_requested() ? solve::StopReason::Terminate : solve::StopReason::Signal);

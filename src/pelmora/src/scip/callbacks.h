@@ -68,7 +68,8 @@ class UserCallbacks {
     bool several_objectives = false;
   };
   void begin_run(Run run, bool new_level);
-  // Whether the last run was ended by a request to stop its objectives.
+  // Whether a request to stop the objectives of the run ended it (or came
+  // before it began: then SCIP need not run at all).
   bool objectives_stopped() const { return objectives_stopped_; }
 
   // A pool search's runs show, at MIP and MIPSOL, the bound of the solve
@@ -114,6 +115,7 @@ class UserCallbacks {
  private:
   // Calls the user, then heeds terminate, Ctrl-C and requests to stop.
   void call(callback::CallbackContext& context);
+  void heed_requests();
   // SCIP's values of its variables of the model at `sol`, kept as the last point shown.
   void keep_shown(Sol* sol);
   void show_solution(const std::vector<double>& x, double objective, double best, int count);

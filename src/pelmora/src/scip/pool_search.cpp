@@ -124,12 +124,13 @@ void Search::exclude_waiting() {
   waiting_.clear();
 }
 
-// SCIP's objective limit keeps the step within the pool's limit (it accepts
-// only solutions strictly better than the limit: ties within the pool's
-// tolerance are let in).
+// SCIP's objective limit keeps the step within the pool's limit. SCIP takes
+// only solutions strictly better than its limit and prunes nodes whose bound
+// comes within its epsilon of it: the limit lies a little beyond the pool's,
+// and a step's answer beyond the pool's limit ends the search.
 void Search::set_limit() {
   if (!limit_.active()) return;
-  double value = limit_.value(), slack = 1e-9 * std::max(1.0, std::fabs(value));
+  double value = limit_.value(), slack = 1e-6 * std::max(1.0, std::fabs(value));
   s_.check(s_.api.SCIPsetObjlimit(s_.get(), (value + d_.sense * slack) * m_.units.objective), "SCIPsetObjlimit");
 }
 

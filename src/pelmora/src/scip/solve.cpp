@@ -126,9 +126,13 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
     prepare();
     callbacks.begin_run(view, new_level);
     new_level = false;
+    ScipRun out;
+    if (callbacks.objectives_stopped()) {  // asked before the run began
+      out.status = PMR_INTERRUPTED;
+      return out;
+    }
     s.check(s.api.SCIPsolve(s.get()), "SCIPsolve");
     count_run(s, host);
-    ScipRun out;
     out.points = read_points(s, m, d, whole, view.value);
     // A point that breaks a lazy constraint is no solution.
     out.points.erase(std::remove_if(out.points.begin(), out.points.end(),
@@ -141,7 +145,8 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
       out.solutions = static_cast<double>(s.api.SCIPgetNSolsFound(s.get()));
     return out;
   };
-  std::vector<double> earlier;  // the solution of the level before
+  std::vector<double> earlier;  // the solution of the level before (the model's columns)
+  ScipPoint earlier_point;      // the same, all SCIP's columns
   ScipRun last;
   last.status = PMR_NUMERIC;
   for (size_t l = 0; l < levels.size(); ++l) {
@@ -167,10 +172,16 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
       if (l == 0) give_starts(s, m, d, whole, first_starts(host, d, call), q_weight);
       else give_starts(s, m, d, whole, {earlier}, q_weight);
     });
+    // A later level stopped before it had a solution leaves the earlier one the answer.
+    if (l > 0 && last.points.empty() && (callbacks.objectives_stopped() || host.stop_everything())) {
+      last.points.push_back(earlier_point);
+      last.points.back().level = view.value(earlier_point.x.data());
+    }
     // A level that the callback asked to end has done its part.
     bool finished = last.status == PMR_OPTIMAL || callbacks.objectives_stopped();
     if (is_last || !finished || host.stop_everything() || last.points.empty()) break;
     // The next levels keep this one within its tolerance of the value reached.
+    earlier_point = last.points[0];
     earlier.assign(last.points[0].x.begin(), last.points[0].x.begin() + m.model_columns);
     double allowed = last.points[0].level + d.sense * solve::level_tolerance(d, level, earlier.data());
     callback::UserRow row = solve::objective_limit_row(cost, offset, allowed, d.sense);
