@@ -10,7 +10,7 @@ import pytest
 import rivovivir as pm
 from rivovivir import PMR
 from scip_helpers import pool, solve, to_scip
-from solve_helpers import hard_mip, make  # noqa: F401
+from solve_helpers import hard_mip, make, multi_objective  # noqa: F401
 
 CB = PMR.Callback
 
@@ -188,19 +188,9 @@ def test_a_solution_given_at_mipnode(make):
     assert (x[0].Obj, tuple(given)) in pool(m, x)
 
 
-def two_objectives(m):
-    """max x (first), then max y: x = 4 leaves y = 1."""
-    x, y = m.addVar(ub=4, name="x"), m.addVar(ub=4, name="y")
-    m.addConstr(x + y <= 5)
-    m.ModelSense = PMR.MAXIMIZE
-    m.setObjectiveN(x, 0, priority=2)
-    m.setObjectiveN(y, 1, priority=1)
-    return m
-
-
 @pytest.mark.parametrize("stop", [None, 1])
 def test_stopping_the_next_objective(make, stop):
-    m = to_scip(make(two_objectives))
+    m = to_scip(make(multi_objective))
     m.update()
     x = m.getVars()[:2]
     seen = []
