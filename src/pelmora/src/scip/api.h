@@ -41,7 +41,6 @@ enum Status : int {
   kStatusUnbounded = 3,
   kStatusInfOrUnbd = 4,
   kStatusUserInterrupt = 10,
-  kStatusTerminate = 11,
   kStatusNodeLimit = 20,
   kStatusTotalNodeLimit = 21,
   kStatusStallNodeLimit = 22,

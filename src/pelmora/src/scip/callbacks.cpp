@@ -34,7 +34,12 @@ UserCallbacks::UserCallbacks(solve::Session& host, const ModelData& d)
     : host_(host), data_(d), screens_(host.screens_solutions()), best_(d.sense > 0 ? PMR_INFINITY : -PMR_INFINITY) {}
 
 void UserCallbacks::include(ScipSession& s) {
+  // Another SCIP instance (another attempt of the solve): the lazy rows
+  // join its model afresh.
   session_ = &s;
+  model_ = nullptr;
+  handler_ = nullptr;
+  lazy_in_original_ = lazy_in_run_ = 0;
   if (!host_.has_callback()) return;
   handler_ = include_screening(s, *this);
   include_progress(s, *this);

@@ -55,11 +55,41 @@ struct QuadTerms {
   std::vector<Var*> first, second;
   std::vector<double> values;
   void add(const ScipModel& m, int a, int b, double value) {
-    first.push_back(m.vars[a]);
-    second.push_back(m.vars[b]);
-    values.push_back(value * m.units.column[a] * m.units.column[b]);
+    add(m.vars[a], m.vars[b], value * m.units.column[a] * m.units.column[b]);
+  }
+  void add(Var* a, Var* b, double value) {
+    first.push_back(a);
+    second.push_back(b);
+    values.push_back(value);
   }
 };
+
+// Per model column, its coefficient q of q x^2 where that is its only
+// quadratic term, else 0.
+std::vector<double> lone_squares(const ModelData& d) {
+  int n = d.vars.size();
+  std::vector<double> square(n, 0.0);
+  std::vector<char> crossed(n, 0);
+  for (size_t t = 0; t < d.qobj_val.size(); ++t) {
+    int a = d.qobj_row[t], b = d.qobj_col[t];
+    if (a == b) {
+      square[a] += d.qobj_val[t];
+    } else {
+      crossed[a] = crossed[b] = 1;
+    }
+  }
+  for (int j = 0; j < n; ++j)
+    if (crossed[j]) square[j] = 0.0;
+  return square;
+}
+
+// The range of column j's values (a semi-continuous one's includes 0).
+std::pair<double, double> column_range(const Columns& v, int j) {
+  double lo = v.lb[j], up = v.ub[j];
+  if (v.type[j] == 'B') return {std::max(lo, 0.0), std::min(up, 1.0)};
+  if (v.type[j] == 'S' || v.type[j] == 'N') return {std::min(lo, 0.0), std::max(up, 0.0)};
+  return {lo, up};
+}
 
 void add_linear(ScipSession& s, LinearTerms t, double lhs, double rhs, const std::string& name) {
   double factor = row_factor(t.values, lhs, rhs);
@@ -76,10 +106,12 @@ void add_linear(ScipSession& s, LinearTerms t, double lhs, double rhs, const std
       "SCIPcreateConsBasicLinear");
 }
 
-void add_quadratic(ScipSession& s, LinearTerms lin, QuadTerms quad, double lhs, double rhs, const std::string& name) {
+// `in_unit`: the row is in a unit of its own already (the objective's epigraph).
+void add_quadratic(ScipSession& s, LinearTerms lin, QuadTerms quad, double lhs, double rhs, const std::string& name,
+                   bool in_unit = false) {
   std::vector<double> all = lin.values;
   all.insert(all.end(), quad.values.begin(), quad.values.end());
-  double factor = row_factor(all, lhs, rhs);
+  double factor = in_unit ? 1.0 : row_factor(all, lhs, rhs);
   for (double& v : lin.values) v *= factor;
   for (double& v : quad.values) v *= factor;
   Scip* scip = s.get();
@@ -249,6 +281,28 @@ void add_kept_general(ScipSession& s, const ModelData& d, const reformulate::Ref
   }
 }
 
+// The linear objective and its constant, in SCIP's units; with the
+// quadratic objective (`q_weight` not 0), its centred squares' share moves in.
+void set_linear_objective(ScipSession& s, std::vector<double> full, double constant, double q_weight,
+                          const ModelData& d, ScipModel& m) {
+  Scip* scip = s.get();
+  double scale = m.units.objective;
+  // q x^2 + c x = q (x - s)^2 + (c + 2 q s) x - q s^2 for a centred column.
+  if (q_weight != 0.0 && !m.shift.empty()) {
+    std::vector<double> square = lone_squares(d);
+    for (int j = 0; j < m.model_columns; ++j) {
+      if (!m.shifted[j]) continue;
+      double q = q_weight * square[j], centre = m.shift[j];
+      full[j] += 2.0 * q * centre;
+      constant -= q * centre * centre;
+    }
+  }
+  for (size_t j = 0; j < m.vars.size(); ++j)
+    s.check(s.api.SCIPchgVarObj(scip, m.vars[j], scale * full[j] * m.units.column[j]), "SCIPchgVarObj");
+  s.check(s.api.SCIPaddOrigObjoffset(scip, scale * constant - m.offset_handed), "SCIPaddOrigObjoffset");
+  m.offset_handed = scale * constant;
+}
+
 }  // namespace
 
 void hand_over(ScipSession& s, const ModelData& d, const reformulate::Reformulation& r, ScipModel& m) {
@@ -272,28 +326,57 @@ void set_objective(ScipSession& s, const ModelData& d, const reformulate::Reform
   std::copy(cost.begin(), cost.end(), full.begin());
   for (int j : r.replaced_objective) full[j] = 0.0;
   for (int k = 0; k < r.columns.size(); ++k) full[m.model_columns + k] += r.columns.obj[k];
-  for (size_t j = 0; j < m.vars.size(); ++j)
-    s.check(s.api.SCIPchgVarObj(scip, m.vars[j], scale * full[j] * m.units.column[j]), "SCIPchgVarObj");
-  double constant = scale * (offset + r.objective_offset);
-  s.check(s.api.SCIPaddOrigObjoffset(scip, constant - m.offset_handed), "SCIPaddOrigObjoffset");
-  m.offset_handed = constant;
   bool quadratic = q_weight != 0.0 && !d.qobj_val.empty();
+  double constant = offset + r.objective_offset;
   if (!quadratic) {
     if (m.epigraph) s.check(s.api.SCIPchgVarObj(scip, m.epigraph, 0.0), "SCIPchgVarObj");
+    set_linear_objective(s, std::move(full), constant, 0.0, d, m);
     return;
   }
   if (!m.epigraph) {
     m.epigraph = new_variable(s, m, -PMR_INFINITY, PMR_INFINITY, kVarContinuous, "objective");
+    std::vector<double> square = lone_squares(d);
+    m.shift.assign(m.model_columns, NAN);
+    m.shifted.assign(m.model_columns, nullptr);
     QuadTerms quad;
-    for (size_t t = 0; t < d.qobj_val.size(); ++t) quad.add(m, d.qobj_row[t], d.qobj_col[t], scale * q_weight * d.qobj_val[t]);
+    for (int j = 0; j < m.model_columns; ++j) {
+      double q = q_weight * square[j];
+      if (q == 0.0 || full[j] == 0.0) continue;
+      auto [lo, up] = column_range(d.vars, j);
+      double centre = std::clamp(-full[j] / (2.0 * q), lo, up), unit = m.units.column[j];
+      m.shift[j] = centre;
+      m.shifted[j] = new_variable(s, m, (lo - centre) / unit, (up - centre) / unit, kVarContinuous, cat("x", j, "_c"));
+      LinearTerms link;  // x - w = s
+      link.add(m, j, 1.0);
+      link.vars.push_back(m.shifted[j]);
+      link.values.push_back(-unit);
+      add_linear(s, std::move(link), centre, centre, cat("x", j, "_centre"));
+      quad.add(m.shifted[j], m.shifted[j], scale * q * unit * unit);
+    }
+    for (size_t t = 0; t < d.qobj_val.size(); ++t)
+      if (!(d.qobj_row[t] == d.qobj_col[t] && m.shifted[d.qobj_row[t]]))
+        quad.add(m, d.qobj_row[t], d.qobj_col[t], scale * q_weight * d.qobj_val[t]);
     // e >= x'Qx when minimising, e <= x'Qx when maximising.
     LinearTerms lin;
     lin.vars.push_back(m.epigraph);
     lin.values.push_back(-1.0);
     add_quadratic(s, std::move(lin), std::move(quad), d.sense > 0 ? -PMR_INFINITY : 0.0,
-                  d.sense > 0 ? 0.0 : PMR_INFINITY, "objective");
+                  d.sense > 0 ? 0.0 : PMR_INFINITY, "objective", true);
   }
   s.check(s.api.SCIPchgVarObj(scip, m.epigraph, 1.0), "SCIPchgVarObj");
+  set_linear_objective(s, std::move(full), constant, q_weight, d, m);
+}
+
+double epigraph_value(const ModelData& d, const ScipModel& m, const std::vector<double>& x, double q_weight) {
+  double sum = 0.0;
+  std::vector<double> square = lone_squares(d);
+  for (int j = 0; j < m.model_columns && !m.shifted.empty(); ++j)
+    if (m.shifted[j]) sum += square[j] * (x[j] - m.shift[j]) * (x[j] - m.shift[j]);
+  for (size_t t = 0; t < d.qobj_val.size(); ++t) {
+    int a = d.qobj_row[t], b = d.qobj_col[t];
+    if (!(a == b && !m.shifted.empty() && m.shifted[a])) sum += d.qobj_val[t] * x[a] * x[b];
+  }
+  return m.units.objective * q_weight * sum;
 }
 
 void scip_terms(ScipSession& s, const ScipModel& m, const std::vector<int>& cols, const std::vector<double>& values,
@@ -316,6 +399,8 @@ void add_row(ScipSession& s, const ScipModel& m, const std::vector<int>& cols, c
 void release(ScipSession& s, ScipModel& m) {
   for (Var*& v : m.vars) s.api.SCIPreleaseVar(s.get(), &v);
   for (Var*& v : m.switches)
+    if (v) s.api.SCIPreleaseVar(s.get(), &v);
+  for (Var*& v : m.shifted)
     if (v) s.api.SCIPreleaseVar(s.get(), &v);
   if (m.epigraph) s.api.SCIPreleaseVar(s.get(), &m.epigraph);
   m.vars.clear();

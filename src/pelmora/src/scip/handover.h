@@ -12,7 +12,12 @@
 //    norm 2 constraints as y >= 0 with y^2 = sum x_i^2, SOS1/SOS2 and
 //    indicator constraints as SCIP's own;
 //  - a quadratic objective as an epigraph variable e with x'Qx - e <= 0
-//    (>= 0 when maximising), e in the objective.
+//    (>= 0 when maximising), e in the objective. A column whose only
+//    quadratic term is its square q x^2 beside a cost c x is measured there
+//    from the value s = -c / 2q (within its bounds) that takes up the cost,
+//    q (x - s)^2 in a column w = x - s: expanded, (x - 1e5)^2 is
+//    x^2 - 2e5 x + 1e10, whose value near its minimum SCIP's tolerances, in
+//    the unit of its terms, would not tell.
 #pragma once
 
 #include <vector>
@@ -30,6 +35,11 @@ struct ScipModel {
   std::vector<Var*> vars;         // per column of the model and of the reformulation
   std::vector<Var*> switches;     // per column of the model: its switch, or null
   Var* epigraph = nullptr;        // of the quadratic objective, when there is one
+  // The objective's squares of single columns centred: per model column,
+  // the value s its square is measured from, (x - s)^2 in a column w = x - s
+  // (NAN and null: none).
+  std::vector<double> shift;
+  std::vector<Var*> shifted;
   Units units;
   double offset_handed = 0.0;     // the objective constant SCIP holds (SCIP's units)
 
@@ -55,6 +65,10 @@ void add_row(ScipSession& s, const ScipModel& m, const std::vector<int>& cols, c
 // (transformed: those of SCIP's transformed problem).
 void scip_terms(ScipSession& s, const ScipModel& m, const std::vector<int>& cols, const std::vector<double>& values,
                 bool transformed, std::vector<Var*>& vars, std::vector<double>& scip_values);
+
+// The value SCIP's epigraph takes at x (the model's columns): the quadratic
+// objective times `q_weight`, its squares centred, in SCIP's units.
+double epigraph_value(const ModelData& d, const ScipModel& m, const std::vector<double>& x, double q_weight);
 
 // Releases the variables `m` holds (before SCIP is freed).
 void release(ScipSession& s, ScipModel& m);

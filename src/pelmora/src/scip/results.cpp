@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "attrs/attr_table.h"
+#include "scip/polish.h"
 #include "solve/evaluate.h"
 #include "solve/pool.h"
 #include "solve/pool_limit.h"
@@ -57,16 +58,36 @@ bool keeps_model(const ModelData& d, const double* x, double feasibility, double
   return true;
 }
 
-// Integer values within the integrality tolerance become those integers
-// where the point still keeps the model.
-void snap_integers(const ModelData& d, std::vector<double>& x, double feasibility, double integrality) {
+// The value of column j nearest x within its domain: its bounds, 0 or its
+// range for a semi-continuous or semi-integer one, an integer for an
+// integer one.
+double in_domain(const Columns& v, int j, double x) {
+  char type = v.type[j];
+  double lo = v.lb[j], up = v.ub[j];
+  if (type == 'B') {
+    lo = std::max(lo, 0.0);
+    up = std::min(up, 1.0);
+  }
+  bool semi = type == 'S' || type == 'N';
+  if (semi && (lo > up || x == 0.0)) return 0.0;
+  double near = std::clamp(x, lo, up);
+  if (semi && std::fabs(x) < std::fabs(x - near)) near = 0.0;
+  return integer_type(type) ? std::nearbyint(near) : near;
+}
+
+// SCIP holds bounds, semi-continuous ranges and integrality to its
+// tolerances (relative ones for large values): a value that close to its
+// domain moves into it, where the point still keeps the model, so that
+// its objective is valued at a point of the model's domains.
+void snap_to_domains(const ModelData& d, std::vector<double>& x, double feasibility, double integrality) {
   std::vector<double> snapped = x;
   bool moved = false;
   for (int j = 0; j < d.vars.size(); ++j) {
-    if (!integer_type(d.vars.type[j])) continue;
-    double r = std::nearbyint(snapped[j]);
-    if (r != snapped[j] && std::fabs(r - snapped[j]) <= integrality) {
-      snapped[j] = r;
+    double to = in_domain(d.vars, j, x[j]);
+    double room = integer_type(d.vars.type[j]) ? std::max(integrality, feasibility * std::fabs(to))
+                                                : feasibility * std::max(1.0, std::fabs(to));
+    if (to != x[j] && std::fabs(to - x[j]) <= room) {
+      snapped[j] = to;
       moved = true;
     }
   }
@@ -82,7 +103,8 @@ bool same_point(const std::vector<double>& a, const std::vector<double>& b, int 
 }  // namespace
 
 std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const ModelData& d, const ParamValues& p,
-                                   const std::function<double(const double*)>& level) {
+                                   const std::function<double(const double*)>& level,
+                                   const std::function<double(const double*)>& size) {
   std::vector<ScipPoint> points;
   int stage = s.api.SCIPgetStage(s.get());
   if (stage < kStageTransformed) return points;
@@ -90,24 +112,39 @@ std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const Mod
   Sol** sols = s.api.SCIPgetSols(s.get());
   double feasibility = p.get_dbl(P_FeasibilityTol), integrality = p.get_dbl(P_IntFeasTol);
   int n = m.model_columns;
+  Polisher polisher(d, p);
   for (int k = 0; k < count && sols; ++k) {
     ScipPoint point;
     point.x.resize(m.vars.size());
     for (size_t j = 0; j < m.vars.size(); ++j)
       point.x[j] = m.value(static_cast<int>(j), s.api.SCIPgetSolVal(s.get(), sols[k], m.vars[j]));
-    snap_integers(d, point.x, feasibility, integrality);
+    snap_to_domains(d, point.x, feasibility, integrality);
     if (!keeps_model(d, point.x.data(), feasibility, integrality)) continue;
     if (std::any_of(points.begin(), points.end(), [&](const ScipPoint& q) { return same_point(q.x, point.x, n); }))
       continue;
     point.objective = solve::objective_value(d, point.x.data(), 0);
     point.level = level(point.x.data());
+    point.size = size(point.x.data());
     points.push_back(std::move(point));
   }
   // SCIP stores its solutions best first by its own values; the model's
-  // values at the points decide.
+  // values at the points decide. The best is polished (its continuous part
+  // solved exactly for its integer values), the others where they miss the
+  // model's tolerances.
   int sense = d.sense;
-  std::stable_sort(points.begin(), points.end(),
-                   [&](const ScipPoint& a, const ScipPoint& b) { return sense * (a.level - b.level) < 0; });
+  auto by_value = [&](const ScipPoint& a, const ScipPoint& b) { return sense * (a.level - b.level) < 0; };
+  std::stable_sort(points.begin(), points.end(), by_value);
+  bool moved = false;
+  for (size_t k = 0; k < points.size(); ++k) {
+    std::vector<double> x(points[k].x.begin(), points[k].x.begin() + n);
+    if ((k > 0 && polisher.keeps(x)) || !polisher.polish(x)) continue;
+    std::copy(x.begin(), x.end(), points[k].x.begin());
+    points[k].objective = solve::objective_value(d, x.data(), 0);
+    points[k].level = level(x.data());
+    points[k].size = size(x.data());
+    moved = true;
+  }
+  if (moved) std::stable_sort(points.begin(), points.end(), by_value);
   return points;
 }
 
@@ -127,8 +164,7 @@ int read_status(ScipSession& s, const ScipLimits& limits, bool has_solution) {
       return limits.cutoff ? PMR_CUTOFF : PMR_INFEASIBLE;
     case kStatusUnbounded: return has_solution ? PMR_UNBOUNDED : PMR_INF_OR_UNBD;
     case kStatusInfOrUnbd: return PMR_INF_OR_UNBD;
-    case kStatusUserInterrupt:
-    case kStatusTerminate: return PMR_INTERRUPTED;
+    case kStatusUserInterrupt: return PMR_INTERRUPTED;
     case kStatusNodeLimit:
     case kStatusTotalNodeLimit: return PMR_NODE_LIMIT;
     case kStatusTimeLimit: return PMR_TIME_LIMIT;
@@ -150,7 +186,7 @@ double read_bound(ScipSession& s, const ScipModel& m) {
 
 std::unique_ptr<Solution> make_results(solve::Session& host, const ModelData& d, const ParamValues& p,
                                        std::vector<ScipPoint> points, int status, double bound, bool integer,
-                                       int model_columns) {
+                                       int model_columns, bool* unsettled) {
   auto sol = std::make_unique<Solution>();
   int sense = d.sense;
   bool has_x = !points.empty() && solve::status_keeps_solution(status);
@@ -158,8 +194,11 @@ std::unique_ptr<Solution> make_results(solve::Session& host, const ModelData& d,
   if (status == PMR_OPTIMAL && has_x) {
     double best = points[0].level, gap = std::fabs(best - bound);
     double room = std::max({p.get_dbl(P_MIPGapAbs), p.get_dbl(P_MIPGap) * std::fabs(best),
-                            1e-9 * std::max(1.0, std::fabs(best))});
-    if (!std::isfinite(bound) || (sense * (best - bound) > 0 && gap > room)) status = PMR_SUBOPTIMAL;
+                            p.get_dbl(P_FeasibilityTol) * points[0].size, 1e-9 * std::max(1.0, std::fabs(best))});
+    if (!std::isfinite(bound) || (sense * (best - bound) > 0 && gap > room)) {
+      status = PMR_SUBOPTIMAL;
+      if (unsettled) *unsettled = true;
+    }
   }
   sol->status = status;
   sol->model_number[A_Runtime] = host.seconds();

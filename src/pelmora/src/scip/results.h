@@ -24,12 +24,14 @@ struct ScipPoint {
   std::vector<double> x;
   double objective = 0.0;  // the model's objective 0 at x
   double level = 0.0;      // the objective optimised (a level's blend), at x
+  double size = 0.0;       // the sum of the sizes of the optimised objective's terms at x
 };
 
 // The solutions SCIP stored that keep the model, best first; `level` values
-// the objective optimised.
+// the objective optimised and `size` the sum of the sizes of its terms.
 std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const ModelData& d, const ParamValues& p,
-                                   const std::function<double(const double*)>& level);
+                                   const std::function<double(const double*)>& level,
+                                   const std::function<double(const double*)>& size);
 
 // The library's status for SCIP's answer.
 int read_status(ScipSession& s, const ScipLimits& limits, bool has_solution);
@@ -39,8 +41,12 @@ double read_bound(ScipSession& s, const ScipModel& m);
 
 // The results: `points` from read_points, `status` from read_status, `bound`
 // from read_bound; `integer` for a model with integers (MIPGap, the pool).
+// An optimum of SCIP's that is not one on the model's objective (the best
+// point is not within the gap of the bound, give or take FeasibilityTol
+// times the size of the objective's terms there, which is what SCIP holds
+// an epigraph of the objective to) ends SUBOPTIMAL, and `unsettled` is set.
 std::unique_ptr<Solution> make_results(solve::Session& host, const ModelData& d, const ParamValues& p,
                                        std::vector<ScipPoint> points, int status, double bound, bool integer,
-                                       int model_columns);
+                                       int model_columns, bool* unsettled = nullptr);
 
 }  // namespace pelmora::scip

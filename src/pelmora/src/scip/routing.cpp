@@ -1,5 +1,9 @@
 #include "scip/routing.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "convex/forms.h"
 #include "core/errors.h"
 #include "solve/hessian.h"
@@ -10,6 +14,13 @@ namespace {
 
 // PSDTol's default: the curvature a convex model may show by rounding.
 constexpr double kDefaultPsdTol = 1e-6;
+// The largest upper bound of a semi-continuous column that HiGHS takes as it
+// is (solve/semi_columns.h); beyond, the loop needs a switch.
+constexpr double kHighsSemiUpper = 1e5;
+// A bound or row side from this size on makes a model one in large units.
+constexpr double kLargeUnits = 1e6;
+// Squares of switched columns from this many on (a few the loop settles fast).
+constexpr int kSwitchedSquares = 8;
 
 // Whether the objective and the quadratic constraints of `d` are convex with
 // `tolerance` as the negative curvature allowed.
@@ -28,16 +39,82 @@ bool convex_at(const ModelData& d, double tolerance) {
   return true;
 }
 
+// A semi-continuous or semi-integer column whose range lies to one side of
+// 0 beyond what HiGHS takes as it is (below 0, or up to beyond 1e5).
+bool far_semi_range(const ModelData& d) {
+  const Columns& v = d.vars;
+  for (int j = 0; j < v.size(); ++j) {
+    if (v.type[j] != 'S' && v.type[j] != 'N') continue;
+    double lo = v.lb[j], up = v.ub[j];
+    if (lo > up || (lo <= 0.0 && up >= 0.0)) continue;  // 0 alone, or a range holding 0
+    if (lo < 0.0 || up > kHighsSemiUpper) return true;
+  }
+  return false;
+}
+
+// A quadratic objective beside a finite bound of a continuous column or a
+// side of a linear row of kLargeUnits or more. (Quadratic constraints in
+// such units alone the loop holds to 1e-12 of their size, SCIP to its
+// feasibility tolerance of it.)
+bool large_units(const ModelData& d) {
+  if (d.qobj_val.empty()) return false;
+  auto large = [](double v) { return std::fabs(v) >= kLargeUnits && std::fabs(v) < PMR_INFINITY; };
+  const Columns& v = d.vars;
+  for (int j = 0; j < v.size(); ++j)
+    if ((v.type[j] == 'C' || v.type[j] == 'S') && (large(v.lb[j]) || large(v.ub[j]))) return true;
+  const Rows& r = d.rows;
+  for (int i = 0; i < r.size(); ++i)
+    if (large(r.lo[i]) || large(r.hi[i])) return true;
+  return false;
+}
+
+// A quadratic objective that is a sum of squares of single continuous
+// columns, each switched on and off by a binary (a row x - u z <= 0 or
+// x - l z >= 0 of the two alone), of at least kSwitchedSquares columns:
+// unit commitment's fuel costs, for one.
+// SCIP strengthens such terms (perspective cuts); the loop's MIP runs go on
+// and on.
+bool switched_squares(const ModelData& d) {
+  if (d.qobj_val.empty()) return false;
+  const Columns& v = d.vars;
+  std::vector<char> square(v.size(), 0), switched(v.size(), 0);
+  for (size_t t = 0; t < d.qobj_val.size(); ++t) {
+    int a = d.qobj_row[t], b = d.qobj_col[t];
+    if (a != b || v.type[a] != 'C') return false;
+    square[a] = 1;
+  }
+  const Rows& r = d.rows;
+  for (int i = 0; i < r.size(); ++i) {
+    if (r.offsets.size(i) != 2) continue;
+    size_t e = r.offsets.begin(i);
+    for (int k = 0; k < 2; ++k) {
+      int x = r.col[e + k], z = r.col[e + 1 - k];
+      if (v.type[x] == 'C' && v.type[z] == 'B') switched[x] = 1;
+    }
+  }
+  int count = 0;
+  for (int j = 0; j < v.size(); ++j) {
+    if (square[j] && !switched[j]) return false;
+    count += square[j];
+  }
+  return count >= kSwitchedSquares;
+}
+
 }  // namespace
 
-Route choose_way(const ModelData& d, const ParamValues& p, bool integer) {
+Route choose_way(const ModelData& d, const ParamValues& p, bool integer, bool has_callback) {
   Route r;
   if (p.get_dbl(P_PSDTol) > kDefaultPsdTol && !convex_at(d, kDefaultPsdTol)) {
     r.scip_first = true;
     r.reason = "the model is convex only by the PSDTol it was given";
     return r;
   }
-  (void)integer;
+  // The loop shows MIP callbacks what SCIP's side does not show yet.
+  if (has_callback || !integer) return r;
+  if (far_semi_range(d)) r.reason = "semi-continuous ranges far from 0";
+  else if (large_units(d)) r.reason = "a model in large units";
+  else if (switched_squares(d)) r.reason = "squares of columns switched by binaries in the objective";
+  r.scip_first = !r.reason.empty();
   return r;
 }
 

@@ -2,10 +2,16 @@
 // quadratic constraints: the cutting-plane loop on HiGHS first (fast where
 // it converges, and it proves its answer then), SCIP where the loop ends
 // without a proved answer, and SCIP first for the kinds of model on which
-// SCIP is the faster and surer way:
+// SCIP is the faster and surer way (benchmarks/bench_miqp.py):
 //  - a model that is convex only by the PSDTol it was given (raised above
 //    its default): SCIP solves it as it is, non-convex, to a global optimum;
-//  - (see scip/routing.cpp for the others and the measurements behind them).
+//  - a model with integers, solved without a callback, that has
+//    semi-continuous ranges far from 0 (which the loop holds by switches of
+//    its own and bounds it raises), or is in large units (a bound of a
+//    continuous column or a row side of 1e6 or more), or whose quadratic
+//    objective is a sum of squares of columns that binaries switch on and
+//    off (SCIP's perspective cuts close those gaps where the loop's MIP runs
+//    do not).
 // The loop's answer hands over to SCIP where the loop ends on NUMERIC, its
 // round limit, a stall, a failure of HiGHS or an infeasible relaxation; not
 // where it converged, was stopped (terminate, Ctrl-C), reached a limit of
@@ -27,8 +33,9 @@ struct Route {
 };
 
 // Before the solve of `d`, which the loop would solve (`integer`: it has
-// integer columns, a reformulation's included).
-Route choose_way(const ModelData& d, const ParamValues& p, bool integer);
+// integer columns, a reformulation's included; `has_callback`: the solve
+// has a callback of the user's).
+Route choose_way(const ModelData& d, const ParamValues& p, bool integer, bool has_callback);
 
 // After the loop: whether its answer `status` (for `last`) is no proved one,
 // so that SCIP is to solve the model; `why` gets the reason.

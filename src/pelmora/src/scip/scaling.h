@@ -7,6 +7,7 @@
 // read back in the model's units.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "model/store.h"
@@ -20,8 +21,18 @@ struct Units {
 };
 
 // Units for the model `d` with its reformulation `r`; `cost` is the linear
-// objective handed over first (the model's, or a level's).
-Units choose_units(const ModelData& d, const reformulate::Reformulation& r, const std::vector<double>& cost);
+// objective handed over first (the model's, or a level's). The objective's
+// unit is the middle size of its coefficients (columns in their units), or, where
+// `objective_size` is given (the sum of the sizes of the objective's terms
+// at a point near the optimum), that: an epigraph of the quadratic objective
+// holds to SCIP's feasibility tolerance times its unit, and coefficients
+// can be far larger than the terms at the optimum.
+Units choose_units(const ModelData& d, const reformulate::Reformulation& r, const std::vector<double>& cost,
+                   double objective_size = NAN);
+
+// The sum of the sizes of the objective's terms (`cost`, the quadratic
+// objective and the constant) at x (the model's columns).
+double objective_terms_size(const ModelData& d, const std::vector<double>& cost, const double* x);
 
 // The factor a row is handed over times, from its coefficients (as handed
 // over, columns in their units) and its finite sides.

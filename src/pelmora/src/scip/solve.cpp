@@ -91,20 +91,23 @@ void log_summary(solve::Session& host, const Solution& sol) {
                    number(sol.model_number.at(A_Runtime)), " seconds\n"));
 }
 
-}  // namespace
+// One solve by SCIP, in units whose objective unit is the size `objective_size` (NAN: of its coefficients).
+struct Attempt {
+  std::unique_ptr<Solution> results;
+  bool unsettled = false;      // SCIP's optimum is not one on the model's objective (results.h)
+  std::vector<double> best;    // the best point (model columns); empty: none
+  double best_size = NAN;      // the sum of the sizes of the objective's terms there
+  double objective_unit = 1.0; // the objective's unit SCIP had
+};
 
-std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData& d, const ScipCall& call) {
+Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Reformulation& r, const ScipCall& call,
+                double objective_size, double seconds_left, UserCallbacks& callbacks) {
   const ParamValues& whole = host.model.env().params;
   bool multi = d.objectives.size() > 1;
+  bool integer = has_integers(d, r);
   std::vector<solve::Level> levels =
       multi ? solve::objective_levels(d) : std::vector<solve::Level>{solve::Level{0, {0}}};
-  reformulate::Reformulation r;
-  if (reformulate::needs_reformulation(d)) r = reformulate::reformulate(d, whole, true);
-  bool integer = has_integers(d, r);
-  check_pool_search(d, whole, multi, integer);
-  host.message(cat("Solving with SCIP ", call.reason.empty() ? "" : cat("(", call.reason, ")"), "\n"));
   ScipSession s(host);
-  UserCallbacks callbacks(host, d);
   s.add_plugin([&](ScipSession& session) { callbacks.include(session); });
   s.include_plugins();
   HeldModel held(s);
@@ -112,14 +115,14 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
   std::vector<double> cost = d.vars.obj;
   double offset = d.obj_constant;
   if (multi) solve::blended_objective(d, levels[0], cost, offset);
-  m.units = choose_units(d, r, cost);
+  m.units = choose_units(d, r, cost, objective_size);
   hand_over(s, d, r, m);
   callbacks.attach(m);
   double start_time = host.seconds();
-  auto seconds_left = [&] { return call.seconds_left - (host.seconds() - start_time); };
+  auto time_left = [&] { return seconds_left - (host.seconds() - start_time); };
   solve::PoolExclusions comparison = pool_comparison(d);
   UserCallbacks::Run view;  // what the runs of the current level optimise
-  bool first_level = true, new_level = true;
+  bool first_level = true, new_level = false;
   RunScip run = [&](const ParamValues& p, double left, const std::function<void()>& prepare) {
     ScipLimits limits = set_parameters(s, p, m, d.sense, left, first_level, host.nodes, host.iterations);
     s.set_iteration_limit(limits.iteration_limit);
@@ -133,7 +136,8 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
     }
     s.check(s.api.SCIPsolve(s.get()), "SCIPsolve");
     count_run(s, host);
-    out.points = read_points(s, m, d, whole, view.value);
+    auto size_of = [&](const double* x) { return objective_terms_size(d, cost, x); };
+    out.points = read_points(s, m, d, whole, view.value, size_of);
     // A point that breaks a lazy constraint is no solution.
     out.points.erase(std::remove_if(out.points.begin(), out.points.end(),
                                     [&](const ScipPoint& q) { return !callbacks.keeps_lazy_rows(q.x.data()); }),
@@ -167,8 +171,8 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
     view.q_weight = q_weight;
     view.several_objectives = multi;
     first_level = l == 0;
-    new_level = true;
-    last = run(whole, seconds_left(), [&] {
+    new_level = l > 0;  // a level's solutions are its own; another attempt goes on counting
+    last = run(whole, time_left(), [&] {
       if (l == 0) give_starts(s, m, d, whole, first_starts(host, d, call), q_weight);
       else give_starts(s, m, d, whole, {earlier}, q_weight);
     });
@@ -196,16 +200,55 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
     between.set(PMR_CB_MULTIOBJ_SOLCNT, static_cast<double>(last.points.size()));
     host.call_user(between);
   }
-  std::vector<ScipPoint> points = last.points;
-  std::unique_ptr<Solution> sol =
-      make_results(host, d, whole, std::move(last.points), last.status, last.bound, integer, m.model_columns);
-  // PoolSearchMode 1 and 2 search on from an optimal solve of one objective.
-  int mode = whole.get_int(P_PoolSearchMode);
-  if (integer && !multi && mode != 0 && sol->status == PMR_OPTIMAL && !sol->pool_x.empty() &&
-      !(mode == 1 && sol->pool_x.size() >= static_cast<size_t>(whole.get_int(P_PoolSolutions)))) {
-    first_level = false;  // the limits on the objective concern the solve's answer
-    search_pool(s, m, callbacks, host, d, *sol, points, last.solutions, seconds_left, run);
+  Attempt out;
+  out.objective_unit = m.units.objective;
+  if (!last.points.empty()) {
+    out.best.assign(last.points[0].x.begin(), last.points[0].x.begin() + m.model_columns);
+    out.best_size = last.points[0].size;
   }
+  std::vector<ScipPoint> points = last.points;
+  out.results = make_results(host, d, whole, std::move(last.points), last.status, last.bound, integer,
+                             m.model_columns, multi ? nullptr : &out.unsettled);
+  // PoolSearchMode 1 and 2 search on from an optimal solve of one objective.
+  Solution& sol = *out.results;
+  int mode = whole.get_int(P_PoolSearchMode);
+  if (integer && !multi && mode != 0 && sol.status == PMR_OPTIMAL && !sol.pool_x.empty() &&
+      !(mode == 1 && sol.pool_x.size() >= static_cast<size_t>(whole.get_int(P_PoolSolutions)))) {
+    first_level = false;  // the limits on the objective concern the solve's answer
+    search_pool(s, m, callbacks, host, d, sol, points, last.solutions, time_left, run);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData& d, const ScipCall& call) {
+  const ParamValues& whole = host.model.env().params;
+  reformulate::Reformulation r;
+  if (reformulate::needs_reformulation(d)) r = reformulate::reformulate(d, whole, true);
+  bool integer = has_integers(d, r);
+  check_pool_search(d, whole, d.objectives.size() > 1, integer);
+  host.message(cat("Solving with SCIP", call.reason.empty() ? "" : cat(": ", call.reason), "\n"));
+  // The callback's view of the solve (solutions shown and counted) spans its attempts.
+  UserCallbacks callbacks(host, d);
+  double began = host.seconds();
+  auto left = [&] { return call.seconds_left - (host.seconds() - began); };
+  // A start near the optimum tells the size of the objective there.
+  double size = NAN;
+  bool single = d.objectives.size() == 1;
+  for (const std::vector<double>& x : call.starts)
+    if (single && x.size() >= static_cast<size_t>(d.vars.size())) size = objective_terms_size(d, d.vars.obj, x.data());
+  Attempt a = attempt(host, d, r, call, size, left(), callbacks);
+  // An objective known only to SCIP's tolerance in a unit far above its
+  // terms at the optimum is solved again in the unit of those terms.
+  if (a.unsettled && !a.best.empty() && left() > 0.0 && 1.0 / a.objective_unit > 2.0 * a.best_size) {
+    host.message(cat("The objective holds to SCIP's tolerance times ", number(1.0 / a.objective_unit),
+                     ": solving again in a unit of its terms at the solution found (", number(a.best_size), ")\n"));
+    ScipCall again = call;
+    again.starts.push_back(a.best);
+    a = attempt(host, d, r, again, a.best_size, left(), callbacks);
+  }
+  std::unique_ptr<Solution> sol = std::move(a.results);
   log_summary(host, *sol);
   if (integer) {
     auto x = sol->element_number.find(A_X);

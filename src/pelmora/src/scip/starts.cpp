@@ -39,12 +39,6 @@ std::vector<double> within_bounds(const ModelData& d, std::vector<double> x, dou
   return x;
 }
 
-double quadratic_objective(const ModelData& d, const std::vector<double>& x) {
-  double sum = 0.0;
-  for (size_t t = 0; t < d.qobj_val.size(); ++t) sum += d.qobj_val[t] * x[d.qobj_row[t]] * x[d.qobj_col[t]];
-  return sum;
-}
-
 }  // namespace
 
 Retcode set_model_values(ScipSession& s, const ScipModel& m, const ModelData& d, Sol* sol,
@@ -56,8 +50,10 @@ Retcode set_model_values(ScipSession& s, const ScipModel& m, const ModelData& d,
     code = s.api.SCIPsetSolVal(scip, sol, m.vars[j], x[j] / m.units.column[j]);
     if (code == kOkay && m.switches[j]) code = s.api.SCIPsetSolVal(scip, sol, m.switches[j], x[j] != 0.0 ? 1.0 : 0.0);
   }
+  for (int j = 0; complete && j < static_cast<int>(m.shifted.size()) && code == kOkay; ++j)
+    if (m.shifted[j]) code = s.api.SCIPsetSolVal(scip, sol, m.shifted[j], (x[j] - m.shift[j]) / m.units.column[j]);
   if (code == kOkay && complete && m.epigraph)
-    code = s.api.SCIPsetSolVal(scip, sol, m.epigraph, m.units.objective * q_weight * quadratic_objective(d, x));
+    code = s.api.SCIPsetSolVal(scip, sol, m.epigraph, epigraph_value(d, m, x, q_weight));
   return code;
 }
 

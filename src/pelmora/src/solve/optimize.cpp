@@ -59,7 +59,8 @@ PreparedSolve::PreparedSolve(Model& m, const ModelData& d) : model_(m), data_(d)
          "Optimizing multi-objective models with a quadratic objective and quadratic constraints, norm 2 "
          "constraints or integer variables is not supported");
   if (approximate || (!multi_ && !d.qobj_val.empty())) {
-    scip::Route route = scip::choose_way(d, p, has_integer_columns(d.vars) || extra_.adds_integers());
+    scip::Route route = scip::choose_way(d, p, has_integer_columns(d.vars) || extra_.adds_integers(),
+                                         m.solve_hooks.callback.function != nullptr);
     if (route.scip_first) {
       scip_first_ = true;
       scip_reason_ = route.reason;
@@ -113,7 +114,8 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   // Where the loop proved no answer, SCIP solves the model from its best point.
   std::string why;
   double left = seconds_left(start, run, began);
-  if (scip::loop_left_open(last, results->status, left, why)) {
+  // (Lazy constraints from a callback stay with the loop: SCIP's side does not take them yet.)
+  if (!s.screens_solutions() && scip::loop_left_open(last, results->status, left, why)) {
     scip::ScipCall call{left, {}, why};
     auto x = results->element_number.find(A_X);
     if (x != results->element_number.end()) call.starts.push_back(x->second);
