@@ -117,6 +117,38 @@ def test_a_capacity_given_only_as_lazy_cover_cuts(make, weights, capacity, value
     assert all(sum(w * p for w, p in zip(weights, point)) <= capacity and point in shown for _, point in pool(m, x))
 
 
+@pytest.mark.parametrize("params, start, stop_at, status", [
+    ((), False, 1, PMR.INTERRUPTED),  # terminate() at the first solution shown
+    ((("SolutionLimit", 1),), False, None, PMR.SOLUTION_LIMIT),
+    ((("SolutionLimit", 1),), True, None, PMR.SOLUTION_LIMIT),  # a MIP start that the lazy row cuts off
+])
+def test_a_stop_keeps_only_solutions_shown_that_keep_the_lazy_rows(make, params, start, stop_at, status):
+    m = to_scip(make())
+    m.Params.LazyConstraints = 1
+    for name, value in params:
+        m.setParam(name, value)
+    x = [m.addVar(vtype=PMR.BINARY) for _ in range(3)]
+    m.setObjective(pm.quicksum(x), PMR.MAXIMIZE)
+    if start:
+        m.setAttr("Start", x, [1.0] * 3)
+    shown = []
+
+    def body(model, where):
+        if where == CB.MIPSOL:
+            point = tuple(round(v) for v in model.cbGetSolution(x))
+            shown.append(point)
+            if sum(point) > 1:
+                model.cbLazy(x[0] + x[1] + x[2] <= 1)
+            if len(shown) == stop_at:
+                model.terminate()
+
+    solve(m, body)
+    assert m.Status == status and m.SolCount <= len(shown)
+    if status == PMR.SOLUTION_LIMIT:
+        assert m.SolCount == 1
+    assert all(sum(p) <= 1 and p in shown for _, p in pool(m, x))
+
+
 def integer_least_squares(m):
     """min |A x - b|^2 over integers in [-3, 3]."""
     a = [(1.0, 2.0, -1.0), (0.5, -1.0, 2.0), (2.0, 1.0, 1.0), (-1.0, 0.5, 1.5)]

@@ -51,8 +51,10 @@ void UserCallbacks::include(ScipSession& s) {
     s.check(s.api.SCIPsetBoolParam(s.get(), name, kFalse), "SCIPsetBoolParam");
 }
 
-void UserCallbacks::begin_run(Run run, bool new_level) {
+void UserCallbacks::begin_run(Run run, bool new_level, int solution_limit) {
   run_ = std::move(run);
+  count_in_run_ = 0;
+  solution_limit_ = solution_limit;
   objectives_stopped_ = host_.submissions.any_stopped(run_.objectives);
   last_mip_ = -1.0;
   if (new_level) {
@@ -103,6 +105,7 @@ bool UserCallbacks::screen(Sol* sol) {
   bool seen = std::any_of(shown_.begin(), shown_.end(),
                           [&](const std::vector<double>& p) { return solve::same_point(x.data(), p); });
   if (!seen) {
+    if (host_.stop_everything() || objectives_stopped_ || count_in_run_ >= solution_limit_) return false;
     shown_.push_back(x);
     keep_shown(sol);
     double objective = run_.value(x.data());
@@ -119,6 +122,7 @@ void UserCallbacks::stored(Sol* sol) {
     return;
   counted_.push_back(x);
   ++count_;
+  ++count_in_run_;
   double objective = run_.value(x.data());
   best_ = better(best_, objective);
   if (!screens_) {

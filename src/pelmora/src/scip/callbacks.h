@@ -58,16 +58,17 @@ class UserCallbacks {
   // What one run of SCIP optimises: the objectives (for requests to stop
   // them), its value at a point of the model's columns, the weight of the
   // quadratic objective in it (for the solutions given). `new_level` starts
-  // the count of solutions afresh (a level's solutions are its own). Called
-  // before each SCIPsolve, with SCIP holding the original problem: the lazy
-  // rows given so far join it.
+  // the count of solutions afresh (a level's solutions are its own); the run
+  // takes `solution_limit` solutions (SolutionLimit, or what is left of it).
+  // Called before each SCIPsolve, with SCIP holding the original problem:
+  // the lazy rows given so far join it.
   struct Run {
     std::vector<int> objectives;
     std::function<double(const double*)> value;
     double q_weight = 1.0;
     bool several_objectives = false;
   };
-  void begin_run(Run run, bool new_level);
+  void begin_run(Run run, bool new_level, int solution_limit);
   // Whether a request to stop the objectives of the run ended it (or came
   // before it began: then SCIP need not run at all).
   bool objectives_stopped() const { return objectives_stopped_; }
@@ -91,7 +92,10 @@ class UserCallbacks {
   std::vector<double> point(Sol* sol) const;
 
   // A candidate solution before SCIP accepts it (null: SCIP's LP or pseudo
-  // solution): shown at MIPSOL the first time; whether it keeps the lazy rows.
+  // solution): shown at MIPSOL the first time; whether it keeps the lazy
+  // rows. Once the run is stopped (terminate, Ctrl-C, a request to stop its
+  // objectives) or has its solutions, a candidate not shown yet is refused
+  // unshown: only a solution the callback has seen counts.
   bool screen(Sol* sol);
   // A solution SCIP stored: counted (once over the runs of a level), and
   // shown at MIPSOL when no lazy constraints screen solutions.
@@ -135,6 +139,7 @@ class UserCallbacks {
   bool objectives_stopped_ = false;
   double held_bound_ = NAN;
   int count_ = 0;   // the solutions stored, over the runs of a level
+  int count_in_run_ = 0, solution_limit_ = 0;
   double best_;     // their best objective (the level's)
   std::vector<std::vector<double>> shown_, counted_;
   std::vector<double> last_shown_;

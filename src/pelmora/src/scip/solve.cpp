@@ -127,7 +127,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
     ScipLimits limits = set_parameters(s, p, m, d.sense, left, first_level, host.nodes, host.iterations);
     s.set_iteration_limit(limits.iteration_limit);
     prepare();
-    callbacks.begin_run(view, new_level);
+    callbacks.begin_run(view, new_level, p.get_int(P_SolutionLimit));
     new_level = false;
     ScipRun out;
     if (callbacks.objectives_stopped()) {  // asked before the run began
