@@ -1,6 +1,7 @@
 """The solution pool of models that SCIP answers (scip_helpers.to_scip sends
 them there): SCIP's stored solutions once per assignment, the searches of
-PoolSearchMode 1 and 2, checked against enumeration."""
+PoolSearchMode 1 and 2, checked against enumeration; and the duals SCIP does
+not give."""
 import itertools
 import math
 
@@ -100,3 +101,19 @@ def test_mode_2_refuses_what_it_refuses_on_highs(make):
     assert (info.value.errno, info.value.message) == (
         PMR.ERROR_NOT_SUPPORTED, "PoolSearchMode 2 needs finite bounds on general integer variable 'k' "
         "(or its PoolIgnore set to 1)")
+
+
+def test_no_duals_with_qcpdual(make):
+    # min x + y  s.t.  x^2 + y^2 <= 2: SCIP answers, and gives no duals.
+    m = to_scip(make())
+    x, y = m.addVar(lb=-2), m.addVar(lb=-2)
+    c = m.addQConstr(x * x + y * y <= 2)
+    row = m.addConstr(x - y <= 1)
+    m.setObjective(x + y)
+    m.Params.QCPDual = 1
+    solve(m)
+    assert m.Status == PMR.OPTIMAL and m.ObjVal == pytest.approx(-2.0, abs=1e-5)
+    for attr, elements in (("Pi", [row]), ("QCPi", [c])):
+        with pytest.raises(pm.PelmoraError) as info:
+            m.getAttr(attr, elements)
+        assert info.value.errno == PMR.ERROR_DATA_NOT_AVAILABLE

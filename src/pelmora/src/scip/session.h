@@ -17,6 +17,11 @@
 //   parameters.*       the library's parameters and limits as SCIP's
 //   starts.*           MIP starts and the loop's best point as solutions
 //   results.*          status, solution, bound, pool and counts read back
+//   callbacks.*,       the user's callback: a constraint handler (MIPSOL,
+//   callback_*.cpp     lazy rows, MIPNODE, cuts), an event handler (stored
+//                      solutions, MIP, POLLING), a heuristic (solutions given)
+//   pool_search.*      the pool: one point per assignment, PoolSearchMode 1
+//                      and 2 by further runs that exclude assignments
 //   solve.*            the whole: hierarchy of objectives, log lines
 //   routing.*          which models go to SCIP first, and when the loop's
 //                      answer hands over to SCIP
