@@ -102,6 +102,11 @@ int UserCallbacks::node() {
 // A cut of the model (valid at every node): a row of the node's LP and of
 // SCIP's global cut pool.
 void UserCallbacks::add_cut(const callback::UserRow& cut, bool& infeasible) {
+  // A cut without terms holds everywhere or nowhere.
+  if (cut.index.empty()) {
+    infeasible = infeasible || cut.lower > 0.0 || cut.upper < 0.0;
+    return;
+  }
   ScipSession& s = *session_;
   Scip* scip = s.get();
   std::vector<Var*> vars;

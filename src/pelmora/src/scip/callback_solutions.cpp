@@ -31,7 +31,7 @@ bool try_solution(UserCallbacks& u, Heur* heur, const std::vector<double>& given
   const std::vector<double>& shown = u.last_shown();
   std::vector<double> x(m.model_columns, 0.0);
   for (int j = 0; j < m.model_columns; ++j) {
-    if (given[j] < PMR_UNDEFINED) {
+    if (static_cast<size_t>(j) < given.size() && given[j] < PMR_UNDEFINED) {
       x[j] = given[j];
     } else if (!shown.empty()) {
       double v = m.value(j, shown[j]);
