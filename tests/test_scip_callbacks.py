@@ -54,6 +54,21 @@ def test_every_where_code_and_its_values(make):
         assert type(count) is int and 0 <= count <= len(seen[CB.MIPSOL]) and nodes >= 0 and iterations >= 0
 
 
+def test_the_scenarios_still_open(make):
+    m = to_scip(make())
+    x = [m.addVar(vtype=PMR.BINARY, obj=o) for o in (3, 1, 4, 2)]
+    m.addConstr(pm.quicksum(x) <= 2)
+    m.ModelSense = PMR.MAXIMIZE
+    m.NumScenarios = 2
+    m.Params.ScenarioNumber = 1
+    x[0].ScenNObj = -5
+    seen = set()
+    solve(m, lambda model, where: seen.add((where, model.cbGet(CB.MIP_OPENSCENARIOS) if where == CB.MIP else
+                                                  model.cbGet(CB.MIPSOL_OPENSCENARIOS)))
+          if where in (CB.MIP, CB.MIPSOL) else None)
+    assert seen == {(w, n) for w in (CB.MIP, CB.MIPSOL) for n in (2, 1)}
+
+
 @pytest.mark.parametrize("norm", [False, True])
 def test_the_lazy_constraint_of_three_binaries(make, norm):
     # x_i <= z_i, |x| <= sqrt(2): all z at 1 unless z0 + z1 + z2 <= 1 comes
