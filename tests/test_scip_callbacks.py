@@ -235,6 +235,27 @@ def test_a_solution_given_at_mipnode(make):
     assert (x[0].Obj, tuple(given)) in pool(m, x)
 
 
+def test_a_partial_solution_is_completed_from_the_node_relaxation(make):
+    # Every weight is positive: the relaxation's point with its fractional
+    # values set to 0 keeps the rows; only those are given.
+    m = to_scip(make(hard_mip, n=30, k=5))
+    m.update()
+    x = m.getVars()[:30]
+    completed, shown = [], []
+
+    def body(model, where):
+        if where == CB.MIPNODE and not completed:
+            relaxation = model.cbGetNodeRel(x)
+            fractional = [j for j, r in enumerate(relaxation) if abs(r - round(r)) > 1e-6]
+            completed.append([0.0 if j in fractional else float(round(r)) for j, r in enumerate(relaxation)])
+            model.cbSetSolution([x[j] for j in fractional], [0.0] * len(fractional))
+        elif where == CB.MIPSOL:
+            shown.append([float(round(v)) for v in model.cbGetSolution(x)])
+
+    solve(m, body)
+    assert completed and completed[0] in shown and m.ObjVal == pytest.approx(589.0)
+
+
 @pytest.mark.parametrize("stop", [None, 1])
 def test_stopping_the_next_objective(make, stop):
     m = to_scip(make(multi_objective))
