@@ -23,6 +23,7 @@ Retcode drop_events(Scip* scip, EventHandler* handler) {
 
 Retcode on_event(Scip*, EventHandler* handler, Event* event, EventData*) {
   UserCallbacks& u = callbacks_of(handler);
+  if (!u.active()) return kOkay;
   const Functions& api = functions();
   return guarded(u.session(), [&] {
     if (api.SCIPeventGetType(event) & kEventSolFound) u.stored(api.SCIPeventGetSol(event));

@@ -59,6 +59,7 @@ Retcode lock(Scip*, ConsHandler*, Cons*, int, int, int) { return kOkay; }
 Retcode separate_lp(Scip*, ConsHandler* handler, Cons**, int, int, int* result) {
   *result = kResultDidNotFind;
   UserCallbacks& u = callbacks_of(handler);
+  if (!u.active()) return kOkay;
   return guarded(u.session(), [&] { *result = u.node(); });
 }
 

@@ -53,7 +53,7 @@ bool try_solution(UserCallbacks& u, Heur* heur, const std::vector<double>& given
 Retcode try_given(Scip*, Heur* heur, HeurTiming, Bool, int* result) {
   *result = kResultDidNotRun;
   UserCallbacks& u = callbacks_of(heur);
-  if (!u.host().submissions.has_solutions()) return kOkay;
+  if (!u.active() || !u.host().submissions.has_solutions()) return kOkay;
   return guarded(u.session(), [&] {
     std::vector<double> x;
     while (u.host().submissions.next_solution(x)) {

@@ -25,6 +25,8 @@
 // plugin is kept by the ScipSession and raised once SCIP returns.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -85,8 +87,9 @@ class UserCallbacks {
   // ---- for the plugins ----
   solve::Session& host() { return host_; }
   ScipSession& session() { return *session_; }
-  bool has_model() const { return model_ != nullptr; }
-  bool screens() const { return screens_; }
+  // Whether the plugins have a model to show (once it is handed over).
+  bool active() const { return model_ != nullptr; }
+  bool screens() const { return screens_ && active(); }
 
   // The model's columns at `sol` (null: SCIP's current LP or pseudo solution).
   std::vector<double> point(Sol* sol) const;
