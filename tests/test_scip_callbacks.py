@@ -273,3 +273,28 @@ def test_stopping_the_next_objective(make, stop):
     assert len(seen) == 1 and seen[0][0] == 1 and seen[0][1][0] == pytest.approx(4.0)
     # Stopped, the second objective keeps the first one's solution.
     assert [v.X for v in x] == pytest.approx(seen[0][1] if stop else [4.0, 1.0], abs=1e-5)
+
+
+@pytest.fixture
+def lazy_cases_on_scip(monkeypatch):
+    """The random cases of test_lazy_constraints, their models sent to SCIP."""
+    import test_lazy_constraints as cases
+    built = cases.binary_model
+
+    def binary_model(*args, **kwargs):
+        m, x = built(*args, **kwargs)
+        return to_scip(m), x
+
+    monkeypatch.setattr(cases, "binary_model", binary_model)
+    return cases
+
+
+@pytest.mark.parametrize("variant", ["rows", "cuts of the point", "PoolSearchMode 1", "PoolSearchMode 2",
+                                     "SolutionLimit 2", "terminate at the second MIPSOL"])
+def test_random_lazy_cases_against_enumeration(make, lazy_cases_on_scip, variant):
+    lazy_cases_on_scip.test_random_binary_models_against_enumeration(make, variant)
+
+
+@pytest.mark.parametrize("lazy", [True, False])
+def test_random_knapsacks_stopped_at_mipsol(make, lazy_cases_on_scip, lazy):
+    lazy_cases_on_scip.test_random_knapsacks_stopped_by_terminate_at_mipsol(make, lazy)

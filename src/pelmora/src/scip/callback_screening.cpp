@@ -36,13 +36,15 @@ Retcode check(Scip*, ConsHandler* handler, Cons**, int, Sol* sol, Bool, Bool, Bo
 // The LP or pseudo solution at the end of a node: a candidate, unless a
 // handler before found it infeasible. Lazy rows not yet in SCIP's model join
 // it (and the node's LP is solved again with them); those already there are
-// SCIP's to enforce.
+// SCIP's to enforce. A candidate refused while SCIP is stopping stays
+// infeasible (SCIP ends the node without solving it again).
 Retcode enforce(UserCallbacks& u, Bool infeasible, int* result) {
   *result = kResultFeasible;
   if (!u.screens()) return kOkay;
   return guarded(u.session(), [&] {
-    if (!infeasible) u.screen(nullptr);
+    bool refused = !infeasible && !u.screen(nullptr) && u.stopping();
     if (u.hand_over_lazy_rows()) *result = kResultConsAdded;
+    else if (refused) *result = kResultInfeasible;
   });
 }
 

@@ -105,13 +105,17 @@ bool UserCallbacks::screen(Sol* sol) {
   bool seen = std::any_of(shown_.begin(), shown_.end(),
                           [&](const std::vector<double>& p) { return solve::same_point(x.data(), p); });
   if (!seen) {
-    if (host_.stop_everything() || objectives_stopped_ || count_in_run_ >= solution_limit_) return false;
+    if (stopping()) return false;
     shown_.push_back(x);
     keep_shown(sol);
     double objective = run_.value(x.data());
     show_solution(x, objective, better(best_, objective), count_ + 1);
   }
   return keeps_lazy_rows(x.data());
+}
+
+bool UserCallbacks::stopping() const {
+  return host_.stop_everything() || objectives_stopped_ || count_in_run_ >= solution_limit_;
 }
 
 void UserCallbacks::stored(Sol* sol) {

@@ -100,6 +100,8 @@ class UserCallbacks {
   // objectives) or has its solutions, a candidate not shown yet is refused
   // unshown: only a solution the callback has seen counts.
   bool screen(Sol* sol);
+  // Whether the run is stopped or has its solutions (SCIP is stopping too).
+  bool stopping() const;
   // A solution SCIP stored: counted (once over the runs of a level), and
   // shown at MIPSOL when no lazy constraints screen solutions.
   void stored(Sol* sol);
