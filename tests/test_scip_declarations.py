@@ -38,6 +38,7 @@ def constants(kind):
     ("Result", pyscipopt.SCIP_RESULT),
     ("Event", pyscipopt.SCIP_EVENTTYPE),
     ("Stage", pyscipopt.SCIP_STAGE),
+    ("HeurTiming", pyscipopt.SCIP_HEURTIMING),
 ])
 def test_enumeration_values_match_scip(prefix, kind):
     ours, scips = declared(prefix), constants(kind)

@@ -23,6 +23,7 @@ struct EventHandler;
 struct Event;
 struct EventData;
 struct ConsHandler;
+struct Row;
 
 using Retcode = int;    // SCIP_RETCODE
 using Bool = unsigned;  // SCIP_Bool
@@ -183,10 +184,70 @@ using EventHandlerStage = Retcode (*)(Scip* scip, EventHandler* handler);  // in
   X(SCIPdropEvent, Retcode, (Scip * scip, EventType type, EventHandler * handler, EventData * data, int position))   \
   X(SCIPeventGetType, EventType, (Event * event))
 
+// What the plugins for the user's callback use (scip/callbacks.h): a
+// constraint handler, an event handler and a heuristic of the library's own,
+// rows and constraints added during the solve, and the bound disjunctions that
+// exclude the solutions of a pool search.
+
+// SCIP_HEURTIMING bits.
+using HeurTiming = unsigned;
+constexpr HeurTiming kHeurTimingBeforeNode = 0x001u;
+constexpr HeurTiming kHeurTimingDuringLpLoop = 0x002u;
+constexpr HeurTiming kHeurTimingAfterLpNode = 0x008u;
+constexpr HeurTiming kHeurTimingAfterPseudoNode = 0x010u;
+
+// SCIP_BOUNDTYPE
+enum BoundType : int { kBoundTypeLower = 0, kBoundTypeUpper = 1 };
+
+using ConsEnfoLp = Retcode (*)(Scip* scip, ConsHandler* handler, Cons** conss, int count, int useful,
+                               Bool solinfeasible, int* result);
+using ConsEnfoPs = Retcode (*)(Scip* scip, ConsHandler* handler, Cons** conss, int count, int useful,
+                               Bool solinfeasible, Bool objinfeasible, int* result);
+using ConsCheck = Retcode (*)(Scip* scip, ConsHandler* handler, Cons** conss, int count, Sol* sol,
+                              Bool checkintegrality, Bool checklprows, Bool printreason, Bool completely, int* result);
+using ConsLock = Retcode (*)(Scip* scip, ConsHandler* handler, Cons* cons, int locktype, int nlockspos,
+                             int nlocksneg);
+using ConsSepaLp = Retcode (*)(Scip* scip, ConsHandler* handler, Cons** conss, int count, int useful, int* result);
+using ConsSepaSol = Retcode (*)(Scip* scip, ConsHandler* handler, Cons** conss, int count, int useful, Sol* sol,
+                                int* result);
+using HeurExec = Retcode (*)(Scip* scip, Heur* heur, HeurTiming timing, Bool nodeinfeasible, int* result);
+
+#define PELMORA_SCIP_PLUGIN_FUNCTIONS(X)                                                                           \
+  X(SCIPincludeConshdlrBasic, Retcode,                                                                             \
+    (Scip * scip, ConsHandler * *handler, const char* name, const char* description, int enfopriority,             \
+     int checkpriority, int eagerfreq, Bool needscons, ConsEnfoLp enfolp, ConsEnfoPs enfops, ConsCheck check,       \
+     ConsLock lock, void* data))                                                                                   \
+  X(SCIPsetConshdlrSepa, Retcode,                                                                                  \
+    (Scip * scip, ConsHandler * handler, ConsSepaLp sepalp, ConsSepaSol sepasol, int frequency, int priority,      \
+     Bool delay))                                                                                                  \
+  X(SCIPconshdlrGetData, void*, (ConsHandler * handler))                                                           \
+  X(SCIPgetTransformedVar, Retcode, (Scip * scip, Var * var, Var * *transformed))                                  \
+  X(SCIPcreateEmptyRowConshdlr, Retcode,                                                                           \
+    (Scip * scip, Row * *row, ConsHandler * handler, const char* name, double lhs, double rhs, Bool local,         \
+     Bool modifiable, Bool removable))                                                                             \
+  X(SCIPaddVarsToRow, Retcode, (Scip * scip, Row * row, int count, Var** vars, double* values))                   \
+  X(SCIPaddRow, Retcode, (Scip * scip, Row * row, Bool forcecut, Bool * infeasible))                               \
+  X(SCIPaddPoolCut, Retcode, (Scip * scip, Row * row))                                                             \
+  X(SCIPreleaseRow, Retcode, (Scip * scip, Row * *row))                                                            \
+  X(SCIPincludeHeurBasic, Retcode,                                                                                 \
+    (Scip * scip, Heur * *heur, const char* name, const char* description, char dispchar, int priority,            \
+     int frequency, int frequency_offset, int maxdepth, HeurTiming timing, Bool usessubscip, HeurExec exec,         \
+     void* data))                                                                                                  \
+  X(SCIPheurGetData, void*, (Heur * heur))                                                                         \
+  X(SCIPtrySolFree, Retcode,                                                                                       \
+    (Scip * scip, Sol * *sol, Bool printreason, Bool completely, Bool checkbounds, Bool checkintegrality,          \
+     Bool checklprows, Bool * stored))                                                                             \
+  X(SCIPeventGetSol, Sol*, (Event * event))                                                                        \
+  X(SCIPgetNSolsFound, Longint, (Scip * scip))                                                                     \
+  X(SCIPresetParam, Retcode, (Scip * scip, const char* name))                                                      \
+  X(SCIPcreateConsBasicBounddisjunction, Retcode,                                                                  \
+    (Scip * scip, Cons** cons, const char* name, int count, Var** vars, int* boundtypes, double* bounds))
+
 // The table of the functions, resolved from libscip.
 struct Functions {
 #define PELMORA_SCIP_MEMBER(name, result, parameters) result(*name) parameters = nullptr;
   PELMORA_SCIP_FUNCTIONS(PELMORA_SCIP_MEMBER)
+  PELMORA_SCIP_PLUGIN_FUNCTIONS(PELMORA_SCIP_MEMBER)
 #undef PELMORA_SCIP_MEMBER
 };
 

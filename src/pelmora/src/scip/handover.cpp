@@ -347,10 +347,20 @@ double epigraph_value(const ModelData& d, const ScipModel& m, const std::vector<
   return m.units.objective * sum;
 }
 
-void add_row(ScipSession& s, const ScipModel& m, const std::vector<int>& cols, const std::vector<double>& values,
-             double lhs, double rhs, const char* name) {
+void scip_terms(ScipSession& s, const ScipModel& m, const std::vector<int>& cols, const std::vector<double>& values,
+                bool transformed, std::vector<Var*>& vars, std::vector<double>& scip_values) {
   LinearTerms t;
   for (size_t k = 0; k < cols.size(); ++k) t.add(m, cols[k], values[k]);
+  if (transformed)
+    for (Var*& v : t.vars) s.check(s.api.SCIPgetTransformedVar(s.get(), v, &v), "SCIPgetTransformedVar");
+  vars = std::move(t.vars);
+  scip_values = std::move(t.values);
+}
+
+void add_row(ScipSession& s, const ScipModel& m, const std::vector<int>& cols, const std::vector<double>& values,
+             double lhs, double rhs, const char* name, bool transformed) {
+  LinearTerms t;
+  scip_terms(s, m, cols, values, transformed, t.vars, t.values);
   add_linear(s, std::move(t), lhs, rhs, name);
 }
 

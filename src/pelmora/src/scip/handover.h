@@ -52,9 +52,15 @@ void hand_over(ScipSession& s, const ModelData& d, const reformulate::Reformulat
 void set_objective(ScipSession& s, const ModelData& d, const reformulate::Reformulation& r,
                    const std::vector<double>& cost, double offset, double q_weight, ScipModel& m);
 
-// Adds the row lhs <= sum value x <= rhs over model columns (the model's units).
+// Adds the row lhs <= sum value x <= rhs over model columns (the model's units);
+// `transformed` adds it to SCIP's transformed problem (during the solve).
 void add_row(ScipSession& s, const ScipModel& m, const std::vector<int>& cols, const std::vector<double>& values,
-             double lhs, double rhs, const char* name);
+             double lhs, double rhs, const char* name, bool transformed = false);
+
+// The terms sum value x over model columns in SCIP's variables and units
+// (transformed: those of SCIP's transformed problem).
+void scip_terms(ScipSession& s, const ScipModel& m, const std::vector<int>& cols, const std::vector<double>& values,
+                bool transformed, std::vector<Var*>& vars, std::vector<double>& scip_values);
 
 // The value SCIP's epigraph takes at x (the model's columns): the quadratic
 // objective times `q_weight`, its squares centred, in SCIP's units.

@@ -54,6 +54,10 @@ ScipLimits set_parameters(ScipSession& s, const ParamValues& p, const ScipModel&
     double best_objective = p.get_dbl(P_BestObjStop), best_bound = p.get_dbl(P_BestBdStop);
     if (solve::RunLimits::active(best_objective)) set_real(s, "limits/primal", best_objective * scale);
     if (solve::RunLimits::active(best_bound)) set_real(s, "limits/dual", best_bound * scale);
+  } else {
+    // An earlier run's limits on the objective stay with SCIP until reset.
+    for (const char* name : {"limits/primal", "limits/dual"})
+      s.check(s.api.SCIPresetParam(s.get(), name), "SCIPresetParam");
   }
   out.feasibility_tol = std::min({p.get_dbl(P_FeasibilityTol), p.get_dbl(P_IntFeasTol),
                                   std::max(kFinestTolerance, kGapShare * p.get_dbl(P_MIPGap))});

@@ -90,14 +90,6 @@ void snap_to_domains(const ModelData& d, std::vector<double>& x, double feasibil
   if (moved && keeps_model(d, snapped.data(), feasibility, integrality)) x.swap(snapped);
 }
 
-// Points that differ by no more than the tolerance (relative above 1) are
-// one solution.
-bool same_point(const std::vector<double>& a, const std::vector<double>& b, int n, double tolerance) {
-  for (int j = 0; j < n; ++j)
-    if (std::fabs(a[j] - b[j]) > tolerance * std::max(1.0, std::fabs(a[j]))) return false;
-  return true;
-}
-
 }  // namespace
 
 std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const ModelData& d, const ParamValues& p,
@@ -118,9 +110,6 @@ std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const Mod
       point.x[j] = m.value(static_cast<int>(j), s.api.SCIPgetSolVal(s.get(), sols[k], m.vars[j]));
     snap_to_domains(d, point.x, feasibility, integrality);
     if (!keeps_model(d, point.x.data(), feasibility, integrality)) continue;
-    if (std::any_of(points.begin(), points.end(),
-                    [&](const ScipPoint& q) { return same_point(q.x, point.x, n, feasibility); }))
-      continue;
     point.objective = solve::objective_value(d, point.x.data(), 0);
     point.level = level(point.x.data());
     point.size = size(point.x.data());

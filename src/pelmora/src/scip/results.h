@@ -29,6 +29,8 @@ struct ScipPoint {
 
 // The solutions SCIP stored that keep the model, best first; `level` values
 // the objective optimised and `size` the sum of the sizes of its terms.
+// Points of one assignment are all kept (the pool takes one of each:
+// scip/pool_search.h, one_per_assignment).
 // `seconds_left` bounds the polish of the points (scip/polish.h).
 std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const ModelData& d, const ParamValues& p,
                                    const std::function<double(const double*)>& level,

@@ -19,6 +19,11 @@
 //   starts.*           MIP starts and the loop's best point as solutions
 //   results.*          status, solution, bound, pool and counts read back
 //   polish.*           SCIP's best point made exact for its integer values
+//   callbacks.*,       the user's callback: a constraint handler (MIPSOL,
+//   callback_*.cpp     lazy rows, MIPNODE, cuts), an event handler (stored
+//                      solutions, MIP, POLLING), a heuristic (solutions given)
+//   pool_search.*      the pool: one point per assignment, PoolSearchMode 1
+//                      and 2 by further runs that exclude assignments
 //   solve.*            the whole: hierarchy of objectives, log lines
 //   routing.*          which models go to SCIP first, and when the loop's
 //                      answer hands over to SCIP
@@ -37,8 +42,6 @@
 #include "solve/session.h"
 
 namespace pelmora::scip {
-
-struct ScipModel;
 
 class ScipSession {
  public:
@@ -60,10 +63,8 @@ class ScipSession {
 
   // Plugins of the library's own (constraint handlers, event handlers) are
   // included before the model is handed over; `include` runs then, with this
-  // session. They reach the variable map through `model` once it is handed
-  // over (from SCIP's transformation on).
+  // session.
   using Plugin = std::function<void(ScipSession&)>;
-  const ScipModel* model = nullptr;
   void add_plugin(Plugin include) { plugins_.push_back(std::move(include)); }
   void include_plugins();
 

@@ -10,7 +10,9 @@
 #include "reformulate/reformulation.h"
 #include "scip/centring.h"
 #include "scip/handover.h"
+#include "scip/callbacks.h"
 #include "scip/parameters.h"
+#include "scip/pool_search.h"
 #include "scip/results.h"
 #include "scip/starts.h"
 #include "solve/evaluate.h"
@@ -106,12 +108,14 @@ struct Attempt {
 };
 
 Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Reformulation& r, const ScipCall& call,
-                double objective_size, double seconds_left) {
+                double objective_size, double seconds_left, UserCallbacks& callbacks) {
   const ParamValues& whole = host.model.env().params;
   bool multi = d.objectives.size() > 1;
+  bool integer = has_integers(d, r);
   std::vector<solve::Level> levels =
       multi ? solve::objective_levels(d) : std::vector<solve::Level>{solve::Level{0, {0}}};
   ScipSession s(host);
+  s.add_plugin([&](ScipSession& session) { callbacks.include(session); });
   s.include_plugins();
   HeldModel held(s);
   ScipModel& m = held.model;
@@ -120,44 +124,90 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
   if (multi) solve::blended_objective(d, levels[0], cost, offset);
   m.units = choose_units(d, r, cost, offset, quadratic_weight(d, levels[0], multi), objective_size);
   hand_over(s, d, r, m);
-  s.model = &m;
+  callbacks.attach(m);
   double start_time = host.seconds();
-  std::vector<double> earlier;  // the solution of the level before
-  int status = PMR_NUMERIC;
-  std::vector<ScipPoint> points;
-  double bound = NAN, tolerance = 1e-6;
+  auto time_left = [&] { return seconds_left - (host.seconds() - start_time); };
+  solve::PoolExclusions comparison = pool_comparison(d);
+  UserCallbacks::Run view;  // what the runs of the current level optimise
+  // The objective's terms of the current level as SCIP has them (their
+  // centred squares), which size its points.
+  struct {
+    Centring centring;
+    std::vector<double> cost;
+    double constant = 0.0, q_weight = 0.0;
+  } handed;
+  auto size_of = [&](const double* x) {
+    return handed_size(d, handed.centring, handed.q_weight, handed.cost, handed.constant, x);
+  };
+  bool first_level = true, new_level = false;
+  RunScip run = [&](const ParamValues& p, double left, const std::function<void()>& prepare) {
+    ScipLimits limits = set_parameters(s, p, m, d.sense, left, first_level, host.nodes, host.iterations);
+    s.set_iteration_limit(limits.iteration_limit);
+    prepare();
+    callbacks.begin_run(view, new_level, p.get_int(P_SolutionLimit));
+    new_level = false;
+    ScipRun out;
+    if (callbacks.objectives_stopped()) {  // asked before the run began
+      out.status = PMR_INTERRUPTED;
+      return out;
+    }
+    s.check(s.api.SCIPsolve(s.get()), "SCIPsolve");
+    count_run(s, host);
+    out.tolerance = limits.feasibility_tol;
+    out.points = read_points(s, m, d, whole, view.value, size_of, time_left());
+    // A point that breaks a lazy constraint is no solution.
+    out.points.erase(std::remove_if(out.points.begin(), out.points.end(),
+                                    [&](const ScipPoint& q) { return !callbacks.keeps_lazy_rows(q.x.data()); }),
+                     out.points.end());
+    one_per_assignment(out.points, comparison, whole.get_dbl(P_FeasibilityTol));
+    out.status = read_status(s, limits, !out.points.empty());
+    out.bound = read_bound(s, m);
+    if (s.api.SCIPgetStage(s.get()) >= kStageTransformed)
+      out.solutions = static_cast<double>(s.api.SCIPgetNSolsFound(s.get()));
+    return out;
+  };
+  std::vector<double> earlier;  // the solution of the level before (the model's columns)
+  ScipPoint earlier_point;      // the same, all SCIP's columns
+  ScipRun last;
+  last.status = PMR_NUMERIC;
   for (size_t l = 0; l < levels.size(); ++l) {
     const solve::Level& level = levels[l];
-    bool last = l + 1 == levels.size();
+    bool is_last = l + 1 == levels.size();
     if (multi) solve::blended_objective(d, level, cost, offset);
     double q_weight = quadratic_weight(d, level, multi);
     set_objective(s, d, r, cost, offset, q_weight, m);
     if (multi)
       host.message(cat("Multi-objective level ", l + 1, " of ", levels.size(), ": priority ", level.priority, "\n"));
-    double left = seconds_left - (host.seconds() - start_time);
-    ScipLimits limits = set_parameters(s, whole, m, d.sense, left, l == 0, host.nodes, host.iterations);
-    s.set_iteration_limit(limits.iteration_limit);
-    tolerance = limits.feasibility_tol;
-    if (l == 0) give_starts(s, m, d, whole, first_starts(host, d, call), q_weight);
-    else give_starts(s, m, d, whole, {earlier}, q_weight);
-    s.check(s.api.SCIPsolve(s.get()), "SCIPsolve");
-    count_run(s, host);
-    auto level_of = [&](const double* x) {
-      return multi ? solve::level_value(d, level, x) : solve::objective_value(d, x, 0);
+    view.objectives = level.objectives;
+    const solve::Level* optimised = &level;
+    view.value = [&d, optimised, multi](const double* x) {
+      return multi ? solve::level_value(d, *optimised, x) : solve::objective_value(d, x, 0);
     };
-    // The objective's terms as SCIP has them (their centred squares).
-    std::vector<double> cost_left = cost;
-    double constant = offset;
-    Centring centring = centre_squares(d, cost, q_weight);
-    leave_to_squares(centring, cost_left, constant);
-    auto size_of = [&](const double* x) { return handed_size(d, centring, q_weight, cost_left, constant, x); };
-    points = read_points(s, m, d, whole, level_of, size_of, seconds_left - (host.seconds() - start_time));
-    status = read_status(s, limits, !points.empty());
-    bound = read_bound(s, m);
-    if (last || status != PMR_OPTIMAL || points.empty()) break;
+    handed.q_weight = q_weight;
+    handed.cost = cost;
+    handed.constant = offset;
+    handed.centring = centre_squares(d, cost, q_weight);
+    leave_to_squares(handed.centring, handed.cost, handed.constant);
+    view.q_weight = q_weight;
+    view.several_objectives = multi;
+    first_level = l == 0;
+    new_level = l > 0;  // a level's solutions are its own; another attempt goes on counting
+    last = run(whole, time_left(), [&] {
+      if (l == 0) give_starts(s, m, d, whole, first_starts(host, d, call), q_weight);
+      else give_starts(s, m, d, whole, {earlier}, q_weight);
+    });
+    // A later level stopped before it had a solution leaves the earlier one the answer.
+    if (l > 0 && last.points.empty() && (callbacks.objectives_stopped() || host.stop_everything())) {
+      last.points.push_back(earlier_point);
+      last.points.back().level = view.value(earlier_point.x.data());
+    }
+    // A level that the callback asked to end has done its part.
+    bool finished = last.status == PMR_OPTIMAL || callbacks.objectives_stopped();
+    if (is_last || !finished || host.stop_everything() || last.points.empty()) break;
     // The next levels keep this one within its tolerance of the value reached.
-    earlier.assign(points[0].x.begin(), points[0].x.begin() + m.model_columns);
-    double allowed = points[0].level + d.sense * solve::level_tolerance(d, level, earlier.data());
+    earlier_point = last.points[0];
+    earlier.assign(last.points[0].x.begin(), last.points[0].x.begin() + m.model_columns);
+    double allowed = last.points[0].level + d.sense * solve::level_tolerance(d, level, earlier.data());
     callback::UserRow row = solve::objective_limit_row(cost, offset, allowed, d.sense);
     s.check(s.api.SCIPfreeTransform(s.get()), "SCIPfreeTransform");
     add_row(s, m, row.index, row.value, row.lower, row.upper, "level");
@@ -167,17 +217,26 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
     int done = 0;
     for (size_t k = 0; k <= l; ++k) done += static_cast<int>(levels[k].objectives.size());
     between.set(PMR_CB_MULTIOBJ_OBJCNT, done);
-    between.set(PMR_CB_MULTIOBJ_SOLCNT, static_cast<double>(points.size()));
+    between.set(PMR_CB_MULTIOBJ_SOLCNT, static_cast<double>(last.points.size()));
     host.call_user(between);
   }
   Attempt out;
   out.objective_size = m.units.objective_size;
-  if (!points.empty()) {
-    out.best.assign(points[0].x.begin(), points[0].x.begin() + m.model_columns);
-    out.best_size = points[0].size;
+  if (!last.points.empty()) {
+    out.best.assign(last.points[0].x.begin(), last.points[0].x.begin() + m.model_columns);
+    out.best_size = last.points[0].size;
   }
-  out.results = make_results(host, d, whole, std::move(points), status, bound, has_integers(d, r), m.model_columns,
-                             tolerance, multi ? nullptr : &out.unsettled);
+  std::vector<ScipPoint> points = last.points;
+  out.results = make_results(host, d, whole, std::move(last.points), last.status, last.bound, integer,
+                             m.model_columns, last.tolerance, multi ? nullptr : &out.unsettled);
+  // PoolSearchMode 1 and 2 search on from an optimal solve of one objective.
+  Solution& sol = *out.results;
+  int mode = whole.get_int(P_PoolSearchMode);
+  if (integer && !multi && mode != 0 && sol.status == PMR_OPTIMAL && !sol.pool_x.empty() &&
+      !(mode == 1 && sol.pool_x.size() >= static_cast<size_t>(whole.get_int(P_PoolSolutions)))) {
+    first_level = false;  // the limits on the objective concern the solve's answer
+    search_pool(s, m, callbacks, host, d, sol, points, last.solutions, time_left, run);
+  }
   return out;
 }
 
@@ -187,20 +246,24 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
   const ParamValues& whole = host.model.env().params;
   reformulate::Reformulation r;
   if (reformulate::needs_reformulation(d)) r = reformulate::reformulate(d, whole, true);
+  bool integer = has_integers(d, r);
+  check_pool_search(d, whole, d.objectives.size() > 1, integer);
   host.message(cat("Solving with SCIP", call.reason.empty() ? "" : cat(": ", call.reason), "\n"));
+  // The callback's view of the solve (solutions shown and counted) spans its attempts.
+  UserCallbacks callbacks(host, d);
   double began = host.seconds();
   auto left = [&] { return call.seconds_left - (host.seconds() - began); };
   // A start near the optimum tells the size of the objective there.
   double size = NAN;
   bool single = d.objectives.size() == 1;
   if (single && !call.starts.empty() && call.starts.back().size() >= static_cast<size_t>(d.vars.size())) {
-    std::vector<double> left = d.vars.obj;
+    std::vector<double> cost = d.vars.obj;
     double constant = d.obj_constant;
     Centring centring = centre_squares(d, d.vars.obj, 1.0);
-    leave_to_squares(centring, left, constant);
-    size = handed_size(d, centring, 1.0, left, constant, call.starts.back().data());
+    leave_to_squares(centring, cost, constant);
+    size = handed_size(d, centring, 1.0, cost, constant, call.starts.back().data());
   }
-  Attempt a = attempt(host, d, r, call, size, left());
+  Attempt a = attempt(host, d, r, call, size, left(), callbacks);
   // An objective known only to SCIP's tolerance in a unit far above its
   // terms at the optimum is solved again in the unit of those terms.
   if (a.unsettled && !a.best.empty() && left() > 0.0 && a.objective_size > 2.0 * a.best_size) {
@@ -208,11 +271,11 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
                      ": solving again in a unit of its terms at the solution found (", number(a.best_size), ")\n"));
     ScipCall again = call;
     again.starts.push_back(a.best);
-    a = attempt(host, d, r, again, a.best_size, left());
+    a = attempt(host, d, r, again, a.best_size, left(), callbacks);
   }
   std::unique_ptr<Solution> sol = std::move(a.results);
   log_summary(host, *sol);
-  if (has_integers(d, r)) {
+  if (integer) {
     auto x = sol->element_number.find(A_X);
     if (x != sol->element_number.end()) host.model.warm_start().solution = x->second;
   }

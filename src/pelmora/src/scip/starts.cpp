@@ -38,6 +38,22 @@ std::vector<double> within_bounds(const ModelData& d, std::vector<double> x, dou
 
 }  // namespace
 
+Retcode set_model_values(ScipSession& s, const ScipModel& m, const ModelData& d, Sol* sol,
+                         const std::vector<double>& x, bool complete, double q_weight) {
+  Scip* scip = s.get();
+  Retcode code = kOkay;
+  for (int j = 0; j < m.model_columns && code == kOkay; ++j) {
+    if (!(x[j] < PMR_UNDEFINED)) continue;
+    code = s.api.SCIPsetSolVal(scip, sol, m.vars[j], x[j] / m.units.column[j]);
+    if (code == kOkay && m.switches[j]) code = s.api.SCIPsetSolVal(scip, sol, m.switches[j], x[j] != 0.0 ? 1.0 : 0.0);
+  }
+  for (int j = 0; complete && j < static_cast<int>(m.shifted.size()) && code == kOkay; ++j)
+    if (m.shifted[j]) code = s.api.SCIPsetSolVal(scip, sol, m.shifted[j], (x[j] - m.centring.centre[j]) / m.units.column[j]);
+  if (code == kOkay && complete && m.epigraph)
+    code = s.api.SCIPsetSolVal(scip, sol, m.epigraph, epigraph_value(d, m, x, q_weight));
+  return code;
+}
+
 void give_starts(ScipSession& s, const ScipModel& m, const ModelData& d, const ParamValues& p,
                  const std::vector<std::vector<double>>& starts, double q_weight) {
   Scip* scip = s.get();
@@ -51,16 +67,7 @@ void give_starts(ScipSession& s, const ScipModel& m, const ModelData& d, const P
     Sol* sol = nullptr;
     s.check(complete ? s.api.SCIPcreateOrigSol(scip, &sol, nullptr) : s.api.SCIPcreatePartialSol(scip, &sol, nullptr),
             complete ? "SCIPcreateOrigSol" : "SCIPcreatePartialSol");
-    Retcode code = kOkay;
-    for (int j = 0; j < m.model_columns && code == kOkay; ++j) {
-      if (!(x[j] < PMR_UNDEFINED)) continue;
-      code = s.api.SCIPsetSolVal(scip, sol, m.vars[j], x[j] / m.units.column[j]);
-      if (code == kOkay && m.switches[j]) code = s.api.SCIPsetSolVal(scip, sol, m.switches[j], x[j] != 0.0 ? 1.0 : 0.0);
-    }
-    for (int j = 0; complete && j < static_cast<int>(m.shifted.size()) && code == kOkay; ++j)
-      if (m.shifted[j]) code = s.api.SCIPsetSolVal(scip, sol, m.shifted[j], (x[j] - m.centring.centre[j]) / m.units.column[j]);
-    if (code == kOkay && complete && m.epigraph)
-      code = s.api.SCIPsetSolVal(scip, sol, m.epigraph, epigraph_value(d, m, x, q_weight));
+    Retcode code = set_model_values(s, m, d, sol, x, complete, q_weight);
     Bool stored = kFalse;
     Retcode added = s.api.SCIPaddSolFree(scip, &sol, &stored);
     s.check(code, "SCIPsetSolVal");

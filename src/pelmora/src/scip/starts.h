@@ -18,6 +18,12 @@
 
 namespace pelmora::scip {
 
+// Sets x's values of the model's columns (PMR_UNDEFINED: left out) in
+// `sol`, with the switches of semi-continuous columns and, where x is
+// `complete`, the objective's epigraph (its quadratic part times `q_weight`).
+Retcode set_model_values(ScipSession& s, const ScipModel& m, const ModelData& d, Sol* sol,
+                         const std::vector<double>& x, bool complete, double q_weight);
+
 // `starts`: values per model column, PMR_UNDEFINED where none is given.
 void give_starts(ScipSession& s, const ScipModel& m, const ModelData& d, const ParamValues& p,
                  const std::vector<std::vector<double>>& starts, double q_weight);

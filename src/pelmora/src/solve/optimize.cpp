@@ -96,13 +96,13 @@ double PreparedSolve::seconds_left(const SolveStart& start, const SolveRun& run,
 std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const SolveRun& run) {
   Session s(model_, start.clock_start, start.signal, &data_);
   double began = s.seconds();
+  s.open_scenarios = run.open_scenarios;
   if (scip_first_) {
     if (!run.heading.empty()) s.message(run.heading);
     return scip::solve_with_scip(s, data_, {seconds_left(start, run, began), {}, scip_reason_});
   }
   s.outer = outer_.get();
   s.solution_files = start.solution_files;
-  s.open_scenarios = run.open_scenarios;
   if (!run.heading.empty()) s.message(run.heading);
   CompiledModel& c = compiled_;
   HessianLower hessian;
@@ -122,8 +122,7 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   // Where the loop proved no answer, SCIP solves the model from its best point.
   std::string why;
   double left = seconds_left(start, run, began);
-  // (Lazy constraints from a callback stay with the loop: SCIP's side does not take them yet.)
-  if (!s.screens_solutions() && scip::loop_left_open(last, results->status, c.is_mip(), left, why)) {
+  if (scip::loop_left_open(last, results->status, c.is_mip(), left, why)) {
     scip::ScipCall call{left, {}, why};
     auto x = results->element_number.find(A_X);
     if (x != results->element_number.end()) call.starts.push_back(x->second);
