@@ -7,7 +7,6 @@
 #include "convex/forms.h"
 #include "core/errors.h"
 #include "solve/hessian.h"
-#include "solve/highs_c.h"
 
 namespace pelmora::scip {
 namespace {
@@ -101,16 +100,15 @@ bool switched_squares(const ModelData& d) {
 
 }  // namespace
 
-Route choose_way(const ModelData& d, const ParamValues& p, bool integer, bool has_callback) {
+Route choose_way(const ModelData& d, const ParamValues& p, bool integer) {
   Route r;
   if (p.get_dbl(P_PSDTol) > kDefaultPsdTol && !convex_at(d, kDefaultPsdTol)) {
     r.scip_first = true;
     r.reason = "the model is convex only by the PSDTol it was given";
     return r;
   }
-  // The loop shows MIP callbacks what SCIP's side does not show yet, and
-  // searches PoolSearchMode 2's k best by further solves.
-  if (has_callback || !integer || p.get_int(P_PoolSearchMode) == 2) return r;
+  // Callbacks, lazy constraints and pools are served on either side alike.
+  if (!integer) return r;
   if (semi_range_apart(d)) r.reason = "semi-continuous ranges apart from 0";
   else if (large_units(d)) r.reason = "a model in large units";
   else if (switched_squares(d)) r.reason = "squares of columns switched by binaries in the objective";
@@ -138,13 +136,7 @@ bool loop_left_open(const solve::LevelOutcome& last, int status, bool integer, d
     case solve::Verdict::Limit: break;
   }
   // A limit of the user's ends the solve there.
-  if (last.stop != solve::StopReason::None) return false;
-  switch (last.highs_status) {
-    case kHighsModelStatusTimeLimit:
-    case kHighsModelStatusIterationLimit:
-    case kHighsModelStatusSolutionLimit: return false;
-    default: break;
-  }
+  if (a.limit_status != 0) return false;
   why = a.why.empty() ? "the cutting-plane loop stopped before converging" : cat("the cutting-plane loop stopped: ", a.why);
   return true;
 }

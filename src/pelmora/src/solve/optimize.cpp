@@ -61,8 +61,7 @@ PreparedSolve::PreparedSolve(Model& m, const ModelData& d) : model_(m), data_(d)
          "Optimizing multi-objective models with a quadratic objective and quadratic constraints, norm 2 "
          "constraints or integer variables is not supported");
   if (approximate || (!multi_ && !d.qobj_val.empty())) {
-    scip::Route route = scip::choose_way(d, p, has_integer_columns(d.vars) || extra_.adds_integers(),
-                                         m.solve_hooks.callback.function != nullptr);
+    scip::Route route = scip::choose_way(d, p, has_integer_columns(d.vars) || extra_.adds_integers());
     if (route.scip_first) {
       scip_first_ = true;
       scip_reason_ = route.reason;
