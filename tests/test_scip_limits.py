@@ -10,7 +10,8 @@ import pytest
 
 import rivovivir as pm
 from rivovivir import PMR
-from solve_helpers import make  # noqa: F401
+from scip_helpers import to_scip
+from solve_helpers import make, multi_objective  # noqa: F401
 
 
 def unit_commitment(m, units=10, periods=12, seed=3):
@@ -209,3 +210,18 @@ def test_several_objectives_by_levels(make, tmp_path):
     assert x1.X == pytest.approx((9 + 19 ** 0.5) / 2, abs=1e-5) and x1.X + x2.X == pytest.approx(9, abs=1e-5)
     m.Params.ObjNumber = 0
     assert m.ObjNVal == pytest.approx(9, abs=1e-5)
+
+
+# Cutoff concerns the first of several objectives, on either side: the
+# second (y, at most 1 after x = 4) is not held to it.
+@pytest.mark.parametrize("cutoff, status", [(3.0, PMR.OPTIMAL), (5.0, PMR.CUTOFF)])
+@pytest.mark.parametrize("scip", [False, True])
+def test_cutoff_concerns_the_first_objective(make, scip, cutoff, status):
+    m = make(multi_objective)
+    if scip:
+        to_scip(m)
+    m.Params.Cutoff = cutoff
+    m.optimize()
+    assert m.Status == status
+    if status == PMR.OPTIMAL:
+        assert m.getAttr("X", m.getVars())[:2] == pytest.approx([4.0, 1.0], abs=1e-5)

@@ -55,9 +55,11 @@ ScipLimits set_parameters(ScipSession& s, const ParamValues& p, const ScipModel&
     if (solve::RunLimits::active(best_objective)) set_real(s, "limits/primal", best_objective * scale);
     if (solve::RunLimits::active(best_bound)) set_real(s, "limits/dual", best_bound * scale);
   } else {
-    // An earlier run's limits on the objective stay with SCIP until reset.
+    // An earlier run's limits on the objective stay with SCIP until reset
+    // (its objective limit: none is the sense's infinity).
     for (const char* name : {"limits/primal", "limits/dual"})
       s.check(s.api.SCIPresetParam(s.get(), name), "SCIPresetParam");
+    s.check(s.api.SCIPsetObjlimit(s.get(), sense * s.api.SCIPinfinity(s.get())), "SCIPsetObjlimit");
   }
   out.feasibility_tol = std::min({p.get_dbl(P_FeasibilityTol), p.get_dbl(P_IntFeasTol),
                                   std::max(kFinestTolerance, kGapShare * p.get_dbl(P_MIPGap))});
@@ -72,7 +74,6 @@ ScipLimits set_parameters(ScipSession& s, const ParamValues& p, const ScipModel&
     out.iteration_limit = std::max(0.0, iterations - iterations_used);
     set_longint(s, "lp/iterlim", static_cast<Longint>(std::max(1.0, out.iteration_limit)));
   }
-  (void)sense;
   return out;
 }
 
