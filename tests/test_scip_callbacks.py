@@ -5,6 +5,7 @@ callback then comes as it does on HiGHS's side."""
 import itertools
 import math
 
+import numpy as np
 import pytest
 
 import rivovivir as pm
@@ -298,3 +299,67 @@ def test_random_lazy_cases_against_enumeration(make, lazy_cases_on_scip, variant
 @pytest.mark.parametrize("lazy", [True, False])
 def test_random_knapsacks_stopped_at_mipsol(make, lazy_cases_on_scip, lazy):
     lazy_cases_on_scip.test_random_knapsacks_stopped_by_terminate_at_mipsol(make, lazy)
+
+
+def cone_selection(m, scale=1e4, seed=1):
+    """Items bought with a fixed cost or not, their quantities within a cone
+    of a variable radius: the cutting-plane loop's runs stop moving on it
+    and SCIP takes over. The start (nothing bought) is the loop's solution."""
+    from test_cutting_planes_at_scale import best_selection
+    rng = np.random.default_rng(seed)
+    v, f, u = rng.uniform(1, 10, 6), rng.uniform(1, 10, 6) * scale, rng.uniform(1, 3, 6) * scale
+    r = 0.5 * np.sqrt(u @ u)
+    z, x, radius = m.addMVar(6, vtype=PMR.BINARY), m.addMVar(6), m.addVar(ub=r)
+    m.addConstr(x <= u * z)
+    m.addConstr(x @ x <= radius * radius)
+    m.setObjective(v @ x - f @ z, PMR.MAXIMIZE)
+    m.update()
+    m.setAttr("Start", m.getVars(), [0.0] * m.NumVars)
+    return best_selection(v, f, u, r)
+
+
+@pytest.mark.parametrize("limit", [None, 2])
+def test_the_callback_sees_one_search_across_the_loop_and_scip(make, limit):
+    m = make()
+    truth = cone_selection(m)
+    if limit:
+        m.Params.SolutionLimit = limit
+    columns = m.getVars()
+    shown, nodes, handed_over = [], [], []
+
+    def body(model, where):
+        if where == CB.MESSAGE and model.cbGet(CB.MSG_STRING).startswith("Solving with SCIP: the cutting-plane"):
+            handed_over.append(len(shown))
+        elif where == CB.MIPSOL:
+            shown.append((model.cbGet(CB.MIPSOL_SOLCNT), model.cbGet(CB.MIPSOL_OBJ), model.cbGet(CB.MIPSOL_OBJBST),
+                          tuple(model.cbGetSolution(columns))))
+            nodes.append(model.cbGet(CB.MIPSOL_NODCNT))
+        elif where == CB.MIP:
+            nodes.append(model.cbGet(CB.MIP_NODCNT))
+
+    solve(m, body)
+    # The loop showed its start; SCIP counts on from it and never shows it again.
+    assert handed_over == [1] and shown[0][1] == 0.0
+    assert [count for count, _, _, _ in shown] == list(range(1, len(shown) + 1))
+    assert len({point for _, _, _, point in shown}) == len(shown)
+    assert all(best == pytest.approx(max(value for _, value, _, _ in shown[:k + 1]))
+               for k, (_, _, best, _) in enumerate(shown))
+    assert nodes == sorted(nodes) and nodes[-1] > nodes[0]
+    if limit:
+        # The loop's solution counts towards the limit.
+        assert m.Status == PMR.SOLUTION_LIMIT and m.SolCount == limit and len(shown) <= limit
+    else:
+        assert m.Status == PMR.OPTIMAL and m.ObjVal == pytest.approx(truth, rel=1e-6)
+
+
+@pytest.mark.parametrize("limit", [1, 2, 3])
+def test_solution_limit_ends_with_the_solutions_counted(make, limit):
+    # SCIP stores several solutions in one step here: those past the limit
+    # are neither shown nor kept (the pool keeps one per assignment).
+    m = to_scip(make())
+    cone_selection(m)
+    m.Params.SolutionLimit, m.Params.PoolSolutions = limit, 10
+    shown = []
+    solve(m, lambda model, where: shown.append(model.cbGet(CB.MIPSOL_SOLCNT)) if where == CB.MIPSOL else None)
+    assert m.Status == PMR.SOLUTION_LIMIT and 1 <= m.SolCount <= limit
+    assert shown == list(range(1, len(shown) + 1)) and len(shown) <= limit

@@ -51,6 +51,13 @@ void UserCallbacks::include(ScipSession& s) {
     s.check(s.api.SCIPsetBoolParam(s.get(), name, kFalse), "SCIPsetBoolParam");
 }
 
+void UserCallbacks::go_on_from(std::vector<std::vector<double>> counted, double best) {
+  count_ = static_cast<int>(counted.size());
+  if (!std::isnan(best)) best_ = best;
+  shown_ = counted;
+  counted_ = std::move(counted);
+}
+
 void UserCallbacks::begin_run(Run run, bool new_level, int solution_limit) {
   run_ = std::move(run);
   count_in_run_ = 0;
@@ -124,6 +131,9 @@ void UserCallbacks::stored(Sol* sol) {
   if (std::any_of(counted_.begin(), counted_.end(),
                   [&](const std::vector<double>& p) { return solve::same_point(x.data(), p); }))
     return;
+  // SCIP heeds SolutionLimit between its steps: what one step stores past
+  // the limit does not count, as on HiGHS's side.
+  if (count_in_run_ >= solution_limit_) return;
   counted_.push_back(x);
   ++count_;
   ++count_in_run_;
@@ -165,9 +175,9 @@ void UserCallbacks::progress() {
 void UserCallbacks::mip() {
   last_mip_ = host_.seconds();
   ScipSession& s = *session_;
-  double iterations = in_stage(s, kStagePresolving, kStageSolved)
-                          ? static_cast<double>(s.api.SCIPgetNLPIterations(s.get()))
-                          : 0.0;
+  double iterations = host_.iterations + (in_stage(s, kStagePresolving, kStageSolved)
+                                              ? static_cast<double>(s.api.SCIPgetNLPIterations(s.get()))
+                                              : 0.0);
   callback::CallbackContext c;
   c.where = PMR_CB_MIP;
   c.set(PMR_CB_MIP_OBJBST, best_);
@@ -207,8 +217,10 @@ double UserCallbacks::bound() const {
 }
 
 double UserCallbacks::nodes() const {
+  // The solve's nodes so far (the loop's and earlier runs') and this run's.
   ScipSession& s = *session_;
-  return in_stage(s, kStageTransformed, kStageSolved) ? static_cast<double>(s.api.SCIPgetNTotalNodes(s.get())) : 0.0;
+  double now = in_stage(s, kStageTransformed, kStageSolved) ? static_cast<double>(s.api.SCIPgetNTotalNodes(s.get())) : 0.0;
+  return host_.nodes + now;
 }
 
 bool UserCallbacks::hand_over_lazy_rows() {

@@ -56,6 +56,10 @@ class UserCallbacks {
   void include(ScipSession& s);
   // The variable map, once the model is handed over.
   void attach(const ScipModel& m) { model_ = &m; }
+  // Goes on from the solutions (model columns) that the cutting-plane loop
+  // counted and showed, `best` the best objective among them: they are
+  // neither counted nor shown again, and the counts go on from them.
+  void go_on_from(std::vector<std::vector<double>> counted, double best);
 
   // What one run of SCIP optimises: the objectives (for requests to stop
   // them), its value at a point of the model's columns, the weight of the
@@ -102,8 +106,9 @@ class UserCallbacks {
   bool screen(Sol* sol);
   // Whether the run is stopped or has its solutions (SCIP is stopping too).
   bool stopping() const;
-  // A solution SCIP stored: counted (once over the runs of a level), and
-  // shown at MIPSOL when no lazy constraints screen solutions.
+  // A solution SCIP stored: counted (once over the runs of a level, none
+  // past the run's solution limit), and shown at MIPSOL when no lazy
+  // constraints screen solutions.
   void stored(Sol* sol);
   // MIPNODE with SCIP's LP solution; returns the SCIP_RESULT of the cuts and
   // lazy rows given there.

@@ -107,9 +107,14 @@ struct Attempt {
   double objective_size = 1.0; // the size the objective's unit was chosen for
 };
 
+// `counted_before`: solutions the loop counted that SCIP does not count itself.
 Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Reformulation& r, const ScipCall& call,
-                double objective_size, double seconds_left, UserCallbacks& callbacks) {
+                double objective_size, double seconds_left, UserCallbacks& callbacks, double counted_before) {
   const ParamValues& whole = host.model.env().params;
+  // SolutionLimit counts the loop's solutions too.
+  ParamValues own = whole;
+  if (counted_before > 0 && whole.get_int(P_SolutionLimit) < 2000000000)
+    own.set_int(P_SolutionLimit, std::max(1, whole.get_int(P_SolutionLimit) - static_cast<int>(counted_before)));
   bool multi = d.objectives.size() > 1;
   bool integer = has_integers(d, r);
   std::vector<solve::Level> levels =
@@ -161,9 +166,15 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
                      out.points.end());
     one_per_assignment(out.points, comparison, whole.get_dbl(P_FeasibilityTol));
     out.status = read_status(s, limits, !out.points.empty());
-    out.bound = read_bound(s, m);
     if (s.api.SCIPgetStage(s.get()) >= kStageTransformed)
       out.solutions = static_cast<double>(s.api.SCIPgetNSolsFound(s.get()));
+    // As on HiGHS's side: the run that reaches SolutionLimit ends there,
+    // with the solutions that count, also where it proved its answer.
+    int solution_limit = p.get_int(P_SolutionLimit);
+    if (out.status == PMR_OPTIMAL && out.solutions >= solution_limit) out.status = PMR_SOLUTION_LIMIT;
+    if (out.status == PMR_SOLUTION_LIMIT && out.points.size() > static_cast<size_t>(solution_limit))
+      out.points.resize(static_cast<size_t>(std::max(1, solution_limit)));
+    out.bound = read_bound(s, m);
     return out;
   };
   std::vector<double> earlier;  // the solution of the level before (the model's columns)
@@ -192,7 +203,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
     view.several_objectives = multi;
     first_level = l == 0;
     new_level = l > 0;  // a level's solutions are its own; another attempt goes on counting
-    last = run(whole, time_left(), [&] {
+    last = run(own, time_left(), [&] {
       if (l == 0) give_starts(s, m, d, whole, first_starts(host, d, call), q_weight);
       else give_starts(s, m, d, whole, {earlier}, q_weight);
     });
@@ -235,7 +246,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
   if (integer && !multi && mode != 0 && sol.status == PMR_OPTIMAL && !sol.pool_x.empty() &&
       !(mode == 1 && sol.pool_x.size() >= static_cast<size_t>(whole.get_int(P_PoolSolutions)))) {
     first_level = false;  // the limits on the objective concern the solve's answer
-    search_pool(s, m, callbacks, host, d, sol, points, last.solutions, time_left, run);
+    search_pool(s, m, callbacks, host, d, sol, points, last.solutions + counted_before, time_left, run);
   }
   return out;
 }
@@ -249,8 +260,16 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
   bool integer = has_integers(d, r);
   check_pool_search(d, whole, d.objectives.size() > 1, integer);
   host.message(cat("Solving with SCIP", call.reason.empty() ? "" : cat(": ", call.reason), "\n"));
-  // The callback's view of the solve (solutions shown and counted) spans its attempts.
+  // The callback's view of the solve (solutions shown and counted) spans its
+  // attempts, and the loop's runs before them.
   UserCallbacks callbacks(host, d);
+  double counted_before = 0.0;
+  if (call.takes_over && d.objectives.size() == 1) {
+    std::vector<std::vector<double>> counted = host.counted_points();
+    // The loop's best comes as a start, which SCIP counts again.
+    counted_before = std::max(0.0, static_cast<double>(counted.size()) - (call.starts.empty() ? 0.0 : 1.0));
+    callbacks.go_on_from(std::move(counted), host.best_counted());
+  }
   double began = host.seconds();
   auto left = [&] { return call.seconds_left - (host.seconds() - began); };
   // A start near the optimum tells the size of the objective there.
@@ -263,7 +282,7 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
     leave_to_squares(centring, cost, constant);
     size = handed_size(d, centring, 1.0, cost, constant, call.starts.back().data());
   }
-  Attempt a = attempt(host, d, r, call, size, left(), callbacks);
+  Attempt a = attempt(host, d, r, call, size, left(), callbacks, counted_before);
   // An objective known only to SCIP's tolerance in a unit far above its
   // terms at the optimum is solved again in the unit of those terms.
   if (a.unsettled && !a.best.empty() && left() > 0.0 && a.objective_size > 2.0 * a.best_size) {
@@ -271,7 +290,7 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
                      ": solving again in a unit of its terms at the solution found (", number(a.best_size), ")\n"));
     ScipCall again = call;
     again.starts.push_back(a.best);
-    a = attempt(host, d, r, again, a.best_size, left(), callbacks);
+    a = attempt(host, d, r, again, a.best_size, left(), callbacks, counted_before);
   }
   std::unique_ptr<Solution> sol = std::move(a.results);
   log_summary(host, *sol);

@@ -18,6 +18,10 @@ struct ScipCall {
   double seconds_left = INFINITY;                 // TimeLimit's share of this solve
   std::vector<std::vector<double>> starts;        // further starts (the loop's best point), per model column
   std::string reason;                             // why SCIP solves, for the log
+  // SCIP takes over from the cutting-plane loop on host: the solutions the
+  // loop counted (host's) count on, for SolutionLimit and for the
+  // callback, which sees one search across both (one objective).
+  bool takes_over = false;
 };
 
 // Solves `d` (the data solved for host's model) with the model's parameters.

@@ -122,7 +122,7 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   std::string why;
   double left = seconds_left(start, run, began);
   if (scip::loop_left_open(last, results->status, c.is_mip(), left, why)) {
-    scip::ScipCall call{left, {}, why};
+    scip::ScipCall call{left, {}, why, true};
     auto x = results->element_number.find(A_X);
     if (x != results->element_number.end()) call.starts.push_back(x->second);
     return scip::solve_with_scip(s, data_, call);
