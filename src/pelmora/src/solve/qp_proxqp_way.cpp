@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "solve/highs_c.h"
+#include "solve/kernels/kernels.h"
 
 namespace pelmora::solve {
 namespace {
@@ -71,8 +72,9 @@ std::optional<int> solve_with_proxqp(Session& s, ScaledQp& qp, QpSolver backend,
   if (!s.begin_run_apart(limits, objectives)) return kHighsModelStatusInterrupt;
   auto begin = std::chrono::steady_clock::now();
   double tolerance = std::max(kFinestProxqpTolerance, kProxqpTolerance / qp.largest_column_scale());
-  QpAnswer answer = backend == QpSolver::ProxqpDense ? proxqp_dense(f, tolerance, budget)
-                                                     : proxqp_sparse(f, tolerance, budget);
+  const Kernels& run = kernels();
+  QpAnswer answer = backend == QpSolver::ProxqpDense ? run.proxqp_dense(f, tolerance, budget)
+                                                     : run.proxqp_sparse(f, tolerance, budget);
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   s.iterations += answer.iterations;
   switch (answer.end) {
