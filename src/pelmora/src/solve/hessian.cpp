@@ -26,6 +26,18 @@ HessianLower lower_hessian(int n, const std::vector<int>& row, const std::vector
   std::vector<std::pair<int, double>> column;
   for (int j = 0; j < n; ++j) {
     h.start.push_back(h.nonzeros());
+    // Terms merged in the store come in increasing rows (a matrix's order):
+    // such a column is taken as it is.
+    bool increasing = true;
+    for (int p = count[j] + 1; p < count[j + 1] && increasing; ++p) increasing = rows[p] > rows[p - 1];
+    if (increasing) {
+      for (int p = count[j]; p < count[j + 1]; ++p) {
+        if (vals[p] == 0.0) continue;
+        h.index.push_back(rows[p]);
+        h.value.push_back(vals[p]);
+      }
+      continue;
+    }
     column.clear();
     for (int p = count[j]; p < count[j + 1]; ++p) column.emplace_back(rows[p], vals[p]);
     std::sort(column.begin(), column.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
