@@ -14,6 +14,8 @@
 namespace pelmora::solve {
 namespace {
 
+constexpr int kEquilibrationPasses = 5;
+
 // The rows `rows` of `f`, dense.
 Eigen::MatrixXd rows_of(const LinearForm& f, const std::vector<int>& rows) {
   Eigen::MatrixXd m = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(rows.size()), f.num_col());
@@ -48,6 +50,11 @@ QpAnswer proxqp_dense(const LinearForm& f, double tolerance, const QpBudget& bud
     proxsuite::proxqp::dense::QP<double> qp(n, n_eq, n_in, true, proxsuite::proxqp::HessianType::Dense,
                                             proxsuite::proxqp::DenseBackend::Automatic);
     proxqp_slices::set_tolerances(qp.settings, tolerance);
+    // Each pass of its equilibration reads Q across its rows' storage, and
+    // ten of them took longer than the solve on a dense Q of 1000 columns;
+    // the QP comes scaled already (solve/qp_scaling.h), and after five the
+    // iterations are as few.
+    qp.settings.preconditioner_max_iter = kEquilibrationPasses;
     qp.init(h, g, a, b, c, l, u, lower, upper);
     answer.end = proxqp_slices::run(qp, budget, answer.iterations);
     const auto& r = qp.results;
