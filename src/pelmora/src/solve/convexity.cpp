@@ -60,7 +60,7 @@ class UnionFind {
   std::vector<int> parent_;
 };
 
-// The block as a dense matrix (symmetric, so its rows are its columns),
+// The block as a dense matrix (its lower triangle, by columns),
 // factorised by the dense kernel; the squares are those of its pivots, each
 // with its multipliers in the block's order.
 bool dense_psd(std::vector<double>& a, int k, double tol, const std::vector<int>& vars, SquareRecorder& squares) {
@@ -160,7 +160,7 @@ bool factorize(const HessianLower& h, int n, double sign, double tolerance, Squa
       for (int j : block.vars)
         for (int p = h.start[j]; p < h.start[j + 1]; ++p) {
           int r = position[h.index[p]], c = position[j];
-          a[r * k + c] = a[c * k + r] = sign * h.value[p];
+          a[static_cast<size_t>(c) * k + r] = sign * h.value[p];  // the lower triangle (r >= c), by columns
         }
       if (!dense_psd(a, k, tol, block.vars, squares)) return false;
     } else {

@@ -34,10 +34,7 @@ QpAnswer proxqp_dense(const LinearForm& f, double tolerance, const QpBudget& bud
   int n = parts.n, n_eq = static_cast<int>(parts.equal_rows.size()), n_in = static_cast<int>(parts.other_rows.size());
   try {
     Eigen::MatrixXd h = Eigen::MatrixXd::Zero(n, n);
-    for (size_t e = 0; e < parts.q_value.size(); ++e) {
-      h(parts.q_row[e], parts.q_col[e]) += parts.q_value[e];
-      if (parts.q_row[e] != parts.q_col[e]) h(parts.q_col[e], parts.q_row[e]) += parts.q_value[e];
-    }
+    for_each_q_entry(f, [&](int i, int j, double q) { h(i, j) = h(j, i) = q; });
     Eigen::MatrixXd a = rows_of(f, parts.equal_rows), c = rows_of(f, parts.other_rows);
     Eigen::VectorXd g = Eigen::Map<const Eigen::VectorXd>(parts.g.data(), n), b(n_eq), l(n_in), u(n_in);
     for (int k = 0; k < n_eq; ++k) b[k] = f.row_lower[parts.equal_rows[k]];
