@@ -7,9 +7,9 @@
 #include "core/text.h"
 #include "solve/highs_c.h"
 #include "solve/proofs.h"
+#include "solve/proximal_forms.h"
 #include "solve/qp_optimality.h"
 #include "solve/qp_proxqp_way.h"
-#include "solve/proximal_forms.h"
 #include "solve/qp_run_start.h"
 #include "solve/qp_scaling.h"
 
@@ -33,11 +33,19 @@ constexpr double kCapIterations = 10000, kCapPerLine = 100;
 // in large units.
 constexpr double kProximalShare = 0.1;
 
+// g's Hessian to `highs`, which holds g's rows and columns (HiGHS clears its
+// answer, point and basis then).
+void pass_hessian(const LinearForm& g, HighsInstance& highs) {
+  highs.check(Highs_passHessian(highs.get(), g.num_col(), static_cast<int>(g.hessian_value.size()),
+                                kHighsHessianFormatTriangular, g.hessian_start.data(), g.hessian_index.data(),
+                                g.hessian_value.data()),
+              "Highs_passHessian");
+}
+
 bool stopped(int status) {
   return status == kHighsModelStatusTimeLimit || status == kHighsModelStatusIterationLimit ||
          status == kHighsModelStatusInterrupt;
 }
-
 
 // HiGHS's point x and row duals y for `f` (held by `highs`), where they and
 // HiGHS's objective, row activities and reduced costs are finite: its QP
@@ -179,8 +187,9 @@ std::optional<int> QpSecondWay::proximal_way(LevelOutcome& out, const char* head
   s_.quiet_highs = true;
   std::optional<int> ended;
   try {
-    // Scaled first, then as it is: HiGHS's QP solver fails on some QPs in
-    // either form that it solves in the other.
+    // The forms in turn (the second way's scaled first, then as it is:
+    // HiGHS's QP solver fails on some QPs in either form that it solves in
+    // the other).
     for (RunForm form : forms)
       if ((ended = proximal_runs(f, form, out))) break;
   } catch (...) {
@@ -207,7 +216,8 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, RunForm form,
     scale_columns(g, scale);
     factor = balance_objective(g);
   }
-  double rho = add_proximal_term(g, form != RunForm::Own), least_rho = rho * kLeastProximalShare, previous_step = INFINITY;
+  double rho = add_proximal_term(g, form != RunForm::Own), least_rho = rho * kLeastProximalShare;
+  double previous_step = INFINITY;
   std::vector<double> cost = g.cost, centre(g.num_col(), 0.0), point(g.num_col() + 1), x(n);
   // In the QP's own form each run after the first starts where the one
   // before ended: only the costs (and, where the term weakened, Q's
@@ -221,13 +231,9 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, RunForm form,
   for (int run = 0; run < kMostRuns; ++run) {
     for (int j = 0; j < g.num_col(); ++j) g.cost[j] = cost[j] - f.sense * rho * centre[j];
     if (started) {
-      void* h = s_.highs.get();
-      s_.highs.check(Highs_changeColsCostByRange(h, 0, g.num_col() - 1, g.cost.data()), "Highs_changeColsCostByRange");
-      if (weakened)
-        s_.highs.check(Highs_passHessian(h, g.num_col(), static_cast<int>(g.hessian_value.size()),
-                                         kHighsHessianFormatTriangular, g.hessian_start.data(),
-                                         g.hessian_index.data(), g.hessian_value.data()),
-                       "Highs_passHessian");
+      s_.highs.check(Highs_changeColsCostByRange(s_.highs.get(), 0, g.num_col() - 1, g.cost.data()),
+                     "Highs_changeColsCostByRange");
+      if (weakened) pass_hessian(g, s_.highs);
       s_.qp_from_given_start = start.give(s_.highs);
     } else if (run > 0 || form != RunForm::Own) {
       pass_form(g, s_.highs, true);
@@ -293,11 +299,7 @@ std::optional<int> QpSecondWay::start_from_linear_part(const LinearForm& g) {
   if (stopped(status)) return status;
   QpRunStart start;
   bool vertex = status == kHighsModelStatusOptimal && start.take(s_.highs);
-  void* h = s_.highs.get();
-  s_.highs.check(Highs_passHessian(h, g.num_col(), static_cast<int>(g.hessian_value.size()),
-                                   kHighsHessianFormatTriangular, g.hessian_start.data(), g.hessian_index.data(),
-                                   g.hessian_value.data()),
-                 "Highs_passHessian");
+  pass_hessian(g, s_.highs);
   s_.qp_from_given_start = vertex && start.give(s_.highs);
   return std::nullopt;
 }

@@ -25,7 +25,8 @@ void update_trailing(Matrix& a, Index first, Index from) {
   Index rows = a.rows() - from, width = from - first;
   if (rows <= 0 || width <= 0) return;
   Eigen::MatrixXd weighted = a.block(from, first, rows, width) * a.diagonal().segment(first, width).asDiagonal();
-  a.bottomRightCorner(rows, rows).triangularView<Eigen::Lower>() -= weighted * a.block(from, first, rows, width).transpose();
+  a.bottomRightCorner(rows, rows).triangularView<Eigen::Lower>() -=
+      weighted * a.block(from, first, rows, width).transpose();
 }
 
 // Exchanges rows and columns j < q of the symmetric matrix held in the lower
@@ -77,7 +78,8 @@ bool dense_semidefinite(double* data, int order_of_a, double tol, int* order, in
       }
       Index width = j - first, below = k - j - 1;
       if (width > 0 && below > 0) {
-        weighted.head(width) = a.diagonal().segment(first, width).cwiseProduct(a.row(j).segment(first, width).transpose());
+        weighted.head(width) =
+            a.diagonal().segment(first, width).cwiseProduct(a.row(j).segment(first, width).transpose());
         a.col(j).tail(below).noalias() -= a.block(j + 1, first, below, width) * weighted.head(width);
       }
       a(j, j) = d;
