@@ -16,12 +16,17 @@ Models (seeded, built as numpy and scipy arrays):
   mpc T        a linear system of 12 states and 4 inputs over T steps,
                x_{t+1} = A x_t + B u_t from a given x_0, states in [-5, 5],
                inputs in [-1, 1], min sum x'Qx + u'Ru (diagonal); T = 50, 200
+  mostly-linear n  the sparse family's rows, bounds and costs with Q = F'F +
+               0.1 I over 5 % of the columns alone (two normal entries per
+               row of F among them); n = 3000
 
 The peers live in a separate virtual environment (benchmarks/README.md):
     /work/bench-venv/bin/python benchmarks/bench_qp.py [--repeat 3] [--highs-limit 60]
 with the module from a developer build on PYTHONPATH. HiGHS's QP solver
 takes minutes on the larger sparse models: its runs stop at --highs-limit
-seconds, and such a figure is a lower bound (shown with ">").
+seconds, and such a figure is a lower bound (shown with ">"); a run that ended
+without an optimum before it ("failed": HiGHS's QP solver takes the mostly
+linear QP for non-convex) does not count as the faster.
 """
 import argparse
 import statistics
@@ -42,6 +47,16 @@ def sparse_family(n, seed):
     a = (a + sp.eye(m, n)).tocsr()
     return dict(q=q, c=rng.standard_normal(n), a=a, lower=np.full(m, -np.inf), upper=rng.uniform(1, 2, m),
                 lb=np.full(n, -1e3), ub=np.full(n, 1e3), dense=False)
+
+
+def mostly_linear(n, seed):
+    d = sparse_family(n, seed)
+    rng = np.random.default_rng(seed + 1)
+    k = n // 20
+    cols = rng.choice(n, k, replace=False)
+    f = sp.csr_matrix((rng.standard_normal(2 * k), (np.repeat(np.arange(k), 2), rng.choice(cols, 2 * k))), (k, n))
+    d["q"] = (f.T @ f + 0.1 * sp.diags(np.isin(np.arange(n), cols).astype(float))).tocsc()
+    return d
 
 
 def portfolio(n, seed):
@@ -153,13 +168,13 @@ def by_highs(d, limit):
     h.run()
     took = time.perf_counter() - start
     if h.getModelStatus() != highspy.HighsModelStatus.kOptimal:
-        return took, None
-    return took, h.getInfo().objective_function_value
+        return took, None, took >= limit
+    return took, h.getInfo().objective_function_value, False
 
 
 MODELS = [("sparse", 1000, sparse_family), ("sparse", 3000, sparse_family), ("sparse", 10000, sparse_family),
           ("portfolio", 100, portfolio), ("portfolio", 300, portfolio), ("portfolio", 1000, portfolio),
-          ("mpc", 50, mpc), ("mpc", 200, mpc)]
+          ("mpc", 50, mpc), ("mpc", 200, mpc), ("mostly-linear", 3000, mostly_linear)]
 TARGETS = {("sparse", 1000): 0.5, ("sparse", 3000): 10.0}
 
 
@@ -168,21 +183,22 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--highs-limit", type=float, default=60.0)
     args = parser.parse_args()
-    print(f"{'model':<16}{'module':>10}{'ProxQP':>10}{'HiGHS':>10}{'ratio':>8}  optimum")
+    print(f"{'model':<20}{'module':>10}{'ProxQP':>10}{'HiGHS':>10}{'ratio':>8}  optimum")
     for kind, size, make in MODELS:
         d = make(size, 7)
         module = [by_module(d) for _ in range(args.repeat)]
         prox = [by_proxqp(d) for _ in range(args.repeat)]
         highs = by_highs(d, args.highs_limit)
         t_module, t_prox = statistics.median(t for t, _ in module), statistics.median(t for t, _ in prox)
-        t_highs, highs_value = highs
-        faster = min(t_prox, t_highs)
+        t_highs, highs_value, highs_stopped = highs
+        faster = min(t_prox, t_highs) if highs_value is not None or highs_stopped else t_prox
         best = min(v for v in [prox[0][1], highs_value] if v is not None)
         agree = abs(module[0][1] - best) <= 1e-6 * max(1.0, abs(best))
-        highs_text = f"{t_highs:10.3f}" if highs_value is not None else f"{'>' + format(t_highs, '.0f'):>10}"
+        highs_text = (f"{t_highs:10.3f}" if highs_value is not None else
+                      f"{'>' + format(t_highs, '.0f'):>10}" if highs_stopped else f"{'failed':>10}")
         target = TARGETS.get((kind, size))
         note = "" if target is None else f"  (target {target} s: {'met' if t_module <= target else 'MISSED'})"
-        print(f"{kind + ' ' + str(size):<16}{t_module:10.3f}{t_prox:10.3f}{highs_text}{t_module / faster:8.2f}"
+        print(f"{kind + ' ' + str(size):<20}{t_module:10.3f}{t_prox:10.3f}{highs_text}{t_module / faster:8.2f}"
               f"  {module[0][1]:.9g}{'' if agree else ' (DIFFERS from ' + format(best, '.9g') + ')'}{note}",
               flush=True)
 

@@ -21,6 +21,22 @@ def sparse_family(n, seed):
                 sense="<", b=rng.uniform(1, 2, m), lb=np.full(n, -1e3), ub=np.full(n, 1e3))
 
 
+def mostly_linear(n, seed, share, free_quadratic=False):
+    """sparse_family's rows, bounds and costs with Q = F'F + 0.1 I over a
+    share of the columns alone (F with two normal entries per row among
+    them); with free_quadratic, those columns without bounds, so that the
+    linear part alone has no optimum."""
+    d = sparse_family(n, seed)
+    rng = np.random.default_rng(seed + 1)
+    k = max(1, int(share * n))
+    cols = rng.choice(n, k, replace=False)
+    f = sp.csr_matrix((rng.standard_normal(2 * k), (np.repeat(np.arange(k), 2), rng.choice(cols, 2 * k))), (k, n))
+    d["q"] = (f.T @ f + 0.1 * sp.diags(np.isin(np.arange(n), cols).astype(float))).tocsr()
+    if free_quadratic:
+        d["lb"][cols], d["ub"][cols] = -np.inf, np.inf
+    return d
+
+
 def portfolio(n, seed):
     """Least variance x'Sx of n assets (S of n/10 factors plus a diagonal,
     dense) with sum x = 1 and 0 <= x <= 0.1."""
@@ -54,7 +70,9 @@ def kkt(m, d, unit=1.0):
     wrong = max(pi.max() if d["sense"] == "<" else 0.0, 0.0) / scale
     violation = max((d["a"] @ x - d["b"]).max() if d["sense"] == "<" else np.abs(d["a"] @ x - d["b"]).max(),
                     (d["lb"] - x).max(), (x - d["ub"]).max(), 0.0)
-    gap = np.abs(pi * slack).sum() + np.abs(rc * np.where(rc > 0, x - d["lb"], d["ub"] - x)).sum()
+    # A reduced cost of 0 adds nothing, also towards a side a variable lacks.
+    distance = np.where(rc == 0, 0.0, np.where(rc > 0, x - d["lb"], d["ub"] - x))
+    gap = np.abs(pi * slack).sum() + np.abs(rc * distance).sum()
     return residual, wrong, violation, gap / max(unit, abs(m.ObjVal))
 
 

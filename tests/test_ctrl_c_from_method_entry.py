@@ -41,10 +41,10 @@ PROGRAM = """
     """
 
 # Three solves whose steps before the solver runs take a while: a large
-# LP, a MIP with many columns and a dense QP whose 900 x 900 matrix is
-# checked and compiled for well over 0.1 s. Each runs far longer than the
-# signals below come (a signal that went missing ends it at its time limit)
-# and stops soon after one.
+# LP, a MIP with many columns and a dense QP whose 2000 x 2000 matrix is
+# checked and compiled for about 0.1 s (and solved for more). Each runs far
+# longer than the signals below come (a signal that went missing ends it at
+# its time limit) and stops soon after one.
 MODELS = """
     from solve_helpers import exact_split
 
@@ -60,10 +60,10 @@ MODELS = """
         m.setObjective(rng.random(300000) @ m.addMVar(300000, ub=1))
 
     def qp(m, rng):
-        a = rng.standard_normal((900, 900)) / 30
-        x = m.addMVar(900, lb=-10, ub=10)
+        a = rng.standard_normal((2000, 2000)) / 45
+        x = m.addMVar(2000, lb=-10, ub=10)
         m.addConstr(x.sum() == 1)
-        m.setObjective(x @ (a.T @ a + np.eye(900)) @ x + rng.standard_normal(900) @ x)
+        m.setObjective(x @ (a.T @ a + np.eye(2000)) @ x + rng.standard_normal(2000) @ x)
     """
 
 # A process of its own sends each SIGINT, so that it comes on time while

@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 from rivovivir import PMR
-from large_qp_helpers import kkt, objective, portfolio, solved, sparse_family
+from large_qp_helpers import kkt, mostly_linear, objective, portfolio, solved, sparse_family
 
 
 @pytest.mark.parametrize("d, backend, seconds", [
@@ -55,4 +55,27 @@ def test_a_large_qp_in_other_units_is_solved_by_proxqp_alike(d, backend, s):
     x = np.array(m.getAttr("X", m.getVars()))
     assert x == pytest.approx(np.array(reference.getAttr("X", reference.getVars())), abs=1e-6)
     reference.dispose()
+    m.dispose()
+
+
+# A QP whose Q involves few of its columns is mostly an LP: ProxQP's steps
+# change its active rows a few at a time (about 20 s on the QP of 3000
+# columns here), and HiGHS's QP solver alone takes its Q for non-convex. Runs
+# of HiGHS's QP solver with a proximal term solve it, the first from the
+# linear part's optimum (where that has one), each further one from the last.
+@pytest.mark.parametrize("d, seconds", [
+    pytest.param(mostly_linear(3000, 5, 0.05), 2, id="3000-columns-150-in-Q"),
+    pytest.param(mostly_linear(1000, 6, 0.1), 1, id="1000-columns-100-in-Q"),
+    pytest.param(mostly_linear(1000, 7, 0.02, free_quadratic=True), 1, id="linear-part-unbounded"),
+])
+def test_a_mostly_linear_qp_is_solved_by_proximal_runs(d, seconds):
+    m, lines = solved(d)
+    assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
+    assert "Solving the QP with a proximal term" in lines
+    assert any(line.startswith("The optimality conditions hold at the answer of run ") for line in lines)
+    assert m.Runtime < 3 * seconds
+    residual, wrong, violation, gap = kkt(m, d)
+    assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
+    x = np.array(m.getAttr("X", m.getVars()))
+    assert m.ObjVal == pytest.approx(objective(d, x), rel=1e-12)
     m.dispose()

@@ -1,6 +1,7 @@
 """Quadratic objectives: the user's x'Qx terms (both orders, repeats) become
 HiGHS's 1/2 x'Hx; convexity is checked before solving; what cannot be solved
 is refused with a code and a message naming the cause."""
+import numpy as np
 import pytest
 
 from conftest import dbls, ints
@@ -89,6 +90,53 @@ def test_convexity_of_a_large_chain(make, coupling, code):
     assert m.optimize() == code
     if code == 0:
         assert m.int("Status") == OPTIMAL and m.dbl("ObjVal") < 0.0
+
+
+def dense_objective(n, scale, lowered, sense):
+    """Terms of sense * 1/2 x'Mx with M = scale times the all-ones matrix of
+    order n, its last diagonal entry lowered by `lowered` times PSDTol
+    (1e-6) times scale, its largest diagonal entry. Pivoting on the first
+    row leaves 0 everywhere but -lowered * 1e-6 * scale at the end: inside
+    PSDTol below 1, outside above."""
+    terms = [(i, j, sense * scale * (0.5 if i == j else 1.0)) for i in range(n) for j in range(i, n)]
+    i, j, q = terms[-1]
+    terms[-1] = (i, j, q - sense * 0.5 * lowered * 1e-6 * scale)
+    return terms
+
+
+# Dense blocks of Q are checked by a pivoted factorisation in panels of 64
+# columns: 150 columns take three, and a zero pivot ends the first.
+@pytest.mark.parametrize("scale", [1.0, 1e4])
+@pytest.mark.parametrize("sense, text", [(1, "Objective Q matrix is not positive semi-definite (minimization)"),
+                                         (-1, "Objective Q matrix is not negative semi-definite (maximization)")])
+@pytest.mark.parametrize("lowered", [0.5, 1.5])
+def test_dense_objective_at_the_edge_of_semi_definite(make, scale, sense, text, lowered):
+    n = 150
+    m = make()
+    m.add_vars([0.0] * n, [0.0] * n, [1.0] * n)
+    m.set_objective({0: -float(sense)}, dense_objective(n, scale, lowered, sense), sense)
+    if lowered > 1.0:
+        assert m.optimize() == Q_NOT_PSD
+        assert m.error() == text
+    else:
+        assert m.optimize() == 0
+
+
+def test_dense_objective_of_low_rank_is_convex(make):
+    # min 1/2 |G'x|^2 - sum x over 0 <= x <= 1, G 150 x 100 of small
+    # integers: M = GG' has rank 100, and the factorisation meets its zero
+    # pivots in the second panel. M (sum of squares) is PSD.
+    rng = np.random.default_rng(3)
+    g = rng.integers(-2, 3, (150, 100)).astype(float)
+    q = g @ g.T
+    m = make()
+    m.add_vars([0.0] * 150, [0.0] * 150, [1.0] * 150)
+    m.set_objective({j: -1.0 for j in range(150)},
+                    [(i, j, q[i, j] * (0.5 if i == j else 1.0)) for i in range(150) for j in range(i, 150)])
+    m.solve()
+    assert m.int("Status") == OPTIMAL
+    x = np.array(m.dbls("X"))
+    assert m.dbl("ObjVal") == pytest.approx(0.5 * x @ q @ x - x.sum(), abs=1e-6)
 
 
 def add_quadratic_constraint(m):

@@ -2,8 +2,8 @@
 // semi-definite. Each connected block of H is factorised as L D L' with
 // symmetric (diagonal) pivots: a PSD matrix never yields a negative pivot, and
 // a zero pivot only on a row that has become zero. Small blocks are factorised
-// dense with the largest diagonal as pivot; large ones sparse, in
-// minimum-degree order. The pivots and multipliers taken on the way are the
+// dense with the largest diagonal as pivot (solve/kernels/kernels.h); large
+// ones sparse, in minimum-degree order. The pivots and multipliers taken on the way are the
 // factorisation into weighted squares that the outer approximation of
 // convex quadratic constraints works with.
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "solve/hessian.h"
+#include "solve/kernels/kernels.h"
 
 namespace pelmora::solve {
 namespace {
@@ -21,12 +22,6 @@ namespace {
 // larger size (their dense matrix is no larger than the terms they come from).
 constexpr int kDenseLimit = 600;
 constexpr int kDenseLimitForDense = 4000;
-
-// Off the diagonal, a PSD matrix has a_ij^2 <= a_ii a_jj; with a pivot taken as
-// zero (at most tol) its row must be negligible.
-bool negligible(double a_ij, double d_j, double tol) {
-  return a_ij * a_ij <= 4.0 * tol * std::max(tol, d_j);
-}
 
 struct Block {
   std::vector<int> vars;
@@ -65,43 +60,24 @@ class UnionFind {
   std::vector<int> parent_;
 };
 
-// The block as a dense matrix, of which the lower triangle (row >= column,
-// in the block's own numbering) is used and updated.
+// The block as a dense matrix (its lower triangle, by columns),
+// factorised by the dense kernel; the squares are those of its pivots, each
+// with its multipliers in the block's order.
 bool dense_psd(std::vector<double>& a, int k, double tol, const std::vector<int>& vars, SquareRecorder& squares) {
-  auto at = [&](int i, int j) -> double& { return i >= j ? a[static_cast<size_t>(i) * k + j] : a[static_cast<size_t>(j) * k + i]; };
-  std::vector<int> rest(k);  // rows not yet pivoted, ascending
-  std::iota(rest.begin(), rest.end(), 0);
-  std::vector<double> l(k, 0.0);
-  while (!rest.empty()) {
-    int q = rest[0];
-    for (int i : rest)
-      if (at(i, i) > at(q, q)) q = i;
-    double d = at(q, q);
-    if (d < -tol) return false;
-    if (d <= tol) {  // every remaining pivot is about zero: the rest must vanish
-      for (int i : rest) {
-        if (at(i, i) < -tol) return false;
-        for (int j : rest)
-          if (j < i && !negligible(at(i, j), std::min(at(i, i), at(j, j)), tol)) return false;
-      }
-      return true;
-    }
-    rest.erase(std::find(rest.begin(), rest.end(), q));
-    if (squares.active()) squares.begin(vars[q], d);
-    for (int i : rest) {
-      l[i] = at(i, q) / d;
-      if (squares.active() && l[i] != 0.0) squares.add(vars[i], l[i]);
-    }
-    if (squares.active()) squares.end();
-    for (int i : rest) {
-      double f = d * l[i];
-      if (f == 0.0) continue;
-      double* row = &a[static_cast<size_t>(i) * k];
-      for (int j : rest) {
-        if (j > i) break;
-        row[j] -= f * l[j];
-      }
-    }
+  std::vector<int> order(k);
+  int pivots = 0;
+  if (!kernels().dense_semidefinite(a.data(), k, tol, order.data(), &pivots)) return false;
+  if (!squares.active()) return true;
+  std::vector<std::pair<int, double>> column;
+  for (int j = 0; j < pivots; ++j) {
+    const double* l = &a[static_cast<size_t>(j) * k];
+    squares.begin(vars[order[j]], l[j]);
+    column.clear();
+    for (int i = j + 1; i < k; ++i)
+      if (l[i] != 0.0) column.emplace_back(order[i], l[i]);
+    std::sort(column.begin(), column.end());
+    for (auto [i, value] : column) squares.add(vars[i], value);
+    squares.end();
   }
   return true;
 }
@@ -125,7 +101,7 @@ bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, do
     for (auto& [i, a] : column) off[i].erase(v);
     if (d <= tol) {
       for (auto& [i, a] : column)
-        if (!negligible(a, diag[i], tol)) return false;
+        if (!negligible_entry(a, diag[i], tol)) return false;
     } else {
       if (squares.active()) {
         squares.begin(vars[v], d);
@@ -184,7 +160,7 @@ bool factorize(const HessianLower& h, int n, double sign, double tolerance, Squa
       for (int j : block.vars)
         for (int p = h.start[j]; p < h.start[j + 1]; ++p) {
           int r = position[h.index[p]], c = position[j];
-          a[r * k + c] = a[c * k + r] = sign * h.value[p];
+          a[static_cast<size_t>(c) * k + r] = sign * h.value[p];  // the lower triangle (r >= c), by columns
         }
       if (!dense_psd(a, k, tol, block.vars, squares)) return false;
     } else {

@@ -240,7 +240,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   if (c.is_qp() && !c.is_mip() && !outer) {
     scaled.emplace(s, c);  // in units in which HiGHS keeps Q whole
     // HiGHS's QP solver may not end on (or call optimal) a QP without an optimum.
-    int settled = settle_before_run(s, c, options, objectives);
+    int settled = settle_before_run(s, c, scaled->form(), options, objectives);
     if (settled != kHighsModelStatusUnknown) {
       out.highs_status = scaled->settle(s, settled, out, options, objectives);
       out.stop = s.stop_reason();
@@ -253,6 +253,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
       out.stop = s.stop_reason();
       return out;
     }
+    scaled->give_to_highs(s);
     out.limits = options();  // what the check and a first run left of the limits
     qp->cap_run();
   }

@@ -7,18 +7,15 @@
 #include "core/text.h"
 #include "solve/highs_c.h"
 #include "solve/proofs.h"
+#include "solve/proximal_forms.h"
 #include "solve/qp_optimality.h"
 #include "solve/qp_proxqp_way.h"
+#include "solve/qp_run_start.h"
 #include "solve/qp_scaling.h"
 
 namespace pelmora::solve {
 namespace {
 
-// The proximal weight against the largest entry of the (scaled) objective:
-// small enough that each run moves the centre most of the way to the QP's
-// optimum, large enough that HiGHS's QP solver takes the objective as
-// strictly convex.
-constexpr double kProximalWeight = 1e-5;
 // Runs before the solve gives up; the models that needed this took 2 to 16.
 constexpr int kMostRuns = 50;
 // Where a run moves the centre by more than kSlowProgress of the run
@@ -36,113 +33,18 @@ constexpr double kCapIterations = 10000, kCapPerLine = 100;
 // in large units.
 constexpr double kProximalShare = 0.1;
 
+// g's Hessian to `highs`, which holds g's rows and columns (HiGHS clears its
+// answer, point and basis then).
+void pass_hessian(const LinearForm& g, HighsInstance& highs) {
+  highs.check(Highs_passHessian(highs.get(), g.num_col(), static_cast<int>(g.hessian_value.size()),
+                                kHighsHessianFormatTriangular, g.hessian_start.data(), g.hessian_index.data(),
+                                g.hessian_value.data()),
+              "Highs_passHessian");
+}
+
 bool stopped(int status) {
   return status == kHighsModelStatusTimeLimit || status == kHighsModelStatusIterationLimit ||
          status == kHighsModelStatusInterrupt;
-}
-
-bool finite(double v) { return v > -1e100 && v < 1e100; }
-
-// The scale of each column of the slack form (slack_form), a power of 2 so
-// that scaling is exact: for a column of `f` its size (column_sizes), for a
-// slack the largest of its row's finite sides and of the sizes of its terms
-// summed (1 where these are 0). HiGHS's QP solver takes no scaling of its
-// own and holds absolute tolerances: on columns in kW up to 1e5 its reduced
-// costs stay too far from the QP's for the answer to be proved, and on
-// residuals near 1e-2 it cycles.
-std::vector<double> column_scales(const LinearForm& f) {
-  int n = f.num_col(), m = f.num_row();
-  std::vector<double> size = column_sizes(f);
-  size.resize(n + m, 0.0);
-  for (int i = 0; i < m; ++i) {
-    double& row = size[n + i];
-    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e)
-      row += std::fabs(f.value[e]) * (size[f.index[e]] > 0.0 ? size[f.index[e]] : 1.0);
-    if (finite(f.row_lower[i])) row = std::max(row, std::fabs(f.row_lower[i]));
-    if (finite(f.row_upper[i])) row = std::max(row, std::fabs(f.row_upper[i]));
-  }
-  for (double& v : size) v = v > 0.0 && std::isfinite(v) ? std::exp2(std::round(std::log2(v))) : 1.0;
-  return size;
-}
-
-// `f` with a slack column per row (after f's columns): row i becomes
-// a_i x - s_i = 0, and s_i takes the row's sides as bounds. Every column's
-// first Hessian entry is its diagonal one (0 where f has none); the costs
-// are set per run.
-LinearForm slack_form(const LinearForm& f) {
-  int n = f.num_col(), m = f.num_row();
-  LinearForm g;
-  g.sense = f.sense;
-  g.offset = f.offset;
-  g.cost = f.cost;
-  g.cost.resize(n + m, 0.0);
-  g.col_lower = f.col_lower;
-  g.col_lower.insert(g.col_lower.end(), f.row_lower.begin(), f.row_lower.end());
-  g.col_upper = f.col_upper;
-  g.col_upper.insert(g.col_upper.end(), f.row_upper.begin(), f.row_upper.end());
-  g.row_lower.assign(m, 0.0);
-  g.row_upper.assign(m, 0.0);
-  for (int i = 0; i < m; ++i) {
-    g.index.insert(g.index.end(), f.index.begin() + f.row_start[i], f.index.begin() + f.row_start[i + 1]);
-    g.value.insert(g.value.end(), f.value.begin() + f.row_start[i], f.value.begin() + f.row_start[i + 1]);
-    g.index.push_back(n + i);
-    g.value.push_back(-1.0);
-    g.row_start.push_back(g.index.size());
-  }
-  // HiGHS's QP solver answers a QP without rows at its first point: a free
-  // row gives it one.
-  if (m == 0 && n > 0) {
-    g.row_lower.push_back(-INFINITY);
-    g.row_upper.push_back(INFINITY);
-    g.index.push_back(0);
-    g.value.push_back(1.0);
-    g.row_start.push_back(g.index.size());
-  }
-  g.hessian_start.push_back(0);
-  for (int j = 0; j < n + m; ++j) {
-    // f's entries of column j (its lower triangle), the diagonal first.
-    int begin = 0, end = 0;
-    if (j < n && !f.hessian_start.empty()) begin = f.hessian_start[j], end = f.hessian_start[j + 1];
-    double diagonal = 0.0;
-    for (int e = begin; e < end; ++e)
-      if (f.hessian_index[e] == j) diagonal += f.hessian_value[e];
-    g.hessian_index.push_back(j);
-    g.hessian_value.push_back(diagonal);
-    for (int e = begin; e < end; ++e)
-      if (f.hessian_index[e] != j) {
-        g.hessian_index.push_back(f.hessian_index[e]);
-        g.hessian_value.push_back(f.hessian_value[e]);
-      }
-    g.hessian_start.push_back(static_cast<int>(g.hessian_index.size()));
-  }
-  return g;
-}
-
-// Scales the objective of `g` by a power of 2 that brings the geometric
-// mean of its costs and Hessian entries (those not 0) near 1; the factor.
-// HiGHS's tolerances are absolute on the gradient too, and bringing the
-// largest entry to 1 instead left the others below them on some QPs.
-double balance_objective(LinearForm& g) {
-  double logs = 0.0;
-  int count = 0;
-  for (const std::vector<double>* values : {&g.cost, &g.hessian_value})
-    for (double v : *values)
-      if (v != 0.0 && std::isfinite(v)) logs += std::log2(std::fabs(v)), ++count;
-  if (count == 0) return 1.0;
-  double factor = std::exp2(-std::round(logs / count));
-  scale_objective(g, factor);
-  return factor;
-}
-
-// Adds sense * rho to the diagonal of `g` (slack_form's), where rho is
-// kProximalWeight times the largest entry of its Hessian and costs; the rho.
-double add_proximal_term(LinearForm& g) {
-  double largest = 0.0;
-  for (double v : g.cost) largest = std::max(largest, std::fabs(v));
-  for (double v : g.hessian_value) largest = std::max(largest, std::fabs(v));
-  double rho = kProximalWeight * (largest > 0.0 ? largest : 1.0);
-  for (int j = 0; j < g.num_col(); ++j) g.hessian_value[g.hessian_start[j]] += g.sense * rho;
-  return rho;
 }
 
 // HiGHS's point x and row duals y for `f` (held by `highs`), where they and
@@ -208,6 +110,12 @@ bool QpSecondWay::cap(HighsInstance& highs) {
 std::optional<int> QpSecondWay::first_run(LevelOutcome& out) {
   QpSolver first = first_solver(qp_.form());
   if (first == QpSolver::Highs) return std::nullopt;
+  if (first == QpSolver::ProximalRuns) {
+    // Then ProxQP and HiGHS as for other QPs.
+    if (std::optional<int> ended = proximal_way(out, "Solving the QP with a proximal term\n", {RunForm::Own}))
+      return ended;
+    first = proxqp_backend(qp_.form());
+  }
   proxqp_tried_ = true;
   return solve_with_proxqp(s_, qp_, first, options_, objectives_, out);
 }
@@ -258,13 +166,20 @@ int QpSecondWay::after_settle(int status, LevelOutcome& out) {
 }
 
 std::optional<int> QpSecondWay::solve_again(LevelOutcome& out) {
-  const LinearForm& f = qp_.form();
   if (!proxqp_tried_) {
     proxqp_tried_ = true;
-    if (std::optional<int> answered = solve_with_proxqp(s_, qp_, proxqp_backend(f), options_, objectives_, out))
+    if (std::optional<int> answered =
+            solve_with_proxqp(s_, qp_, proxqp_backend(qp_.form()), options_, objectives_, out))
       return answered;
   }
-  s_.message("Solving the QP again with a slack column per row and a proximal term\n");
+  return proximal_way(out, "Solving the QP again with a slack column per row and a proximal term\n",
+                      {RunForm::ScaledSlacks, RunForm::Slacks});
+}
+
+std::optional<int> QpSecondWay::proximal_way(LevelOutcome& out, const char* heading,
+                                             std::initializer_list<RunForm> forms) {
+  const LinearForm& f = qp_.form();
+  s_.message(heading);
   HighsInstance first;  // HiGHS's first answer while the runs take the session's instance
   set_log_options(first);
   s_.adopt(first);
@@ -272,10 +187,11 @@ std::optional<int> QpSecondWay::solve_again(LevelOutcome& out) {
   s_.quiet_highs = true;
   std::optional<int> ended;
   try {
-    // Scaled first, then as it is: HiGHS's QP solver fails on some QPs in
-    // either form that it solves in the other.
-    for (bool scaled : {true, false})
-      if ((ended = proximal_runs(f, scaled, out))) break;
+    // The forms in turn (the second way's scaled first, then as it is:
+    // HiGHS's QP solver fails on some QPs in either form that it solves in
+    // the other).
+    for (RunForm form : forms)
+      if ((ended = proximal_runs(f, form, out))) break;
   } catch (...) {
     s_.quiet_highs = quiet;
     s_.adopt(first);
@@ -288,10 +204,11 @@ std::optional<int> QpSecondWay::solve_again(LevelOutcome& out) {
   return ended;
 }
 
-std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, bool scaled, LevelOutcome& out) {
+std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, RunForm form, LevelOutcome& out) {
   double optimality_tolerance = s_.model.env().params.get_dbl(P_OptimalityTol);
   int n = f.num_col();
-  LinearForm g = slack_form(f);
+  bool scaled = form == RunForm::ScaledSlacks;
+  LinearForm g = form == RunForm::Own ? own_form(f) : slack_form(f);
   std::vector<double> scale(g.num_col(), 1.0);
   double factor = 1.0;
   if (scaled) {
@@ -299,20 +216,40 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, bool scaled, 
     scale_columns(g, scale);
     factor = balance_objective(g);
   }
-  double rho = add_proximal_term(g), least_rho = rho * kLeastProximalShare, previous_step = INFINITY;
+  double rho = add_proximal_term(g, form != RunForm::Own), least_rho = rho * kLeastProximalShare;
+  double previous_step = INFINITY;
   std::vector<double> cost = g.cost, centre(g.num_col(), 0.0), point(g.num_col() + 1), x(n);
+  // In the QP's own form each run after the first starts where the one
+  // before ended: only the costs (and, where the term weakened, Q's
+  // diagonal) change between them. (With a slack per row, runs so started
+  // ended further from the optimum on some of the QPs HiGHS's QP solver
+  // fails on: there each starts afresh.)
+  QpRunStart start;
+  bool started = false, weakened = false;
+  if (form == RunForm::Own)
+    if (std::optional<int> stop = start_from_linear_part(g)) return stop;
   for (int run = 0; run < kMostRuns; ++run) {
     for (int j = 0; j < g.num_col(); ++j) g.cost[j] = cost[j] - f.sense * rho * centre[j];
-    pass_form(g, s_.highs, true);
+    if (started) {
+      s_.highs.check(Highs_changeColsCostByRange(s_.highs.get(), 0, g.num_col() - 1, g.cost.data()),
+                     "Highs_changeColsCostByRange");
+      if (weakened) pass_hessian(g, s_.highs);
+      s_.qp_from_given_start = start.give(s_.highs);
+    } else if (run > 0 || form != RunForm::Own) {
+      pass_form(g, s_.highs, true);
+    }
+    weakened = false;
     RunLimits limits = options_();
     // HiGHS's own regularisation of Q would stay in the answer; the proximal term takes its place.
     s_.highs.set_double("qp_regularization_value", 0.0);
     bool capped = cap(s_.highs);
     int again = s_.run(limits, objectives_, false);
+    s_.qp_from_given_start = false;  // taken by the run, unless a stop came first
     if (stopped(again) && !(capped && again == kHighsModelStatusIterationLimit)) return again;
     if (again != kHighsModelStatusOptimal ||
         Highs_getSolution(s_.highs.get(), point.data(), nullptr, nullptr, nullptr) == kHighsStatusError)
       return std::nullopt;
+    started = form == RunForm::Own && start.take(s_.highs);
     // The proximal term's pull on the gradient at the answer (in the QP's own
     // columns and objective): the reduced costs HiGHS reports hold it.
     double step = 0.0, pull = 0.0;
@@ -330,6 +267,7 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, bool scaled, 
       double weaker = std::max(rho * kProximalCut, least_rho);
       for (int j = 0; j < g.num_col(); ++j) g.hessian_value[g.hessian_start[j]] += g.sense * (weaker - rho);
       rho = weaker;
+      weakened = true;
     }
     previous_step = step;
     // A run that left the centre where it was will not move it again.
@@ -348,6 +286,21 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, bool scaled, 
     }
     if (last) break;
   }
+  return std::nullopt;
+}
+
+std::optional<int> QpSecondWay::start_from_linear_part(const LinearForm& g) {
+  LinearForm linear = g;
+  linear.hessian_start.clear();
+  linear.hessian_index.clear();
+  linear.hessian_value.clear();
+  pass_form(linear, s_.highs, true);
+  int status = s_.run(options_(), objectives_, false);
+  if (stopped(status)) return status;
+  QpRunStart start;
+  bool vertex = status == kHighsModelStatusOptimal && start.take(s_.highs);
+  pass_hessian(g, s_.highs);
+  s_.qp_from_given_start = vertex && start.give(s_.highs);
   return std::nullopt;
 }
 

@@ -14,15 +14,20 @@
 // the columns and the objective are scaled by powers of 2 (the solver has
 // no scaling of its own and absolute tolerances), and a proximal term
 // rho/2 |x - centre|^2 (rho small against the objective's entries) makes
-// the objective strictly convex. Each run moves the centre to its answer,
-// and the answer stands once solve/qp_optimality.h proves it optimal for
+// the objective strictly convex. Each run moves the centre to its answer
+// and starts from the last one's answer (its point and active set), and
+// the answer stands once solve/qp_optimality.h proves it optimal for
 // the QP itself. Where the scaled form proves nothing, the runs are made
 // again in the QP's own scale; where that proves nothing either, the
 // status is unknown: SUBOPTIMAL with HiGHS's point where that keeps the
 // model, else NUMERIC.
+//
+// A large QP whose Q involves few of the columns is solved by those runs
+// first (solve/qp_proxqp_way.h), then by ProxQP, then by HiGHS's own run.
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -66,10 +71,24 @@ class QpSecondWay {
   // "Optimal" where the answer stands, the status of a run that stopped at a
   // limit of the solve's or was interrupted, nothing where it proves nothing.
   std::optional<int> solve_again(LevelOutcome& out);
-  // The runs of the second way on `f` (held by the session's instance before
-  // them), in columns and objective scaled by powers of 2 or as they are: as
-  // solve_again says, the answer's instance left in the session's place.
-  std::optional<int> proximal_runs(const LinearForm& f, bool scaled, LevelOutcome& out);
+  // The forms the proximal runs take (solve/proximal_forms.h): with a slack
+  // column per row, its columns and objective scaled by powers of 2 or as
+  // they are; or the QP's own, whose first run starts from the optimum of
+  // its linear part where that has one.
+  enum class RunForm { ScaledSlacks, Slacks, Own };
+  // The proximal runs in the forms `forms` in turn (after `heading` in the
+  // log), on an instance of their own that replaces the session's where
+  // they prove the answer: as solve_again says.
+  std::optional<int> proximal_way(LevelOutcome& out, const char* heading, std::initializer_list<RunForm> forms);
+  // The runs in the form `form` of `f` (held by the session's instance
+  // before them): as solve_again says, the answer's instance left in the
+  // session's place.
+  std::optional<int> proximal_runs(const LinearForm& f, RunForm form, LevelOutcome& out);
+  // Before the first run in the QP's own form `g` (its proximal term
+  // centred at 0): HiGHS holds g without Q, solved by the simplex method,
+  // then g itself, the run to start from that optimum (where it has one).
+  // The status of a stop or of a limit of the user's, else nothing.
+  std::optional<int> start_from_linear_part(const LinearForm& g);
   // HiGHS's answer left unproved: kHighsModelStatusUnknown, its point cleared
   // where that does not keep the model.
   int unproved();

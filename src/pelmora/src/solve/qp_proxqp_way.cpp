@@ -6,13 +6,16 @@
 
 #include "core/text.h"
 #include "solve/highs_c.h"
+#include "solve/kernels/kernels.h"
 
 namespace pelmora::solve {
 namespace {
 
 // HiGHS's active-set method goes first on QPs of at most this many columns
-// and rows together.
+// and rows together; its proximal runs on larger ones whose Q involves at
+// most kFewQuadratic of the columns.
 constexpr int kSmallQp = 100;
+constexpr double kFewQuadratic = 0.1;
 // ProxQP's dense back end takes Q with at least kDenseShare of its entries
 // set, of at most kDenseColumns columns and kDenseEntries entries in the
 // dense copies of Q and the rows together.
@@ -29,11 +32,18 @@ constexpr double kProxqpTolerance = 1e-9, kFinestProxqpTolerance = 1e-12;
 
 struct Shape {
   double columns = 0, rows = 0, entries = 0;  // entries of Q's lower triangle
+  double quadratic_columns = 0;               // columns with an entry in Q
 };
 
 Shape shape_of(const LinearForm& f) {
-  return {static_cast<double>(f.num_col()), static_cast<double>(f.num_row()),
+  Shape s{static_cast<double>(f.num_col()), static_cast<double>(f.num_row()),
           static_cast<double>(f.hessian_value.size())};
+  std::vector<char> in_q(f.num_col(), 0);
+  for (int j = 0; j < f.num_col() && !f.hessian_start.empty(); ++j)
+    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e)
+      if (f.hessian_value[e] != 0.0) in_q[j] = in_q[f.hessian_index[e]] = 1;
+  s.quadratic_columns = static_cast<double>(std::count(in_q.begin(), in_q.end(), 1));
+  return s;
 }
 
 bool dense_fits(const Shape& s) {
@@ -49,6 +59,7 @@ const char* backend_name(QpSolver backend) { return backend == QpSolver::ProxqpD
 QpSolver first_solver(const LinearForm& f) {
   Shape s = shape_of(f);
   if (s.columns + s.rows <= kSmallQp) return QpSolver::Highs;
+  if (s.quadratic_columns <= kFewQuadratic * s.columns) return QpSolver::ProximalRuns;
   return dense_fits(s) ? QpSolver::ProxqpDense : QpSolver::ProxqpSparse;
 }
 
@@ -71,8 +82,9 @@ std::optional<int> solve_with_proxqp(Session& s, ScaledQp& qp, QpSolver backend,
   if (!s.begin_run_apart(limits, objectives)) return kHighsModelStatusInterrupt;
   auto begin = std::chrono::steady_clock::now();
   double tolerance = std::max(kFinestProxqpTolerance, kProxqpTolerance / qp.largest_column_scale());
-  QpAnswer answer = backend == QpSolver::ProxqpDense ? proxqp_dense(f, tolerance, budget)
-                                                     : proxqp_sparse(f, tolerance, budget);
+  const Kernels& run = kernels();
+  QpAnswer answer = backend == QpSolver::ProxqpDense ? run.proxqp_dense(f, tolerance, budget)
+                                                     : run.proxqp_sparse(f, tolerance, budget);
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   s.iterations += answer.iterations;
   switch (answer.end) {

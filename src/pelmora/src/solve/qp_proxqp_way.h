@@ -15,12 +15,17 @@
 
 namespace pelmora::solve {
 
-enum class QpSolver { Highs, ProxqpSparse, ProxqpDense };
+// ProximalRuns: HiGHS's active-set method in runs with a proximal term
+// (solve/qp_again.h), each started where the last one ended.
+enum class QpSolver { Highs, ProxqpSparse, ProxqpDense, ProximalRuns };
 
 // The solver that runs first on the QP `f` (as HiGHS holds it): HiGHS's
 // active-set method on small QPs (its steps grow with the QP: thousands of
-// columns take it minutes); ProxQP's dense back end where Q is dense and the
-// dense copies stay small; its sparse back end on the others.
+// columns take it minutes); on large ones whose Q involves few of the
+// columns, the proximal runs (mostly simplex steps there, where ProxQP's
+// steps change its active rows a few at a time); ProxQP's dense back end
+// where Q is dense and the dense copies stay small; its sparse back end on
+// the others.
 QpSolver first_solver(const LinearForm& f);
 
 // ProxQP's back end for `f` where HiGHS ran first: the dense one where

@@ -60,12 +60,14 @@ int Session::run_qp_in_slices() {
   highs.check(Highs_getIntOptionValue(h, "qp_iteration_limit", &iteration_limit), "Highs_getIntOptionValue");
   double spent = 0.0, slice = kSliceSeconds, qp_iterations = 0.0;
   int status = kHighsModelStatusNotset;
+  bool given_start = qp_from_given_start;
+  qp_from_given_start = false;
   for (int k = 0;; ++k) {
     double left = time_limit - spent;
     bool last = left <= slice;
     highs.set_double("time_limit", last ? std::max(0.0, left) : slice);
     highs.set_int("qp_iteration_limit", static_cast<int>(std::max(0.0, iteration_limit - qp_iterations)));
-    highs.set_bool("qp_allow_hot_start", k > 0);
+    highs.set_bool("qp_allow_hot_start", k > 0 || given_start);
     {
       std::lock_guard<ForkRenewedMutex> g(log_lock_);
       slice_log_.begin_slice(k > 0);

@@ -4,7 +4,9 @@
 // heeded within a fraction of a second, a QP run goes in slices of
 // kSliceSeconds (the time limit of each), each after the first started
 // from where the one before stopped (HiGHS's QP hot start from its point and
-// active set); between slices the session asks whether to stop. The run's
+// active set), the first too where the run was given a start
+// (Session::qp_from_given_start); between slices the session asks whether
+// to stop. The run's
 // own time and iteration limits hold for the slices together.
 #pragma once
 

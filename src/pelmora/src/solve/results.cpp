@@ -163,8 +163,8 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
     if (counted_only && loaded) sol->status = optimisation_status(last, true);
   }
   // A solution worse than the cutoff does not count.
-  double reported = loaded || last.apart || last.approximation.used ? objective_value(d, col_value.data(), 0)
-                                                                     : Highs_getObjectiveValue(h);
+  bool value_from_point = loaded || last.apart || last.approximation.used;
+  double reported = value_from_point ? objective_value(d, col_value.data(), 0) : Highs_getObjectiveValue(h);
   if (feasible && !multi && RunLimits::active(last.limits.cutoff) &&
       RunLimits::worse(reported, last.limits.cutoff, d.sense))
     sol->status = PMR_CUTOFF;
@@ -178,7 +178,7 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
   if (has_x) {
     std::vector<double> x(col_value.begin(), col_value.begin() + n);
     sol->auxiliary_x.assign(col_value.begin() + n, col_value.begin() + std::max(c.reformulated_col, n));
-    objective = objective_value(d, x.data(), 0);
+    objective = value_from_point ? reported : objective_value(d, x.data(), 0);
     level = multi ? level_value(d, Level{0, last.objectives}, x.data()) : objective;
     sol->model_number[A_ObjVal] = objective;
     std::vector<double> slack(m);

@@ -54,6 +54,14 @@ ScaledQp::ScaledQp(Session& s, const CompiledModel& c) : whole_(held_form(s.high
   whole_.hessian_value = q.value;
   scaling_ = choose_qp_scaling(whole_);
   scaled_ = scaled_form(whole_, scaling_);
+  if (scaling_.objective != 1.0)
+    s.message(cat("The QP goes to HiGHS with its objective times 2^", std::log2(scaling_.objective),
+                  " (HiGHS's log shows its values so scaled)\n"));
+}
+
+void ScaledQp::give_to_highs(Session& s) {
+  if (given_) return;
+  given_ = true;
   pass_form(scaled_, s.highs, true);
   // HiGHS's QP solver adds 1e-7 to Q's diagonal (the linear columns' zeros
   // included) and reports the reduced costs for that matrix: in these units
@@ -61,9 +69,6 @@ ScaledQp::ScaledQp(Session& s, const CompiledModel& c) : whole_(held_form(s.high
   // its reduced cost many times over. Where it fails on a singular Q, the
   // second way's proximal term serves instead.
   s.highs.set_double("qp_regularization_value", 0.0);
-  if (scaling_.objective != 1.0)
-    s.message(cat("The QP goes to HiGHS with its objective times 2^", std::log2(scaling_.objective),
-                  " (HiGHS's log shows its values so scaled)\n"));
 }
 
 std::vector<double> ScaledQp::in_own_units(std::vector<double> x) const {

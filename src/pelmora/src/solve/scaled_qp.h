@@ -22,8 +22,12 @@ struct CompiledModel;
 class ScaledQp {
  public:
   // The QP of the level (the rows, bounds and costs HiGHS holds, the Hessian
-  // from `c`, which HiGHS has not had yet) is scaled and handed to HiGHS.
+  // from `c`, which HiGHS has not had yet), scaled.
   ScaledQp(Session& s, const CompiledModel& c);
+  // The scaled QP handed to HiGHS, before its first run on it: ProxQP, where
+  // it runs first and solves the QP, needs none of HiGHS (which takes a
+  // while over a large Q).
+  void give_to_highs(Session& s);
 
   // The QP as the runs get it, in the scaled units.
   const LinearForm& form() const { return scaled_; }
@@ -72,6 +76,7 @@ class ScaledQp {
   LinearForm whole_, scaled_;
   QpScaling scaling_;
   std::vector<double> proved_;  // the last point proved optimal, in the QP's own units
+  bool given_ = false;          // whether HiGHS holds form()
 };
 
 }  // namespace pelmora::solve

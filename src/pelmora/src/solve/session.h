@@ -164,6 +164,9 @@ class Session {
   OuterLoop* outer = nullptr;
   // HiGHS's own log lines are left out (a loop's rounds log a line of their own).
   bool quiet_highs = false;
+  // The next QP run starts from the point and basis given to HiGHS (its QP
+  // solver's hot start), not from a point of its own; the run clears it.
+  bool qp_from_given_start = false;
   // Where each new incumbent is written as a file (SolFiles), if anywhere.
   SolutionFiles* solution_files = nullptr;
   // What the earlier runs of a pool search found (solve/pool_search.h): the

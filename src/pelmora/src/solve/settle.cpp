@@ -84,12 +84,13 @@ class Prover {
     return feasible_point(f) && direction(f);
   }
 
-  // A continuous model before its run: unbounded with a direction and a
-  // point of its rows and bounds, infeasible where no point keeps them, else
-  // unknown (also when a run on the way stopped).
-  int before_run() {
+  // A continuous model `model` before its run: unbounded with a direction
+  // and a point of its rows and bounds, infeasible where no point keeps
+  // them, else unknown (also when a run on the way stopped).
+  int before_run(const LinearForm& model) {
     stop_ = 0;
-    LinearForm f = held();
+    LinearForm f = model;
+    drop_own_bounds(c_, f);
     if (!direction(f)) return kUnproved;
     int rows = rows_alone(f);
     return rows == kHighsModelStatusOptimal ? kHighsModelStatusUnbounded : rows;
@@ -213,9 +214,9 @@ bool infeasibility_proved(Session& s, const CompiledModel& c, const std::functio
   return Prover(s, c, options, objectives).check(kHighsModelStatusInfeasible, false) == kHighsModelStatusInfeasible;
 }
 
-int settle_before_run(Session& s, const CompiledModel& c, const std::function<RunLimits()>& options,
-                      const std::vector<int>& objectives) {
-  return Prover(s, c, options, objectives).before_run();
+int settle_before_run(Session& s, const CompiledModel& c, const LinearForm& qp,
+                      const std::function<RunLimits()>& options, const std::vector<int>& objectives) {
+  return Prover(s, c, options, objectives).before_run(qp);
 }
 
 int settle_answer(Session& s, const CompiledModel& c, int status, const std::function<RunLimits()>& options,

@@ -23,6 +23,7 @@
 #include <functional>
 #include <vector>
 
+#include "solve/proofs.h"
 #include "solve/session.h"
 
 namespace pelmora::solve {
@@ -49,11 +50,11 @@ int settle_optimum(Session& s, const CompiledModel& c, int status, const std::fu
 bool infeasibility_proved(Session& s, const CompiledModel& c, const std::function<RunLimits()>& options,
                           const std::vector<int>& objectives);
 
-// A continuous QP before HiGHS's QP solver runs on it: unbounded with a
-// direction and a point of its rows and bounds, infeasible with Farkas
-// multipliers where there is a direction but no point; otherwise (nothing
-// proved) kHighsModelStatusUnknown, and the QP solver is to run.
-int settle_before_run(Session& s, const CompiledModel& c, const std::function<RunLimits()>& options,
-                      const std::vector<int>& objectives);
+// A continuous QP `qp` (as HiGHS is to hold it) before a solver runs on it:
+// unbounded with a direction and a point of its rows and bounds, infeasible
+// with Farkas multipliers where there is a direction but no point; otherwise
+// (nothing proved) kHighsModelStatusUnknown, and the solvers are to run.
+int settle_before_run(Session& s, const CompiledModel& c, const LinearForm& qp,
+                      const std::function<RunLimits()>& options, const std::vector<int>& objectives);
 
 }  // namespace pelmora::solve

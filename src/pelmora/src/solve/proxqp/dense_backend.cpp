@@ -14,6 +14,8 @@
 namespace pelmora::solve {
 namespace {
 
+constexpr int kEquilibrationPasses = 5;
+
 // The rows `rows` of `f`, dense.
 Eigen::MatrixXd rows_of(const LinearForm& f, const std::vector<int>& rows) {
   Eigen::MatrixXd m = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(rows.size()), f.num_col());
@@ -32,10 +34,7 @@ QpAnswer proxqp_dense(const LinearForm& f, double tolerance, const QpBudget& bud
   int n = parts.n, n_eq = static_cast<int>(parts.equal_rows.size()), n_in = static_cast<int>(parts.other_rows.size());
   try {
     Eigen::MatrixXd h = Eigen::MatrixXd::Zero(n, n);
-    for (size_t e = 0; e < parts.q_value.size(); ++e) {
-      h(parts.q_row[e], parts.q_col[e]) += parts.q_value[e];
-      if (parts.q_row[e] != parts.q_col[e]) h(parts.q_col[e], parts.q_row[e]) += parts.q_value[e];
-    }
+    for_each_q_entry(f, [&](int i, int j, double q) { h(i, j) = h(j, i) = q; });
     Eigen::MatrixXd a = rows_of(f, parts.equal_rows), c = rows_of(f, parts.other_rows);
     Eigen::VectorXd g = Eigen::Map<const Eigen::VectorXd>(parts.g.data(), n), b(n_eq), l(n_in), u(n_in);
     for (int k = 0; k < n_eq; ++k) b[k] = f.row_lower[parts.equal_rows[k]];
@@ -48,6 +47,11 @@ QpAnswer proxqp_dense(const LinearForm& f, double tolerance, const QpBudget& bud
     proxsuite::proxqp::dense::QP<double> qp(n, n_eq, n_in, true, proxsuite::proxqp::HessianType::Dense,
                                             proxsuite::proxqp::DenseBackend::Automatic);
     proxqp_slices::set_tolerances(qp.settings, tolerance);
+    // Each pass of its equilibration reads Q across its rows' storage, and
+    // ten of them took longer than the solve on a dense Q of 1000 columns;
+    // the QP comes scaled already (solve/qp_scaling.h), and after five the
+    // iterations are as few.
+    qp.settings.preconditioner_max_iter = kEquilibrationPasses;
     qp.init(h, g, a, b, c, l, u, lower, upper);
     answer.end = proxqp_slices::run(qp, budget, answer.iterations);
     const auto& r = qp.results;

@@ -26,13 +26,6 @@ QpParts take_apart(const LinearForm& f, double infinity) {
     p.upper[j] = proxqp_side(f.col_upper[j], infinity);
     if (f.col_lower[j] > -1e100 || f.col_upper[j] < 1e100) p.bounded.push_back(j);
   }
-  // HiGHS's lower triangle by columns: entry (i, j) with i >= j is (j, i) above.
-  for (int j = 0; j < p.n && !f.hessian_start.empty(); ++j)
-    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e) {
-      p.q_row.push_back(j);
-      p.q_col.push_back(f.hessian_index[e]);
-      p.q_value.push_back(f.sense * f.hessian_value[e]);
-    }
   return p;
 }
 

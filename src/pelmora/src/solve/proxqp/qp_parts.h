@@ -19,10 +19,15 @@ struct QpParts {
   std::vector<int> other_rows;  // rows with at least one finite side, the rest
   std::vector<int> bounded;     // columns with a finite bound
   std::vector<double> lower, upper;  // per column, ProxQP's infinity where none
-  // The triplets (row, column, value) of sense * Q, upper triangle.
-  std::vector<int> q_row, q_col;
-  std::vector<double> q_value;
 };
+
+// Calls take(i, j, sense * Q_ij) for each entry of Q's lower triangle (i >= j), column by column.
+template <class Take>
+void for_each_q_entry(const LinearForm& f, Take take) {
+  for (int j = 0; j < f.num_col() && !f.hessian_start.empty(); ++j)
+    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e)
+      take(f.hessian_index[e], j, f.sense * f.hessian_value[e]);
+}
 
 // `infinity` is ProxQP's value for a missing side.
 QpParts take_apart(const LinearForm& f, double infinity);

@@ -40,7 +40,8 @@ QpAnswer proxqp_sparse(const LinearForm& f, double tolerance, const QpBudget& bu
   int n_rows = static_cast<int>(parts.other_rows.size()), n_in = n_rows + static_cast<int>(parts.bounded.size());
   try {
     Triplets q;
-    for (size_t e = 0; e < parts.q_value.size(); ++e) q.emplace_back(parts.q_row[e], parts.q_col[e], parts.q_value[e]);
+    // The upper triangle: entry (i, j) of the lower one is (j, i) there.
+    for_each_q_entry(f, [&](int i, int j, double v) { q.emplace_back(j, i, v); });
     SparseMatrix h(n, n);
     h.setFromTriplets(q.begin(), q.end());
     SparseMatrix a = rows_of(f, parts.equal_rows, {}), c = rows_of(f, parts.other_rows, parts.bounded);

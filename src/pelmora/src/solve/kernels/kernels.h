@@ -1,0 +1,43 @@
+// The numerical kernels that gain most from wide vector instructions: the
+// dense convexity test and ProxQP's two back ends. The library holds one
+// build of them for every x86-64 processor; on one with AVX2 and FMA it
+// loads a second build of the same sources made for those instructions
+// (libpelmora100_avx2.so beside the library), which nothing else reaches and
+// which is never loaded where the processor lacks them.
+#pragma once
+
+#include <algorithm>
+
+#include "solve/proxqp/proxqp_solve.h"
+
+namespace pelmora::solve {
+
+struct Kernels {
+  bool (*dense_semidefinite)(double* a, int k, double tol, int* order, int* pivots);
+  QpAnswer (*proxqp_sparse)(const LinearForm& f, double tolerance, const QpBudget& budget);
+  QpAnswer (*proxqp_dense)(const LinearForm& f, double tolerance, const QpBudget& budget);
+};
+
+// The kernels of the build that suits this processor (chosen once).
+const Kernels& kernels();
+
+// The kernels of the build this file is compiled into.
+const Kernels& built_kernels();
+
+// The pivoted factorisation P A P' = L D L' of the symmetric matrix A of order
+// k held column-major in `a` (its lower triangle is read, and overwritten with
+// L below the diagonal and D on it), each pivot the largest diagonal entry
+// left (the first row of A among equals), and whether A is positive
+// semi-definite within `tol`: no pivot below -tol and, once the largest
+// diagonal entry left is at most tol, no diagonal entry left below -tol and
+// every other entry left negligible (below). `order` receives the rows of A
+// in pivot order, `pivots` the number of steps taken with a pivot above tol.
+bool dense_semidefinite(double* a, int k, double tol, int* order, int* pivots);
+
+// Off the diagonal, a PSD matrix has a_ij^2 <= a_ii a_jj; with a pivot taken as
+// zero (at most tol) its row must be negligible.
+inline bool negligible_entry(double a_ij, double d_j, double tol) {
+  return a_ij * a_ij <= 4.0 * tol * std::max(tol, d_j);
+}
+
+}  // namespace pelmora::solve
