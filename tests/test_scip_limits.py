@@ -213,15 +213,22 @@ def test_several_objectives_by_levels(make, tmp_path):
 
 
 # Cutoff concerns the first of several objectives, on either side: the
-# second (y, at most 1 after x = 4) is not held to it.
-@pytest.mark.parametrize("cutoff, status", [(3.0, PMR.OPTIMAL), (5.0, PMR.CUTOFF)])
+# second (y, after x = 4) is not held to it, and does not take x past it
+# where x's tolerance would allow that.
+@pytest.mark.parametrize("cutoff, x_tolerance, status, answer", [
+    (3.0, 0.0, PMR.OPTIMAL, [4.0, 1.0]),
+    (3.0, 2.0, PMR.OPTIMAL, [3.0, 2.0]),
+    (5.0, 0.0, PMR.CUTOFF, None),
+])
 @pytest.mark.parametrize("scip", [False, True])
-def test_cutoff_concerns_the_first_objective(make, scip, cutoff, status):
+def test_cutoff_concerns_the_first_objective(make, scip, cutoff, x_tolerance, status, answer):
     m = make(multi_objective)
     if scip:
         to_scip(m)
     m.Params.Cutoff = cutoff
+    m.Params.ObjNumber = 0
+    m.ObjNAbsTol = x_tolerance
     m.optimize()
     assert m.Status == status
-    if status == PMR.OPTIMAL:
-        assert m.getAttr("X", m.getVars())[:2] == pytest.approx([4.0, 1.0], abs=1e-5)
+    if answer:
+        assert m.getAttr("X", m.getVars())[:2] == pytest.approx(answer, abs=1e-5)

@@ -219,6 +219,10 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
     earlier_point = last.points[0];
     earlier.assign(last.points[0].x.begin(), last.points[0].x.begin() + m.model_columns);
     double allowed = last.points[0].level + d.sense * solve::level_tolerance(d, level, earlier.data());
+    // Nor may the levels after the first give up what Cutoff asks of it.
+    double cutoff = whole.get_dbl(P_Cutoff);
+    if (l == 0 && solve::RunLimits::active(cutoff))
+      allowed = d.sense > 0 ? std::min(allowed, cutoff) : std::max(allowed, cutoff);
     callback::UserRow row = solve::objective_limit_row(cost, offset, allowed, d.sense);
     s.check(s.api.SCIPfreeTransform(s.get()), "SCIPfreeTransform");
     add_row(s, m, row.index, row.value, row.lower, row.upper, "level");
