@@ -301,7 +301,7 @@ def test_random_knapsacks_stopped_at_mipsol(make, lazy_cases_on_scip, lazy):
     lazy_cases_on_scip.test_random_knapsacks_stopped_by_terminate_at_mipsol(make, lazy)
 
 
-def cone_selection(m, scale=1e4, seed=1):
+def cone_selection(m, scale=1e4, seed=1, start=True):
     """Items bought with a fixed cost or not, their quantities within a cone
     of a variable radius: the cutting-plane loop's runs stop moving on it
     and SCIP takes over. The start (nothing bought) is the loop's solution."""
@@ -313,8 +313,9 @@ def cone_selection(m, scale=1e4, seed=1):
     m.addConstr(x <= u * z)
     m.addConstr(x @ x <= radius * radius)
     m.setObjective(v @ x - f @ z, PMR.MAXIMIZE)
-    m.update()
-    m.setAttr("Start", m.getVars(), [0.0] * m.NumVars)
+    if start:
+        m.update()
+        m.setAttr("Start", m.getVars(), [0.0] * m.NumVars)
     return best_selection(v, f, u, r)
 
 
@@ -357,7 +358,7 @@ def test_solution_limit_ends_with_the_solutions_counted(make, limit):
     # SCIP stores several solutions in one step here: those past the limit
     # are neither shown nor kept (the pool keeps one per assignment).
     m = to_scip(make())
-    cone_selection(m)
+    cone_selection(m, start=False)
     m.Params.SolutionLimit, m.Params.PoolSolutions = limit, 10
     shown = []
     solve(m, lambda model, where: shown.append(model.cbGet(CB.MIPSOL_SOLCNT)) if where == CB.MIPSOL else None)
