@@ -90,6 +90,16 @@ def eight_items(m):
     return m
 
 
+def multi_objective(m):
+    """max x (first), then max y: x = 4 leaves y = 1."""
+    x, y = m.addVar(ub=4, name="x"), m.addVar(ub=4, name="y")
+    m.addConstr(x + y <= 5)
+    m.ModelSense = pm.PMR.MAXIMIZE
+    m.setObjectiveN(x, 0, priority=2)
+    m.setObjectiveN(y, 1, priority=1)
+    return m
+
+
 def qp(m):
     """min x^2 + y^2  s.t.  x + y >= 2: x = y = 1, value 2."""
     x, y = m.addVar(name="x"), m.addVar(name="y")

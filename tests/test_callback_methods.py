@@ -7,7 +7,7 @@ import pytest
 
 import rivovivir as pm
 from rivovivir import PMR
-from solve_helpers import hard_mip, knapsack, lp, make, unraisable  # noqa: F401
+from solve_helpers import hard_mip, knapsack, lp, make, multi_objective, unraisable  # noqa: F401
 
 CB = PMR.Callback
 OUTSIDE = (PMR.ERROR_CALLBACK, "This method can only be called from inside a running callback")
@@ -366,16 +366,6 @@ def test_proceed_ends_the_root_rounds(make):
             model.cbProceed()
 
     assert solve(m, body) == [] and nodes == [CB.MIPNODE]
-
-
-def multi_objective(m):
-    """max x (first), then max y: x = 4 leaves y = 1."""
-    x, y = m.addVar(ub=4, name="x"), m.addVar(ub=4, name="y")
-    m.addConstr(x + y <= 5)
-    m.ModelSense = PMR.MAXIMIZE
-    m.setObjectiveN(x, 0, priority=2)
-    m.setObjectiveN(y, 1, priority=1)
-    return m
 
 
 def test_multi_objective_solution_and_stop(make):

@@ -13,6 +13,7 @@ import rivovivir as pm
 from convex_qp_reference import box_rows, build_quadratic_model, objective_terms, qp_minimum
 from rivovivir import PMR
 from solve_helpers import make  # noqa: F401
+from test_scip_way import scip_answered, solve_logged
 
 INF = PMR.INFINITY
 I, B = PMR.INTEGER, PMR.BINARY
@@ -167,7 +168,7 @@ def best_selection(v, f, u, r):
 
 @pytest.mark.parametrize("scale", [1, 1e2, 1e4, 1e6])
 @pytest.mark.parametrize("cone", [False, True])
-def test_selections_within_a_ball_or_a_cone(make, scale, cone):
+def test_selections_within_a_ball_or_a_cone(make, tmp_path, scale, cone):
     # Quantities of items, each bought with a fixed cost or not, together
     # within a ball: as a sum of squares, or as a cone of a variable radius.
     for seed in range(3):
@@ -184,9 +185,11 @@ def test_selections_within_a_ball_or_a_cone(make, scale, cone):
         else:
             m.addConstr(x @ x <= r * r)
         m.setObjective(v @ x - f @ z, PMR.MAXIMIZE)
-        m.optimize()
+        lines = solve_logged(m, tmp_path)
         value = best_selection(v, f, u, r)
-        # The ball holds to 1e-6 (1e-12 of its size where that is more), and
-        # the optimum with it to about 1e-7.
+        # The ball holds to 1e-6 (1e-12 of its size where that is more; 1e-6
+        # of it where the loop stalls and SCIP answers), and the optimum with
+        # it to about 1e-7.
         check_optimum(m, value, 1e-7 * abs(value) + 1e-6)
-        assert m.getQConstrs()[0].QCSlack >= -max(1e-6, 1e-12 * r * r)
+        share = 1e-6 if scip_answered(lines) else 1e-12
+        assert m.getQConstrs()[0].QCSlack >= -max(1e-6, share * r * r)

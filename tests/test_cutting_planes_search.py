@@ -165,9 +165,10 @@ def solve_watching(m, stop_at=None, lazy=False):
     (portfolio(1.0), {"MIPGap": 1e-7}, None, False, PMR.OPTIMAL, None),
     (portfolio(1e-3), {}, None, False, PMR.OPTIMAL, None),
     (portfolio(1e-4), {}, None, False, PMR.OPTIMAL, None),
+    (portfolio(1e-6), {}, None, False, PMR.OPTIMAL, None),
 ], ids=["lazy row with a ball", "lazy row with a norm", "SolutionLimit 1", "terminate at the first MIPSOL",
         "terminate at the third MIPSOL", "terminate an MIQCP at the second MIPSOL", "MIPGap 1e-7",
-        "objective x1e-3", "objective x1e-4"])
+        "objective x1e-3", "objective x1e-4", "objective x1e-6"])
 def test_the_search_keeps_its_word(make, build, params, stop_at, lazy, status, answer):
     m = make()
     optimum = build(m)
@@ -186,6 +187,9 @@ def test_the_search_keeps_its_word(make, build, params, stop_at, lazy, status, a
         # (but by HiGHS's optimality tolerance, relative to the objective).
         assert m.MIPGap <= m.Params.MIPGap
         assert m.ObjBound <= optimum + 1e-6 * abs(optimum)
+        # Where the cuts stall, the model goes on to SCIP at once, not after
+        # a thousand rounds.
+        assert m.Runtime < 5
     for q in m.getQConstrs():
         assert q.QCSlack >= -1e-6
     if lazy:

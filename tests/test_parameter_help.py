@@ -18,7 +18,7 @@ def help_of(name, capsys):
     ("BestBdStop", "Acts on MIPs only"),
     ("StartNumber", "-1 selects none: Start then reads PMR.UNDEFINED for every variable"),
     ("TuneMetric", "-1 (automatic) and 0 take their mean, 1 the worst trial's values"),
-    ("PSDTol", "With PSDTol 10, minimizing x*y over x and y in [-1, 1] ends OPTIMAL at x = y = 0 (value 0)"),
+    ("PSDTol", "With PSDTol 10, minimizing x*y over x and y in [-1, 1] ends OPTIMAL at value -1"),
     ("NodeLimit", "branch-and-cut search, counted over every level of a model with several objectives"),
 ])
 def test_the_help_says_what_the_parameter_does(capsys, name, says):
@@ -93,14 +93,15 @@ def saddle(m):
     return m
 
 
-def test_a_large_psd_tolerance_lets_a_saddle_point_pass_as_optimal(make):
+def test_a_large_psd_tolerance_has_scip_solve_the_saddle_as_it_is(make):
     m = make(saddle)
     with pytest.raises(pm.PelmoraError) as refused:
         m.optimize()
     assert refused.value.errno == PMR.ERROR_Q_NOT_PSD
     m.Params.PSDTol = 10
     m.optimize()
-    assert (m.Status, m.ObjVal, m.getAttr("X", m.getVars())) == (PMR.OPTIMAL, 0.0, [0.0, 0.0])
+    assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, -1.0) and -1.0 - 1e-6 <= m.ObjBound <= -1.0
+    assert sorted(m.getAttr("X", m.getVars())) == [-1.0, 1.0]
 
 
 def least_squares(m, scale):

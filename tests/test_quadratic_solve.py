@@ -291,10 +291,10 @@ def test_infeasible_and_unbounded(make, build, status):
     assert m.Status == status and m.SolCount == 0
 
 
-def test_limits_end_the_loop_with_a_log_line(make):
-    # A MIQCP stopped after each number of rounds: OPTIMAL only once the cuts
-    # converged; before that SUBOPTIMAL with a solution that keeps the
-    # constraint, or NUMERIC without one, each saying why in the log.
+def test_the_round_limit_hands_the_model_over_to_scip(make):
+    # A MIQCP whose loop is stopped after each number of rounds: the loop
+    # says why in the log, and SCIP solves the model from there, OPTIMAL
+    # within the gap, its answer keeping the constraint.
     def solve(limit):
         m = make(output=1)
         m.Params.LogToConsole = 0
@@ -308,18 +308,17 @@ def test_limits_end_the_loop_with_a_log_line(make):
         return m, q, log_lines(m)
 
     full, _, lines = solve(None)
-    assert full.Status == PMR.OPTIMAL
-    seen = set()
-    for limit in range(1, sum(line.startswith("Round") for line in lines)):
+    assert full.Status == PMR.OPTIMAL and not any(line.startswith("Solving with SCIP") for line in lines)
+    rounds = sum(line.startswith("Round") for line in lines)
+    assert rounds > 2
+    for limit in range(1, rounds):
         m, q, lines = solve(limit)
-        seen.add(m.Status)
-        assert "Cutting planes stopped before converging: the round limit (BarIterLimit %d) was reached" % limit \
-            in lines
-        if m.Status == PMR.SUBOPTIMAL:
-            assert m.SolCount >= 1 and q.QCSlack >= -1e-6 and m.ObjVal <= full.ObjVal + 1e-6
-        else:
-            assert m.Status == PMR.NUMERIC and m.SolCount == 0
-    assert seen == {PMR.SUBOPTIMAL, PMR.NUMERIC}
+        stopped = "Cutting planes stopped before converging: the round limit (BarIterLimit %d) was reached" % limit
+        assert stopped in lines
+        assert lines.index(stopped) < lines.index("Solving with SCIP: the cutting-plane loop stopped: the round limit "
+                                                  "(BarIterLimit %d) was reached" % limit)
+        assert m.Status == PMR.OPTIMAL and m.ObjVal == pytest.approx(full.ObjVal, rel=1e-6)
+        assert m.ObjBound >= m.ObjVal and q.QCSlack >= -1e-6
 
 
 def test_time_limit_ends_the_loop_with_a_log_line(make):

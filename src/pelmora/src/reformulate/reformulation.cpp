@@ -50,7 +50,7 @@ bool Reformulation::adds_integers() const {
 
 bool needs_reformulation(const ModelData& d) { return d.sos.size() > 0 || d.gen.size() > 0 || d.pwl.count > 0; }
 
-Reformulation reformulate(const ModelData& d, const ParamValues& params) {
+Reformulation reformulate(const ModelData& d, const ParamValues& params, bool keep_sos_and_indicators) {
   Reformulation out;
   if (d.pwl.count > 0 && d.objectives.size() > 1)
     fail(PMR_ERROR_NOT_SUPPORTED, "Piecewise-linear objectives in a model with several objectives are not supported");
@@ -58,8 +58,11 @@ Reformulation reformulate(const ModelData& d, const ParamValues& params) {
   out.binary_columns = binary_operands(d);
   for (int j : out.binary_columns) b.bounds.make_binary(j);
   b.bounds.propagate(d);
-  for (int s = 0; s < d.sos.size(); ++s) reformulate_sos(b, s);
-  for (int gc = 0; gc < d.gen.size(); ++gc) reformulate_general(b, gc);
+  for (int s = 0; s < d.sos.size() && !keep_sos_and_indicators; ++s) reformulate_sos(b, s);
+  for (int gc = 0; gc < d.gen.size(); ++gc) {
+    if (keep_sos_and_indicators && d.gen.type[gc] == PMR_GENCONSTR_INDICATOR) b.keep_general(gc);
+    else reformulate_general(b, gc);
+  }
   for (size_t j = 0; j < d.pwl.list_of_var.size(); ++j)
     if (d.pwl.list_of_var[j] >= 0) reformulate_pwl_objective(b, static_cast<int>(j));
   return out;

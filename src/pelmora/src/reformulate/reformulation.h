@@ -88,7 +88,9 @@ bool needs_reformulation(const ModelData& d);
 // objective of `d`, with the function approximations and big-M choices
 // that `params` (FuncPieces, FuncPieceError, FuncPieceLength,
 // FuncPieceRatio, FuncMaxVal, PreSOS1BigM, PreSOS2BigM, FeasibilityTol) and
-// each function constraint's own settings give.
-Reformulation reformulate(const ModelData& d, const ParamValues& params);
+// each function constraint's own settings give. A solver that states SOS
+// and indicator constraints itself (SCIP) asks `keep_sos_and_indicators`:
+// the SOS are left out and the indicators join `kept_general`.
+Reformulation reformulate(const ModelData& d, const ParamValues& params, bool keep_sos_and_indicators = false);
 
 }  // namespace pelmora::reformulate

@@ -67,13 +67,14 @@ double row_activity(const Rows& r, int i, const double* x) {
   return sum;
 }
 
+std::pair<double, double> column_bounds(const Columns& v, int j) {
+  if (v.type[j] == 'B') return {std::max(v.lb[j], 0.0), std::min(v.ub[j], 1.0)};
+  return {v.lb[j], v.ub[j]};
+}
+
 double bound_violation(const Columns& v, int j, double x) {
   char t = v.type[j];
-  double lo = v.lb[j], up = v.ub[j];
-  if (t == 'B') {
-    lo = std::max(lo, 0.0);
-    up = std::min(up, 1.0);
-  }
+  auto [lo, up] = column_bounds(v, j);
   double vio = std::max({lo - x, x - up, 0.0});
   if ((t == 'S' || t == 'N') && vio > 0.0) vio = std::min(vio, std::fabs(x));
   return vio;

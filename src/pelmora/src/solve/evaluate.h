@@ -2,6 +2,8 @@
 // objectives and the feasibility of bounds, types and rows.
 #pragma once
 
+#include <utility>
+
 #include "model/store.h"
 
 namespace pelmora::solve {
@@ -22,6 +24,9 @@ bool integral_objective(const ModelData& d, const std::vector<int>* level = null
 
 double row_activity(const Rows& r, int i, const double* x);
 
+// The bounds of variable j (a binary's within [0, 1]; a semi-continuous or
+// semi-integer one's range, which 0 joins).
+std::pair<double, double> column_bounds(const Columns& v, int j);
 // Violation of variable j's bounds (semi-continuous ones may also be 0).
 double bound_violation(const Columns& v, int j, double x);
 // Distance of x from the nearest integer for integer-valued types, else 0.

@@ -11,6 +11,8 @@
 #include "convex/centring.h"
 #include "convex/forms.h"
 #include "convex/lifting.h"
+#include "scip/routing.h"
+#include "scip/solve.h"
 #include "solve/compiled_model.h"
 #include "solve/hierarchy.h"
 #include "solve/highs_c.h"
@@ -58,6 +60,14 @@ PreparedSolve::PreparedSolve(Model& m, const ModelData& d) : model_(m), data_(d)
     fail(PMR_ERROR_NOT_SUPPORTED,
          "Optimizing multi-objective models with a quadratic objective and quadratic constraints, norm 2 "
          "constraints or integer variables is not supported");
+  if (approximate || (!multi_ && !d.qobj_val.empty())) {
+    scip::Route route = scip::choose_way(d, p, has_integer_columns(d.vars) || extra_.adds_integers());
+    if (route.scip_first) {
+      scip_first_ = true;
+      scip_reason_ = route.reason;
+      return;
+    }
+  }
   convex::ConvexParts parts;
   if (approximate) parts = convex::find_convex_parts(d, p.get_dbl(P_PSDTol), true, q_weight);
   compiled_ = compile(d, false, p.get_dbl(P_PSDTol), parts.takes_objective() ? 0.0 : q_weight, &extra_);
@@ -75,11 +85,23 @@ PreparedSolve::PreparedSolve(Model& m, const ModelData& d) : model_(m), data_(d)
 
 PreparedSolve::~PreparedSolve() = default;
 
+double PreparedSolve::seconds_left(const SolveStart& start, const SolveRun& run, double began) const {
+  double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start.clock_start).count();
+  double limit = model_.env().params.get_dbl(P_TimeLimit);
+  double left = limit >= 1e100 ? INFINITY : limit - now;
+  return std::min(left, run.seconds_left - (now - began));
+}
+
 std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const SolveRun& run) {
   Session s(model_, start.clock_start, start.signal, &data_);
+  double began = s.seconds();
+  s.open_scenarios = run.open_scenarios;
+  if (scip_first_) {
+    if (!run.heading.empty()) s.message(run.heading);
+    return scip::solve_with_scip(s, data_, {seconds_left(start, run, began), {}, scip_reason_});
+  }
   s.outer = outer_.get();
   s.solution_files = start.solution_files;
-  s.open_scenarios = run.open_scenarios;
   if (!run.heading.empty()) s.message(run.heading);
   CompiledModel& c = compiled_;
   HessianLower hessian;
@@ -96,6 +118,15 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
                              : solve_level(s, c, model_.env().params, {0}, run.seconds_left, true, true);
   heed_stop_request(s, last);
   std::unique_ptr<Solution> results = collect_results(s, c, last, multi_);
+  // Where the loop proved no answer, SCIP solves the model from its best point.
+  std::string why;
+  double left = seconds_left(start, run, began);
+  if (scip::loop_left_open(last, results->status, c.is_mip(), left, why)) {
+    scip::ScipCall call{left, {}, why, true};
+    auto x = results->element_number.find(A_X);
+    if (x != results->element_number.end()) call.starts.push_back(x->second);
+    return scip::solve_with_scip(s, data_, call);
+  }
   settle_pool(s, c, last, *results, multi_ ? &hierarchy_ : nullptr);
   keep_warm_start(s, c, *results, multi_);
   add_lp_information(*results, s, c, multi_);

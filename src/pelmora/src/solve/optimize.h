@@ -52,9 +52,14 @@ class PreparedSolve {
   std::unique_ptr<Solution> solve(const SolveStart& start, const SolveRun& run = SolveRun());
 
  private:
+  // The model's time left at `clock_start` plus `seconds`.
+  double seconds_left(const SolveStart& start, const SolveRun& run, double seconds) const;
+
   Model& model_;
   const ModelData& data_;
   bool multi_ = false;
+  bool scip_first_ = false;  // SCIP solves it first (scip/routing.h)
+  std::string scip_reason_;
   Hierarchy hierarchy_;
   reformulate::Reformulation extra_;
   CompiledModel compiled_;

@@ -27,6 +27,11 @@ constexpr double kFinestTolerance = 1e-10;
 constexpr double kSmallestUnit = 1e-12;
 // Rounds in a row that leave the relaxation's answer where it was.
 constexpr int kStallRounds = 3;
+// A continuous column that the quadratic objective counts at this share or
+// less of another is in units far apart from it; the MIP runs of such a
+// model hold rows and reduced costs to kUnitsApartTolerance.
+constexpr double kUnitsApart = 1e-4;
+constexpr double kUnitsApartTolerance = 1e-9;
 
 std::string short_number(double v) {
   char text[32];
@@ -51,6 +56,27 @@ bool primal_feasible(const HighsInstance& highs) {
 constexpr double kSmallestCoefficient = 1e-9;
 constexpr double kLargestNumber = 1e13;
 
+// Whether a continuous column of `d` counts for at most kUnitsApart of what
+// another column does in the quadratic objective: the larger of its cost
+// and the root of its square's coefficient (the worth of one unit of it)
+// beside the largest of any column's. HiGHS's tolerances are absolute: at
+// 1e-6, its presolve fixed such columns at a bound by reduced costs within
+// the tolerance, or read rows as met that they had to meet, and its MIP
+// runs proved optima of models without the optimum.
+bool columns_in_units_apart(const ModelData& d) {
+  if (d.qobj_val.empty()) return false;
+  const Columns& v = d.vars;
+  std::vector<double> worth(v.size(), 0.0);
+  for (int j = 0; j < v.size(); ++j) worth[j] = std::fabs(v.obj[j]);
+  for (size_t t = 0; t < d.qobj_val.size(); ++t)
+    if (d.qobj_row[t] == d.qobj_col[t])
+      worth[d.qobj_row[t]] = std::max(worth[d.qobj_row[t]], std::sqrt(std::fabs(d.qobj_val[t])));
+  double largest = *std::max_element(worth.begin(), worth.end());
+  for (int j = 0; j < v.size(); ++j)
+    if ((v.type[j] == 'C' || v.type[j] == 'S') && worth[j] > 0.0 && worth[j] <= kUnitsApart * largest) return true;
+  return false;
+}
+
 }  // namespace
 
 OuterLoop::OuterLoop(const ModelData& d, const std::vector<double>& cost,
@@ -63,7 +89,8 @@ OuterLoop::OuterLoop(const ModelData& d, const std::vector<double>& cost,
       mip_gap_(p.get_dbl(P_MIPGap)),
       mip_gap_abs_(p.get_dbl(P_MIPGapAbs)),
       integrality_tol_(p.get_dbl(P_IntFeasTol)),
-      feasibility_tol_(p.get_dbl(P_FeasibilityTol)) {
+      feasibility_tol_(p.get_dbl(P_FeasibilityTol)),
+      units_apart_(columns_in_units_apart(d)) {
   // Pieces each kept only to HiGHS's tolerance would add up beyond the
   // model's: the rounds solve to a finer one, as far as the rows' sizes let
   // HiGHS hold it (the pieces are in units of their rows' sizes).
@@ -218,11 +245,15 @@ void OuterLoop::tighten_run_tolerances(HighsInstance& highs) const {
   double rows = lr.end_square - lr.first_square + 1.0;
   double size = std::isfinite(bound_) ? std::clamp(std::fabs(bound_) / objective_unit(), 1e-2, 1.0) : 1.0;
   double wanted = std::max(kFinestTolerance, kToleranceShare * mip_gap_ * size / rows);
-  for (const char* option : {"primal_feasibility_tolerance", "mip_feasibility_tolerance"}) {
+  auto at_most = [&](const char* option, double wanted) {
     double now = 0.0;
     if (Highs_getDoubleOptionValue(highs.get(), option, &now) == kHighsStatusOk && wanted < now)
       highs.set_double(option, wanted);
-  }
+  };
+  for (const char* option : {"primal_feasibility_tolerance", "mip_feasibility_tolerance"}) at_most(option, wanted);
+  if (units_apart_)
+    for (const char* option : {"primal_feasibility_tolerance", "dual_feasibility_tolerance", "mip_feasibility_tolerance"})
+      at_most(option, kUnitsApartTolerance);
 }
 
 void OuterLoop::log_round(Session& s, size_t cuts, double violation, double bound) const {

@@ -69,7 +69,9 @@ class OuterLoop {
 
   // Before a MIP run: HiGHS holds the objective's pieces and cuts to its
   // primal tolerances, which lower its bound by about as much per piece in
-  // its objective; they are made fine enough for MIPGap.
+  // its objective; they are made fine enough for MIPGap. A model whose
+  // quadratic objective counts columns in units far apart (outer_loop.cpp)
+  // gets finer primal, dual and integrality tolerances still.
   void tighten_run_tolerances(HighsInstance& highs) const;
 
   // A row that keeps the objective no worse than `limit` (a pool search's),
@@ -104,6 +106,7 @@ class OuterLoop {
     bound_ = NAN;
     stall_gap_ = INFINITY;
     stalled_runs_ = 0;
+    idle_runs_ = 0;
   }
 
  private:
@@ -135,6 +138,12 @@ class OuterLoop {
   // After a MIP run: whether the gap, near what the cuts resolve, has not
   // closed by much over the last runs.
   bool gap_stalled();
+  // Whether the bound passed the best solution by more than the gap allows:
+  // one of HiGHS's runs proved what is not so.
+  bool bound_passed_best() const;
+  // After a MIP run (`moved`: it moved the bound, found a better solution or
+  // brought lazy rows): whether the last runs in a row moved nothing.
+  bool idle(bool moved);
   // Ends the loop; a stop at a limit is logged with its reason.
   void finish(Session& s, ApproximationOutcome& out, Verdict verdict, std::string why) const;
   // A point (all compiled columns) that keeps every convex part: a solution
@@ -180,12 +189,14 @@ class OuterLoop {
   double time_limit_;
   double mip_gap_, mip_gap_abs_, integrality_tol_, feasibility_tol_;
   double round_tolerance_;  // HiGHS's primal feasibility tolerance in the LP rounds
+  bool units_apart_;        // the quadratic objective counts columns in units far apart
   int rounds_ = 0;
   int unbounded_runs_ = 0;  // MIP runs answered unbounded so far
   double bound_ = NAN;  // see ApproximationOutcome::bound
   Incumbent best_;      // the best solution counted (whole: all compiled columns); x empty: none
   double stall_gap_ = INFINITY;  // the gap when it last halved (gap_stalled)
   int stalled_runs_ = 0;         // MIP runs since
+  int idle_runs_ = 0;            // MIP runs in a row that moved nothing (idle)
   std::vector<std::pair<int, int>> row_cuts_;  // (HiGHS row, convex row) of each whole-row cut
 };
 

@@ -24,6 +24,9 @@ constexpr int kUnboundedRuns = 3;
 // in a row, the loop stops short of a finer MIPGap.
 constexpr double kFineGap = 10.0;
 constexpr int kStalledRuns = 4;
+// MIP runs in a row that move neither the bound nor the best solution, after
+// which the loop hands over.
+constexpr int kIdleRuns = 8;
 
 bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
 
@@ -223,6 +226,14 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   if (Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
     bound = Highs_getObjectiveValue(s.highs.get());
   bound *= objective_unit();
+  // What moves: the bound by more than the loop resolves, the best solution.
+  double bound_before = bound_, best_before = best_.x.empty() ? NAN : best_.objective;
+  auto moved = [&] {
+    double room = approx_->objective_tolerance(v.data());
+    bool bound_moved = !std::isfinite(bound_before) || data_.sense * (bound_ - bound_before) > room;
+    bool best_moved = !best_.x.empty() && (std::isnan(best_before) || best_.objective != best_before);
+    return bound_moved || best_moved;
+  };
   // Each run solves a relaxation of the model (the cuts and the lazy rows
   // given so far are valid for it): its bound is one of the model's.
   bound_ = tighter_bound(bound_, bound, data_.sense);
@@ -236,6 +247,7 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
     return false;
   }
   bool lazy = false;
+  std::string why;
   if (ends_after_offers(s, level, lazy)) {
     log_round(s, 0, viol.largest, bound);
     return false;
@@ -252,6 +264,14 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   if (ends_after_offers(s, level, lazy)) return false;
   if (gap_stalled())
     return end_with_best(Verdict::Limit, "the cuts no longer close the gap between the best solution and the bound");
+  if (bound_passed_best()) {
+    // No bound of the runs stands: the loop proves nothing.
+    bound_ = NAN;
+    level.proved_bound = NAN;
+    return end_with_best(Verdict::Limit, "HiGHS's bound passed a solution of the model");
+  }
+  if (idle(moved() || lazy))
+    return end_with_best(Verdict::Limit, cat("the last ", kIdleRuns, " runs moved neither the bound nor the best solution"));
   if (objective_unit() != unit) {  // its rounds moved the unit: the cuts in the new one
     unit_.convert(v, objective_unit() / unit);
     owners.clear();
@@ -260,7 +280,6 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   if (cuts.empty() && !lazy)
     return end_with_best(Verdict::Limit, "no cut moves the bound within the gap of the best solution");
   int status = 0;
-  std::string why;
   if (limit_reached(s, why, status)) return end_with_best(Verdict::Limit, why, status);
   add_cuts(s, cuts, owners);
   if (!best_.whole.empty()) set_start(s.highs, best_.whole);
@@ -276,6 +295,18 @@ bool OuterLoop::gap_stalled() {
     return false;
   }
   return ++stalled_runs_ >= kStalledRuns;
+}
+
+bool OuterLoop::bound_passed_best() const {
+  if (best_.x.empty() || !std::isfinite(bound_)) return false;
+  double room = std::max({mip_gap_abs_, mip_gap_ * std::fabs(best_.objective),
+                          kFineGap * approx_->objective_tolerance(best_.x.data(), best_.objective)});
+  return data_.sense * (bound_ - best_.objective) > room;
+}
+
+bool OuterLoop::idle(bool moved) {
+  idle_runs_ = moved ? 0 : idle_runs_ + 1;
+  return idle_runs_ >= kIdleRuns;
 }
 
 bool OuterLoop::within_gap() const {

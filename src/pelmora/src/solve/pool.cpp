@@ -50,7 +50,8 @@ void rank_by_hierarchy(const ModelData& d, const Hierarchy& h, Solution& sol) {
   sol.pool_objective = std::move(objective);
 }
 
-// ObjNVal: the value of every objective in every solution of the pool.
+}  // namespace
+
 void record_objective_values(const ModelData& d, Solution& sol) {
   sol.objective_values.clear();
   for (const std::vector<double>& x : sol.pool_x) {
@@ -60,8 +61,6 @@ void record_objective_values(const ModelData& d, Solution& sol) {
     sol.objective_values.push_back(std::move(values));
   }
 }
-
-}  // namespace
 
 void check_pool_search(const ModelData& d, const CompiledModel& c, const ParamValues& p, bool multi) {
   if (p.get_int(P_PoolSearchMode) != 2 || !c.is_mip()) return;

@@ -16,6 +16,9 @@ void check_pool_search(const ModelData& d, const CompiledModel& c, const ParamVa
 // `hierarchy` is that of a solve of several objectives, else null. With
 // several objectives mode 1 lists the solutions after the answer as the
 // hierarchy ranks them (hierarchy_order). Leaves ObjNVal for every solution.
+// ObjNVal: the value of every objective in every solution of the pool.
+void record_objective_values(const ModelData& d, Solution& sol);
+
 void settle_pool(Session& s, const CompiledModel& c, const LevelOutcome& last, Solution& sol,
                  const Hierarchy* hierarchy);
 

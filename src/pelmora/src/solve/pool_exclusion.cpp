@@ -32,11 +32,15 @@ bool ignored(const ModelData& d, int j) {
 
 }  // namespace
 
-PoolExclusions::PoolExclusions(const ModelData& d, const CompiledModel& c) {
+PoolExclusions::PoolExclusions(const ModelData& d, const CompiledModel& c)
+    : PoolExclusions(d, c.col_lower, c.col_upper) {}
+
+PoolExclusions::PoolExclusions(const ModelData& d, const std::vector<double>& col_lower,
+                               const std::vector<double>& col_upper) {
   for (int j = 0; j < d.vars.size(); ++j) {
     char type = d.vars.type[j];
     if ((type != 'B' && type != 'I' && type != 'N') || ignored(d, j)) continue;
-    double lower = integer_above(c.col_lower[j]), upper = integer_below(c.col_upper[j]);
+    double lower = integer_above(highs_value(col_lower[j])), upper = integer_below(highs_value(col_upper[j]));
     if (type == 'N') {  // 0 or a value within the bounds
       lower = std::min(lower, 0.0);
       upper = std::max(upper, 0.0);

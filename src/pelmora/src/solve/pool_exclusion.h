@@ -27,6 +27,18 @@ class PoolExclusions {
   // Compares the model's binary, integer and semi-integer variables that can
   // take more than one value and whose PoolIgnore is 0.
   PoolExclusions(const ModelData& d, const CompiledModel& c);
+  // The same, with the columns' bounds `lower` and `upper` (infinite beyond
+  // PMR_INFINITY) in place of a compiled model's.
+  PoolExclusions(const ModelData& d, const std::vector<double>& lower, const std::vector<double>& upper);
+
+  // A compared variable: its column and the integer bounds of its domain
+  // (a semi-integer's include 0).
+  struct Compared {
+    int column;
+    double lower, upper;
+  };
+  // The compared variables, in the order of key().
+  const std::vector<Compared>& compared() const { return compared_; }
 
   // Refuses (PMR_ERROR_NOT_SUPPORTED) a compared general integer without
   // finite bounds: a value inside them could not be cut off.
@@ -52,10 +64,6 @@ class PoolExclusions {
   bool exclude(const std::vector<double>& key, HighsInstance& highs, CompiledModel& columns);
 
  private:
-  struct Compared {
-    int column;
-    double lower, upper;  // of its domain, rounded to integers; semi-integers include 0
-  };
   std::vector<Compared> compared_;
   std::vector<int> noticed_;  // the variables whose PoolIgnore is 0, when none is compared
 };

@@ -40,17 +40,6 @@ CompiledModel columns_of(const CompiledModel& c) {
   return k;
 }
 
-const char* status_text(int status) {
-  switch (status) {
-    case PMR_TIME_LIMIT: return "the time limit was reached";
-    case PMR_NODE_LIMIT: return "the node limit was reached";
-    case PMR_ITERATION_LIMIT: return "the iteration limit was reached";
-    case PMR_SOLUTION_LIMIT: return "the solution limit was reached";
-    case PMR_INTERRUPTED: return "the solve was interrupted";
-    default: return "a step ended without an answer";
-  }
-}
-
 class Search {
  public:
   Search(Session& s, const CompiledModel& c, Solution& sol, int mode, PoolLimit limit, const Hierarchy* hierarchy)
@@ -226,7 +215,7 @@ bool Search::step() {
   }
   end_ = End::Stopped;
   stop_status_ = status;
-  s_.message(cat("Pool search stopped with ", members_.size(), " solutions: ", status_text(status), "\n"));
+  s_.message(cat("Pool search stopped with ", members_.size(), " solutions: ", pool_stop_text(status), "\n"));
   return false;
 }
 
@@ -253,15 +242,10 @@ bool Search::answer(const LevelOutcome& step, int status, Incumbent& out) {
 // answer is within MIPGap (MIPGapAbs) of it. The cutting planes' last run may
 // be an LP, so theirs follows from the gaps alone.
 double Search::step_bound(double objective) const {
-  int sense = d_.sense;
   double bound = NAN;
   if (!s_.outer && (Highs_getDoubleInfoValue(s_.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk))
     bound = NAN;
-  if (!std::isfinite(bound))
-    bound = objective - sense * std::max(p_.get_dbl(P_MIPGapAbs), p_.get_dbl(P_MIPGap) * std::fabs(objective));
-  bound = sense > 0 ? std::min(bound, objective) : std::max(bound, objective);
-  if (integral_objective(d_)) bound = sense > 0 ? std::ceil(bound - 1e-6) : std::floor(bound + 1e-6);
-  return bound;
+  return pool_step_bound(d_, p_, bound, objective);
 }
 
 bool Search::within_limits(const Incumbent& next) const {
@@ -295,38 +279,12 @@ bool Search::next_level() {
 }
 
 void Search::finish() {
-  if (mode_ == 2 && end_ == End::Stopped) {
-    // The best of the other solutions found fill the pool, one per assignment.
-    sort_best_first(found_.begin(), found_.end(), d_.sense);
-    for (const Incumbent& i : found_) {
-      if (members_.size() >= size_) break;
-      std::vector<double> key = exclusions_.key(i.x.data());
-      if (excluded_.count(key) || !limit_.keeps(i.objective) || !keeps_lazy_rows(i.x)) continue;
-      excluded_.insert(std::move(key));
-      members_.push_back(i);
-    }
-  }
-  if (!hierarchy_) sort_best_first(members_.begin() + 1, members_.end(), d_.sense);  // else settle_pool ranks them
-  if (members_.size() > size_) members_.resize(size_);
-  sol_.pool_x.clear();
-  sol_.pool_objective.clear();
-  for (Incumbent& m : members_) {
-    sol_.pool_objective.push_back(m.objective);
-    sol_.pool_x.push_back(std::move(m.x));
-  }
-  sol_.solution_count = static_cast<int>(sol_.pool_x.size());
-  if (mode_ != 2) return;
-  if (end_ == End::Stopped) {
-    if (stop_status_ != 0) sol_.status = stop_status_;
-    return;
-  }
-  auto objective_bound = sol_.model_number.find(A_ObjBound);
-  if (objective_bound == sol_.model_number.end()) return;
-  int sense = d_.sense;
-  // With no further solution, those left out are beyond the pool's limit.
-  double bound = end_ == End::Exhausted ? limit_.value() : std::isnan(bound_) ? objective_bound->second : bound_;
-  bound = sense > 0 ? std::max(bound, objective_bound->second) : std::min(bound, objective_bound->second);
-  sol_.model_number[A_PoolObjBound] = std::max(-PMR_INFINITY, std::min(PMR_INFINITY, bound));
+  if (mode_ == 2 && end_ == End::Stopped)
+    fill_up_pool(members_, std::move(found_), size_, exclusions_, excluded_, limit_,
+                 [&](const std::vector<double>& x) { return keeps_lazy_rows(x); }, d_.sense);
+  store_pool(sol_, members_, size_, !hierarchy_, d_.sense);  // else settle_pool ranks them
+  if (mode_ == 2)
+    settle_search(sol_, end_ == End::Stopped, stop_status_, end_ == End::Exhausted, limit_, bound_, d_.sense);
 }
 
 }  // namespace
@@ -334,6 +292,65 @@ void Search::finish() {
 void search_pool(Session& s, const CompiledModel& c, const LevelOutcome& main, Solution& sol, int mode,
                  PoolLimit limit, const Hierarchy* hierarchy) {
   Search(s, c, sol, mode, limit, hierarchy).run(main);
+}
+
+const char* pool_stop_text(int status) {
+  switch (status) {
+    case PMR_TIME_LIMIT: return "the time limit was reached";
+    case PMR_NODE_LIMIT: return "the node limit was reached";
+    case PMR_ITERATION_LIMIT: return "the iteration limit was reached";
+    case PMR_SOLUTION_LIMIT: return "the solution limit was reached";
+    case PMR_INTERRUPTED: return "the solve was interrupted";
+    default: return "a step ended without an answer";
+  }
+}
+
+double pool_step_bound(const ModelData& d, const ParamValues& p, double bound, double objective) {
+  int sense = d.sense;
+  if (!std::isfinite(bound))
+    bound = objective - sense * std::max(p.get_dbl(P_MIPGapAbs), p.get_dbl(P_MIPGap) * std::fabs(objective));
+  bound = sense > 0 ? std::min(bound, objective) : std::max(bound, objective);
+  if (integral_objective(d)) bound = sense > 0 ? std::ceil(bound - 1e-6) : std::floor(bound + 1e-6);
+  return bound;
+}
+
+void fill_up_pool(std::vector<Incumbent>& members, std::vector<Incumbent> found, size_t size,
+                  const PoolExclusions& exclusions, std::set<std::vector<double>>& excluded, const PoolLimit& limit,
+                  const std::function<bool(const std::vector<double>&)>& keeps, int sense) {
+  sort_best_first(found.begin(), found.end(), sense);
+  for (Incumbent& i : found) {
+    if (members.size() >= size) break;
+    std::vector<double> key = exclusions.key(i.x.data());
+    if (excluded.count(key) || !limit.keeps(i.objective) || !keeps(i.x)) continue;
+    excluded.insert(std::move(key));
+    members.push_back(std::move(i));
+  }
+}
+
+void store_pool(Solution& sol, std::vector<Incumbent>& members, size_t size, bool sort, int sense) {
+  if (sort && !members.empty()) sort_best_first(members.begin() + 1, members.end(), sense);
+  if (members.size() > size) members.resize(size);
+  sol.pool_x.clear();
+  sol.pool_objective.clear();
+  for (Incumbent& m : members) {
+    sol.pool_objective.push_back(m.objective);
+    sol.pool_x.push_back(std::move(m.x));
+  }
+  sol.solution_count = static_cast<int>(sol.pool_x.size());
+}
+
+void settle_search(Solution& sol, bool stopped, int stop_status, bool exhausted, const PoolLimit& limit,
+                   double step_bound, int sense) {
+  if (stopped) {
+    if (stop_status != 0) sol.status = stop_status;
+    return;
+  }
+  auto objective_bound = sol.model_number.find(A_ObjBound);
+  if (objective_bound == sol.model_number.end()) return;
+  // With no further solution, those left out are beyond the pool's limit.
+  double bound = exhausted ? limit.value() : std::isnan(step_bound) ? objective_bound->second : step_bound;
+  bound = sense > 0 ? std::max(bound, objective_bound->second) : std::min(bound, objective_bound->second);
+  sol.model_number[A_PoolObjBound] = std::max(-PMR_INFINITY, std::min(PMR_INFINITY, bound));
 }
 
 }  // namespace pelmora::solve

@@ -22,8 +22,13 @@
 // alone. Mode 1 ranks the pool as the hierarchy does (solve/pool.h).
 #pragma once
 
+#include <functional>
+#include <set>
+#include <vector>
+
 #include "model/solution.h"
 #include "solve/hierarchy.h"
+#include "solve/pool_exclusion.h"
 #include "solve/pool_limit.h"
 
 namespace pelmora::solve {
@@ -35,5 +40,33 @@ namespace pelmora::solve {
 // the others. `hierarchy` is that of a solve of several objectives, else null.
 void search_pool(Session& s, const CompiledModel& c, const LevelOutcome& main, Solution& sol, int mode,
                  PoolLimit limit, const Hierarchy* hierarchy);
+
+// Shared with the search on SCIP's side (scip/pool_search.h):
+
+// Why a search stopped at `status`, for the log.
+const char* pool_stop_text(int status);
+
+// The bound of a step on every solution that it could find: `bound` where
+// finite, else what MIPGap (MIPGapAbs) allows below its answer `objective`;
+// never beyond the answer, and rounded for an integral objective.
+double pool_step_bound(const ModelData& d, const ParamValues& p, double bound, double objective);
+
+// After a mode 2 search that a limit stopped: the best of `found` (sorted
+// here) fill `members` up to `size`, one per assignment not yet `excluded`,
+// within `limit` and keeping the lazy rows (`keeps`).
+void fill_up_pool(std::vector<Incumbent>& members, std::vector<Incumbent> found, size_t size,
+                  const PoolExclusions& exclusions, std::set<std::vector<double>>& excluded, const PoolLimit& limit,
+                  const std::function<bool(const std::vector<double>&)>& keeps, int sense);
+
+// `members` (the answer first; the others sorted best first where `sort`),
+// at most `size`, become the pool of `sol`.
+void store_pool(Solution& sol, std::vector<Incumbent>& members, size_t size, bool sort, int sense);
+
+// After a mode 2 search: one that a limit stopped (`stopped`) leaves its
+// status (`stop_status`, 0: none); one that ended by itself PoolObjBound, the
+// pool's limit when no further solution exists (`exhausted`), else the last
+// step's bound (`step_bound`, NAN: none), never short of ObjBound.
+void settle_search(Solution& sol, bool stopped, int stop_status, bool exhausted, const PoolLimit& limit,
+                   double step_bound, int sense);
 
 }  // namespace pelmora::solve

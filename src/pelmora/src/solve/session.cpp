@@ -250,7 +250,7 @@ void Session::screen_final_answer() {
   else bound = value;
   Incumbent found{std::move(x), value};
   if (outer) found.whole = std::move(all);
-  show_solution(found, best_kept(value), finite_value(bound), nodes_in_run_, solutions_in_run_.load() + 1);
+  show_solution(found, best_kept(value), finite_value(bound), nodes, solutions_in_run_.load() + 1);
   admit(std::move(found));
   // A terminate() from this callback stops the solve as it would have stopped the run.
   note_stop_request();
@@ -285,6 +285,11 @@ void Session::forget_counted() {
 double Session::best_counted() const {
   std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
   return best_counted_;
+}
+
+std::vector<std::vector<double>> Session::counted_points() const {
+  std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
+  return {counted_.begin() + static_cast<std::ptrdiff_t>(optimisation_start_), counted_.end()};
 }
 
 Session::Offered Session::offer_solution(const Incumbent& found, double bound) {
@@ -459,9 +464,9 @@ void Session::periodic(int where, const void* data_out) {
     case PMR_CB_MIP:
       context.set(PMR_CB_MIP_OBJBST, shown_best(finite_value(outer ? best_or_none() : out->mip_primal_bound)));
       context.set(PMR_CB_MIP_OBJBND, shown_bound(finite_value(model_objective(out->mip_dual_bound))));
-      context.set(PMR_CB_MIP_NODCNT, static_cast<double>(out->mip_node_count));
+      context.set(PMR_CB_MIP_NODCNT, shown_nodes(static_cast<double>(out->mip_node_count)));
       context.set(PMR_CB_MIP_SOLCNT, shown_count(solutions_in_run()));
-      context.set(PMR_CB_MIP_ITRCNT, static_cast<double>(out->mip_total_lp_iterations));
+      context.set(PMR_CB_MIP_ITRCNT, shown_iterations(static_cast<double>(out->mip_total_lp_iterations)));
       context.set(PMR_CB_MIP_PHASE, callback::kMipPhaseSearch);
       break;
   }
@@ -512,7 +517,7 @@ void Session::on_improving(const void* data_out) {
   double primal = finite_value(out->mip_primal_bound);
   if (!screened && !outer && std::fabs(primal) < PMR_INFINITY) best = better_value(best, primal);
   show_solution(found, best, finite_value(model_objective(out->mip_dual_bound)),
-                static_cast<double>(out->mip_node_count), count);
+                shown_nodes(static_cast<double>(out->mip_node_count)), count);
   if (screened) admit(std::move(found));
 }
 

@@ -133,6 +133,8 @@ class Session {
   Offered offer_solution(const Incumbent& found, double bound);
   // The objective of the best solution counted by this optimisation (NAN: none).
   double best_counted() const;
+  // The points (model columns) this optimisation counted, in order.
+  std::vector<std::vector<double>> counted_points() const;
   // The same, or the value of no solution (infinite, worst in the model's sense).
   double best_or_none() const {
     double best = best_counted();
@@ -177,6 +179,11 @@ class Session {
   int shown_count(int in_run) const { return earlier.solutions + counted_before_run_ + in_run; }
   double shown_best(double in_run) const;
   double shown_bound(double in_run) const { return std::isnan(earlier.bound) ? in_run : earlier.bound; }
+  // Callbacks count the nodes and LP iterations of the whole solve: those of
+  // the runs before this one (the cutting-plane loop's, earlier levels') and
+  // this run's so far.
+  double shown_nodes(double in_run) const { return nodes + in_run; }
+  double shown_iterations(double in_run) const { return iterations + in_run; }
   // The indicator search left the integer columns fixed (solve/exact_indicators.h).
   bool integers_held = false;
   // In a multi-scenario solve, the scenarios not finished yet (this one

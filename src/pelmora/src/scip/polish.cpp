@@ -1,0 +1,106 @@
+#include "scip/polish.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/errors.h"
+#include "reformulate/reformulation.h"
+#include "solve/compiled_model.h"
+#include "solve/evaluate.h"
+#include "solve/highs_c.h"
+#include "solve/highs_edits.h"
+#include "solve/highs_instance.h"
+
+namespace pelmora::scip {
+
+namespace {
+
+// HiGHS's QP iterations allowed: a QP whose integers are held ends in about
+// as many iterations as it has columns and rows, or not at all.
+constexpr double kCapIterations = 1000, kCapPerLine = 10;
+
+// The relaxation `c` (model units) in `u`'s units: x = column * x'.
+void in_units(solve::CompiledModel& c, const Units& u) {
+  int n = static_cast<int>(u.column.size());
+  for (int j = 0; j < c.num_col && j < n; ++j) {
+    double unit = u.column[j];
+    c.cost[j] *= unit * u.objective;
+    if (std::isfinite(c.col_lower[j])) c.col_lower[j] /= unit;
+    if (std::isfinite(c.col_upper[j])) c.col_upper[j] /= unit;
+  }
+  c.offset *= u.objective;
+  c.own_rows();
+  for (int k = 0; k < c.num_nz; ++k)
+    if (c.own_index[k] < n) c.own_value[k] *= u.column[c.own_index[k]];
+  solve::HessianLower& h = c.hessian;
+  for (int j = 0; j + 1 < static_cast<int>(h.start.size()); ++j)
+    for (int k = h.start[j]; k < h.start[j + 1]; ++k)
+      h.value[k] *= (j < n ? u.column[j] : 1.0) * (h.index[k] < n ? u.column[h.index[k]] : 1.0) * u.objective;
+}
+
+}  // namespace
+
+Polisher::Polisher(const ModelData& d, const ParamValues& p, const Units& units, double seconds)
+    : d_(d), p_(p), units_(units), seconds_(seconds) {
+  able_ = d.objectives.size() == 1 && d.qconstrs.size() == 0 && !reformulate::needs_reformulation(d);
+}
+
+bool Polisher::keeps(const std::vector<double>& x) const {
+  return solve::keeps_linear_model(d_, x.data(), p_.get_dbl(P_FeasibilityTol), p_.get_dbl(P_IntFeasTol));
+}
+
+bool Polisher::polish(std::vector<double>& x) const {
+  if (!able_) return false;
+  try {
+    // HiGHS's QP solver may fail in one set of units and not in the other;
+    // SCIP's are tried first where they differ from the model's.
+    bool rescaled = units_.objective != 1.0 ||
+                    std::any_of(units_.column.begin(), units_.column.end(), [](double u) { return u != 1.0; });
+    return solve_fixed(x, rescaled) || (rescaled && solve_fixed(x, false));
+  } catch (const Failure&) {
+    return false;  // HiGHS cannot take it: SCIP's point stands
+  }
+}
+
+bool Polisher::solve_fixed(std::vector<double>& x, bool scaled) const {
+  double tol = p_.get_dbl(P_FeasibilityTol);
+  // The continuous relaxation, its integer values held.
+  solve::CompiledModel c = solve::compile(d_, true, p_.get_dbl(P_PSDTol));
+  const Columns& v = d_.vars;
+  for (int j = 0; j < v.size(); ++j) {
+    char type = v.type[j];
+    bool off = (type == 'S' || type == 'N') && std::fabs(x[j]) <= tol;
+    if (off) {
+      c.col_lower[j] = c.col_upper[j] = 0.0;
+    } else if (type == 'B' || type == 'I' || type == 'N') {
+      c.col_lower[j] = c.col_upper[j] = std::nearbyint(x[j]);
+    } else if (type == 'S') {
+      c.col_lower[j] = solve::highs_value(v.lb[j]);
+      c.col_upper[j] = solve::highs_value(v.ub[j]);
+    }
+  }
+  if (scaled) in_units(c, units_);
+  solve::HighsInstance highs;
+  highs.set_bool("output_flag", false);
+  highs.set_int("threads", 1);
+  if (std::isfinite(seconds_)) highs.set_double("time_limit", std::max(0.0, seconds_));
+  highs.set_int("qp_iteration_limit", static_cast<int>(kCapIterations + kCapPerLine * (c.num_col + c.num_row)));
+  solve::pass_model(c, highs);
+  if (Highs_run(highs.get()) == kHighsStatusError || Highs_getModelStatus(highs.get()) != kHighsModelStatusOptimal)
+    return false;
+  // The best point for these integer values that keeps the model: SCIP's
+  // may seem better only as far as it leans on its tolerances. (HiGHS's QP
+  // solver may call a worse point optimal: that one is not taken.)
+  std::vector<double> polished;
+  if (!solve::feasible_solution(highs, v.size(), polished)) return false;
+  if (scaled)
+    for (int j = 0; j < v.size(); ++j) polished[j] *= units_.column[j];
+  if (!keeps(polished)) return false;
+  double before = solve::objective_value(d_, x.data(), 0), after = solve::objective_value(d_, polished.data(), 0);
+  double room = tol * solve::objective_terms(d_, x.data());
+  if (d_.sense * (after - before) > room) return false;
+  x.swap(polished);
+  return true;
+}
+
+}  // namespace pelmora::scip

@@ -1,0 +1,51 @@
+// SCIP holds rows and bounds to its feasibility tolerance relative to their
+// size (1e-6 of a row of 1e5 is 0.1), and its LP solutions carry the
+// rounding of its scaled units; the library's answers keep every row within
+// FeasibilityTol. A point of SCIP's that misses that is polished: its
+// integer values (and which semi-continuous columns are off) are held, and
+// HiGHS solves the continuous rest, a convex QP or LP, in the model's own
+// units. The polished point, the best for those integer values, replaces
+// SCIP's where it keeps the model within FeasibilityTol and its objective is
+// no worse than SCIP's by more than FeasibilityTol times the size of the
+// objective's terms (what SCIP's point may gain by leaning on its
+// tolerances).
+//
+// Only for models HiGHS takes that way: one objective, convex, without
+// quadratic constraints, norm constraints, SOS or general constraints.
+#pragma once
+
+#include <vector>
+
+#include "model/store.h"
+#include "params/param_table.h"
+#include "scip/scaling.h"
+
+namespace pelmora::scip {
+
+class Polisher {
+ public:
+  // HiGHS solves in the model's units, else in SCIP's (its QP solver fails
+  // in either on some models: on a Q of 1e-9 per dollar squared in the
+  // first), within `seconds` and a cap on its iterations each time.
+  Polisher(const ModelData& d, const ParamValues& p, const Units& units, double seconds);
+
+  // Whether x (the model's columns) keeps the model within FeasibilityTol
+  // and IntFeasTol as the library holds it.
+  bool keeps(const std::vector<double>& x) const;
+  // Replaces x by its polished point and returns true, where that keeps the
+  // model and is no worse than the tolerances allow; false (x as it was)
+  // otherwise.
+  bool polish(std::vector<double>& x) const;
+
+ private:
+  // One polish, in the model's units or in SCIP's (`scaled`).
+  bool solve_fixed(std::vector<double>& x, bool scaled) const;
+
+  const ModelData& d_;
+  const ParamValues& p_;
+  const Units& units_;
+  double seconds_;
+  bool able_ = false;
+};
+
+}  // namespace pelmora::scip

@@ -1,0 +1,240 @@
+#include "scip/results.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "attrs/attr_table.h"
+#include "scip/polish.h"
+#include "solve/evaluate.h"
+#include "solve/pool.h"
+#include "solve/pool_limit.h"
+#include "solve/quadratic_results.h"
+#include "solve/quality.h"
+#include "solve/session.h"
+#include "solve/status.h"
+
+namespace pelmora::scip {
+namespace {
+
+using solve::StopReason;
+
+bool integer_type(char t) { return t == 'B' || t == 'I' || t == 'N'; }
+
+// A violation measured as SCIP measures it: relative to the size of what is
+// compared where that exceeds 1.
+double relative(double violation, double size) { return violation / std::max(1.0, size); }
+
+// Whether x (the model's columns) keeps the model within SCIP's sense of
+// the tolerances.
+bool keeps_model(const ModelData& d, const double* x, double feasibility, double integrality) {
+  const Columns& v = d.vars;
+  for (int j = 0; j < v.size(); ++j) {
+    if (!std::isfinite(x[j])) return false;
+    double size = std::max(std::fabs(v.lb[j]) < PMR_INFINITY ? std::fabs(v.lb[j]) : 0.0,
+                           std::fabs(v.ub[j]) < PMR_INFINITY ? std::fabs(v.ub[j]) : 0.0);
+    if (relative(solve::bound_violation(v, j, x[j]), size) > feasibility ||
+        solve::integrality_violation(v.type[j], x[j]) > integrality)
+      return false;
+  }
+  const Rows& r = d.rows;
+  for (int i = 0; i < r.size(); ++i) {
+    double activity = 0.0, size = std::fabs(r.rhs(i));
+    for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) {
+      double term = r.val[e] * x[r.col[e]];
+      activity += term;
+      size = std::max(size, std::fabs(term));
+    }
+    if (relative(solve::row_violation(r, i, activity), size) > feasibility) return false;
+  }
+  const QuadRows& q = d.qconstrs;
+  for (int i = 0; i < q.size(); ++i) {
+    double size = std::fabs(q.rhs[i]);
+    for (size_t p = q.lin.begin(i); p < q.lin.end(i); ++p) size = std::max(size, std::fabs(q.lin_val[p] * x[q.lin_col[p]]));
+    for (size_t p = q.quad.begin(i); p < q.quad.end(i); ++p)
+      size = std::max(size, std::fabs(q.qval[p] * x[q.qrow[p]] * x[q.qcol[p]]));
+    double activity = solve::qconstr_activity(q, i, x);
+    if (relative(solve::qconstr_violation(q, i, activity), size) > feasibility) return false;
+  }
+  return true;
+}
+
+// The value of column j nearest x within its domain: its bounds, 0 or its
+// range for a semi-continuous or semi-integer one, an integer for an
+// integer one.
+double in_domain(const Columns& v, int j, double x) {
+  char type = v.type[j];
+  auto [lo, up] = solve::column_bounds(v, j);
+  bool semi = type == 'S' || type == 'N';
+  if (semi && (lo > up || x == 0.0)) return 0.0;
+  double near = std::clamp(x, lo, up);
+  if (semi && std::fabs(x) < std::fabs(x - near)) near = 0.0;
+  return integer_type(type) ? std::nearbyint(near) : near;
+}
+
+// SCIP holds bounds, semi-continuous ranges and integrality to its
+// tolerances (relative ones for large values): a value that close to its
+// domain moves into it, where the point still keeps the model, so that
+// its objective is valued at a point of the model's domains.
+void snap_to_domains(const ModelData& d, std::vector<double>& x, double feasibility, double integrality) {
+  std::vector<double> snapped = x;
+  bool moved = false;
+  for (int j = 0; j < d.vars.size(); ++j) {
+    double to = in_domain(d.vars, j, x[j]);
+    double room = integer_type(d.vars.type[j]) ? std::max(integrality, feasibility * std::fabs(to))
+                                                : feasibility * std::max(1.0, std::fabs(to));
+    if (to != x[j] && std::fabs(to - x[j]) <= room) {
+      snapped[j] = to;
+      moved = true;
+    }
+  }
+  if (moved && keeps_model(d, snapped.data(), feasibility, integrality)) x.swap(snapped);
+}
+
+}  // namespace
+
+std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const ModelData& d, const ParamValues& p,
+                                   const std::function<double(const double*)>& level,
+                                   const std::function<double(const double*)>& size, double seconds_left) {
+  std::vector<ScipPoint> points;
+  int stage = s.api.SCIPgetStage(s.get());
+  if (stage < kStageTransformed) return points;
+  int count = s.api.SCIPgetNSols(s.get());
+  Sol** sols = s.api.SCIPgetSols(s.get());
+  double feasibility = p.get_dbl(P_FeasibilityTol), integrality = p.get_dbl(P_IntFeasTol);
+  int n = m.model_columns;
+  Polisher polisher(d, p, m.units, seconds_left);
+  for (int k = 0; k < count && sols; ++k) {
+    ScipPoint point;
+    point.x.resize(m.vars.size());
+    for (size_t j = 0; j < m.vars.size(); ++j)
+      point.x[j] = m.value(static_cast<int>(j), s.api.SCIPgetSolVal(s.get(), sols[k], m.vars[j]));
+    snap_to_domains(d, point.x, feasibility, integrality);
+    if (!keeps_model(d, point.x.data(), feasibility, integrality)) continue;
+    point.objective = solve::objective_value(d, point.x.data(), 0);
+    point.level = level(point.x.data());
+    point.size = size(point.x.data());
+    points.push_back(std::move(point));
+  }
+  // SCIP stores its solutions best first by its own values; the model's
+  // values at the points decide. The best is polished (its continuous part
+  // solved exactly for its integer values), the others where they miss the
+  // model's tolerances.
+  int sense = d.sense;
+  auto by_value = [&](const ScipPoint& a, const ScipPoint& b) { return sense * (a.level - b.level) < 0; };
+  std::stable_sort(points.begin(), points.end(), by_value);
+  bool moved = false;
+  for (size_t k = 0; k < points.size(); ++k) {
+    std::vector<double> x(points[k].x.begin(), points[k].x.begin() + n);
+    if ((k > 0 && polisher.keeps(x)) || !polisher.polish(x)) continue;
+    std::copy(x.begin(), x.end(), points[k].x.begin());
+    points[k].objective = solve::objective_value(d, x.data(), 0);
+    points[k].level = level(x.data());
+    points[k].size = size(x.data());
+    moved = true;
+  }
+  if (moved) std::stable_sort(points.begin(), points.end(), by_value);
+  return points;
+}
+
+int read_status(ScipSession& s, const ScipLimits& limits, bool has_solution) {
+  if (s.gave_up()) return has_solution ? PMR_SUBOPTIMAL : PMR_NUMERIC;
+  switch (s.stop_reason()) {
+    case StopReason::Terminate:
+    case StopReason::Signal: return PMR_INTERRUPTED;
+    case StopReason::IterationLimit: return PMR_ITERATION_LIMIT;
+    case StopReason::MemoryLimit: return PMR_MEM_LIMIT;
+    default: break;
+  }
+  switch (s.api.SCIPgetStatus(s.get())) {
+    case kStatusOptimal:
+    case kStatusGapLimit: return has_solution ? PMR_OPTIMAL : PMR_NUMERIC;
+    case kStatusInfeasible:
+      // With an objective limit, "infeasible" says that no solution is better.
+      return limits.cutoff ? PMR_CUTOFF : PMR_INFEASIBLE;
+    case kStatusUnbounded: return has_solution ? PMR_UNBOUNDED : PMR_INF_OR_UNBD;
+    case kStatusInfOrUnbd: return PMR_INF_OR_UNBD;
+    case kStatusUserInterrupt: return PMR_INTERRUPTED;
+    case kStatusNodeLimit:
+    case kStatusTotalNodeLimit: return PMR_NODE_LIMIT;
+    case kStatusTimeLimit: return PMR_TIME_LIMIT;
+    case kStatusMemLimit: return PMR_MEM_LIMIT;
+    case kStatusPrimalLimit:
+    case kStatusDualLimit: return PMR_USER_OBJ_LIMIT;
+    case kStatusSolLimit:
+    case kStatusBestSolLimit: return PMR_SOLUTION_LIMIT;
+    default: return has_solution ? PMR_SUBOPTIMAL : PMR_NUMERIC;
+  }
+}
+
+double read_bound(ScipSession& s, const ScipModel& m) {
+  int stage = s.api.SCIPgetStage(s.get());
+  if (stage < kStageTransformed) return NAN;
+  double bound = s.api.SCIPgetDualbound(s.get()) / m.units.objective;
+  return std::isfinite(bound) && std::fabs(bound) < 1e19 / m.units.objective ? bound : NAN;
+}
+
+std::unique_ptr<Solution> make_results(solve::Session& host, const ModelData& d, const ParamValues& p,
+                                       std::vector<ScipPoint> points, int status, double bound, bool integer,
+                                       int model_columns, double tolerance, bool* unsettled) {
+  auto sol = std::make_unique<Solution>();
+  int sense = d.sense;
+  bool has_x = !points.empty() && solve::status_keeps_solution(status);
+  // OPTIMAL only within the gap of the bound SCIP proved.
+  if (status == PMR_OPTIMAL && has_x) {
+    double best = points[0].level, gap = std::fabs(best - bound);
+    double room = std::max({p.get_dbl(P_MIPGapAbs), p.get_dbl(P_MIPGap) * std::fabs(best),
+                            tolerance * points[0].size, 1e-9 * std::fabs(best)});
+    if (!std::isfinite(bound) || (sense * (best - bound) > 0 && gap > room)) {
+      status = PMR_SUBOPTIMAL;
+      if (unsettled) *unsettled = true;
+    }
+  }
+  sol->status = status;
+  sol->model_number[A_Runtime] = host.seconds();
+  sol->model_number[A_IterCount] = host.iterations;
+  sol->model_number[A_NodeCount] = host.nodes;
+  sol->model_integer[A_BarIterCount] = host.barrier_iterations;
+  bool bounded = status != PMR_INFEASIBLE && status != PMR_UNBOUNDED && status != PMR_INF_OR_UNBD;
+  if (has_x) {
+    std::vector<double> x(points[0].x.begin(), points[0].x.begin() + model_columns);
+    sol->model_number[A_ObjVal] = points[0].objective;
+    std::vector<double> slack(d.rows.size());
+    for (int i = 0; i < d.rows.size(); ++i) slack[i] = d.rows.rhs(i) - solve::row_activity(d.rows, i, x.data());
+    sol->element_number[A_Slack] = std::move(slack);
+    solve::add_quadratic_results(*sol, host, x, points[0].x, nullptr);
+    solve::add_quality(*sol, d, x, nullptr, nullptr);
+    size_t keep = integer ? static_cast<size_t>(std::max(1, p.get_int(P_PoolSolutions))) : 1;
+    solve::PoolLimit limit(p, points[0].level, sense);
+    limit.tighten(p.get_dbl(P_Cutoff));
+    for (size_t k = 0; k < points.size() && sol->pool_x.size() < keep; ++k) {
+      if (k > 0 && !limit.keeps(points[k].level)) break;
+      sol->pool_objective.push_back(points[k].objective);
+      sol->pool_x.emplace_back(points[k].x.begin(), points[k].x.begin() + model_columns);
+    }
+    sol->solution_count = static_cast<int>(sol->pool_x.size());
+    solve::record_objective_values(d, *sol);
+    sol->element_number[A_X] = std::move(x);
+  }
+  if (bounded && (has_x || std::isfinite(bound))) {
+    double shown = std::isfinite(bound) ? bound : sense > 0 ? -PMR_INFINITY : PMR_INFINITY;
+    double level = has_x ? points[0].level : shown;
+    if (has_x) shown = sense > 0 ? std::min(shown, level) : std::max(shown, level);
+    sol->model_number[A_ObjBoundC] = shown;
+    if (std::isfinite(bound) && solve::integral_objective(d))
+      shown = sense > 0 ? std::ceil(shown - 1e-6) : std::floor(shown + 1e-6);
+    if (has_x) shown = sense > 0 ? std::min(shown, level) : std::max(shown, level);
+    sol->model_number[A_ObjBound] = shown;
+    sol->model_number[A_PoolObjBound] = shown;
+    if (integer) {
+      double gap = PMR_INFINITY;
+      if (has_x && std::isfinite(bound)) {
+        if (level != 0.0) gap = std::fabs(level - shown) / std::fabs(level);
+        else if (shown == 0.0) gap = 0.0;
+      }
+      sol->model_number[A_MIPGap] = gap;
+    }
+  }
+  return sol;
+}
+
+}  // namespace pelmora::scip

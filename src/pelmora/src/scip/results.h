@@ -1,0 +1,56 @@
+// SCIP's answer read back on the model, in the model's units: the status,
+// the solutions SCIP stored (best first: X, the pool), the objective values
+// valued on the model at each point, the bound and the gap, the counts.
+//
+// A point counts as a solution where it keeps the model as SCIP holds it:
+// bounds and rows within FeasibilityTol relative to their size where that
+// exceeds 1 (absolute below), integrality within IntFeasTol (integer values
+// that close are taken as the integers); others are dropped. OPTIMAL stands
+// only where the best solution is within MIPGap (or MIPGapAbs) of SCIP's
+// bound; otherwise the answer is SUBOPTIMAL.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "model/solution.h"
+#include "scip/handover.h"
+#include "scip/parameters.h"
+
+namespace pelmora::scip {
+
+// One solution read back: the model's columns, then the reformulation's.
+struct ScipPoint {
+  std::vector<double> x;
+  double objective = 0.0;  // the model's objective 0 at x
+  double level = 0.0;      // the objective optimised (a level's blend), at x
+  double size = 0.0;       // the sum of the sizes of the optimised objective's terms at x
+};
+
+// The solutions SCIP stored that keep the model, best first; `level` values
+// the objective optimised and `size` the sum of the sizes of its terms.
+// Points of one assignment are all kept (the pool takes one of each:
+// scip/pool_search.h, one_per_assignment).
+// `seconds_left` bounds the polish of the points (scip/polish.h).
+std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const ModelData& d, const ParamValues& p,
+                                   const std::function<double(const double*)>& level,
+                                   const std::function<double(const double*)>& size, double seconds_left);
+
+// The library's status for SCIP's answer.
+int read_status(ScipSession& s, const ScipLimits& limits, bool has_solution);
+
+// SCIP's bound in the model's units (NAN: none).
+double read_bound(ScipSession& s, const ScipModel& m);
+
+// The results: `points` from read_points, `status` from read_status, `bound`
+// from read_bound; `integer` for a model with integers (MIPGap, the pool).
+// An optimum of SCIP's that is not one on the model's objective (the best
+// point is not within the gap of the bound, give or take SCIP's feasibility
+// tolerance `tolerance` times the size of the objective's terms there, which
+// is what SCIP holds an epigraph of the objective to) ends SUBOPTIMAL, and
+// `unsettled` is set.
+std::unique_ptr<Solution> make_results(solve::Session& host, const ModelData& d, const ParamValues& p,
+                                       std::vector<ScipPoint> points, int status, double bound, bool integer,
+                                       int model_columns, double tolerance, bool* unsettled = nullptr);
+
+}  // namespace pelmora::scip

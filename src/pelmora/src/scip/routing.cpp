@@ -1,0 +1,144 @@
+#include "scip/routing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "convex/forms.h"
+#include "core/errors.h"
+#include "solve/hessian.h"
+
+namespace pelmora::scip {
+namespace {
+
+// PSDTol's default: the curvature a convex model may show by rounding.
+constexpr double kDefaultPsdTol = 1e-6;
+// A bound or row side from this size on makes a model one in large units.
+constexpr double kLargeUnits = 1e6;
+// Squares of switched columns from this many on (a few the loop settles fast).
+constexpr int kSwitchedSquares = 8;
+
+// Whether the objective and the quadratic constraints of `d` are convex with
+// `tolerance` as the negative curvature allowed.
+bool convex_at(const ModelData& d, double tolerance) {
+  if (!d.qobj_val.empty()) {
+    solve::HessianLower h = solve::lower_hessian(d.vars.size(), d.qobj_row, d.qobj_col, d.qobj_val);
+    if (!solve::is_convex(h, d.vars.size(), d.sense, tolerance)) return false;
+  }
+  if (d.qconstrs.size() == 0) return true;
+  try {
+    convex::find_convex_parts(d, tolerance, false, 1.0);
+  } catch (const Failure& f) {
+    if (f.code() == PMR_ERROR_Q_NOT_PSD) return false;
+    throw;
+  }
+  return true;
+}
+
+// A semi-continuous or semi-integer column whose range lies to one side of
+// 0 (one whose range holds 0 is an ordinary column). Beyond what HiGHS takes
+// as it is (below 0, or up to beyond 1e5) the loop needs switches and bounds
+// of its own; within it, HiGHS's own handling in the loop's MIP runs was
+// still slower than SCIP on every family measured.
+bool semi_range_apart(const ModelData& d) {
+  const Columns& v = d.vars;
+  for (int j = 0; j < v.size(); ++j) {
+    if (v.type[j] != 'S' && v.type[j] != 'N') continue;
+    double lo = v.lb[j], up = v.ub[j];
+    if (lo <= up && (lo > 0.0 || up < 0.0)) return true;
+  }
+  return false;
+}
+
+// A quadratic objective beside a finite bound of a continuous column or a
+// side of a linear row of kLargeUnits or more. (Quadratic constraints in
+// such units alone the loop holds to 1e-12 of their size, SCIP to its
+// feasibility tolerance of it.)
+bool large_units(const ModelData& d) {
+  if (d.qobj_val.empty()) return false;
+  auto large = [](double v) { return std::fabs(v) >= kLargeUnits && std::fabs(v) < PMR_INFINITY; };
+  const Columns& v = d.vars;
+  for (int j = 0; j < v.size(); ++j)
+    if ((v.type[j] == 'C' || v.type[j] == 'S') && (large(v.lb[j]) || large(v.ub[j]))) return true;
+  const Rows& r = d.rows;
+  for (int i = 0; i < r.size(); ++i)
+    if (large(r.lo[i]) || large(r.hi[i])) return true;
+  return false;
+}
+
+// A quadratic objective that is a sum of squares of single continuous
+// columns, each switched on and off by a binary (a row x - u z <= 0 or
+// x - l z >= 0 of the two alone), of at least kSwitchedSquares columns:
+// unit commitment's fuel costs, for one.
+// SCIP strengthens such terms (perspective cuts); the loop's MIP runs go on
+// and on.
+bool switched_squares(const ModelData& d) {
+  if (d.qobj_val.empty()) return false;
+  const Columns& v = d.vars;
+  std::vector<char> square(v.size(), 0), switched(v.size(), 0);
+  for (size_t t = 0; t < d.qobj_val.size(); ++t) {
+    int a = d.qobj_row[t], b = d.qobj_col[t];
+    if (a != b || v.type[a] != 'C') return false;
+    square[a] = 1;
+  }
+  const Rows& r = d.rows;
+  for (int i = 0; i < r.size(); ++i) {
+    if (r.offsets.size(i) != 2) continue;
+    size_t e = r.offsets.begin(i);
+    for (int k = 0; k < 2; ++k) {
+      int x = r.col[e + k], z = r.col[e + 1 - k];
+      if (v.type[x] == 'C' && v.type[z] == 'B') switched[x] = 1;
+    }
+  }
+  int count = 0;
+  for (int j = 0; j < v.size(); ++j) {
+    if (square[j] && !switched[j]) return false;
+    count += square[j];
+  }
+  return count >= kSwitchedSquares;
+}
+
+}  // namespace
+
+Route choose_way(const ModelData& d, const ParamValues& p, bool integer) {
+  Route r;
+  if (p.get_dbl(P_PSDTol) > kDefaultPsdTol && !convex_at(d, kDefaultPsdTol)) {
+    r.scip_first = true;
+    r.reason = "the model is convex only by the PSDTol it was given";
+    return r;
+  }
+  // Callbacks, lazy constraints and pools are served on either side alike.
+  if (!integer) return r;
+  if (semi_range_apart(d)) r.reason = "semi-continuous ranges apart from 0";
+  else if (large_units(d)) r.reason = "a model in large units";
+  else if (switched_squares(d)) r.reason = "squares of columns switched by binaries in the objective";
+  r.scip_first = !r.reason.empty();
+  return r;
+}
+
+bool loop_left_open(const solve::LevelOutcome& last, int status, bool integer, double seconds_left,
+                    std::string& why) {
+  const solve::ApproximationOutcome& a = last.approximation;
+  if (!a.used || seconds_left <= 0.0) return false;
+  switch (a.verdict) {
+    case solve::Verdict::Converged:
+    case solve::Verdict::Stopped: return false;
+    case solve::Verdict::Unbounded:
+      // A model with integers whose MIP runs HiGHS kept answering unbounded
+      // without a point proves nothing; a continuous model's rays do.
+      if (!integer || status != PMR_INF_OR_UNBD) return false;
+      why = "the cutting-plane loop's MIP runs were answered unbounded";
+      return true;
+    case solve::Verdict::Failed:
+      why = status == PMR_INFEASIBLE ? "the cutting-plane loop found a relaxation infeasible"
+                                     : "the cutting-plane loop ended without an answer";
+      return true;
+    case solve::Verdict::Limit: break;
+  }
+  // A limit of the user's ends the solve there.
+  if (a.limit_status != 0) return false;
+  why = a.why.empty() ? "the cutting-plane loop stopped before converging" : cat("the cutting-plane loop stopped: ", a.why);
+  return true;
+}
+
+}  // namespace pelmora::scip

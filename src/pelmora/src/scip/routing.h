@@ -1,0 +1,49 @@
+// Which way solves a model with quadratic parts and integers, or with
+// quadratic constraints: the cutting-plane loop on HiGHS first (fast where
+// it converges, and it proves its answer then), SCIP where the loop ends
+// without a proved answer, and SCIP first for the kinds of model on which
+// SCIP is the faster and surer way (benchmarks/bench_miqp.py):
+//  - a model that is convex only by the PSDTol it was given (raised above
+//    its default): SCIP solves it as it is, non-convex, to a global optimum;
+//  - a model with integers that has semi-continuous ranges apart from 0
+//    (which the loop holds by switches of its own and bounds it raises
+//    beyond 1e5), or is in large units (a quadratic objective beside a bound
+//    of a continuous column or a row side of 1e6 or more), or whose
+//    quadratic objective is a sum of squares of at least 8 columns that
+//    binaries switch on and off (SCIP's perspective cuts close those gaps
+//    where the loop's MIP runs do not).
+// A callback, lazy constraints and PoolSearchMode change nothing: each side
+// serves them, and the callback sees one solve across both.
+// The loop's answer hands over to SCIP where the loop ends on NUMERIC, its
+// round limit, a stall (its bound no longer moving, or passing a solution
+// of the model), a failure of HiGHS, an infeasible relaxation, or MIP runs
+// answered unbounded without a point; not where it converged, was stopped
+// (terminate, Ctrl-C), reached a limit of the user's (TimeLimit, NodeLimit,
+// IterationLimit, SolutionLimit, Cutoff, BestObjStop, BestBdStop,
+// SoftMemLimit) or proved a continuous model unbounded.
+#pragma once
+
+#include <string>
+
+#include "model/store.h"
+#include "params/param_table.h"
+#include "solve/level.h"
+
+namespace pelmora::scip {
+
+struct Route {
+  bool scip_first = false;
+  std::string reason;  // why SCIP solves first, for the log
+};
+
+// Before the solve of `d`, which the loop would solve (`integer`: it has
+// integer columns, a reformulation's included).
+Route choose_way(const ModelData& d, const ParamValues& p, bool integer);
+
+// After the loop: whether its answer `status` (for `last`, of a model with
+// integer columns where `integer`) is no proved one, so that SCIP is to
+// solve the model; `why` gets the reason.
+bool loop_left_open(const solve::LevelOutcome& last, int status, bool integer, double seconds_left,
+                    std::string& why);
+
+}  // namespace pelmora::scip

@@ -1,0 +1,166 @@
+#include "scip/session.h"
+
+#include <cmath>
+#include <utility>
+
+#include "core/errors.h"
+#include "scip/library.h"
+
+namespace pelmora::scip {
+namespace {
+
+constexpr const char* kPolling = "pelmora_polling";
+
+// The events at which the solve is asked whether to stop: often enough to
+// stop within a node's LP rounds, and during presolve.
+constexpr EventType kPolledEvents = kEventPresolveRound | kEventNodeSolved | kEventLpEvent | kEventSolFound;
+
+// Nodes after which a bound that is still infinite ends the search: SCIP's
+// relaxation is unbounded along columns without bounds in nonlinear
+// constraints, and its branching does not bound it.
+constexpr Longint kUnboundedNodes = 20000;
+
+// The stages in which SCIP tells its LP iterations.
+bool counts_iterations(int stage) {
+  return stage == kStagePresolving || stage == kStagePresolved || stage == kStageSolving || stage == kStageSolved;
+}
+
+ScipSession* session_of_messages(MessageHandler* handler, const Functions& api) {
+  return static_cast<ScipSession*>(api.SCIPmessagehdlrGetData(handler));
+}
+
+// SCIP's log text, buffered by SCIP up to each newline.
+void relay_message(MessageHandler* handler, std::FILE*, const char* message) {
+  if (!message) return;
+  const Functions& api = functions();
+  if (ScipSession* s = session_of_messages(handler, api)) s->log_line(message);
+}
+
+Retcode free_messages(MessageHandler*) { return kOkay; }
+
+Retcode polling_init(Scip* scip, EventHandler* handler) {
+  const Functions& api = functions();
+  return api.SCIPcatchEvent(scip, kPolledEvents, handler, nullptr, nullptr);
+}
+
+Retcode polling_exit(Scip* scip, EventHandler* handler) {
+  const Functions& api = functions();
+  return api.SCIPdropEvent(scip, kPolledEvents, handler, nullptr, -1);
+}
+
+Retcode polling_exec(Scip*, EventHandler* handler, Event*, EventData*) {
+  const Functions& api = functions();
+  auto* s = static_cast<ScipSession*>(api.SCIPeventhdlrGetData(handler));
+  s->poll();
+  return kOkay;
+}
+
+}  // namespace
+
+ScipSession::ScipSession(solve::Session& h)
+    : api(functions()), host(h), memory_(h.model.env().params) {
+  check(api.SCIPcreate(&scip_), "SCIPcreate");
+  try {
+    include_log();
+    check(api.SCIPincludeDefaultPlugins(scip_), "SCIPincludeDefaultPlugins");
+    include_polling();
+    // SCIP's own SIGINT handler stays out: Ctrl-C is the library's.
+    check(api.SCIPsetBoolParam(scip_, "misc/catchctrlc", kFalse), "SCIPsetBoolParam");
+  } catch (const Failure&) {
+    release();
+    throw;
+  }
+}
+
+ScipSession::~ScipSession() { release(); }
+
+void ScipSession::release() {
+  if (scip_) api.SCIPfree(&scip_);
+  if (messages_) api.SCIPmessagehdlrRelease(&messages_);
+}
+
+void ScipSession::check(Retcode code, const char* call) {
+  if (failed_) {
+    failed_ = false;
+    throw failure_;
+  }
+  if (code != kOkay) fail(PMR_ERROR_INTERNAL, "SCIP failed in ", call, " (return code ", code, ")");
+}
+
+void ScipSession::include_log() {
+  check(api.SCIPmessagehdlrCreate(&messages_, kTrue, nullptr, kFalse, relay_message, relay_message, relay_message,
+                                  free_messages, this),
+        "SCIPmessagehdlrCreate");
+  check(api.SCIPsetMessagehdlr(scip_, messages_), "SCIPsetMessagehdlr");
+}
+
+void ScipSession::include_polling() {
+  EventHandler* handler = nullptr;
+  check(api.SCIPincludeEventhdlrBasic(scip_, &handler, kPolling, "asks the library whether to stop", polling_exec,
+                                      this),
+        "SCIPincludeEventhdlrBasic");
+  check(api.SCIPsetEventhdlrInit(scip_, handler, polling_init), "SCIPsetEventhdlrInit");
+  check(api.SCIPsetEventhdlrExit(scip_, handler, polling_exit), "SCIPsetEventhdlrExit");
+}
+
+void ScipSession::include_plugins() {
+  for (Plugin& include : plugins_) include(*this);
+}
+
+void ScipSession::interrupt(solve::StopReason why) {
+  if (stop_ == solve::StopReason::None) stop_ = why;
+  api.SCIPinterruptSolve(scip_);
+}
+
+void ScipSession::keep_failure(const Failure& f) {
+  if (!failed_) {
+    failed_ = true;
+    failure_ = f;
+  }
+  interrupt(solve::StopReason::Failure);
+}
+
+void ScipSession::log_line(const std::string& line) {
+  try {
+    host.message(line);
+  } catch (const Failure& f) {
+    keep_failure(f);
+  } catch (const std::exception& e) {
+    keep_failure(Failure(PMR_ERROR_INTERNAL, cat("Internal error in SCIP's log: ", e.what())));
+  }
+}
+
+void ScipSession::poll() {
+  try {
+    host.signal.poll_host();
+    if (host.model.stop_requested()) {
+      interrupt(solve::StopReason::Terminate);
+    } else if (host.signal.fired()) {
+      interrupt(solve::StopReason::Signal);
+    } else if (iteration_limit_ < 1e100 && counts_iterations(api.SCIPgetStage(scip_)) &&
+               static_cast<double>(api.SCIPgetNLPIterations(scip_)) >= iteration_limit_) {
+      interrupt(solve::StopReason::IterationLimit);
+    } else if (api.SCIPgetStage(scip_) == kStageSolving && api.SCIPgetNTotalNodes(scip_) >= kUnboundedNodes &&
+               std::fabs(api.SCIPgetDualbound(scip_)) >= api.SCIPinfinity(scip_)) {
+      if (!gave_up_)
+        log_line(cat("SCIP's bound is still infinite after ", kUnboundedNodes,
+                     " nodes (columns without bounds leave its relaxation unbounded): stopping\n"));
+      gave_up_ = true;
+      interrupt(solve::StopReason::Objective);
+    } else {
+      switch (memory_.check(true)) {
+        case solve::MemoryWatch::Verdict::Within: break;
+        case solve::MemoryWatch::Verdict::Soft: interrupt(solve::StopReason::MemoryLimit); break;
+        case solve::MemoryWatch::Verdict::Hard:
+          keep_failure(Failure(PMR_ERROR_OUT_OF_MEMORY, memory_.hard_limit_text()));
+          break;
+      }
+    }
+  } catch (const Failure& f) {
+    keep_failure(f);
+  } catch (const std::exception& e) {
+    keep_failure(Failure(PMR_ERROR_INTERNAL, cat("Internal error while SCIP solved: ", e.what())));
+  }
+}
+
+}  // namespace pelmora::scip

@@ -1,0 +1,110 @@
+// SCIP, the library's second way to solve models with quadratic parts and
+// integers or quadratic constraints (the first is the cutting-plane loop on
+// HiGHS, solve/outer_loop.h; scip/routing.h chooses between them). How the
+// pieces of this folder fit:
+//
+//   api.h, library.*   the declarations of the SCIP functions used, and
+//                      libscip loaded (dlopen) at the first solve needing it
+//   session.*          one SCIP instance per solve (ScipSession): the SCIP*,
+//                      the checked calls, the log relay (message handler)
+//                      and the interrupt polling (event handler); plugins of
+//                      the library's own are included through it, before
+//                      the model is handed over (include_plugins)
+//   scaling.*          the units in which the model is handed over
+//   centring.*         the objective's squares of single columns centred
+//   handover.*         the model stated in SCIP: variables (the variable
+//                      map, ScipModel), rows, quadratic parts, SOS,
+//                      indicators, semi-continuous switches
+//   parameters.*       the library's parameters and limits as SCIP's
+//   starts.*           MIP starts and the loop's best point as solutions
+//   results.*          status, solution, bound, pool and counts read back
+//   polish.*           SCIP's best point made exact for its integer values
+//   callbacks.*,       the user's callback: a constraint handler (MIPSOL,
+//   callback_*.cpp     lazy rows, MIPNODE, cuts), an event handler (stored
+//                      solutions, MIP, POLLING), a heuristic (solutions given)
+//   pool_search.*      the pool: one point per assignment, PoolSearchMode 1
+//                      and 2 by further runs that exclude assignments
+//   solve.*            the whole: hierarchy of objectives, log lines
+//   routing.*          which models go to SCIP first, and when the loop's
+//                      answer hands over to SCIP
+//
+// Everything runs on the solve's own thread: SCIP's callbacks (messages,
+// events, the plugins) come on it, and so the callbacks to the user and the
+// log lines go through the library's solve::Session as those of HiGHS do.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scip/api.h"
+#include "solve/memory_watch.h"
+#include "solve/session.h"
+
+namespace pelmora::scip {
+
+class ScipSession {
+ public:
+  // Creates the SCIP instance (loading libscip if needed), with SCIP's
+  // default plugins, the log relay and the interrupt polling. `host` is the
+  // solve's session: its log, callback, terminate and Ctrl-C.
+  explicit ScipSession(solve::Session& host);
+  ~ScipSession();
+  ScipSession(const ScipSession&) = delete;
+  ScipSession& operator=(const ScipSession&) = delete;
+
+  const Functions& api;
+  solve::Session& host;
+  Scip* get() const { return scip_; }
+
+  // Fails (PMR_ERROR_INTERNAL, naming the call) unless `code` is SCIP's
+  // success; a failure raised in one of SCIP's callbacks comes first.
+  void check(Retcode code, const char* call);
+
+  // Plugins of the library's own (constraint handlers, event handlers) are
+  // included before the model is handed over; `include` runs then, with this
+  // session.
+  using Plugin = std::function<void(ScipSession&)>;
+  void add_plugin(Plugin include) { plugins_.push_back(std::move(include)); }
+  void include_plugins();
+
+  // Why the solve was stopped from the library's side (none: SCIP's own status).
+  solve::StopReason stop_reason() const { return stop_; }
+  // Asks SCIP to stop at its next chance, for `why` (the first reason stands).
+  void interrupt(solve::StopReason why);
+
+  // A failure raised inside one of SCIP's callbacks: kept, SCIP interrupted,
+  // and raised by check() once SCIP has returned.
+  void keep_failure(const Failure& failure);
+
+  // IterationLimit (what is left of it): SCIP is stopped once its LP
+  // iterations reach it.
+  void set_iteration_limit(double limit) { iteration_limit_ = limit; }
+
+  // Whether SCIP was stopped because its bound stayed infinite (its
+  // relaxation unbounded along columns without bounds) after many nodes.
+  bool gave_up() const { return gave_up_; }
+
+  // Sends one of SCIP's log lines to the library's log.
+  void log_line(const std::string& line);
+  // Asks terminate, Ctrl-C and the soft memory limit whether to stop
+  // (called from SCIP's events on the solve's thread).
+  void poll();
+
+ private:
+  void release();
+  void include_log();
+  void include_polling();
+
+  Scip* scip_ = nullptr;
+  MessageHandler* messages_ = nullptr;
+  solve::MemoryWatch memory_;
+  std::vector<Plugin> plugins_;
+  double iteration_limit_ = 1e100;
+  bool gave_up_ = false;
+  solve::StopReason stop_ = solve::StopReason::None;
+  bool failed_ = false;
+  Failure failure_{0, ""};
+};
+
+}  // namespace pelmora::scip

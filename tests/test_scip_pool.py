@@ -1,0 +1,119 @@
+"""The solution pool of models that SCIP answers (scip_helpers.to_scip sends
+them there): SCIP's stored solutions once per assignment, the searches of
+PoolSearchMode 1 and 2, checked against enumeration; and the duals SCIP does
+not give."""
+import itertools
+import math
+
+import pytest
+
+import rivovivir as pm
+from rivovivir import PMR
+from scip_helpers import pool, solve, to_scip
+from solve_helpers import ITEM_CAPACITY, ITEM_VALUES, ITEM_WEIGHTS, eight_items, make  # noqa: F401
+
+
+def item_values():
+    """Every feasible value of eight_items, best first (with repeats)."""
+    values = [sum(v for v, c in zip(ITEM_VALUES, choice) if c)
+              for choice in itertools.product((0, 1), repeat=len(ITEM_VALUES))
+              if sum(w for w, c in zip(ITEM_WEIGHTS, choice) if c) <= ITEM_CAPACITY]
+    return sorted(values, reverse=True)
+
+
+def risk_selection(m):
+    """min c'x + (a'x)^2 + (b'x)^2 over six binaries, at least two chosen
+    (m._x): an integer quadratic model."""
+    c, a, b = (-4, -3, -5, -2, -6, -1), (2, -1, 3, 1, -2, 1), (1, 2, -1, 2, 1, -3)
+    x = m._x = [m.addVar(vtype=PMR.BINARY) for _ in c]
+    m.addConstr(pm.quicksum(x) >= 2)
+    ax, bx = pm.quicksum(ai * xi for ai, xi in zip(a, x)), pm.quicksum(bi * xi for bi, xi in zip(b, x))
+    m.setObjective(pm.quicksum(ci * xi for ci, xi in zip(c, x)) + ax * ax + bx * bx)
+    m._values = sorted(sum(ci * p for ci, p in zip(c, choice)) + sum(ai * p for ai, p in zip(a, choice)) ** 2 +
+                       sum(bi * p for bi, p in zip(b, choice)) ** 2
+                       for choice in itertools.product((0, 1), repeat=6) if sum(choice) >= 2)
+    return m
+
+
+def test_stored_solutions_once_each_best_first(make):
+    m = to_scip(make(eight_items))
+    m.Params.PoolSolutions = 100
+    solve(m)
+    entries = pool(m, m._x)
+    assert m.Status == PMR.OPTIMAL and entries[0][0] == pytest.approx(191.0) and m.SolCount == len(entries)
+    points = [p for _, p in entries]
+    assert len(set(points)) == len(points)
+    assert [v for v, _ in entries] == sorted((v for v, _ in entries), reverse=True)
+    for value, p in entries:
+        assert value == pytest.approx(sum(v * c for v, c in zip(ITEM_VALUES, p)))
+        assert sum(w * c for w, c in zip(ITEM_WEIGHTS, p)) <= ITEM_CAPACITY
+
+
+@pytest.mark.parametrize("build, size", [(eight_items, 5), (risk_selection, 6)])
+def test_mode_2_finds_the_best_solutions(make, build, size):
+    m = to_scip(make(build))
+    m.Params.PoolSearchMode, m.Params.PoolSolutions = 2, size
+    lines = solve(m)
+    maximising = build is eight_items
+    truth = item_values() if maximising else m._values
+    entries = pool(m, m._x)
+    assert m.Status == PMR.OPTIMAL and len(entries) == size and len({p for _, p in entries}) == size
+    assert [v for v, _ in entries] == pytest.approx(truth[:size])
+    assert any(line.startswith("Pool search: solution %d of %d" % (size, size)) for line in lines)
+    # PoolObjBound: no other solution is better than the last one found.
+    assert m.PoolObjBound == pytest.approx(truth[size - 1], abs=1e-6)
+
+
+def test_mode_2_ends_when_no_solution_is_left(make):
+    # At most one of four binaries: five solutions in all.
+    m = to_scip(make())
+    x = [m.addVar(vtype=PMR.BINARY, obj=o) for o in (3, 1, 4, 2)]
+    m.addConstr(pm.quicksum(x) <= 1)
+    m.ModelSense = PMR.MAXIMIZE
+    m.Params.PoolSearchMode, m.Params.PoolSolutions = 2, 10
+    solve(m)
+    assert [v for v, _ in pool(m, x)] == pytest.approx([4, 3, 2, 1, 0])
+    # No other solution exists: nothing bounds one.
+    assert m.Status == PMR.OPTIMAL and m.PoolObjBound == -math.inf
+
+
+@pytest.mark.parametrize("gap, count", [(None, 5), (0.5, 3)])
+def test_mode_1_fills_the_pool_within_its_gap(make, gap, count):
+    m = to_scip(make())
+    x = [m.addVar(vtype=PMR.BINARY, obj=o) for o in (3, 1, 4, 2)]
+    m.addConstr(pm.quicksum(x) <= 1)
+    m.ModelSense = PMR.MAXIMIZE
+    m.Params.PoolSearchMode, m.Params.PoolSolutions = 1, 10
+    if gap is not None:
+        m.Params.PoolGap = gap
+    solve(m)
+    entries = pool(m, x)
+    assert m.Status == PMR.OPTIMAL and len(entries) == count and len({p for _, p in entries}) == count
+    assert sorted(v for v, _ in entries) == pytest.approx([4, 3, 2, 1, 0][:count][::-1])
+
+
+def test_mode_2_refuses_what_it_refuses_on_highs(make):
+    m = to_scip(make())
+    m.addVar(vtype=PMR.INTEGER, lb=-pm.PMR.INFINITY, name="k")
+    m.Params.PoolSearchMode = 2
+    with pytest.raises(pm.PelmoraError) as info:
+        m.optimize()
+    assert (info.value.errno, info.value.message) == (
+        PMR.ERROR_NOT_SUPPORTED, "PoolSearchMode 2 needs finite bounds on general integer variable 'k' "
+        "(or its PoolIgnore set to 1)")
+
+
+def test_no_duals_with_qcpdual(make):
+    # min x + y  s.t.  x^2 + y^2 <= 2: SCIP answers, and gives no duals.
+    m = to_scip(make())
+    x, y = m.addVar(lb=-2), m.addVar(lb=-2)
+    c = m.addQConstr(x * x + y * y <= 2)
+    row = m.addConstr(x - y <= 1)
+    m.setObjective(x + y)
+    m.Params.QCPDual = 1
+    solve(m)
+    assert m.Status == PMR.OPTIMAL and m.ObjVal == pytest.approx(-2.0, abs=1e-5)
+    for attr, elements in (("Pi", [row]), ("QCPi", [c])):
+        with pytest.raises(pm.PelmoraError) as info:
+            m.getAttr(attr, elements)
+        assert info.value.errno == PMR.ERROR_DATA_NOT_AVAILABLE

@@ -1,0 +1,81 @@
+"""SCIP in the process: loaded at the first solve that needs it (importing
+the module and solving LPs, MIPs and QPs load nothing of it), one SCIP per
+solve on the solve's own thread, and a child process forked after SCIP was
+used solves with it as its parent does. Each case runs in a child
+interpreter."""
+import pytest
+
+from test_former_crashes import run
+
+SEMI_MODEL = """
+def semi_model():
+    # Two semi-continuous columns far from 0: SCIP's.
+    m = pm.Model()
+    m.Params.OutputFlag = 0
+    x = m.addMVar(2, lb=1e4, ub=1e7, vtype=pm.PMR.SEMICONT)
+    q = np.array([[6e-7, 2e-7], [2e-7, 5e-7]])
+    m.setObjective(x @ q @ x - np.array([0.1, 0.12]) @ x)
+    return m
+
+
+def scip_loaded():
+    with open("/proc/self/maps") as maps:
+        return "libscip-" in maps.read()
+"""
+
+
+def test_libscip_is_loaded_by_the_first_solve_that_needs_it(tmp_path):
+    out = run("import numpy as np\n", SEMI_MODEL, """
+    print("import", scip_loaded())
+    for kind in ("lp", "mip", "qp"):
+        m = pm.Model()
+        m.Params.OutputFlag = 0
+        x = m.addVar(ub=3, vtype=pm.PMR.INTEGER if kind == "mip" else pm.PMR.CONTINUOUS)
+        m.setObjective((x - 1.5) * (x - 1.5) if kind == "qp" else x, pm.PMR.MINIMIZE)
+        m.optimize()
+        print(kind, m.Status, scip_loaded())
+    m = semi_model()
+    m.optimize()
+    print("semi", m.Status, scip_loaded())
+    """, cwd=tmp_path)
+    assert out.split("\n")[:5] == ["import False", "lp 2 False", "mip 2 False", "qp 2 False", "semi 2 True"]
+
+
+def test_solves_on_threads_and_in_a_child_after_fork(tmp_path):
+    out = run("import numpy as np\n", SEMI_MODEL, """
+    import os, threading
+    first = semi_model()
+    first.optimize()
+    value = first.ObjVal
+    # Several SCIP solves at once, each on the thread that called it.
+    found = []
+    def solve():
+        m = semi_model()
+        m.optimize()
+        found.append((m.Status, m.ObjVal))
+    threads = [threading.Thread(target=solve) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    print("threads", all(f == (2, value) for f in found), len(found))
+    pid = os.fork()
+    if pid == 0:
+        m = semi_model()
+        m.optimize()
+        os._exit(0 if (m.Status, m.ObjVal) == (2, value) else 3)
+    deadline = 60
+    import time
+    while deadline > 0:
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            break
+        time.sleep(0.05)
+        deadline -= 0.05
+    else:
+        os.kill(pid, 9)
+        os.waitpid(pid, 0)
+        status = -1
+    print("child", os.waitstatus_to_exitcode(status) if status != -1 else "hung")
+    """, cwd=tmp_path)
+    assert out.split("\n")[:2] == ["threads True 4", "child 0"]

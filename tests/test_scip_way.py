@@ -1,0 +1,229 @@
+"""Models with quadratic parts and integers, or quadratic constraints, that
+SCIP answers: first for the kinds it solves faster and surer (semi-
+continuous ranges far from 0, models in large units, squares of switched
+columns, models convex only by a raised PSDTol), second where the
+cutting-plane loop ends without a proved answer. Each answer is checked
+against enumeration, a closed form or the same model in other units; the
+log says which way answered."""
+import itertools
+
+import numpy as np
+import pytest
+from scipy.optimize import minimize
+
+import rivovivir as pm
+from convex_qp_reference import qp_minimum
+from rivovivir import PMR
+from solve_helpers import make  # noqa: F401
+
+INF = PMR.INFINITY
+B, S = PMR.BINARY, PMR.SEMICONT
+
+MU = np.array([1.0, 1.5, 1.2, 0.8])
+SIGMA = np.array([[1.0, 0.3, 0.2, 0.1],
+                  [0.3, 2.0, 0.4, 0.2],
+                  [0.2, 0.4, 1.5, 0.3],
+                  [0.1, 0.2, 0.3, 0.8]])
+
+
+def solve_logged(m, tmp_path):
+    """Optimizes m with its log in a file (a callback would keep the model
+    with the loop), returning the lines."""
+    log = tmp_path / ("solve%d.log" % len(list(tmp_path.iterdir())))
+    m.Params.LogToConsole, m.Params.LogFile, m.Params.OutputFlag = 0, str(log), 1
+    m.optimize()
+    m.Params.LogFile = ""
+    return log.read_text().splitlines()
+
+
+def scip_answered(lines):
+    return any(line.startswith("Solving with SCIP") for line in lines)
+
+
+def covariance(rng, n):
+    f = rng.normal(0, 0.08, (n, 3))
+    return f @ f.T + np.diag(rng.uniform(0.01, 0.04, n) ** 2)
+
+
+def cardinality(m, n, k, budget, seed):
+    """min x'Sx / budget - mu'x in dollars: sum x = budget, at most k held,
+    each between 2 % and 50 % of the budget."""
+    rng = np.random.default_rng(seed)
+    mu, sigma = rng.uniform(0.02, 0.15, n), covariance(rng, n)
+    x, z = m.addMVar(n, ub=0.5 * budget), m.addMVar(n, vtype=B)
+    m.addConstr(x.sum() == budget)
+    m.addConstr(z.sum() <= k)
+    m.addConstr(x <= 0.5 * budget * z)
+    m.addConstr(x >= 0.02 * budget * z)
+    m.setObjective(x @ (sigma / budget) @ x - mu @ x)
+    return x, z
+
+
+def four_assets(m, factor=1.0, unit=1.0, held=2):
+    """min factor (x'Sx - mu'x) over weights x = unit * x' summing to 1, at
+    most `held` of the four assets held."""
+    x, z = m.addMVar(4, ub=1.0 / unit), m.addMVar(4, vtype=B)
+    m.addConstr(unit * x.sum() == 1)
+    m.addConstr(unit * x <= z)
+    m.addConstr(z.sum() <= held)
+    m.setObjective(factor * (unit * unit * (x @ SIGMA @ x) - unit * (MU @ x)))
+    return x
+
+
+def four_assets_truth(held=2):
+    best = None
+    for k in range(1, held + 1):
+        for chosen in itertools.combinations(range(4), k):
+            idx = list(chosen)
+            a = np.vstack([np.ones(k), -np.ones(k), -np.eye(k)])
+            b = np.r_[1.0, -1.0, np.zeros(k)]
+            value = qp_minimum(2 * SIGMA[np.ix_(idx, idx)], -MU[idx], 0.0, a, b)
+            best = value if best is None else min(best, value)
+    return best
+
+
+def far_semi_pair(m):
+    q = np.array([[6e-7, 2e-7], [2e-7, 5e-7]])
+    c = np.array([-0.1, -0.12])
+    x = m.addMVar(2, lb=1e4, ub=1e7, vtype=S)
+    m.setObjective(x @ q @ x + c @ x)
+    truth = min(qp_minimum(2 * q[np.ix_(on, on)], c[on], 0.0, *box(len(on), 1e4, 1e7)) if on else 0.0
+                for on in ([], [0], [1], [0, 1]))
+    return truth
+
+
+def box(k, lo, up):
+    return np.vstack([np.eye(k), -np.eye(k)]), np.r_[np.full(k, up), np.full(k, -lo)]
+
+
+def semi_far_above(m):
+    x = m.addVar(lb=1e8, ub=INF, vtype=S)
+    m.setObjective(1e-9 * x * x - 0.05 * x)
+    return 0.0
+
+
+def semi_open_above(m):
+    x = m.addVar(lb=100, ub=INF, vtype=S)
+    m.setObjective(1e-9 * x * x - x)
+    return -2.5e8
+
+
+def scaled_four_assets(factor):
+    """In dollars of a budget of 1e7 (a model in large units)."""
+    def build(m):
+        four_assets(m, factor, unit=1e-7)
+        return factor * four_assets_truth()
+    return build
+
+
+def cone_with_continuous_switches(m):
+    """x_i <= U_i z_i, z_0 + z_1 + z_2 <= 2, |x| <= t, z in [0, 1]: with
+    z_i = x_i / U_i at the optimum, min g |x| - w'x over the box and
+    sum x_i / U_i <= 2, w = v - f / U."""
+    u, v, f, g = np.array([4e4, 3e4, 5e4]), np.array([3.0, 2.5, 2.0]), np.array([1e4, 2e4, 3e4]), 1.5
+    x, z, t = m.addMVar(3), m.addMVar(3, ub=1.0), m.addVar()
+    m.addConstr(x <= u * z)
+    m.addConstr(z.sum() <= 2)
+    m.addConstr(x @ x <= t * t)
+    m.setObjective(g * t - v @ x + f @ z)
+    w = v - f / u
+
+    def objective(y):
+        return g * np.linalg.norm(y * u) - w @ (y * u)
+
+    # The best point of a grid over the box, refined.
+    grid = [np.array(y) for y in itertools.product(np.linspace(0, 1, 21), repeat=3) if sum(y) <= 2]
+    start = min(grid, key=objective)
+    refined = minimize(objective, start, method="SLSQP", bounds=[(0, 1)] * 3, options={"ftol": 1e-15, "maxiter": 500},
+                       constraints=[{"type": "ineq", "fun": lambda y: 2 - y.sum()}])
+    return min(refined.fun, objective(start), 0.0)
+
+
+# The kinds of the issue's table that SCIP answers: the truth from
+# enumeration or a closed form (the portfolios in dollars: the same model
+# with a budget of 1, times the budget).
+@pytest.mark.parametrize("build, why", [
+    (far_semi_pair, "semi-continuous ranges apart from 0"),
+    (semi_far_above, "semi-continuous ranges apart from 0"),
+    (semi_open_above, "semi-continuous ranges apart from 0"),
+    (scaled_four_assets(1e-3), "a model in large units"),
+    (scaled_four_assets(1e-4), "a model in large units"),
+    (scaled_four_assets(1e-6), "a model in large units"),
+    (cone_with_continuous_switches, None),
+])
+def test_models_of_the_issue(make, tmp_path, build, why):
+    m = make()
+    truth = build(m)
+    lines = solve_logged(m, tmp_path)
+    assert m.Status == PMR.OPTIMAL
+    assert m.ObjVal == pytest.approx(truth, rel=2e-4, abs=1e-9 * abs(truth))
+    assert m.ObjBound <= m.ObjVal and m.ObjBound <= truth + 1e-9 * abs(truth)
+    if why:
+        assert "Solving with SCIP: " + why in lines
+
+
+@pytest.mark.parametrize("n, k, budget", [(40, 8, 1e7), (60, 10, 1e5)])
+def test_cardinality_portfolios_in_dollars(make, tmp_path, n, k, budget):
+    unit = make()
+    cardinality(unit, n, k, 1.0, seed=n)
+    unit.optimize()
+    dollars = make()
+    x, z = cardinality(dollars, n, k, budget, seed=n)
+    lines = solve_logged(dollars, tmp_path)
+    assert (unit.Status, dollars.Status) == (PMR.OPTIMAL, PMR.OPTIMAL)
+    assert dollars.ObjVal == pytest.approx(budget * unit.ObjVal, rel=2e-4)
+    assert dollars.ObjBound <= dollars.ObjVal
+    # The point keeps the model to FeasibilityTol in dollars.
+    assert abs(x.X.sum() - budget) <= 1e-6 and z.X.sum() <= k
+    held = z.X > 0.5
+    assert np.all(x.X[held] >= 0.02 * budget - 1e-6) and np.all(x.X[~held] <= 1e-6)
+    assert scip_answered(lines) == (budget >= 1e6)
+
+
+def test_a_fine_gap_closes(make):
+    m = make()
+    four_assets(m, unit=1e-7)  # in dollars: SCIP's
+    m.Params.MIPGap = 1e-7
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL and m.MIPGap <= 1e-7
+    assert m.ObjVal == pytest.approx(four_assets_truth(), rel=1e-7)
+
+
+# In dollars of a budget of 1e7 (SCIP's), the objective or the columns in
+# other units (the columns in units of 1e3 dollars: the loop's).
+@pytest.mark.parametrize("factor, unit", [(1.0, 1e-7), (1e-4, 1e-7), (1e4, 1e-7), (1.0, 1e-3), (1.0, 1e-11)])
+def test_rescaled_objective_or_columns_keep_the_status(make, factor, unit):
+    m = make()
+    x = four_assets(m, factor, unit, held=3)
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL
+    assert m.ObjVal == pytest.approx(factor * four_assets_truth(held=3), rel=1e-4)
+    assert unit * x.X.sum() == pytest.approx(1.0, rel=1e-9)
+
+
+def saddle_with_integers(m):
+    x, y = m.addVar(lb=-2, ub=3, vtype=PMR.INTEGER), m.addVar(lb=-1, ub=1)
+    m.addConstr(x + y <= 2.5)
+    m.setObjective(-x * x + y * y + x)
+    return -6.0
+
+
+def concave_ball(m):
+    # max x^2 + y^2 over the square [-1, 2]^2 within a ring: the corner (2, 2).
+    x, y = m.addVar(lb=-1, ub=2), m.addVar(lb=-1, ub=2)
+    m.addQConstr(x * x + y * y >= 1)
+    m.setObjective(x * x + y * y, PMR.MAXIMIZE)
+    return 8.0
+
+
+@pytest.mark.parametrize("build", [saddle_with_integers, concave_ball])
+def test_a_model_convex_only_by_its_psd_tolerance_is_solved_as_it_is(make, tmp_path, build):
+    m = make()
+    truth = build(m)
+    with pytest.raises(pm.PelmoraError) as refused:
+        m.optimize()
+    assert refused.value.errno == PMR.ERROR_Q_NOT_PSD
+    m.Params.PSDTol = 100
+    lines = solve_logged(m, tmp_path)
+    assert "Solving with SCIP: the model is convex only by the PSDTol it was given" in lines
+    assert m.Status == PMR.OPTIMAL and m.ObjVal == pytest.approx(truth, abs=1e-6)
