@@ -54,7 +54,11 @@ class UnionFind {
     while (parent_[v] != v) v = parent_[v] = parent_[parent_[v]];
     return v;
   }
-  void join(int a, int b) { parent_[find(a)] = find(b); }
+  // Joins v's block to the block whose root is `root`.
+  void attach(int v, int root) {
+    int r = find(v);
+    if (r != root) parent_[r] = root;
+  }
 
  private:
   std::vector<int> parent_;
@@ -137,13 +141,22 @@ bool factorize(const HessianLower& h, int n, double sign, double tolerance, Squa
   UnionFind blocks(n);
   std::vector<char> used(n, 0);
   double largest = 1.0;
-  for (int j = 0; j < n; ++j)
+  for (int j = 0; j < n; ++j) {
+    if (h.start[j] == h.start[j + 1]) continue;
+    used[j] = 1;
+    // Each entry joins its row to the column's block: one find per entry,
+    // the column's root found once (it stays the root as rows join it).
+    int root = blocks.find(j);
     for (int p = h.start[j]; p < h.start[j + 1]; ++p) {
       int i = h.index[p];
-      used[i] = used[j] = 1;
-      blocks.join(i, j);
-      if (i == j) largest = std::max(largest, std::fabs(h.value[p]));
+      if (i == j) {
+        largest = std::max(largest, std::fabs(h.value[p]));
+        continue;
+      }
+      used[i] = 1;
+      blocks.attach(i, root);
     }
+  }
   double tol = tolerance * largest;
   std::unordered_map<int, Block> by_root;
   for (int v = 0; v < n; ++v)

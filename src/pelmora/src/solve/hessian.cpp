@@ -20,6 +20,8 @@ HessianLower dense_lower(int n, const std::vector<int>& row, const std::vector<i
   }
   HessianLower h;
   h.start.reserve(n + 1);
+  h.index.reserve(std::min(val.size(), lower.size()));
+  h.value.reserve(std::min(val.size(), lower.size()));
   for (int j = 0; j < n; ++j) {
     h.start.push_back(h.nonzeros());
     const double* column = lower.data() + column_start(j);

@@ -1,5 +1,6 @@
 // ProxQP's dense back end: Q and the rows as dense matrices, the column
 // bounds as its box.
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -16,13 +17,31 @@ namespace {
 
 constexpr int kEquilibrationPasses = 5;
 
+// ProxQP's dense back end holds its matrices by rows: given so, they are
+// taken as they are rather than copied once more.
+using RowMajor = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+
 // The rows `rows` of `f`, dense.
-Eigen::MatrixXd rows_of(const LinearForm& f, const std::vector<int>& rows) {
-  Eigen::MatrixXd m = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(rows.size()), f.num_col());
+RowMajor rows_of(const LinearForm& f, const std::vector<int>& rows) {
+  RowMajor m = RowMajor::Zero(static_cast<Eigen::Index>(rows.size()), f.num_col());
   for (size_t k = 0; k < rows.size(); ++k)
     for (size_t e = f.row_start[rows[k]]; e < f.row_start[rows[k] + 1]; ++e)
       m(static_cast<Eigen::Index>(k), f.index[e]) += f.value[e];
   return m;
+}
+
+// Q, whole: its lower triangle (by columns) written as the rows of the
+// upper one, which are contiguous here, then mirrored tile by tile.
+RowMajor dense_q(const LinearForm& f) {
+  constexpr int kTile = 32;
+  int n = f.num_col();
+  RowMajor h = RowMajor::Zero(n, n);
+  for_each_q_entry(f, [&](int i, int j, double q) { h(j, i) = q; });
+  for (int r0 = 0; r0 < n; r0 += kTile)
+    for (int c0 = 0; c0 <= r0; c0 += kTile)
+      for (int r = r0; r < std::min(n, r0 + kTile); ++r)
+        for (int c = c0; c < std::min(r, c0 + kTile); ++c) h(r, c) = h(c, r);
+  return h;
 }
 
 }  // namespace
@@ -33,9 +52,8 @@ QpAnswer proxqp_dense(const LinearForm& f, double tolerance, const QpBudget& bud
   QpParts parts = take_apart(f, infinity);
   int n = parts.n, n_eq = static_cast<int>(parts.equal_rows.size()), n_in = static_cast<int>(parts.other_rows.size());
   try {
-    Eigen::MatrixXd h = Eigen::MatrixXd::Zero(n, n);
-    for_each_q_entry(f, [&](int i, int j, double q) { h(i, j) = h(j, i) = q; });
-    Eigen::MatrixXd a = rows_of(f, parts.equal_rows), c = rows_of(f, parts.other_rows);
+    RowMajor h = dense_q(f);
+    RowMajor a = rows_of(f, parts.equal_rows), c = rows_of(f, parts.other_rows);
     Eigen::VectorXd g = Eigen::Map<const Eigen::VectorXd>(parts.g.data(), n), b(n_eq), l(n_in), u(n_in);
     for (int k = 0; k < n_eq; ++k) b[k] = f.row_lower[parts.equal_rows[k]];
     for (int k = 0; k < n_in; ++k) {
