@@ -14,7 +14,7 @@ from scipy.optimize import LinearConstraint, milp
 import rivovivir as pm
 from rivovivir import PMR
 from solve_helpers import make  # noqa: F401
-from test_semi_variables import AGREEING, INF, C, I, N, S, build, in_domain
+from test_semi_variables import INF, C, I, N, S, agrees_with_reference, build
 
 
 def linked_model(rng):
@@ -117,13 +117,5 @@ def test_random_linked_models_agree_with_every_pattern(make, seed):
         status, optimum = reference(model)
         m = build(make(), model["variables"], model["rows"], model["objective"], model["maximize"])
         m.optimize()
-        if status != PMR.OPTIMAL:
-            assert m.Status in AGREEING[status], (k, model)
-            continue
-        assert m.Status == PMR.OPTIMAL, (k, model)
-        # Within MIPGap, with the optimum between the solution and its bound.
-        low, high = sorted((m.ObjVal, m.ObjBound))
-        assert low - 1e-6 * (1 + abs(low)) <= optimum <= high + 1e-6 * (1 + abs(high)), (k, model)
-        assert m.ObjVal == pytest.approx(optimum, rel=1e-4, abs=1e-6), (k, model)
-        x = [v.X for v in m.getVars()]
-        assert all(in_domain(t, lb, ub, v) for (t, lb, ub), v in zip(model["variables"], x)), (k, x, model)
+        if agrees_with_reference(m, model["variables"], status, optimum, (k, model)):
+            assert m.ObjVal == pytest.approx(optimum, rel=1e-4, abs=1e-6), (k, model)

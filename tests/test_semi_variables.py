@@ -263,6 +263,21 @@ def in_domain(vtype, lb, ub, x):
 AGREEING = {PMR.UNBOUNDED: {PMR.UNBOUNDED, PMR.INF_OR_UNBD}, PMR.INFEASIBLE: {PMR.INFEASIBLE, PMR.INF_OR_UNBD}}
 
 
+def agrees_with_reference(m, variables, status, optimum, where):
+    """Checks a solved model against the reference's status and optimum.
+    True where both are optimal: the optimum lies between the solution and
+    its bound, and every variable is in its domain."""
+    if status != PMR.OPTIMAL:
+        assert m.Status in AGREEING[status], where
+        return False
+    assert m.Status == PMR.OPTIMAL, where
+    low, high = sorted((m.ObjVal, m.ObjBound))
+    assert low - 1e-6 * (1 + abs(low)) <= optimum <= high + 1e-6 * (1 + abs(high)), where
+    x = [v.X for v in m.getVars()]
+    assert all(in_domain(t, lb, ub, v) for (t, lb, ub), v in zip(variables, x)), (where, x)
+    return True
+
+
 @pytest.mark.parametrize("seed", [3, 6, 7])  # each with models of every answer
 def test_random_models_agree_with_enumeration(make, seed):
     rng = np.random.default_rng(seed)
@@ -271,14 +286,6 @@ def test_random_models_agree_with_enumeration(make, seed):
         status, optimum = enumerated(model)
         m = build(make(), model["variables"], model["rows"], model["objective"], model["maximize"])
         m.optimize()
-        if status != PMR.OPTIMAL:
-            assert m.Status in AGREEING[status], (k, model)
-            continue
-        assert m.Status == PMR.OPTIMAL, (k, model)
-        # Within MIPGap, with the optimum between the solution and its bound.
-        low, high = sorted((m.ObjVal, m.ObjBound))
-        assert low - 1e-6 * (1 + abs(low)) <= optimum <= high + 1e-6 * (1 + abs(high)), (k, model)
-        assert m.MIPGap <= 1e-4, (k, model)
-        x = [v.X for v in m.getVars()]
-        assert all(in_domain(t, lb, ub, v) for (t, lb, ub), v in zip(model["variables"], x)), (k, x, model)
-        assert m.MaxVio <= 1e-5, (k, model)
+        if agrees_with_reference(m, model["variables"], status, optimum, (k, model)):
+            assert m.MIPGap <= 1e-4, (k, model)
+            assert m.MaxVio <= 1e-5, (k, model)
