@@ -21,7 +21,7 @@ Models (seeded, built as numpy and scipy arrays):
                row of F among them); n = 3000
 
 The peers live in a separate virtual environment (benchmarks/README.md):
-    /work/bench-venv/bin/python benchmarks/bench_qp.py [--repeat 3] [--highs-limit 60]
+    /work/benchenv/bin/python benchmarks/bench_qp.py [--repeat 3] [--highs-limit 60]
 with the module from a developer build on PYTHONPATH. HiGHS's QP solver
 takes minutes on the larger sparse models: its runs stop at --highs-limit
 seconds, and such a figure is a lower bound (shown with ">"); a run that ended
