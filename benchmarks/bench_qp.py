@@ -27,15 +27,25 @@ takes minutes on the larger sparse models: its runs stop at --highs-limit
 seconds, and such a figure is a lower bound (shown with ">"); a run that ended
 without an optimum before it ("failed": HiGHS's QP solver takes the mostly
 linear QP for non-convex) does not count as the faster.
+
+The module's and ProxQP's runs alternate, so that a slow spell of the
+machine falls on both alike; a model solved in under a second is solved
+again until each side has run about a second (--repeat times at least, 50 at
+most). Each figure is the median of its runs.
 """
 import argparse
+import os
 import statistics
 import time
 
-import numpy as np
-import scipy.sparse as sp
+# numpy's BLAS threads, woken by the data's own products, would otherwise
+# spin beside the timed solves.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
-import rivovivir as pm
+import numpy as np  # noqa: E402
+import scipy.sparse as sp  # noqa: E402
+
+import rivovivir as pm  # noqa: E402
 
 
 def sparse_family(n, seed):
@@ -176,6 +186,8 @@ MODELS = [("sparse", 1000, sparse_family), ("sparse", 3000, sparse_family), ("sp
           ("portfolio", 100, portfolio), ("portfolio", 300, portfolio), ("portfolio", 1000, portfolio),
           ("mpc", 50, mpc), ("mpc", 200, mpc), ("mostly-linear", 3000, mostly_linear)]
 TARGETS = {("sparse", 1000): 0.5, ("sparse", 3000): 10.0}
+# Runs of each side go on until they took RUN_FOR seconds, MOST_RUNS at most.
+RUN_FOR, MOST_RUNS = 1.0, 50
 
 
 def main():
@@ -186,8 +198,10 @@ def main():
     print(f"{'model':<20}{'module':>10}{'ProxQP':>10}{'HiGHS':>10}{'ratio':>8}  optimum")
     for kind, size, make in MODELS:
         d = make(size, 7)
-        module = [by_module(d) for _ in range(args.repeat)]
-        prox = [by_proxqp(d) for _ in range(args.repeat)]
+        module, prox = [], []
+        while len(module) < MOST_RUNS and (len(module) < args.repeat or sum(t for t, _ in module) < RUN_FOR):
+            module.append(by_module(d))
+            prox.append(by_proxqp(d))
         highs = by_highs(d, args.highs_limit)
         t_module, t_prox = statistics.median(t for t, _ in module), statistics.median(t for t, _ in prox)
         t_highs, highs_value, highs_stopped = highs

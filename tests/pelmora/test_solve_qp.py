@@ -139,6 +139,39 @@ def test_dense_objective_of_low_rank_is_convex(make):
     assert m.dbl("ObjVal") == pytest.approx(0.5 * x @ q @ x - x.sum(), abs=1e-6)
 
 
+def spectrum_objective(eigenvalues, seed):
+    """Terms of 1/2 x'Mx with M = U diag(eigenvalues) U', U a random rotation."""
+    n = len(eigenvalues)
+    u, _ = np.linalg.qr(np.random.default_rng(seed).standard_normal((n, n)))
+    q = (u * eigenvalues) @ u.T
+    rows, cols = np.triu_indices(n)
+    return [(int(i), int(j), float(q[i, j] * (0.5 if i == j else 1.0))) for i, j in zip(rows, cols)]
+
+
+# Large dense blocks go first through a Cholesky factorisation, split among
+# threads, which proves a definite block convex; a pivot at or below the
+# tolerance hands the block to the pivoted test. The negative eigenvalue
+# lies beyond PSDTol (1e-6 of the largest diagonal entry).
+@pytest.mark.parametrize("threads", [1, 0])
+@pytest.mark.parametrize("eigenvalues, code", [
+    (np.linspace(1.0, 2.0, 600), 0),
+    (np.concatenate([np.zeros(300), np.linspace(1.0, 2.0, 300)]), 0),
+    (np.concatenate([[-1e-3], np.linspace(1.0, 2.0, 599)]), Q_NOT_PSD),
+    (np.concatenate([[-1e-3], np.zeros(200), np.linspace(1.0, 2.0, 399)]), Q_NOT_PSD),
+], ids=["definite", "semi-definite", "indefinite", "indefinite-and-singular"])
+def test_convexity_of_a_large_dense_objective(make, threads, eigenvalues, code):
+    n = len(eigenvalues)
+    m = make()
+    m.param("Threads", threads)
+    m.add_vars([1.0] * n, [-1.0] * n, [1.0] * n)
+    m.set_objective({}, spectrum_objective(eigenvalues, 5))
+    assert m.optimize() == code
+    if code:
+        assert m.error() == "Objective Q matrix is not positive semi-definite (minimization)"
+    else:
+        assert m.int("Status") == OPTIMAL
+
+
 def add_quadratic_constraint(m):
     m.ok(m.lib.PMRaddqconstr(m.m, 0, None, None, 1, ints([0]), ints([0]), dbls([1.0]), b"<", 1.0, b"qc"))
 

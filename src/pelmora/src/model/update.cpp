@@ -168,6 +168,9 @@ void Model::apply_changes() {
         d.qobj_row.clear();
         d.qobj_col.clear();
         d.qobj_val.clear();
+        d.qobj_row.reserve(c.count2);
+        d.qobj_col.reserve(c.count2);
+        d.qobj_val.reserve(c.count2);
         for (size_t k = c.count; k < c.count + c.count2; ++k) {
           d.qobj_row.push_back(e[k].a);
           d.qobj_col.push_back(e[k].b);

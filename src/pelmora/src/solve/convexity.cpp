@@ -2,10 +2,11 @@
 // semi-definite. Each connected block of H is factorised as L D L' with
 // symmetric (diagonal) pivots: a PSD matrix never yields a negative pivot, and
 // a zero pivot only on a row that has become zero. Small blocks are factorised
-// dense with the largest diagonal as pivot (solve/kernels/kernels.h); large
-// ones sparse, in minimum-degree order. The pivots and multipliers taken on the way are the
-// factorisation into weighted squares that the outer approximation of
-// convex quadratic constraints works with.
+// dense with the largest diagonal as pivot (solve/kernels/kernels.h), after a
+// Cholesky factorisation without pivots that proves a definite one convex
+// sooner; large ones sparse, in minimum-degree order. The pivots and
+// multipliers taken on the way are the factorisation into weighted squares
+// that the outer approximation of convex quadratic constraints works with.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -67,10 +68,11 @@ class UnionFind {
 // The block as a dense matrix (its lower triangle, by columns),
 // factorised by the dense kernel; the squares are those of its pivots, each
 // with its multipliers in the block's order.
-bool dense_psd(std::vector<double>& a, int k, double tol, const std::vector<int>& vars, SquareRecorder& squares) {
+bool dense_psd(std::vector<double>& a, int k, double tol, const std::vector<int>& vars, SquareRecorder& squares,
+               int threads) {
   std::vector<int> order(k);
   int pivots = 0;
-  if (!kernels().dense_semidefinite(a.data(), k, tol, order.data(), &pivots)) return false;
+  if (!kernels().dense_semidefinite(a.data(), k, tol, order.data(), &pivots, threads)) return false;
   if (!squares.active()) return true;
   std::vector<std::pair<int, double>> column;
   for (int j = 0; j < pivots; ++j) {
@@ -131,11 +133,11 @@ bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, do
 
 }  // namespace
 
-bool is_convex(const HessianLower& h, int n, double sign, double tolerance) {
-  return factorize(h, n, sign, tolerance, nullptr);
+bool is_convex(const HessianLower& h, int n, double sign, double tolerance, int threads) {
+  return factorize(h, n, sign, tolerance, nullptr, threads);
 }
 
-bool factorize(const HessianLower& h, int n, double sign, double tolerance, SquareTerms* out) {
+bool factorize(const HessianLower& h, int n, double sign, double tolerance, SquareTerms* out, int threads) {
   SquareRecorder squares(out);
   if (h.nonzeros() == 0) return true;
   UnionFind blocks(n);
@@ -170,12 +172,22 @@ bool factorize(const HessianLower& h, int n, double sign, double tolerance, Squa
     bool dense = k <= kDenseLimit || (k <= kDenseLimitForDense && entries * 8 >= static_cast<size_t>(k) * k);
     if (dense) {
       std::vector<double> a(static_cast<size_t>(k) * k, 0.0);
-      for (int j : block.vars)
-        for (int p = h.start[j]; p < h.start[j + 1]; ++p) {
-          int r = position[h.index[p]], c = position[j];
-          a[static_cast<size_t>(c) * k + r] = sign * h.value[p];  // the lower triangle (r >= c), by columns
-        }
-      if (!dense_psd(a, k, tol, block.vars, squares)) return false;
+      auto fill = [&] {
+        for (int j : block.vars)
+          for (int p = h.start[j]; p < h.start[j + 1]; ++p) {
+            int r = position[h.index[p]], c = position[j];
+            a[static_cast<size_t>(c) * k + r] = sign * h.value[p];  // the lower triangle (r >= c), by columns
+          }
+      };
+      fill();
+      // A definite block is proved so without the pivot search; the
+      // factorisation into squares takes the pivoted test's own steps.
+      if (!squares.active()) {
+        if (kernels().dense_definite(a.data(), k, tol, threads)) continue;
+        std::fill(a.begin(), a.end(), 0.0);
+        fill();
+      }
+      if (!dense_psd(a, k, tol, block.vars, squares, threads)) return false;
     } else {
       std::vector<double> diag(k, 0.0);
       std::vector<std::unordered_map<int, double>> off(k);

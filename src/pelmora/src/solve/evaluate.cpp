@@ -8,25 +8,48 @@
 
 namespace pelmora::solve {
 
-double objective_value(const ModelData& d, const double* x, int k) {
+namespace {
+
+// Objective 0 at x; the gradient of its linear and quadratic terms too where `gradient` is given.
+double first_objective_value(const ModelData& d, const double* x, std::vector<double>* gradient) {
   int n = d.vars.size();
-  double sum = 0.0;
-  if (k == 0) {
-    sum = d.obj_constant;
-    for (int j = 0; j < n; ++j) sum += d.vars.obj[j] * x[j];
-    for (size_t t = 0; t < d.qobj_val.size(); ++t) sum += d.qobj_val[t] * x[d.qobj_row[t]] * x[d.qobj_col[t]];
-    // A piecewise-linear objective replaces its variable's linear one.
-    const PiecewiseObjectives& p = d.pwl;
-    for (size_t j = 0; p.count > 0 && j < p.list_of_var.size(); ++j) {
-      int list = p.list_of_var[j];
-      if (list < 0) continue;
-      reformulate::PiecewiseFunction f{p.x.data() + p.points.begin(list), p.y.data() + p.points.begin(list),
-                                       p.points.size(list)};
-      sum += f.value(x[j], d.sense) - d.vars.obj[j] * x[j];
+  double sum = d.obj_constant;
+  for (int j = 0; j < n; ++j) sum += d.vars.obj[j] * x[j];
+  const std::vector<int>&row = d.qobj_row, &col = d.qobj_col;
+  const std::vector<double>& val = d.qobj_val;
+  if (gradient) {
+    gradient->assign(d.vars.obj.begin(), d.vars.obj.end());
+    double* g = gradient->data();
+    for (size_t t = 0; t < val.size(); ++t) {
+      sum += val[t] * x[row[t]] * x[col[t]];
+      g[row[t]] += val[t] * x[col[t]];
+      g[col[t]] += val[t] * x[row[t]];
     }
-    return sum;
+  } else {
+    for (size_t t = 0; t < val.size(); ++t) sum += val[t] * x[row[t]] * x[col[t]];
   }
-  sum = d.objectives[k].constant;
+  // A piecewise-linear objective replaces its variable's linear one.
+  const PiecewiseObjectives& p = d.pwl;
+  for (size_t j = 0; p.count > 0 && j < p.list_of_var.size(); ++j) {
+    int list = p.list_of_var[j];
+    if (list < 0) continue;
+    reformulate::PiecewiseFunction f{p.x.data() + p.points.begin(list), p.y.data() + p.points.begin(list),
+                                     p.points.size(list)};
+    sum += f.value(x[j], d.sense) - d.vars.obj[j] * x[j];
+  }
+  return sum;
+}
+
+}  // namespace
+
+double objective_value(const ModelData& d, const double* x, std::vector<double>& gradient) {
+  return first_objective_value(d, x, &gradient);
+}
+
+double objective_value(const ModelData& d, const double* x, int k) {
+  if (k == 0) return first_objective_value(d, x, nullptr);
+  int n = d.vars.size();
+  double sum = d.objectives[k].constant;
   if (static_cast<size_t>(k) <= d.objn_coef.size()) {
     const std::vector<double>& c = d.objn_coef[k - 1];
     for (size_t j = 0; j < c.size() && j < static_cast<size_t>(n); ++j) sum += c[j] * x[j];

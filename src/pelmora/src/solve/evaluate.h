@@ -11,6 +11,9 @@ namespace pelmora::solve {
 // Objective k of a multi-objective model (0 is the primary one, with the
 // quadratic terms), constant included.
 double objective_value(const ModelData& d, const double* x, int k = 0);
+// objective_value(d, x, 0), and in `gradient` the gradient c + Qx of its
+// linear and quadratic terms at x, from one pass over the quadratic terms.
+double objective_value(const ModelData& d, const double* x, std::vector<double>& gradient);
 
 // The sum of the absolute values of objective 0's terms at x: where they
 // cancel (to 0 at an exact fit), what its value can be known to.

@@ -33,11 +33,14 @@ struct SquareTerms {
 
 // Whether sign * H is positive semi-definite, allowing negative curvature down
 // to -tolerance (relative to the largest diagonal entry when that exceeds 1).
-bool is_convex(const HessianLower& h, int num_vars, double sign, double tolerance);
+// `threads`: the most threads a large dense block is factorised with (0: as
+// many as suit the processor).
+bool is_convex(const HessianLower& h, int num_vars, double sign, double tolerance, int threads = 1);
 
 // The same test; when it holds and `squares` is given, it receives the
 // factorisation sign * 1/2 x'Hx = sum_k weight_k (l_k'x)^2 (pivots within
 // the tolerance of zero left out).
-bool factorize(const HessianLower& h, int num_vars, double sign, double tolerance, SquareTerms* squares);
+bool factorize(const HessianLower& h, int num_vars, double sign, double tolerance, SquareTerms* squares,
+               int threads = 1);
 
 }  // namespace pelmora::solve

@@ -70,7 +70,8 @@ PreparedSolve::PreparedSolve(Model& m, const ModelData& d) : model_(m), data_(d)
   }
   convex::ConvexParts parts;
   if (approximate) parts = convex::find_convex_parts(d, p.get_dbl(P_PSDTol), true, q_weight);
-  compiled_ = compile(d, false, p.get_dbl(P_PSDTol), parts.takes_objective() ? 0.0 : q_weight, &extra_);
+  compiled_ = compile(d, false, p.get_dbl(P_PSDTol), parts.takes_objective() ? 0.0 : q_weight, &extra_,
+                      p.get_int(P_Threads));
   check_pool_search(d, compiled_, p, multi_);
   if (approximate) {
     CompiledModel& c = compiled_;

@@ -52,12 +52,13 @@ void rank_by_hierarchy(const ModelData& d, const Hierarchy& h, Solution& sol) {
 
 }  // namespace
 
-void record_objective_values(const ModelData& d, Solution& sol) {
+void record_objective_values(const ModelData& d, Solution& sol, bool first_known) {
   sol.objective_values.clear();
-  for (const std::vector<double>& x : sol.pool_x) {
+  for (size_t p = 0; p < sol.pool_x.size(); ++p) {
+    const double* x = sol.pool_x[p].data();
     std::vector<double> values;
     for (size_t k = 0; k < d.objectives.size(); ++k)
-      values.push_back(objective_value(d, x.data(), static_cast<int>(k)));
+      values.push_back(k == 0 && first_known ? sol.pool_objective[p] : objective_value(d, x, static_cast<int>(k)));
     sol.objective_values.push_back(std::move(values));
   }
 }
@@ -96,7 +97,8 @@ void settle_pool(Session& s, const CompiledModel& c, const LevelOutcome& last, S
     sol.model_integer[A_BarIterCount] = s.barrier_iterations;
   }
   if (hierarchy && mode == 1 && c.is_mip()) rank_by_hierarchy(s.data, *hierarchy, sol);
-  record_objective_values(s.data, sol);
+  // A continuous model's pool is its answer, whose objective value collect_results took at its point.
+  record_objective_values(s.data, sol, !c.is_mip());
 }
 
 }  // namespace pelmora::solve

@@ -17,7 +17,8 @@ void check_pool_search(const ModelData& d, const CompiledModel& c, const ParamVa
 // several objectives mode 1 lists the solutions after the answer as the
 // hierarchy ranks them (hierarchy_order). Leaves ObjNVal for every solution.
 // ObjNVal: the value of every objective in every solution of the pool.
-void record_objective_values(const ModelData& d, Solution& sol);
+// `first_known` where pool_objective holds objective 0's value at each point already.
+void record_objective_values(const ModelData& d, Solution& sol, bool first_known = false);
 
 void settle_pool(Session& s, const CompiledModel& c, const LevelOutcome& last, Solution& sol,
                  const Hierarchy* hierarchy);

@@ -35,6 +35,15 @@ int open_improving_side(const LinearForm& f, int j) {
   return 0;
 }
 
+// Whether some column lacks its bound on the side towards which the
+// objective improves (without one, no ray and no direction needs a pass
+// over the matrix or Q).
+bool any_open_improving_side(const LinearForm& f) {
+  for (int j = 0; j < f.num_col(); ++j)
+    if (open_improving_side(f, j) != 0) return true;
+  return false;
+}
+
 bool within(double v, double lower, double upper, double tolerance) {
   return (!finite(lower) || v >= lower - tolerance * std::max(1.0, std::fabs(lower))) &&
          (!finite(upper) || v <= upper + tolerance * std::max(1.0, std::fabs(upper)));
@@ -224,6 +233,7 @@ bool crossed_bounds(const LinearForm& f, double tolerance) {
 }
 
 bool free_column_ray(const LinearForm& f, std::vector<double>& ray) {
+  if (!any_open_improving_side(f)) return false;
   std::vector<char> in_rows(f.num_col(), 0);
   for (size_t e = 0; e < f.index.size(); ++e)
     if (f.value[e] != 0.0) in_rows[f.index[e]] = 1;
@@ -240,6 +250,7 @@ bool free_column_ray(const LinearForm& f, std::vector<double>& ray) {
 }
 
 bool may_improve_without_end(const LinearForm& f) {
+  if (!any_open_improving_side(f)) return false;
   int n = f.num_col();
   // Columns that a direction may move: those with a side without bound.
   std::vector<char> moves(n, 0);

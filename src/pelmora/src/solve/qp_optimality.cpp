@@ -73,11 +73,19 @@ std::vector<double> column_sizes(const LinearForm& f) {
   return bound;
 }
 
-double objective_at(const LinearForm& f, const std::vector<double>& x) {
-  std::vector<double> curvature = hessian_times(f, x);
+namespace {
+
+// f's objective at x, for curvature = Q x.
+double objective_with(const LinearForm& f, const std::vector<double>& x, const std::vector<double>& curvature) {
   double value = f.offset;
   for (int j = 0; j < f.num_col(); ++j) value += (f.cost[j] + 0.5 * curvature[j]) * x[j];
   return value;
+}
+
+}  // namespace
+
+double objective_at(const LinearForm& f, const std::vector<double>& x) {
+  return objective_with(f, x, hessian_times(f, x));
 }
 
 GapMeasure gap_measure(const LinearForm& f, const std::vector<double>& x) {
@@ -106,7 +114,7 @@ GapMeasure gap_measure(const LinearForm& f, const std::vector<double>& x) {
   }
   // Where the optimum is 0 (a least-squares fit without residual) the terms
   // at x vanish with it: a share of the spread measures the objective then.
-  m.size = std::max({std::fabs(objective_at(f, x)), terms, std::fabs(f.offset), kSpreadShare * spread});
+  m.size = std::max({std::fabs(objective_with(f, x, curvature)), terms, std::fabs(f.offset), kSpreadShare * spread});
   return m;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "solve/log2_sum.h"
+
 namespace pelmora::solve {
 namespace {
 
@@ -70,24 +72,38 @@ std::vector<double> column_scales(const LinearForm& f) {
 QpScaling choose_qp_scaling(const LinearForm& f) {
   QpScaling k;
   k.column = column_scales(f);
-  LinearForm g = f;
-  if (!k.column.empty()) scale_columns(g, k.column);
-  double logs = 0.0, smallest = INFINITY, largest = 0.0, cost = 0.0;
-  int count = 0;
-  for (double v : g.hessian_value) {
-    double size = std::fabs(v);
-    if (size == 0.0 || !std::isfinite(size)) continue;
-    logs += std::log2(size);
-    ++count;
+  // The size of each Hessian entry (0 and non-finite ones left out) after
+  // the column scales, as scale_columns makes it, in the order of the entries.
+  const std::vector<double>& column = k.column;
+  auto each_size = [&](auto&& take) {
+    for (int j = 0; j + 1 < static_cast<int>(f.hessian_start.size()); ++j)
+      for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e) {
+        double v = f.hessian_value[e];
+        if (!column.empty()) v *= column[j] * column[f.hessian_index[e]];
+        double size = std::fabs(v);
+        if (size != 0.0 && std::isfinite(size)) take(size);
+      }
+  };
+  double smallest = INFINITY, largest = 0.0, cost = 0.0;
+  Log2Sum logs;
+  each_size([&](double size) {
+    logs.add(size);
     smallest = std::min(smallest, size);
     largest = std::max(largest, size);
+  });
+  if (logs.count() == 0) return k;
+  double count = static_cast<double>(logs.count()), sum = logs.sum();
+  if (!logs.rounds_alike()) {
+    sum = 0.0;
+    each_size([&](double size) { sum += std::log2(size); });
   }
-  if (count == 0) return k;
-  for (double c : g.cost)
+  for (int j = 0; j < f.num_col(); ++j) {
+    double c = column.empty() ? f.cost[j] : f.cost[j] * column[j];
     if (std::isfinite(c)) cost = std::max(cost, std::fabs(c));
+  }
   // Powers of 2 within which the factor keeps every entry, the largest
   // first where none keeps all of them, and the costs finite.
-  double wanted = -std::round(logs / count);
+  double wanted = -std::round(sum / count);
   double low = std::ceil(std::log2(kSmallestKept / smallest));
   double high = std::floor(std::log2(kLargestKept / largest));
   if (cost > 0.0) high = std::min(high, std::floor(std::log2(kLargestCost / cost)));

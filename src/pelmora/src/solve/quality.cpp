@@ -49,7 +49,7 @@ double distance_to_bound(double value, double lower, double upper) {
 }  // namespace
 
 void add_quality(Solution& s, const ModelData& d, const std::vector<double>& x, const std::vector<double>* pi,
-                 const std::vector<double>* rc) {
+                 const std::vector<double>* rc, std::vector<double> gradient) {
   const Columns& v = d.vars;
   const Rows& r = d.rows;
   int n = v.size(), m = r.size();
@@ -82,11 +82,7 @@ void add_quality(Solution& s, const ModelData& d, const std::vector<double>& x, 
   for (int i = 0; i < m; ++i) {
     dual.add(sign_violation((*pi)[i], r.lo[i], r.hi[i], d.sense), i);
   }
-  std::vector<double> gradient(v.obj.begin(), v.obj.end());
-  for (size_t t = 0; t < d.qobj_val.size(); ++t) {
-    gradient[d.qobj_row[t]] += d.qobj_val[t] * x[d.qobj_col[t]];
-    gradient[d.qobj_col[t]] += d.qobj_val[t] * x[d.qobj_row[t]];
-  }
+  if (gradient.size() != static_cast<size_t>(n)) objective_value(d, x.data(), gradient);
   for (int i = 0; i < m; ++i)
     for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) gradient[r.col[e]] -= r.val[e] * (*pi)[i];
   for (int j = 0; j < n; ++j) {

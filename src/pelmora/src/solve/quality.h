@@ -11,8 +11,10 @@
 
 namespace pelmora::solve {
 
-// `pi` and `rc` are null for a solution without duals (MIP).
+// `pi` and `rc` are null for a solution without duals (MIP). `gradient` is
+// the gradient c + Qx of objective 0's linear and quadratic terms at x where
+// the caller has it (objective_value), else empty.
 void add_quality(Solution& s, const ModelData& d, const std::vector<double>& x, const std::vector<double>* pi,
-                 const std::vector<double>* rc);
+                 const std::vector<double>* rc, std::vector<double> gradient = {});
 
 }  // namespace pelmora::solve

@@ -164,7 +164,14 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
   }
   // A solution worse than the cutoff does not count.
   bool value_from_point = loaded || last.apart || last.approximation.used;
-  double reported = value_from_point ? objective_value(d, col_value.data(), 0) : Highs_getObjectiveValue(h);
+  // The duals' figures need the objective's gradient at the point: it comes
+  // from the pass over Q that gives the objective's value.
+  std::vector<double> gradient;
+  bool with_gradient = !c.is_mip() && dual == kHighsSolutionStatusFeasible;
+  auto value_at = [&](const double* point) {
+    return with_gradient ? objective_value(d, point, gradient) : objective_value(d, point, 0);
+  };
+  double reported = value_from_point ? value_at(col_value.data()) : Highs_getObjectiveValue(h);
   if (feasible && !multi && RunLimits::active(last.limits.cutoff) &&
       RunLimits::worse(reported, last.limits.cutoff, d.sense))
     sol->status = PMR_CUTOFF;
@@ -178,7 +185,7 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
   if (has_x) {
     std::vector<double> x(col_value.begin(), col_value.begin() + n);
     sol->auxiliary_x.assign(col_value.begin() + n, col_value.begin() + std::max(c.reformulated_col, n));
-    objective = value_from_point ? reported : objective_value(d, x.data(), 0);
+    objective = value_from_point ? reported : value_at(x.data());
     level = multi ? level_value(d, Level{0, last.objectives}, x.data()) : objective;
     sol->model_number[A_ObjVal] = objective;
     std::vector<double> slack(m);
@@ -190,7 +197,7 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
                  (!a.used || (a.from_last_run && s.model.env().params.get_int(P_QCPDual) != 0));
     add_quadratic_results(*sol, s, x, col_value, duals ? &row_dual : nullptr);
     std::vector<double> pi(row_dual.begin(), row_dual.begin() + m), rc(col_dual.begin(), col_dual.begin() + n);
-    add_quality(*sol, d, x, duals ? &pi : nullptr, duals ? &rc : nullptr);
+    add_quality(*sol, d, x, duals ? &pi : nullptr, duals ? &rc : nullptr, std::move(gradient));
     if (duals) {
       sol->element_number[A_Pi] = std::move(pi);
       sol->element_number[A_RC] = std::move(rc);

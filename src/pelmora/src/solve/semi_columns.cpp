@@ -140,12 +140,22 @@ std::vector<int> leaning_switches(const CompiledModel& c, const ModelData& d, co
   return binaries;
 }
 
+namespace {
+
+bool own_bound_row(const SemiSwitch& w, const LinearForm& f) { return w.open && w.far_row < f.num_row(); }
+
+}  // namespace
+
 void drop_own_bounds(const CompiledModel& c, LinearForm& f) {
   for (const SemiSwitch& w : c.switches) {
-    if (!w.open || w.far_row >= f.num_row()) continue;
+    if (!own_bound_row(w, f)) continue;
     f.row_lower[w.far_row] = -INFINITY;
     f.row_upper[w.far_row] = INFINITY;
   }
+}
+
+bool holds_own_bounds(const CompiledModel& c, const LinearForm& f) {
+  return std::any_of(c.switches.begin(), c.switches.end(), [&](const SemiSwitch& w) { return own_bound_row(w, f); });
 }
 
 }  // namespace pelmora::solve

@@ -70,5 +70,7 @@ std::vector<int> leaning_switches(const CompiledModel& c, const ModelData& d, co
 // Leaves out the rows of the library's own bounds in `f`, a form of the
 // model HiGHS holds.
 void drop_own_bounds(const CompiledModel& c, LinearForm& f);
+// Whether drop_own_bounds would change `f`.
+bool holds_own_bounds(const CompiledModel& c, const LinearForm& f);
 
 }  // namespace pelmora::solve

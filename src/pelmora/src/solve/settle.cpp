@@ -89,8 +89,14 @@ class Prover {
   // them, else unknown (also when a run on the way stopped).
   int before_run(const LinearForm& model) {
     stop_ = 0;
-    LinearForm f = model;
-    drop_own_bounds(c_, f);
+    // A copy (of a Q that may be large) only where the library's own bounds go.
+    bool own_bounds = holds_own_bounds(c_, model);
+    LinearForm relaxed;
+    if (own_bounds) {
+      relaxed = model;
+      drop_own_bounds(c_, relaxed);
+    }
+    const LinearForm& f = own_bounds ? relaxed : model;
     if (!direction(f)) return kUnproved;
     int rows = rows_alone(f);
     return rows == kHighsModelStatusOptimal ? kHighsModelStatusUnbounded : rows;

@@ -3,30 +3,29 @@
 // the dense Q of thousands of columns alike). Within a panel each column is
 // brought up to date from the panel's earlier columns just before it is
 // pivoted on (its pivot chosen from the diagonal kept current apart); the
-// columns after the panel then take the whole panel's update at once.
+// columns after the panel then take the whole panel's update at once, split
+// among a few threads on a large matrix.
 #include <algorithm>
 #include <numeric>
 
 #include <Eigen/Core>
 
 #include "solve/kernels/kernels.h"
+#include "solve/kernels/panel_update.h"
 
 namespace pelmora::solve {
 namespace {
 
 using Index = Eigen::Index;
-using Matrix = Eigen::Map<Eigen::MatrixXd>;
-
-constexpr Index kPanel = 64;
+using Matrix = DenseMap;
 
 // The lower triangle of a(from.., from..) less the columns first..from-1 of
 // L times D times their transpose.
-void update_trailing(Matrix& a, Index first, Index from) {
+void update_trailing(Matrix& a, Index first, Index from, ThreadTeam* team) {
   Index rows = a.rows() - from, width = from - first;
   if (rows <= 0 || width <= 0) return;
   Eigen::MatrixXd weighted = a.block(from, first, rows, width) * a.diagonal().segment(first, width).asDiagonal();
-  a.bottomRightCorner(rows, rows).triangularView<Eigen::Lower>() -=
-      weighted * a.block(from, first, rows, width).transpose();
+  subtract_panel(a, first, from, weighted, team);
 }
 
 // Exchanges rows and columns j < q of the symmetric matrix held in the lower
@@ -51,8 +50,9 @@ bool rest_vanishes(const Matrix& a, Index j, double tol) {
 
 }  // namespace
 
-bool dense_semidefinite(double* data, int order_of_a, double tol, int* order, int* pivots) {
+bool dense_semidefinite(double* data, int order_of_a, double tol, int* order, int* pivots, int threads) {
   const Index k = order_of_a;
+  std::unique_ptr<ThreadTeam> team = team_for(k, threads);
   Matrix a(data, k, k);
   std::iota(order, order + k, 0);
   *pivots = 0;
@@ -68,7 +68,7 @@ bool dense_semidefinite(double* data, int order_of_a, double tol, int* order, in
       double d = diagonal[q];
       if (d < -tol) return false;
       if (d <= tol) {
-        update_trailing(a, first, j);
+        update_trailing(a, first, j, team.get());
         return rest_vanishes(a, j, tol);
       }
       if (q != j) {
@@ -87,7 +87,7 @@ bool dense_semidefinite(double* data, int order_of_a, double tol, int* order, in
       for (Index i = j + 1; i < k; ++i) diagonal[i] -= d * a(i, j) * a(i, j);
       *pivots = static_cast<int>(j + 1);
     }
-    update_trailing(a, first, end);
+    update_trailing(a, first, end, team.get());
   }
   return true;
 }

@@ -1,5 +1,5 @@
 // The numerical kernels that gain most from wide vector instructions: the
-// dense convexity test and ProxQP's two back ends. The library holds one
+// dense convexity tests and ProxQP's two back ends. The library holds one
 // build of them for every x86-64 processor; on one with AVX2 and FMA it
 // loads a second build of the same sources made for those instructions
 // (libpelmora100_avx2.so beside the library), which nothing else reaches and
@@ -13,7 +13,8 @@
 namespace pelmora::solve {
 
 struct Kernels {
-  bool (*dense_semidefinite)(double* a, int k, double tol, int* order, int* pivots);
+  bool (*dense_semidefinite)(double* a, int k, double tol, int* order, int* pivots, int threads);
+  bool (*dense_definite)(double* a, int k, double tol, int threads);
   QpAnswer (*proxqp_sparse)(const LinearForm& f, double tolerance, const QpBudget& budget);
   QpAnswer (*proxqp_dense)(const LinearForm& f, double tolerance, const QpBudget& budget);
 };
@@ -32,7 +33,15 @@ const Kernels& built_kernels();
 // diagonal entry left is at most tol, no diagonal entry left below -tol and
 // every other entry left negligible (below). `order` receives the rows of A
 // in pivot order, `pivots` the number of steps taken with a pivot above tol.
-bool dense_semidefinite(double* a, int k, double tol, int* order, int* pivots);
+// `threads`: the most threads a large A is factorised with (0: as many as
+// suit the processor, up to a few).
+bool dense_semidefinite(double* a, int k, double tol, int* order, int* pivots, int threads);
+
+// Whether the Cholesky factorisation of the symmetric matrix A of order k
+// held column-major in `a` (its lower triangle is read, and overwritten)
+// completes with every pivot above `tol`: A is then positive definite. False
+// proves nothing (A's lower triangle is left changed).
+bool dense_definite(double* a, int k, double tol, int threads);
 
 // Off the diagonal, a PSD matrix has a_ij^2 <= a_ii a_jj; with a pivot taken as
 // zero (at most tol) its row must be negligible.
