@@ -154,10 +154,10 @@ def spectrum_objective(eigenvalues, seed):
 # lies beyond PSDTol (1e-6 of the largest diagonal entry).
 @pytest.mark.parametrize("threads", [1, 0])
 @pytest.mark.parametrize("eigenvalues, code", [
-    (np.linspace(1.0, 2.0, 600), 0),
-    (np.concatenate([np.zeros(300), np.linspace(1.0, 2.0, 300)]), 0),
-    (np.concatenate([[-1e-3], np.linspace(1.0, 2.0, 599)]), Q_NOT_PSD),
-    (np.concatenate([[-1e-3], np.zeros(200), np.linspace(1.0, 2.0, 399)]), Q_NOT_PSD),
+    (np.linspace(1.0, 2.0, 800), 0),
+    (np.concatenate([np.zeros(400), np.linspace(1.0, 2.0, 400)]), 0),
+    (np.concatenate([[-1e-3], np.linspace(1.0, 2.0, 799)]), Q_NOT_PSD),
+    (np.concatenate([[-1e-3], np.zeros(300), np.linspace(1.0, 2.0, 499)]), Q_NOT_PSD),
 ], ids=["definite", "semi-definite", "indefinite", "indefinite-and-singular"])
 def test_convexity_of_a_large_dense_objective(make, threads, eigenvalues, code):
     n = len(eigenvalues)

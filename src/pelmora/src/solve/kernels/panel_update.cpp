@@ -12,7 +12,7 @@ using Index = Eigen::Index;
 // Matrices from this order on are factorised by a team of at most
 // kMostThreads; an update of fewer multiplications than kTeamWork is left
 // to one thread (handing it out costs more).
-constexpr Index kTeamOrder = 400;
+constexpr Index kTeamOrder = 700;
 constexpr int kMostThreads = 4;
 constexpr double kTeamWork = 4e6;
 
