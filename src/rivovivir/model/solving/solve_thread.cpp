@@ -24,14 +24,12 @@ constexpr long kSecondNs = 1000L * 1000 * 1000;
 // How long a thread that waits for the other side of a solve looks for it
 // before it sleeps: waking a sleeping thread costs tens of microseconds each
 // way. The caller looks longest at the start, when a small solve may end
-// soon (a solve of a few milliseconds ended about a millisecond later with
-// a shorter look, the solving thread itself running slower beside a
-// sleeping caller on a virtual machine); after a callback, the next one (a burst of log lines) comes soon or
+// soon; after a callback, the next one (a burst of log lines) comes soon or
 // not for a while. A solving thread that has finished looks for the next
 // solve of a program that solves one model after another. Looking keeps the
 // processor: on a busy machine, a thread that gave it up would get it back
 // far later than the other side answers.
-constexpr long kFirstNewsNs = 10L * 1000 * 1000;
+constexpr long kFirstNewsNs = 1000L * 1000;
 constexpr long kNextNewsNs = 100L * 1000;
 constexpr long kAnswerNs = 100L * 1000;
 constexpr long kNextSolveNs = 300L * 1000;
