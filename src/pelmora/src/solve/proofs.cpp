@@ -128,6 +128,13 @@ LinearForm held_form(HighsInstance& highs) {
   return f;
 }
 
+std::vector<double> row_combination(const LinearForm& f, const std::vector<double>& y) {
+  std::vector<double> z(f.num_col(), 0.0);
+  for (int i = 0; i < f.num_row(); ++i)
+    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) z[f.index[e]] += y[i] * f.value[e];
+  return z;
+}
+
 bool check_farkas(const LinearForm& f, std::vector<double>& y, double& proof) {
   double scale = largest_magnitude(y);
   if (scale == 0.0 || static_cast<int>(y.size()) != f.num_row()) return false;
@@ -141,13 +148,8 @@ bool check_farkas(const LinearForm& f, std::vector<double>& y, double& proof) {
     }
     if (yi != 0.0) rhs += yi * (yi > 0 ? f.row_upper[i] : f.row_lower[i]);
   }
-  std::vector<double> z(f.num_col(), 0.0);
-  double coefficient = 0.0;
-  for (int i = 0; i < f.num_row(); ++i)
-    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) {
-      z[f.index[e]] += y[i] * f.value[e];
-      coefficient = std::max(coefficient, std::fabs(f.value[e]));
-    }
+  std::vector<double> z = row_combination(f, y);
+  double coefficient = largest_magnitude(f.value);
   double zero = kTolerance * scale * std::max(coefficient, 1.0);
   double least = 0.0;
   for (int j = 0; j < f.num_col(); ++j) {

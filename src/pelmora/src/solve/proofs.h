@@ -56,6 +56,9 @@ LinearForm held_form(HighsInstance& highs);
 // Q d for a vector d, from the lower triangle of `f`'s Hessian (zero without one).
 std::vector<double> hessian_times(const LinearForm& f, const std::vector<double>& d);
 
+// y'A: the coefficients of the sum of `f`'s rows taken y_i times each.
+std::vector<double> row_combination(const LinearForm& f, const std::vector<double>& y);
+
 // Checks the multipliers y (tiny ones of the wrong sign become 0) and
 // computes the proof; false when they prove nothing.
 bool check_farkas(const LinearForm& f, std::vector<double>& y, double& proof);

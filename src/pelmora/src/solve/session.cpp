@@ -138,6 +138,11 @@ double Session::model_objective(double highs_value) const {
 
 bool Session::stop_everything() const { return model.stop_requested() || signal.fired(); }
 
+bool Session::stop_everything_now() {
+  if (log_.on_owner_thread()) signal.poll_host(true);
+  return stop_everything();
+}
+
 bool Session::begin_run_apart(const RunLimits& limits, std::vector<int> objectives) {
   limits_ = limits;
   mip_run_ = false;
@@ -206,7 +211,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
 }
 
 StopReason Session::note_stop_request() {
-  if (stop_everything()) {
+  if (stop_everything_now()) {
     int none = static_cast<int>(StopReason::None);
     int why = static_cast<int>(model.stop_requested() ? StopReason::Terminate : StopReason::Signal);
     stop_.compare_exchange_strong(none, why);
