@@ -67,7 +67,8 @@ def _side(v, n):
 
 
 def _matrix(v, n):
-    return sp.csr_matrix(v, dtype=float) if np.size(v) else sp.csr_matrix((0, n))
+    # An empty block may be stored as 0 x 0; a row without entries still counts.
+    return sp.csr_matrix(v, dtype=float) if v.shape[1] == n else sp.csr_matrix((0, n))
 
 
 def load(folder, name):
