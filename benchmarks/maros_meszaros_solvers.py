@@ -35,7 +35,10 @@ def by_module(d, limit):
     m.Params.TimeLimit = limit
     m.Params.Threads = 1
     start = time.perf_counter()
-    m.optimize()
+    try:
+        m.optimize()
+    except pm.PelmoraError as e:
+        return f"error {e.errno}: {e}", False, None, None, None
     took = time.perf_counter() - start
     status = next(s for s in STATUS_NAMES if getattr(pm.PMR, s) == m.Status)
     has_point = m.SolCount > 0
