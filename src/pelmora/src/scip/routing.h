@@ -42,8 +42,7 @@ Route choose_way(const ModelData& d, const ParamValues& p, bool integer);
 
 // After the loop: whether its answer `status` (for `last`, of a model with
 // integer columns where `integer`) is no proved one, so that SCIP is to
-// solve the model; `why` gets the reason.
-bool loop_left_open(const solve::LevelOutcome& last, int status, bool integer, double seconds_left,
-                    std::string& why);
+// solve the model in the time left; `why` gets the reason.
+bool loop_left_open(const solve::LevelOutcome& last, int status, bool integer, std::string& why);
 
 }  // namespace pelmora::scip
