@@ -27,7 +27,7 @@ constexpr int kStalledRuns = 4;
 // MIP runs in a row that move neither the bound, the best solution nor the
 // violation, after which the loop hands over: where the cuts at an answer
 // no longer move it, more runs find it again (SCIP is then the faster way).
-constexpr int kIdleRuns = 2;
+constexpr int kIdleRuns = 1;
 // A run's answer moves the violation where its largest violation is below
 // this share of the smallest of the runs' answers before.
 constexpr double kCloser = 0.5;
@@ -278,8 +278,8 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
     return end_with_best(Verdict::Limit, "HiGHS's bound passed a solution of the model");
   }
   if (idle(moved() || lazy))
-    return end_with_best(Verdict::Limit, cat("the last ", kIdleRuns,
-                                             " runs moved neither the bound, the best solution nor the violation"));
+    return end_with_best(Verdict::Limit, cat("the last ", kIdleRuns, kIdleRuns == 1 ? " run" : " runs",
+                                             " moved neither the bound, the best solution nor the violation"));
   if (objective_unit() != unit) {  // its rounds moved the unit: the cuts in the new one
     unit_.convert(v, objective_unit() / unit);
     owners.clear();
