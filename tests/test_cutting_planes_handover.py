@@ -58,11 +58,6 @@ def solve_logged(m, at_line=None):
     return lines
 
 
-def sleep_past(limit, start):
-    """Sleeps until `limit` seconds have passed since `start`."""
-    time.sleep(max(0.0, limit - (time.perf_counter() - start)) + 0.05)
-
-
 @pytest.mark.parametrize("seed", [1, 2, 5])
 def test_the_loop_hands_over_once_its_runs_stop_paying(make, seed):
     m = make()
@@ -76,43 +71,29 @@ def test_the_loop_hands_over_once_its_runs_stop_paying(make, seed):
     assert sum(line.startswith("Solving MIP model") for line in lines) <= 4
 
 
-def test_time_running_out_as_the_loop_stops_short_ends_at_the_limit(make):
+# The round limit stops the loop short: after its relaxation's rounds (they
+# take 34), or after two MIP runs that proved the optimum to their tolerance,
+# and then hands the model over. The time runs out at the log line named.
+@pytest.mark.parametrize("rounds, at, handed_over", [
+    (36, "Cutting planes stopped before converging: the round limit", False),
+    (60, "Solving with SCIP", True),
+], ids=["as the loop stops short", "as SCIP begins"])
+def test_time_running_out_ends_at_the_limit_with_the_best_bound(make, rounds, at, handed_over):
     m = make()
     optimum = cone_selection(m, 1)
-    # The round limit stops the loop short (its relaxation's rounds take 34),
-    # and the time runs out as it does.
-    m.Params.BarIterLimit = 36
+    m.Params.BarIterLimit = rounds
     m.Params.TimeLimit = 2.0
     start = time.perf_counter()
 
     def at_line(model, line):
-        if line.startswith("Cutting planes stopped before converging: the round limit"):
-            sleep_past(m.Params.TimeLimit, start)
+        if line.startswith(at):
+            time.sleep(max(0.0, m.Params.TimeLimit - (time.perf_counter() - start)) + 0.05)
 
     lines = solve_logged(m, at_line)
     assert m.Status == PMR.TIME_LIMIT
-    assert not any(line.startswith("Solving with SCIP") for line in lines)
+    assert any(line.startswith("Solving with SCIP") for line in lines) == handed_over
     assert m.ObjBound <= optimum + 1e-6 * abs(optimum)
+    if handed_over:  # SCIP, stopped at once, proved less than the loop
+        assert m.ObjBound >= optimum - 1e-4 * abs(optimum)
     if m.SolCount:
         assert m.ObjVal >= optimum - 1e-6 * abs(optimum)
-
-
-def test_after_a_handover_the_bound_is_the_best_either_way_proved(make):
-    m = make()
-    optimum = cone_selection(m, 1)
-    # The round limit hands the model over after two MIP runs, which proved
-    # the optimum to their tolerance.
-    m.Params.BarIterLimit = 60
-    m.Params.TimeLimit = 2.0
-    start = time.perf_counter()
-
-    def at_line(model, line):
-        if line.startswith("Solving with SCIP"):
-            sleep_past(m.Params.TimeLimit, start)  # SCIP stops at once, its bound unproved
-
-    lines = solve_logged(m, at_line)
-    assert any(line.startswith("Solving with SCIP") for line in lines)
-    assert m.Status == PMR.TIME_LIMIT
-    assert optimum - 1e-4 * abs(optimum) <= m.ObjBound <= optimum + 1e-6 * abs(optimum)
-    if m.SolCount:
-        assert m.ObjVal >= m.ObjBound

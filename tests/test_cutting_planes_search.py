@@ -196,10 +196,9 @@ def test_the_search_keeps_its_word(make, build, params, stop_at, lazy, status, a
         assert sum(v.X for v in m.getVars() if v.VarName.startswith("z")) <= 1 + 1e-6
 
 
-@pytest.mark.parametrize("budget", [1.0, 1e6])
-def test_pool_search_mode_2_finds_the_best_assignments(make, budget):
-    m = make()
-    z, optima = index_tracking(m, budget)
+def assert_four_best(m, z, optima):
+    """Solves m with PoolSearchMode 2 for four solutions and checks the pool
+    against the optimum of each assignment of z."""
     m.Params.PoolSearchMode = 2
     m.Params.PoolSolutions = 4
     m.optimize()
@@ -212,6 +211,13 @@ def test_pool_search_mode_2_finds_the_best_assignments(make, budget):
         # Each the optimum of its assignment and the next best, to MIPGap.
         assert optima[chosen] - 1e-9 * best[0] <= value <= optima[chosen] + gap * abs(optima[chosen])
         assert value == pytest.approx(best[k], rel=2 * gap)
+
+
+@pytest.mark.parametrize("budget", [1.0, 1e6])
+def test_pool_search_mode_2_finds_the_best_assignments(make, budget):
+    m = make()
+    z, optima = index_tracking(m, budget)
+    assert_four_best(m, z, optima)
 
 
 def lot_tracking(m, seed):
@@ -249,17 +255,7 @@ def lot_tracking(m, seed):
 def test_pool_search_mode_2_finds_the_best_lots(make, seed):
     m = make()
     z, optima = lot_tracking(m, seed)
-    m.Params.PoolSearchMode = 2
-    m.Params.PoolSolutions = 4
-    m.optimize()
-    assert m.Status == PMR.OPTIMAL and m.SolCount == 4
-    best = sorted(optima.values())[:4]
-    gap = m.Params.MIPGap
-    for k in range(4):
-        m.Params.SolutionNumber = k
-        value, chosen = m.PoolObjVal, tuple(round(v) for v in z.Xn)
-        assert optima[chosen] * (1 - 1e-6) <= value <= optima[chosen] * (1 + gap)
-        assert value == pytest.approx(best[k], rel=2 * gap)
+    assert_four_best(m, z, optima)
 
 
 def test_pool_gap_keeps_the_solutions_within_it(make):
