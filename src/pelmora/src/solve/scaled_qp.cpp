@@ -52,6 +52,7 @@ ScaledQp::ScaledQp(Session& s, const CompiledModel& c) : whole_(held_form(s.high
   whole_.hessian_start = q.start;
   whole_.hessian_index = q.index;
   whole_.hessian_value = q.value;
+  whole_.hessian_definite = c.hessian_definite;  // scaling columns by positive factors keeps it
   scaling_ = choose_qp_scaling(whole_);
   scaled_ = scaled_form(whole_, scaling_);
   if (scaling_.objective != 1.0)
