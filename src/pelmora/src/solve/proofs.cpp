@@ -258,8 +258,9 @@ bool may_improve_without_end(const LinearForm& f) {
   std::vector<char> moves(n, 0);
   for (int j = 0; j < n; ++j) moves[j] = !finite(f.relaxed_lower(j)) || !finite(f.relaxed_upper(j));
   // Q d = 0 holds the columns of the quadratic objective that may move at 0
-  // when Q among them is positive definite, as it is when its diagonal
-  // outweighs the rest of each row (a row of Q d also meets only moving columns).
+  // when Q among them is positive definite: known from the convexity check,
+  // or where its diagonal outweighs the rest of each row (a row of Q d also
+  // meets only moving columns).
   std::vector<double> diagonal(n, 0.0), rest(n, 0.0);
   std::vector<char> quadratic(n, 0);
   for (int j = 0; j + 1 < static_cast<int>(f.hessian_start.size()); ++j)
@@ -275,8 +276,8 @@ bool may_improve_without_end(const LinearForm& f) {
         rest[j] += std::fabs(v);
       }
     }
-  bool dominant = true;
-  for (int j = 0; j < n; ++j)
+  bool dominant = f.hessian_definite;
+  for (int j = 0; j < n && !f.hessian_definite; ++j)
     if (moves[j] && quadratic[j]) dominant = dominant && diagonal[j] > rest[j];
   for (int j = 0; j < n; ++j)
     if (!(dominant && quadratic[j]) && open_improving_side(f, j) != 0) return true;

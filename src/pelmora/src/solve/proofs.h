@@ -39,6 +39,9 @@ struct LinearForm {
   // The quadratic objective's lower triangle by columns (HiGHS's form); empty without one.
   std::vector<int> hessian_start, hessian_index;
   std::vector<double> hessian_value;
+  // Whether sense * Q is known to be positive definite over the columns it
+  // involves (the convexity check found no pivot near zero): Q d = 0 holds them at 0.
+  bool hessian_definite = false;
 
   int num_col() const { return static_cast<int>(cost.size()); }
   int num_row() const { return static_cast<int>(row_lower.size()); }
