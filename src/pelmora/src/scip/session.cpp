@@ -66,6 +66,12 @@ ScipSession::ScipSession(solve::Session& h)
     include_polling();
     // SCIP's own SIGINT handler stays out: Ctrl-C is the library's.
     check(api.SCIPsetBoolParam(scip_, "misc/catchctrlc", kFalse), "SCIPsetBoolParam");
+    // Without an NLP relaxation, SCIP's NLP heuristics, separators and
+    // propagators never start Ipopt, whose linear solver (MUMPS) runs under
+    // a mutex of its own: a child forked while another thread held it would
+    // wait for it forever. (SCIP's own rows and cuts of the nonlinear
+    // constraints are those of its LP relaxation, which stays.)
+    check(api.SCIPsetBoolParam(scip_, "nlp/disable", kTrue), "SCIPsetBoolParam");
   } catch (const Failure&) {
     release();
     throw;
@@ -84,7 +90,7 @@ void ScipSession::check(Retcode code, const char* call) {
     failed_ = false;
     throw failure_;
   }
-  if (code != kOkay) fail(PMR_ERROR_INTERNAL, "SCIP failed in ", call, " (return code ", code, ")");
+  if (code != kOkay) throw ScipFailure(PMR_ERROR_INTERNAL, cat("SCIP failed in ", call, " (return code ", code, ")"));
 }
 
 void ScipSession::include_log() {

@@ -9,6 +9,7 @@
 
 #include "model/model.h"
 #include "reformulate/reformulation.h"
+#include "scip/routing.h"
 #include "solve/compiled_model.h"
 #include "solve/hierarchy.h"
 
@@ -54,12 +55,16 @@ class PreparedSolve {
  private:
   // The model's time left at `clock_start` plus `seconds`.
   double seconds_left(const SolveStart& start, const SolveRun& run, double seconds) const;
+  // Compiles the model for HiGHS and the cutting-plane loop: at
+  // construction, or where SCIP, which was to solve first, failed.
+  void prepare_loop();
 
   Model& model_;
   const ModelData& data_;
   bool multi_ = false;
-  bool scip_first_ = false;  // SCIP solves it first (scip/routing.h)
-  std::string scip_reason_;
+  bool approximate_ = false;  // the cutting-plane loop solves it
+  double q_weight_ = 1.0;     // the quadratic objective's weight in HiGHS's
+  scip::Route scip_route_;    // SCIP solves it first where it says so
   Hierarchy hierarchy_;
   reformulate::Reformulation extra_;
   CompiledModel compiled_;
