@@ -10,6 +10,8 @@
 //                      and the interrupt polling (event handler); plugins of
 //                      the library's own are included through it, before
 //                      the model is handed over (include_plugins)
+//   console_streams.*  what SCIP's LP solver writes to the standard streams
+//                      on a solve's thread, into that solve's log
 //   scaling.*          the units in which the model is handed over
 //   centring.*         the objective's squares of single columns centred
 //   handover.*         the model stated in SCIP: variables (the variable
