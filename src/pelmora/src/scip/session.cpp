@@ -66,12 +66,6 @@ ScipSession::ScipSession(solve::Session& h)
     include_polling();
     // SCIP's own SIGINT handler stays out: Ctrl-C is the library's.
     check(api.SCIPsetBoolParam(scip_, "misc/catchctrlc", kFalse), "SCIPsetBoolParam");
-    // Without an NLP relaxation, SCIP's NLP heuristics, separators and
-    // propagators never start Ipopt, whose linear solver (MUMPS) runs under
-    // a mutex of its own: a child forked while another thread held it would
-    // wait for it forever. (SCIP's own rows and cuts of the nonlinear
-    // constraints are those of its LP relaxation, which stays.)
-    check(api.SCIPsetBoolParam(scip_, "nlp/disable", kTrue), "SCIPsetBoolParam");
   } catch (const Failure&) {
     release();
     throw;
