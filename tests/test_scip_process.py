@@ -79,3 +79,4 @@ def test_solves_on_threads_and_in_a_child_after_fork(tmp_path):
     print("child", os.waitstatus_to_exitcode(status) if status != -1 else "hung")
     """, cwd=tmp_path)
     assert out.split("\n")[:2] == ["threads True 4", "child 0"]
+

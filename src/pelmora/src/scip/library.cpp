@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/fork_locks.h"
+#include "scip/console_streams.h"
 
 namespace pelmora::scip {
 namespace {
@@ -107,6 +108,7 @@ Loaded load() {
     return out;
   }
   out.table.SCIPmessageSetErrorPrinting(drop_error_text, nullptr);
+  route_console_streams();
   return out;
 }
 

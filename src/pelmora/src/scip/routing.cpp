@@ -105,6 +105,7 @@ Route choose_way(const ModelData& d, const ParamValues& p, bool integer) {
   if (p.get_dbl(P_PSDTol) > kDefaultPsdTol && !convex_at(d, kDefaultPsdTol)) {
     r.scip_first = true;
     r.reason = "the model is convex only by the PSDTol it was given";
+    r.loop_can_solve = false;
     return r;
   }
   // Callbacks, lazy constraints and pools are served on either side alike.

@@ -37,6 +37,9 @@ namespace pelmora::scip {
 struct Route {
   bool scip_first = false;
   std::string reason;  // why SCIP solves first, for the log
+  // Whether the loop may solve the model where SCIP fails (not one convex
+  // only by a raised PSDTol, which the loop would take as convex).
+  bool loop_can_solve = true;
 };
 
 // Before the solve of `d`, which the loop would solve (`integer`: it has

@@ -84,7 +84,7 @@ void ScipSession::check(Retcode code, const char* call) {
     failed_ = false;
     throw failure_;
   }
-  if (code != kOkay) fail(PMR_ERROR_INTERNAL, "SCIP failed in ", call, " (return code ", code, ")");
+  if (code != kOkay) throw ScipFailure(PMR_ERROR_INTERNAL, cat("SCIP failed in ", call, " (return code ", code, ")"));
 }
 
 void ScipSession::include_log() {

@@ -10,6 +10,8 @@
 //                      and the interrupt polling (event handler); plugins of
 //                      the library's own are included through it, before
 //                      the model is handed over (include_plugins)
+//   console_streams.*  what SCIP's LP solver writes to the standard streams
+//                      on a solve's thread, into that solve's log
 //   scaling.*          the units in which the model is handed over
 //   centring.*         the objective's squares of single columns centred
 //   handover.*         the model stated in SCIP: variables (the variable
@@ -37,11 +39,20 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "scip/api.h"
+#include "scip/console_streams.h"
 #include "solve/memory_watch.h"
 #include "solve/session.h"
 
 namespace pelmora::scip {
+
+// A call of SCIP's that failed (an LP error, numerical trouble, ...): the
+// model may still be solved the other way (solve/optimize.cpp).
+class ScipFailure : public Failure {
+ public:
+  using Failure::Failure;
+};
 
 class ScipSession {
  public:
@@ -57,8 +68,9 @@ class ScipSession {
   solve::Session& host;
   Scip* get() const { return scip_; }
 
-  // Fails (PMR_ERROR_INTERNAL, naming the call) unless `code` is SCIP's
-  // success; a failure raised in one of SCIP's callbacks comes first.
+  // Fails (ScipFailure, PMR_ERROR_INTERNAL, naming the call) unless `code`
+  // is SCIP's success; a failure raised in one of SCIP's callbacks comes
+  // first, as it was raised.
   void check(Retcode code, const char* call);
 
   // Plugins of the library's own (constraint handlers, event handlers) are
@@ -98,6 +110,7 @@ class ScipSession {
 
   Scip* scip_ = nullptr;
   MessageHandler* messages_ = nullptr;
+  ConsoleCapture console_{*this};
   solve::MemoryWatch memory_;
   std::vector<Plugin> plugins_;
   double iteration_limit_ = 1e100;

@@ -12,6 +12,7 @@
 #include "convex/forms.h"
 #include "convex/lifting.h"
 #include "scip/routing.h"
+#include "scip/session.h"
 #include "scip/solve.h"
 #include "solve/compiled_model.h"
 #include "solve/hierarchy.h"
@@ -60,20 +61,24 @@ PreparedSolve::PreparedSolve(Model& m, const ModelData& d) : model_(m), data_(d)
     fail(PMR_ERROR_NOT_SUPPORTED,
          "Optimizing multi-objective models with a quadratic objective and quadratic constraints, norm 2 "
          "constraints or integer variables is not supported");
+  approximate_ = approximate;
+  q_weight_ = q_weight;
   if (approximate || (!multi_ && !d.qobj_val.empty())) {
-    scip::Route route = scip::choose_way(d, p, has_integer_columns(d.vars) || extra_.adds_integers());
-    if (route.scip_first) {
-      scip_first_ = true;
-      scip_reason_ = route.reason;
-      return;
-    }
+    scip_route_ = scip::choose_way(d, p, has_integer_columns(d.vars) || extra_.adds_integers());
+    if (scip_route_.scip_first) return;
   }
+  prepare_loop();
+}
+
+void PreparedSolve::prepare_loop() {
+  const ModelData& d = data_;
+  const ParamValues& p = model_.env().params;
   convex::ConvexParts parts;
-  if (approximate) parts = convex::find_convex_parts(d, p.get_dbl(P_PSDTol), true, q_weight);
-  compiled_ = compile(d, false, p.get_dbl(P_PSDTol), parts.takes_objective() ? 0.0 : q_weight, &extra_,
+  if (approximate_) parts = convex::find_convex_parts(d, p.get_dbl(P_PSDTol), true, q_weight_);
+  compiled_ = compile(d, false, p.get_dbl(P_PSDTol), parts.takes_objective() ? 0.0 : q_weight_, &extra_,
                       p.get_int(P_Threads));
   check_pool_search(d, compiled_, p, multi_);
-  if (approximate) {
+  if (approximate_) {
     CompiledModel& c = compiled_;
     convex::centre_objective(parts, c);
     convex::Lifting lifting = convex::lift(c, parts, c.sense, p.get_dbl(P_FeasibilityTol));
@@ -105,20 +110,39 @@ std::unique_ptr<Solution> PreparedSolve::hand_over(Session& s, double seconds_le
   auto x = results.element_number.find(A_X);
   if (x != results.element_number.end()) call.starts.push_back(x->second);
   if (!multi_) call.proved_bound = last.approximation.bound;
-  return scip::solve_with_scip(s, data_, call);
+  try {
+    return scip::solve_with_scip(s, data_, call);
+  } catch (const scip::ScipFailure& f) {
+    // The loop's best point answers, where it has one.
+    if (x == results.element_number.end()) throw;
+    s.message(cat(f.message(), ": the cutting-plane loop's answer stands\n"));
+    return nullptr;
+  }
 }
 
 std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const SolveRun& run) {
   Session s(model_, start.clock_start, start.signal, &data_);
   double began = s.seconds();
   s.open_scenarios = run.open_scenarios;
-  if (scip_first_) {
-    if (!run.heading.empty()) s.message(run.heading);
-    return scip::solve_with_scip(s, data_, {seconds_left(start, run, began), {}, scip_reason_});
+  if (!run.heading.empty()) s.message(run.heading);
+  double loop_seconds = run.seconds_left;
+  if (scip_route_.scip_first) {
+    try {
+      return scip::solve_with_scip(s, data_, {seconds_left(start, run, began), {}, scip_route_.reason});
+    } catch (const scip::ScipFailure& f) {
+      // The loop solves the model in the time left, where it can take it.
+      if (!scip_route_.loop_can_solve) throw;
+      try {
+        prepare_loop();
+      } catch (const Failure&) {
+        throw f;
+      }
+      s.message(cat(f.message(), ": solving with the cutting-plane loop\n"));
+      loop_seconds = seconds_left(start, run, began);
+    }
   }
   s.outer = outer_.get();
   s.solution_files = start.solution_files;
-  if (!run.heading.empty()) s.message(run.heading);
   CompiledModel& c = compiled_;
   HessianLower hessian;
   if (multi_) std::swap(hessian, c.hessian);  // the quadratic part belongs to the last level only
@@ -131,7 +155,7 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   s.search_takes_solutions = !c.has_semi_columns();
   give_basis(s, c);
   LevelOutcome last = multi_ ? solve_hierarchy(s, c, hierarchy_, std::move(hessian))
-                             : solve_level(s, c, model_.env().params, {0}, run.seconds_left, true, true);
+                             : solve_level(s, c, model_.env().params, {0}, loop_seconds, true, true);
   heed_stop_request(s, last);
   std::unique_ptr<Solution> results = collect_results(s, c, last, multi_);
   // Where the loop (or a step of its pool search) proved no answer, SCIP

@@ -9,6 +9,7 @@
 
 #include "model/model.h"
 #include "reformulate/reformulation.h"
+#include "scip/routing.h"
 #include "solve/compiled_model.h"
 #include "solve/hierarchy.h"
 
@@ -59,12 +60,16 @@ class PreparedSolve {
   // solve ends at TIME_LIMIT and `results` stand (null is returned).
   std::unique_ptr<Solution> hand_over(Session& s, double seconds_left, const LevelOutcome& last, Solution& results,
                                       const std::string& why);
+  // Compiles the model for HiGHS and the cutting-plane loop: at
+  // construction, or where SCIP, which was to solve first, failed.
+  void prepare_loop();
 
   Model& model_;
   const ModelData& data_;
   bool multi_ = false;
-  bool scip_first_ = false;  // SCIP solves it first (scip/routing.h)
-  std::string scip_reason_;
+  bool approximate_ = false;  // the cutting-plane loop solves it
+  double q_weight_ = 1.0;     // the quadratic objective's weight in HiGHS's
+  scip::Route scip_route_;    // SCIP solves it first where it says so
   Hierarchy hierarchy_;
   reformulate::Reformulation extra_;
   CompiledModel compiled_;
