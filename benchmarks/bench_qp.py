@@ -108,8 +108,8 @@ def mpc(steps, seed):
                 ub=np.concatenate([np.full(n_x, 5.0), np.full(n_u, 1.0)]), dense=False)
 
 
-def by_module(d):
-    """Seconds of optimize() and the optimum (min 1/2 x'Qx + c'x)."""
+def module_model(d):
+    """The model min 1/2 x'Qx + c'x over d's rows and bounds, and its MVar x."""
     m = pm.Model()
     m.Params.OutputFlag = 0
     n = len(d["c"])
@@ -122,6 +122,12 @@ def by_module(d):
         if rows.any():
             m.addMConstr(a[rows], x, sense, side[rows])
     m.setMObjective(0.5 * d["q"], d["c"], 0.0)
+    return m, x
+
+
+def by_module(d):
+    """Seconds of optimize() and the optimum (min 1/2 x'Qx + c'x)."""
+    m, _ = module_model(d)
     start = time.perf_counter()
     m.optimize()
     took = time.perf_counter() - start

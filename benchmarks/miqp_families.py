@@ -176,6 +176,27 @@ def ball_selection(items, scale, cone, seed=0):
                 np.zeros((n, n)), c, sense=-1, qcons=qcons)
 
 
+def cone_selection(seed=0, r=1e4):
+    """At most four of ten items bought at a fixed cost, their quantities x
+    within a cone |x| <= t <= r whose radius is paid for linearly and by its
+    square: min f'z - v'x + c t + a t^2 with 0 <= x <= r z."""
+    rng = np.random.default_rng(seed)
+    f, v = rng.uniform(0.2, 1.2, 10) * r, rng.uniform(0.5, 2, 10)
+    c, a = rng.uniform(0, 0.6), rng.uniform(0.2, 0.6) / r
+    n = 21  # z, x, t
+    lb, ub = np.zeros(n), np.r_[np.ones(10), np.full(11, r)]
+    rows = np.zeros((11, n))
+    rows[:10, :10], rows[:10, 10:20] = -r * np.eye(10), np.eye(10)
+    rows[10, :10] = 1.0
+    lo, hi = np.full(11, -INF), np.r_[np.zeros(10), [4.0]]
+    cone = np.zeros((n, n))
+    cone[10:20, 10:20] = np.eye(10)
+    cone[20, 20] = -1.0
+    q = np.zeros((n, n))
+    q[20, 20] = a
+    return Spec(lb, ub, "B" * 10 + "C" * 11, rows, lo, hi, q, np.r_[f, -v, [c]], qcons=[(cone, np.zeros(n), 0.0)])
+
+
 def dense_risk_limit(n, seed=0):
     """max mu'x with x'Sx within a limit, sum x = 1, x >= 0 (continuous)."""
     rng = np.random.default_rng(seed)
@@ -209,6 +230,7 @@ FAMILIES = {
         (f"{'cone' if cone else 'ball'} scale={s:g}", ball_selection(10, s, cone, seed=3))
         for cone in (False, True) for s in (1, 1e3, 1e6)],
     "dense risk limit": lambda: [("n=300", dense_risk_limit(300))],
+    "cone selection": lambda: [(f"seed={s}", cone_selection(seed=s)) for s in range(6)],
     "far semi-continuous": lambda: [(f"seed={s}", far_semi_continuous(seed=s)) for s in range(12)],
 }
 

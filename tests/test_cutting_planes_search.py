@@ -196,10 +196,9 @@ def test_the_search_keeps_its_word(make, build, params, stop_at, lazy, status, a
         assert sum(v.X for v in m.getVars() if v.VarName.startswith("z")) <= 1 + 1e-6
 
 
-@pytest.mark.parametrize("budget", [1.0, 1e6])
-def test_pool_search_mode_2_finds_the_best_assignments(make, budget):
-    m = make()
-    z, optima = index_tracking(m, budget)
+def assert_four_best(m, z, optima):
+    """Solves m with PoolSearchMode 2 for four solutions and checks the pool
+    against the optimum of each assignment of z."""
     m.Params.PoolSearchMode = 2
     m.Params.PoolSolutions = 4
     m.optimize()
@@ -212,6 +211,51 @@ def test_pool_search_mode_2_finds_the_best_assignments(make, budget):
         # Each the optimum of its assignment and the next best, to MIPGap.
         assert optima[chosen] - 1e-9 * best[0] <= value <= optima[chosen] + gap * abs(optima[chosen])
         assert value == pytest.approx(best[k], rel=2 * gap)
+
+
+@pytest.mark.parametrize("budget", [1.0, 1e6])
+def test_pool_search_mode_2_finds_the_best_assignments(make, budget):
+    m = make()
+    z, optima = index_tracking(m, budget)
+    assert_four_best(m, z, optima)
+
+
+def lot_tracking(m, seed):
+    """Index tracking in dollars of a fund of 3e5: seven assets, at most four
+    held, each at least a minimum lot, six periods that the index follows
+    exactly (its weights hold all seven); returns the holding binaries and,
+    per assignment of them, its optimum."""
+    rng = np.random.default_rng(seed)
+    fund, n = 3e5, 7
+    returns = rng.normal(0.01, 0.05, (6, n))
+    index = returns @ rng.dirichlet(np.ones(n)) * fund
+    lots = rng.uniform(0.05, 0.1, n) * fund
+    w, z = m.addMVar(n, ub=fund), m.addMVar(n, vtype=B)
+    m.addConstr(w.sum() == fund)
+    m.addConstr(w <= fund * z)
+    m.addConstr(w >= lots * z)
+    m.addConstr(z.sum() <= 4)
+    residual = returns @ w - index
+    m.setObjective(residual @ residual)
+    optima = {}
+    for a in assignments(n, 4):
+        held = [i for i in range(n) if a[i]]
+        r, k = returns[:, held], len(held)
+        rows = np.vstack([np.ones(k), -np.ones(k), -np.eye(k), np.eye(k)])
+        optimum = qp_minimum(2 * r.T @ r, -2 * r.T @ index, index @ index, rows,
+                             np.r_[fund, -fund, -lots[held], np.full(k, fund)])
+        if optimum is not None:
+            optima[a] = optimum
+    return z, optima
+
+
+# A step of the loop's search that ends without an answer hands the model
+# to SCIP, whose search finds the four best all the same.
+@pytest.mark.parametrize("seed", [3, 11])
+def test_pool_search_mode_2_finds_the_best_lots(make, seed):
+    m = make()
+    z, optima = lot_tracking(m, seed)
+    assert_four_best(m, z, optima)
 
 
 def test_pool_gap_keeps_the_solutions_within_it(make):
@@ -333,3 +377,43 @@ def test_optimal_only_within_mipgap(make, build):
     gap = abs(m.ObjVal - m.ObjBound)
     assert (gap <= m.Params.MIPGapAbs) == (m.Status == PMR.OPTIMAL)
     assert gap <= 1e-6 * abs(m.ObjVal)
+
+
+def ellipsoid_integers(m, seed):
+    """Four integers in [-5, 5], a convex quadratic objective, one row and
+    one ellipsoid; returns the variables and the optimum with x0 <= -2, by
+    enumeration."""
+    rng = np.random.default_rng(seed)
+    f, e = rng.normal(size=(4, 4)), rng.normal(size=(4, 4))
+    q, c = f @ f.T / 4 + 0.2 * np.eye(4), rng.uniform(-8, 8, 4)
+    a, side = rng.integers(-3, 4, 4).astype(float), float(rng.integers(0, 6))
+    ellipsoid, radius = e @ e.T / 4 + 0.5 * np.eye(4), rng.uniform(20, 60)
+    x = m.addMVar(4, lb=-5, ub=5, vtype=I)
+    m.addConstr(a @ x <= side)
+    m.addConstr(x @ ellipsoid @ x <= radius)
+    m.setObjective(x @ q @ x + c @ x)
+    points = np.array(list(itertools.product(range(-5, 6), repeat=4)), dtype=float)
+    kept = ((points @ a <= side) & (np.einsum("ij,jk,ik->i", points, ellipsoid, points) <= radius)
+            & (points[:, 0] <= -2))
+    values = np.einsum("ij,jk,ik->i", points, q, points) + points @ c
+    return x, values[kept].min()
+
+
+# Models whose rejected points HiGHS reported more than once in a run.
+@pytest.mark.parametrize("seed", [8, 30, 43])
+def test_each_candidate_is_shown_once(make, seed):
+    m = make()
+    x, optimum = ellipsoid_integers(m, seed)
+    m.Params.LazyConstraints = 1
+    shown = []
+
+    def callback(model, where):
+        if where == PMR.Callback.MIPSOL:
+            point = tuple(round(v) for v in model.cbGetSolution(x.tolist()))
+            shown.append(point)
+            if point[0] > -2:
+                model.cbLazy(x[0].item() <= -2)
+
+    m.optimize(callback)
+    assert len(shown) == len(set(shown))
+    assert m.Status == PMR.OPTIMAL and m.ObjVal == pytest.approx(optimum, abs=1e-6)

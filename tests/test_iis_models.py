@@ -1,7 +1,9 @@
 """computeIIS on models of every kind: integer, SOS, general constraints,
 with and without an infeasible relaxation, each IIS checked infeasible and
 irreducible; the force attributes; stopping early."""
+import os
 import re
+import signal
 import time
 
 import pytest
@@ -119,6 +121,41 @@ def test_terminate_from_the_iis_callback(make):
     assert m.IISMinimal == 0
     found = members(m)
     assert len(found) == seen[-1][1]  # the smallest subsystem known infeasible
+    assert status_of(m, found) == PMR.INFEASIBLE
+
+
+def crowded_lp(m, n=400, rows=600, seed=3):
+    """x in [0, 10]^n under random rows of positive coefficients, and a row
+    asking for more than their sum allows: HiGHS's IIS of this LP takes a
+    few of its SIMPLEX callbacks."""
+    import numpy as np
+    import scipy.sparse as sp
+    rng = np.random.default_rng(seed)
+    x = m.addMVar(n, ub=10)
+    a = sp.random(rows, n, density=0.02, random_state=rng, data_rvs=lambda k: rng.uniform(0.5, 1.5, k)).tocsr()
+    m.addConstr(a @ x <= rng.uniform(5, 10, rows))
+    m.addConstr(x.sum() >= 10 * n)
+    return m
+
+
+# Stopped while HiGHS looks for the IIS of an LP, once the LP is known to be
+# infeasible: the subsystem of that proof stands, not shown to be minimal.
+@pytest.mark.usefixtures("ctrl_c_raises")
+@pytest.mark.parametrize("stop", ["terminate", "ctrl-c"])
+def test_a_stopped_iis_of_an_lp_keeps_the_subsystem_known_infeasible(make, stop):
+    m = make(crowded_lp)
+    calls = []
+
+    def callback(model, where):
+        if where == PMR.Callback.SIMPLEX:
+            calls.append(where)
+            if len(calls) == 3:
+                model.terminate() if stop == "terminate" else os.kill(os.getpid(), signal.SIGINT)
+
+    m.computeIIS(callback)
+    assert len(calls) >= 3 and m.IISMinimal == 0
+    found = members(m)
+    assert 0 < len(found) < m.NumConstrs + 2 * m.NumVars
     assert status_of(m, found) == PMR.INFEASIBLE
 
 

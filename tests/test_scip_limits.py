@@ -143,6 +143,7 @@ def test_starts(make, optimum):
     assert m.ObjVal == pytest.approx(best, rel=1e-9) and m.getVars()[off].X == 0.0
 
 
+@pytest.mark.usefixtures("ctrl_c_raises")
 @pytest.mark.parametrize("stop", ["terminate", "sigint"])
 def test_terminate_and_ctrl_c_stop_scip(make, stop):
     m = make()

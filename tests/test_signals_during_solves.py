@@ -399,3 +399,75 @@ SIGNAL_LATENCY = """
 def test_a_signal_early_in_a_wait_has_its_handler_run_at_once(tmp_path, site, delay):
     out = run(f"SITE, DELAY = {site!r}, {delay}\n", SIGNAL_LATENCY, cwd=tmp_path, timeout=60)
     assert out.split()[0] == "True", out
+
+
+HANDLER_DURING_SHORT_SOLVES = """
+    import _thread, signal, threading, time
+    import numpy as np
+    import scipy.sparse as sp
+    from large_qp_helpers import build, sparse_family
+    from solve_helpers import hard_mip
+    from test_scip_limits import unit_commitment
+
+    def lp(m):
+        rng = np.random.default_rng(1)
+        x = m.addMVar(4000, ub=1)
+        at = (np.repeat(np.arange(2000), 5), rng.integers(0, 4000, 10000))
+        m.addConstr(sp.csr_matrix((rng.random(10000) + 0.5, at), shape=(2000, 4000)) @ x <= 2)
+        m.setObjective(-rng.random(4000) @ x)
+
+    def mip(m):
+        hard_mip(m, n=40, k=10)
+
+    def qp(m):
+        build(m, sparse_family(1200, 1))
+
+    def scip(m):
+        unit_commitment(m, units=8, periods=12)
+        m.Params.MIPGap = 0
+
+    env = pm.Env(empty=True)
+    env.setParam("OutputFlag", 0)
+    env.start()
+    m = pm.Model(env=env)
+    {kind}(m)
+    m.update()
+    start = time.perf_counter()
+    m.optimize()
+    took = time.perf_counter() - start
+    assert m.Status == pm.PMR.OPTIMAL
+
+    when = []
+
+    def handler(signum, frame):
+        try:
+            m.Status
+            when.append("after the solve")
+        except AttributeError:  # the model is being solved
+            when.append("during the solve")
+        raise KeyboardInterrupt
+
+    signal.signal(signal.SIGINT, handler)
+    for share in (0.1, 0.2, 0.3, 0.4, 0.5) * 3:
+        m.reset()
+        timer = threading.Timer(share * took, _thread.interrupt_main)
+        timer.start()
+        try:
+            m.optimize()
+            timer.join()
+            time.sleep(0.2)
+        except KeyboardInterrupt:
+            pass
+        print(when[-1], m.Status, flush=True)
+    """
+
+
+# A handler's exception during a solve of a fraction of a second ends it
+# INTERRUPTED, as Ctrl-C does; a handler that runs once the solve has
+# returned leaves its answer.
+@pytest.mark.parametrize("kind", ["lp", "mip", "qp", "scip"])
+def test_a_handler_that_raises_during_a_short_solve_interrupts_it(tmp_path, kind):
+    out = run(HANDLER_DURING_SHORT_SOLVES.format(kind=kind), cwd=tmp_path, timeout=120)
+    outcomes = [line.rsplit(" ", 1) for line in out.splitlines()]
+    assert any(when == "during the solve" for when, _ in outcomes), outcomes
+    assert all(int(status) == PMR.INTERRUPTED for when, status in outcomes if when == "during the solve"), outcomes

@@ -32,10 +32,12 @@ std::vector<Py_ssize_t> c_strides(const std::vector<Py_ssize_t>& shape, Py_ssize
 py::object numpy_module() { return checked(PyImport_ImportModule("numpy")); }
 
 py::object loaded_module(PyObject* name) {
-  PyObject* modules = PyImport_GetModuleDict();  // borrowed
-  PyObject* module = PyDict_GetItemWithError(modules, name);
+  // Not sys.modules itself: its entry may be a module that another thread
+  // is still initialising. PyImport_GetModule waits for that import to end,
+  // as an import statement does.
+  PyObject* module = PyImport_GetModule(name);
   if (!module && PyErr_Occurred()) throw PythonError{};
-  return py::reinterpret_borrow<py::object>(module);
+  return py::reinterpret_steal<py::object>(module);
 }
 
 bool is_ndarray(PyObject* o) {

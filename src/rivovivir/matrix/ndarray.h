@@ -12,8 +12,8 @@ namespace rv {
 // The numpy module, imported now (a dictionary lookup once it is loaded).
 py::object numpy_module();
 
-// The module of that name when some code has imported it, else null.
-// New reference.
+// The module of that name when some code has imported it (once an import
+// of it under way on another thread has ended), else null. New reference.
 py::object loaded_module(PyObject* name);
 
 // isinstance(o, numpy.ndarray). Answers false without importing numpy when

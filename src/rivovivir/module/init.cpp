@@ -9,6 +9,7 @@
 #include "module/export_table.h"
 #include "module/function.h"
 #include "expr/expr_types.h"
+#include "matrix/imports_at_fork.h"
 
 #include <cstdio>
 #include <cstring>
@@ -154,6 +155,11 @@ int exec_step(PyObject* module) {
 
     line = __LINE__;
     run_module_body(line);
+
+    // After the module body's imports: logging's before-fork hook, which
+    // takes its lock, runs after this one.
+    line = __LINE__;
+    wait_for_imports_at_fork();
   } catch (...) {
     set_error_from_current_exception();
     add_traceback("init pelmorapy", source_unit_path(__FILE__), line);

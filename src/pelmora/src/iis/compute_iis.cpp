@@ -83,9 +83,17 @@ void compute_iis(Model& m) {
   }
 
   ModelData allowed_data = solver.subsystem_data(allowed, Widening::None);
-  std::vector<char> start = relaxation_iis(s, allowed_data, members);
+  RelaxationIis relaxation = relaxation_iis(s, allowed_data, members);
+  std::vector<char>& start = relaxation.in;
   SearchResult found;
-  if (!start.empty() && !forced_in && !has_integer_columns(d)) {
+  if (relaxation.stopped) {
+    // Members forced in belong to any subsystem reported.
+    for (size_t k = 0; k < members.size(); ++k)
+      if (force_of(d, members[k]) == 1) start[k] = 1;
+    found.in = std::move(start);
+    found.minimal = false;
+    found.stopped = true;
+  } else if (!start.empty() && !forced_in && !has_integer_columns(d)) {
     found.in = std::move(start);  // irreducible as HiGHS found it
   } else {
     bool proven = !start.empty();

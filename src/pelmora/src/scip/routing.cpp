@@ -116,10 +116,9 @@ Route choose_way(const ModelData& d, const ParamValues& p, bool integer) {
   return r;
 }
 
-bool loop_left_open(const solve::LevelOutcome& last, int status, bool integer, double seconds_left,
-                    std::string& why) {
+bool loop_left_open(const solve::LevelOutcome& last, int status, bool integer, std::string& why) {
   const solve::ApproximationOutcome& a = last.approximation;
-  if (!a.used || seconds_left <= 0.0) return false;
+  if (!a.used) return false;
   switch (a.verdict) {
     case solve::Verdict::Converged:
     case solve::Verdict::Stopped: return false;

@@ -15,12 +15,15 @@
 // A callback, lazy constraints and PoolSearchMode change nothing: each side
 // serves them, and the callback sees one solve across both.
 // The loop's answer hands over to SCIP where the loop ends on NUMERIC, its
-// round limit, a stall (its bound no longer moving, or passing a solution
-// of the model), a failure of HiGHS, an infeasible relaxation, or MIP runs
+// round limit, a stall (a run moving neither its bound, its best solution
+// nor its answer's violation, or its bound passing a solution of the
+// model), a failure of HiGHS, an infeasible relaxation, or MIP runs
 // answered unbounded without a point; not where it converged, was stopped
 // (terminate, Ctrl-C), reached a limit of the user's (TimeLimit, NodeLimit,
 // IterationLimit, SolutionLimit, Cutoff, BestObjStop, BestBdStop,
-// SoftMemLimit) or proved a continuous model unbounded.
+// SoftMemLimit) or proved a continuous model unbounded. The same holds for
+// each step of the loop's pool search (solve/pool_search.h). With no time
+// left to hand over, the solve ends at TIME_LIMIT (solve/optimize.h).
 #pragma once
 
 #include <string>
@@ -42,8 +45,7 @@ Route choose_way(const ModelData& d, const ParamValues& p, bool integer);
 
 // After the loop: whether its answer `status` (for `last`, of a model with
 // integer columns where `integer`) is no proved one, so that SCIP is to
-// solve the model; `why` gets the reason.
-bool loop_left_open(const solve::LevelOutcome& last, int status, bool integer, double seconds_left,
-                    std::string& why);
+// solve the model in the time left; `why` gets the reason.
+bool loop_left_open(const solve::LevelOutcome& last, int status, bool integer, std::string& why);
 
 }  // namespace pelmora::scip

@@ -17,6 +17,7 @@
 #include "scip/starts.h"
 #include "solve/evaluate.h"
 #include "solve/highs_edits.h"
+#include "solve/level.h"
 #include "solve/objectives.h"
 #include "solve/warm_start.h"
 
@@ -242,7 +243,8 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
     out.best_size = last.points[0].size;
   }
   std::vector<ScipPoint> points = last.points;
-  out.results = make_results(host, d, whole, std::move(last.points), last.status, last.bound, integer,
+  double bound = multi ? last.bound : solve::tighter_bound(last.bound, call.proved_bound, d.sense);
+  out.results = make_results(host, d, whole, std::move(last.points), last.status, bound, integer,
                              m.model_columns, last.tolerance, multi ? nullptr : &out.unsettled);
   // PoolSearchMode 1 and 2 search on from an optimal solve of one objective.
   Solution& sol = *out.results;
@@ -258,6 +260,8 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
 }  // namespace
 
 std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData& d, const ScipCall& call) {
+  // The time left counts from here: the log line below runs the callback.
+  double began = host.seconds();
   const ParamValues& whole = host.model.env().params;
   reformulate::Reformulation r;
   if (reformulate::needs_reformulation(d)) r = reformulate::reformulate(d, whole, true);
@@ -274,7 +278,6 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
     counted_before = std::max(0.0, static_cast<double>(counted.size()) - (call.starts.empty() ? 0.0 : 1.0));
     callbacks.go_on_from(std::move(counted), host.best_counted());
   }
-  double began = host.seconds();
   auto left = [&] { return call.seconds_left - (host.seconds() - began); };
   // A start near the optimum tells the size of the objective there.
   double size = NAN;

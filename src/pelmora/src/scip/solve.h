@@ -22,6 +22,9 @@ struct ScipCall {
   // loop counted (host's) count on, for SolutionLimit and for the
   // callback, which sees one search across both (one objective).
   bool takes_over = false;
+  // The bound the loop proved on the objective (one objective; NAN: none):
+  // ObjBound is the tighter of it and SCIP's.
+  double proved_bound = NAN;
 };
 
 // Solves `d` (the data solved for host's model) with the model's parameters.

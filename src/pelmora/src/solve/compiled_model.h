@@ -32,6 +32,7 @@ struct CompiledModel {
   std::vector<double> own_value;
   int num_nz = 0;
   HessianLower hessian;                    // empty for a linear objective
+  bool hessian_definite = false;           // sense * Q positive definite over the columns it involves
   std::vector<int> integrality;            // HiGHS column types; empty for a continuous model
   double indicator_big_m = 0.0;            // the largest big-M of the indicators' rows (0: none)
   std::vector<SemiSwitch> switches;        // of semi-continuous columns HiGHS does not take as they are

@@ -23,6 +23,11 @@ namespace {
 // larger size (their dense matrix is no larger than the terms they come from).
 constexpr int kDenseLimit = 600;
 constexpr int kDenseLimitForDense = 4000;
+// A sparse factorisation whose remaining matrix has filled in to this share
+// of its entries goes on dense (within kDenseLimitForDense columns): the
+// elimination of a product such as A'A fills it in nearly whole, and its
+// steps on hashed rows cost a hundred times a dense step.
+constexpr double kFilledShare = 0.25;
 
 struct Block {
   std::vector<int> vars;
@@ -69,10 +74,11 @@ class UnionFind {
 // factorised by the dense kernel; the squares are those of its pivots, each
 // with its multipliers in the block's order.
 bool dense_psd(std::vector<double>& a, int k, double tol, const std::vector<int>& vars, SquareRecorder& squares,
-               int threads) {
+               int threads, bool& definite) {
   std::vector<int> order(k);
   int pivots = 0;
   if (!kernels().dense_semidefinite(a.data(), k, tol, order.data(), &pivots, threads)) return false;
+  definite = definite && pivots == k;
   if (!squares.active()) return true;
   std::vector<std::pair<int, double>> column;
   for (int j = 0; j < pivots; ++j) {
@@ -88,24 +94,67 @@ bool dense_psd(std::vector<double>& a, int k, double tol, const std::vector<int>
   return true;
 }
 
+// A dense block's test: `fill` writes its lower triangle (by columns) into
+// a zeroed k x k matrix. Without squares to record, a definite block is
+// proved so without the pivot search (the factorisation into squares takes
+// the pivoted test's own steps).
+template <class Fill>
+bool dense_block_psd(int k, double tol, const std::vector<int>& vars, SquareRecorder& squares, int threads,
+                     bool& definite, Fill&& fill) {
+  std::vector<double> a(static_cast<size_t>(k) * k, 0.0);
+  fill(a);
+  if (!squares.active()) {
+    if (kernels().dense_definite(a.data(), k, tol, threads)) return true;
+    std::fill(a.begin(), a.end(), 0.0);
+    fill(a);
+  }
+  return dense_psd(a, k, tol, vars, squares, threads, definite);
+}
+
 bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, double>> off, double tol,
-                const std::vector<int>& vars, SquareRecorder& squares) {
+                const std::vector<int>& vars, SquareRecorder& squares, int threads, bool& definite) {
   int k = static_cast<int>(diag.size());
   using Entry = std::pair<size_t, int>;  // (degree, variable)
   std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> order;
-  for (int v = 0; v < k; ++v) order.emplace(off[v].size(), v);
+  size_t entries = 0;  // off-diagonal entries left, each counted in both its rows
+  for (int v = 0; v < k; ++v) {
+    order.emplace(off[v].size(), v);
+    entries += off[v].size();
+  }
   std::vector<char> done(k, 0);
+  int left = k;
   std::vector<std::pair<int, double>> column;
   while (!order.empty()) {
+    double square = static_cast<double>(left) * (left - 1);
+    if (left <= kDenseLimitForDense && left > 1 && static_cast<double>(entries) >= kFilledShare * square) {
+      // The rest, filled in, goes on dense.
+      std::vector<int> rest, rest_vars, place(k, -1);
+      for (int v = 0; v < k; ++v)
+        if (!done[v]) {
+          place[v] = static_cast<int>(rest.size());
+          rest.push_back(v);
+          rest_vars.push_back(vars[v]);
+        }
+      return dense_block_psd(left, tol, rest_vars, squares, threads, definite, [&](std::vector<double>& a) {
+        for (int c = 0; c < left; ++c) {
+          a[static_cast<size_t>(c) * left + c] = diag[rest[c]];
+          for (auto& [i, value] : off[rest[c]])
+            if (place[i] > c) a[static_cast<size_t>(c) * left + place[i]] = value;
+        }
+      });
+    }
     auto [degree, v] = order.top();
     order.pop();
     if (done[v] || degree != off[v].size()) continue;
     done[v] = 1;
+    --left;
     double d = diag[v];
     if (d < -tol) return false;
     column.assign(off[v].begin(), off[v].end());
+    entries -= 2 * column.size();
     for (auto& [i, a] : column) off[i].erase(v);
     if (d <= tol) {
+      definite = false;
       for (auto& [i, a] : column)
         if (!negligible_entry(a, diag[i], tol)) return false;
     } else {
@@ -121,8 +170,10 @@ bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, do
         for (size_t r = p + 1; r < column.size(); ++r) {
           auto [j, a_j] = column[r];
           double update = a_i * a_j / d;
+          size_t before = off[i].size();
           off[i][j] -= update;
           off[j][i] -= update;
+          entries += 2 * (off[i].size() - before);
         }
       }
     }
@@ -133,12 +184,15 @@ bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, do
 
 }  // namespace
 
-bool is_convex(const HessianLower& h, int n, double sign, double tolerance, int threads) {
-  return factorize(h, n, sign, tolerance, nullptr, threads);
+bool is_convex(const HessianLower& h, int n, double sign, double tolerance, int threads, bool* definite) {
+  return factorize(h, n, sign, tolerance, nullptr, threads, definite);
 }
 
-bool factorize(const HessianLower& h, int n, double sign, double tolerance, SquareTerms* out, int threads) {
+bool factorize(const HessianLower& h, int n, double sign, double tolerance, SquareTerms* out, int threads,
+               bool* definite) {
   SquareRecorder squares(out);
+  bool all_pivots = true;  // no pivot within the tolerance of zero so far
+  if (definite) *definite = false;
   if (h.nonzeros() == 0) return true;
   UnionFind blocks(n);
   std::vector<char> used(n, 0);
@@ -171,23 +225,14 @@ bool factorize(const HessianLower& h, int n, double sign, double tolerance, Squa
     for (int j : block.vars) entries += static_cast<size_t>(h.start[j + 1] - h.start[j]);
     bool dense = k <= kDenseLimit || (k <= kDenseLimitForDense && entries * 8 >= static_cast<size_t>(k) * k);
     if (dense) {
-      std::vector<double> a(static_cast<size_t>(k) * k, 0.0);
-      auto fill = [&] {
+      bool psd = dense_block_psd(k, tol, block.vars, squares, threads, all_pivots, [&](std::vector<double>& a) {
         for (int j : block.vars)
           for (int p = h.start[j]; p < h.start[j + 1]; ++p) {
             int r = position[h.index[p]], c = position[j];
             a[static_cast<size_t>(c) * k + r] = sign * h.value[p];  // the lower triangle (r >= c), by columns
           }
-      };
-      fill();
-      // A definite block is proved so without the pivot search; the
-      // factorisation into squares takes the pivoted test's own steps.
-      if (!squares.active()) {
-        if (kernels().dense_definite(a.data(), k, tol, threads)) continue;
-        std::fill(a.begin(), a.end(), 0.0);
-        fill();
-      }
-      if (!dense_psd(a, k, tol, block.vars, squares, threads)) return false;
+      });
+      if (!psd) return false;
     } else {
       std::vector<double> diag(k, 0.0);
       std::vector<std::unordered_map<int, double>> off(k);
@@ -197,9 +242,10 @@ bool factorize(const HessianLower& h, int n, double sign, double tolerance, Squa
           if (r == c) diag[r] = sign * h.value[p];
           else off[r][c] = off[c][r] = sign * h.value[p];
         }
-      if (!sparse_psd(std::move(diag), std::move(off), tol, block.vars, squares)) return false;
+      if (!sparse_psd(std::move(diag), std::move(off), tol, block.vars, squares, threads, all_pivots)) return false;
     }
   }
+  if (definite) *definite = all_pivots;
   return true;
 }
 

@@ -34,13 +34,16 @@ struct SquareTerms {
 // Whether sign * H is positive semi-definite, allowing negative curvature down
 // to -tolerance (relative to the largest diagonal entry when that exceeds 1).
 // `threads`: the most threads a large dense block is factorised with (0: as
-// many as suit the processor).
-bool is_convex(const HessianLower& h, int num_vars, double sign, double tolerance, int threads = 1);
+// many as suit the processor). Where it holds and `definite` is given, that
+// receives whether sign * H is positive definite over the columns it
+// involves (no pivot within the tolerance of zero).
+bool is_convex(const HessianLower& h, int num_vars, double sign, double tolerance, int threads = 1,
+               bool* definite = nullptr);
 
 // The same test; when it holds and `squares` is given, it receives the
 // factorisation sign * 1/2 x'Hx = sum_k weight_k (l_k'x)^2 (pivots within
 // the tolerance of zero left out).
 bool factorize(const HessianLower& h, int num_vars, double sign, double tolerance, SquareTerms* squares,
-               int threads = 1);
+               int threads = 1, bool* definite = nullptr);
 
 }  // namespace pelmora::solve

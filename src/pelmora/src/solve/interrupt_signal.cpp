@@ -135,11 +135,11 @@ SignalWatch::~SignalWatch() {
 
 bool SignalWatch::fired() const { return armed_ && (interrupts.load() != start_ || host_stop_.load()); }
 
-void SignalWatch::poll_host() {
+void SignalWatch::poll_host(bool now) {
   if (!armed_ || host_stop_.load()) return;
-  auto now = std::chrono::steady_clock::now();
-  if (now < next_poll_) return;
-  next_poll_ = now + kHostPollInterval;
+  auto time = std::chrono::steady_clock::now();
+  if (!now && time < next_poll_) return;
+  next_poll_ = time + kHostPollInterval;
   if (host_asks_to_stop()) host_stop_ = true;
 }
 

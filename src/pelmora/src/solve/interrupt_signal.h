@@ -52,8 +52,9 @@ class SignalWatch {
   unsigned since() const { return start_; }
 
   // Asks the host's check, when there is one and the last time was a while
-  // ago. Only on the thread that started the solve.
-  void poll_host();
+  // ago, or whatever the time when `now`. Only on the thread that started
+  // the solve.
+  void poll_host(bool now = false);
 
  private:
   bool armed_;

@@ -93,6 +93,21 @@ double PreparedSolve::seconds_left(const SolveStart& start, const SolveRun& run,
   return std::min(left, run.seconds_left - (now - began));
 }
 
+std::unique_ptr<Solution> PreparedSolve::hand_over(Session& s, double seconds_left, const LevelOutcome& last,
+                                                   Solution& results, const std::string& why) {
+  if (seconds_left <= 0.0) {
+    // The time ran out as the loop stopped short: the solve ends at the
+    // limit, with the loop's best point and bound.
+    results.status = PMR_TIME_LIMIT;
+    return nullptr;
+  }
+  scip::ScipCall call{seconds_left, {}, why, true};
+  auto x = results.element_number.find(A_X);
+  if (x != results.element_number.end()) call.starts.push_back(x->second);
+  if (!multi_) call.proved_bound = last.approximation.bound;
+  return scip::solve_with_scip(s, data_, call);
+}
+
 std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const SolveRun& run) {
   Session s(model_, start.clock_start, start.signal, &data_);
   double began = s.seconds();
@@ -119,16 +134,16 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
                              : solve_level(s, c, model_.env().params, {0}, run.seconds_left, true, true);
   heed_stop_request(s, last);
   std::unique_ptr<Solution> results = collect_results(s, c, last, multi_);
-  // Where the loop proved no answer, SCIP solves the model from its best point.
+  // Where the loop (or a step of its pool search) proved no answer, SCIP
+  // solves the model from its best point in the time left.
   std::string why;
-  double left = seconds_left(start, run, began);
-  if (scip::loop_left_open(last, results->status, c.is_mip(), left, why)) {
-    scip::ScipCall call{left, {}, why, true};
-    auto x = results->element_number.find(A_X);
-    if (x != results->element_number.end()) call.starts.push_back(x->second);
-    return scip::solve_with_scip(s, data_, call);
+  if (scip::loop_left_open(last, results->status, c.is_mip(), why)) {
+    if (auto handed = hand_over(s, seconds_left(start, run, began), last, *results, why)) return handed;
+  } else {
+    why = settle_pool(s, c, last, *results, multi_ ? &hierarchy_ : nullptr);
+    if (!why.empty())
+      if (auto handed = hand_over(s, seconds_left(start, run, began), last, *results, why)) return handed;
   }
-  settle_pool(s, c, last, *results, multi_ ? &hierarchy_ : nullptr);
   keep_warm_start(s, c, *results, multi_);
   add_lp_information(*results, s, c, multi_);
   return results;

@@ -54,6 +54,11 @@ class PreparedSolve {
  private:
   // The model's time left at `clock_start` plus `seconds`.
   double seconds_left(const SolveStart& start, const SolveRun& run, double seconds) const;
+  // SCIP solves the model where the loop left `results` (of the solve that
+  // `last` ends) without a proved answer, for `why`; with no time left the
+  // solve ends at TIME_LIMIT and `results` stand (null is returned).
+  std::unique_ptr<Solution> hand_over(Session& s, double seconds_left, const LevelOutcome& last, Solution& results,
+                                      const std::string& why);
 
   Model& model_;
   const ModelData& data_;

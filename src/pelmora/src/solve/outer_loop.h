@@ -107,6 +107,7 @@ class OuterLoop {
     stall_gap_ = INFINITY;
     stalled_runs_ = 0;
     idle_runs_ = 0;
+    smallest_violation_ = INFINITY;
   }
 
  private:
@@ -141,8 +142,9 @@ class OuterLoop {
   // Whether the bound passed the best solution by more than the gap allows:
   // one of HiGHS's runs proved what is not so.
   bool bound_passed_best() const;
-  // After a MIP run (`moved`: it moved the bound, found a better solution or
-  // brought lazy rows): whether the last runs in a row moved nothing.
+  // After a MIP run (`moved`: it moved the bound, found a better solution,
+  // brought its answer's violation below the earlier ones' or brought lazy
+  // rows): whether the last runs in a row moved nothing.
   bool idle(bool moved);
   // Ends the loop; a stop at a limit is logged with its reason.
   void finish(Session& s, ApproximationOutcome& out, Verdict verdict, std::string why) const;
@@ -197,6 +199,7 @@ class OuterLoop {
   double stall_gap_ = INFINITY;  // the gap when it last halved (gap_stalled)
   int stalled_runs_ = 0;         // MIP runs since
   int idle_runs_ = 0;            // MIP runs in a row that moved nothing (idle)
+  double smallest_violation_ = INFINITY;  // of the MIP runs' answers, the smallest largest violation
   std::vector<std::pair<int, int>> row_cuts_;  // (HiGHS row, convex row) of each whole-row cut
 };
 

@@ -24,9 +24,13 @@ constexpr int kUnboundedRuns = 3;
 // in a row, the loop stops short of a finer MIPGap.
 constexpr double kFineGap = 10.0;
 constexpr int kStalledRuns = 4;
-// MIP runs in a row that move neither the bound nor the best solution, after
-// which the loop hands over.
-constexpr int kIdleRuns = 8;
+// MIP runs in a row that move neither the bound, the best solution nor the
+// violation, after which the loop hands over: where the cuts at an answer
+// no longer move it, more runs find it again (SCIP is then the faster way).
+constexpr int kIdleRuns = 1;
+// A run's answer moves the violation where its largest violation is below
+// this share of the smallest of the runs' answers before.
+constexpr double kCloser = 0.5;
 
 bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
 
@@ -226,18 +230,21 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   if (Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
     bound = Highs_getObjectiveValue(s.highs.get());
   bound *= objective_unit();
-  // What moves: the bound by more than the loop resolves, the best solution.
+  // What moves: the bound by more than the loop resolves, the best
+  // solution, the largest violation of the runs' answers.
   double bound_before = bound_, best_before = best_.x.empty() ? NAN : best_.objective;
+  double violation_before = smallest_violation_;
   auto moved = [&] {
     double room = approx_->objective_tolerance(v.data());
     bool bound_moved = !std::isfinite(bound_before) || data_.sense * (bound_ - bound_before) > room;
     bool best_moved = !best_.x.empty() && (std::isnan(best_before) || best_.objective != best_before);
-    return bound_moved || best_moved;
+    return bound_moved || best_moved || smallest_violation_ < kCloser * violation_before;
   };
   // Each run solves a relaxation of the model (the cuts and the lazy rows
   // given so far are valid for it): its bound is one of the model's.
   bound_ = tighter_bound(bound_, bound, data_.sense);
   convex::Violation viol = approx_->check(v.data());
+  smallest_violation_ = std::min(smallest_violation_, viol.largest);
   ++rounds_;
   // The answer that keeps every convex part is a solution; a norm that it
   // cannot settle is refused (finish).
@@ -271,7 +278,8 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
     return end_with_best(Verdict::Limit, "HiGHS's bound passed a solution of the model");
   }
   if (idle(moved() || lazy))
-    return end_with_best(Verdict::Limit, cat("the last ", kIdleRuns, " runs moved neither the bound nor the best solution"));
+    return end_with_best(Verdict::Limit, cat("the last ", kIdleRuns, kIdleRuns == 1 ? " run" : " runs",
+                                             " moved neither the bound, the best solution nor the violation"));
   if (objective_unit() != unit) {  // its rounds moved the unit: the cuts in the new one
     unit_.convert(v, objective_unit() / unit);
     owners.clear();

@@ -69,11 +69,11 @@ void check_pool_search(const ModelData& d, const CompiledModel& c, const ParamVa
   PoolExclusions(d, c).require_finite_bounds(d);
 }
 
-void settle_pool(Session& s, const CompiledModel& c, const LevelOutcome& last, Solution& sol,
-                 const Hierarchy* hierarchy) {
+std::string settle_pool(Session& s, const CompiledModel& c, const LevelOutcome& last, Solution& sol,
+                        const Hierarchy* hierarchy) {
   auto bound = sol.model_number.find(A_ObjBound);
   if (bound != sol.model_number.end()) sol.model_number[A_PoolObjBound] = bound->second;
-  if (sol.pool_x.empty()) return;
+  if (sol.pool_x.empty()) return {};
   const ParamValues& p = s.model.env().params;
   PoolLimit limit(p, sol.pool_objective[0], s.data.sense);
   // No solution worse than the cutoff is kept.
@@ -87,10 +87,11 @@ void settle_pool(Session& s, const CompiledModel& c, const LevelOutcome& last, S
   int mode = p.get_int(P_PoolSearchMode);
   bool search = mode != 0 && c.is_mip() && sol.status == PMR_OPTIMAL &&
                 !(mode == 1 && kept >= static_cast<size_t>(p.get_int(P_PoolSolutions)));
+  std::string open;
   if (search) {
     // An indicator search may have left HiGHS's integer columns fixed at its answer.
     release_held_columns(s, c);
-    search_pool(s, c, last, sol, mode, limit, hierarchy);
+    open = search_pool(s, c, last, sol, mode, limit, hierarchy);
     sol.model_number[A_Runtime] = s.seconds();
     sol.model_number[A_IterCount] = s.iterations;
     sol.model_number[A_NodeCount] = s.nodes;
@@ -99,6 +100,7 @@ void settle_pool(Session& s, const CompiledModel& c, const LevelOutcome& last, S
   if (hierarchy && mode == 1 && c.is_mip()) rank_by_hierarchy(s.data, *hierarchy, sol);
   // A continuous model's pool is its answer, whose objective value collect_results took at its point.
   record_objective_values(s.data, sol, !c.is_mip());
+  return open;
 }
 
 }  // namespace pelmora::solve

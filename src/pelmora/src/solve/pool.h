@@ -3,6 +3,8 @@
 // (solve/pool_search.h), and PoolObjBound bounds the solutions left out.
 #pragma once
 
+#include <string>
+
 #include "model/solution.h"
 #include "solve/hierarchy.h"
 
@@ -12,15 +14,17 @@ namespace pelmora::solve {
 // search that could not keep its word.
 void check_pool_search(const ModelData& d, const CompiledModel& c, const ParamValues& p, bool multi);
 
-// After the results are collected from the solve that `last` ends;
-// `hierarchy` is that of a solve of several objectives, else null. With
-// several objectives mode 1 lists the solutions after the answer as the
-// hierarchy ranks them (hierarchy_order). Leaves ObjNVal for every solution.
 // ObjNVal: the value of every objective in every solution of the pool.
 // `first_known` where pool_objective holds objective 0's value at each point already.
 void record_objective_values(const ModelData& d, Solution& sol, bool first_known = false);
 
-void settle_pool(Session& s, const CompiledModel& c, const LevelOutcome& last, Solution& sol,
-                 const Hierarchy* hierarchy);
+// After the results are collected from the solve that `last` ends;
+// `hierarchy` is that of a solve of several objectives, else null. With
+// several objectives mode 1 lists the solutions after the answer as the
+// hierarchy ranks them (hierarchy_order). Leaves ObjNVal for every solution.
+// Returns why a step of the cutting-plane loop's pool search ended without
+// a proved answer, so that SCIP is to solve the model (empty: none).
+std::string settle_pool(Session& s, const CompiledModel& c, const LevelOutcome& last, Solution& sol,
+                        const Hierarchy* hierarchy);
 
 }  // namespace pelmora::solve

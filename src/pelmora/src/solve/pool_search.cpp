@@ -5,6 +5,7 @@
 #include <set>
 
 #include "attrs/attr_table.h"
+#include "scip/routing.h"
 #include "solve/compiled_model.h"
 #include "solve/evaluate.h"
 #include "solve/highs_c.h"
@@ -58,6 +59,8 @@ class Search {
   }
 
   void run(const LevelOutcome& main);
+  // Why a step of the cutting-plane loop ended without a proved answer (empty: none).
+  const std::string& left_open() const { return left_open_; }
 
  private:
   enum class End { Full, Exhausted, Beyond, Stopped };
@@ -97,6 +100,7 @@ class Search {
   End end_ = End::Full;
   int stop_status_ = 0;
   double bound_ = NAN;  // on the solutions not in the pool, when the search proves one
+  std::string left_open_;
 };
 
 bool Search::exclude(const std::vector<double>& x) {
@@ -216,6 +220,9 @@ bool Search::step() {
   end_ = End::Stopped;
   stop_status_ = status;
   s_.message(cat("Pool search stopped with ", members_.size(), " solutions: ", pool_stop_text(status), "\n"));
+  // The loop's failure is no limit of the user's: SCIP takes the model.
+  std::string why;
+  if (s_.outer && scip::loop_left_open(step, status, true, why)) left_open_ = cat("a step of the pool search: ", why);
   return false;
 }
 
@@ -289,9 +296,11 @@ void Search::finish() {
 
 }  // namespace
 
-void search_pool(Session& s, const CompiledModel& c, const LevelOutcome& main, Solution& sol, int mode,
-                 PoolLimit limit, const Hierarchy* hierarchy) {
-  Search(s, c, sol, mode, limit, hierarchy).run(main);
+std::string search_pool(Session& s, const CompiledModel& c, const LevelOutcome& main, Solution& sol, int mode,
+                        PoolLimit limit, const Hierarchy* hierarchy) {
+  Search search(s, c, sol, mode, limit, hierarchy);
+  search.run(main);
+  return search.left_open();
 }
 
 const char* pool_stop_text(int status) {

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "model/solution.h"
@@ -38,7 +39,10 @@ namespace pelmora::solve {
 // that a limit stopped leaves that limit's status; one that ended otherwise
 // has proved that the pool holds the best solutions, and PoolObjBound bounds
 // the others. `hierarchy` is that of a solve of several objectives, else null.
-void search_pool(Session& s, const CompiledModel& c, const LevelOutcome& main, Solution& sol, int mode,
+// A step that the cutting-plane loop ended without a proved answer ends the
+// search; its reason is returned (empty: none), for SCIP to solve the model
+// as it would after a first solve of the loop's (scip/routing.h).
+std::string search_pool(Session& s, const CompiledModel& c, const LevelOutcome& main, Solution& sol, int mode,
                  PoolLimit limit, const Hierarchy* hierarchy);
 
 // Shared with the search on SCIP's side (scip/pool_search.h):

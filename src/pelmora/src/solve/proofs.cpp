@@ -128,6 +128,13 @@ LinearForm held_form(HighsInstance& highs) {
   return f;
 }
 
+std::vector<double> row_combination(const LinearForm& f, const std::vector<double>& y) {
+  std::vector<double> z(f.num_col(), 0.0);
+  for (int i = 0; i < f.num_row(); ++i)
+    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) z[f.index[e]] += y[i] * f.value[e];
+  return z;
+}
+
 bool check_farkas(const LinearForm& f, std::vector<double>& y, double& proof) {
   double scale = largest_magnitude(y);
   if (scale == 0.0 || static_cast<int>(y.size()) != f.num_row()) return false;
@@ -141,13 +148,8 @@ bool check_farkas(const LinearForm& f, std::vector<double>& y, double& proof) {
     }
     if (yi != 0.0) rhs += yi * (yi > 0 ? f.row_upper[i] : f.row_lower[i]);
   }
-  std::vector<double> z(f.num_col(), 0.0);
-  double coefficient = 0.0;
-  for (int i = 0; i < f.num_row(); ++i)
-    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) {
-      z[f.index[e]] += y[i] * f.value[e];
-      coefficient = std::max(coefficient, std::fabs(f.value[e]));
-    }
+  std::vector<double> z = row_combination(f, y);
+  double coefficient = largest_magnitude(f.value);
   double zero = kTolerance * scale * std::max(coefficient, 1.0);
   double least = 0.0;
   for (int j = 0; j < f.num_col(); ++j) {
@@ -256,8 +258,9 @@ bool may_improve_without_end(const LinearForm& f) {
   std::vector<char> moves(n, 0);
   for (int j = 0; j < n; ++j) moves[j] = !finite(f.relaxed_lower(j)) || !finite(f.relaxed_upper(j));
   // Q d = 0 holds the columns of the quadratic objective that may move at 0
-  // when Q among them is positive definite, as it is when its diagonal
-  // outweighs the rest of each row (a row of Q d also meets only moving columns).
+  // when Q among them is positive definite: known from the convexity check,
+  // or where its diagonal outweighs the rest of each row (a row of Q d also
+  // meets only moving columns).
   std::vector<double> diagonal(n, 0.0), rest(n, 0.0);
   std::vector<char> quadratic(n, 0);
   for (int j = 0; j + 1 < static_cast<int>(f.hessian_start.size()); ++j)
@@ -273,8 +276,8 @@ bool may_improve_without_end(const LinearForm& f) {
         rest[j] += std::fabs(v);
       }
     }
-  bool dominant = true;
-  for (int j = 0; j < n; ++j)
+  bool dominant = f.hessian_definite;
+  for (int j = 0; j < n && !f.hessian_definite; ++j)
     if (moves[j] && quadratic[j]) dominant = dominant && diagonal[j] > rest[j];
   for (int j = 0; j < n; ++j)
     if (!(dominant && quadratic[j]) && open_improving_side(f, j) != 0) return true;

@@ -39,6 +39,9 @@ struct LinearForm {
   // The quadratic objective's lower triangle by columns (HiGHS's form); empty without one.
   std::vector<int> hessian_start, hessian_index;
   std::vector<double> hessian_value;
+  // Whether sense * Q is known to be positive definite over the columns it
+  // involves (the convexity check found no pivot near zero): Q d = 0 holds them at 0.
+  bool hessian_definite = false;
 
   int num_col() const { return static_cast<int>(cost.size()); }
   int num_row() const { return static_cast<int>(row_lower.size()); }
@@ -55,6 +58,9 @@ LinearForm held_form(HighsInstance& highs);
 
 // Q d for a vector d, from the lower triangle of `f`'s Hessian (zero without one).
 std::vector<double> hessian_times(const LinearForm& f, const std::vector<double>& d);
+
+// y'A: the coefficients of the sum of `f`'s rows taken y_i times each.
+std::vector<double> row_combination(const LinearForm& f, const std::vector<double>& y);
 
 // Checks the multipliers y (tiny ones of the wrong sign become 0) and
 // computes the proof; false when they prove nothing.

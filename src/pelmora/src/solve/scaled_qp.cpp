@@ -45,6 +45,22 @@ bool answer_point(const HighsInstance& highs, const LevelOutcome& out, int n, st
   return true;
 }
 
+// Moves each column of x (in the QP's own units) that lies beyond a bound
+// of `f` by at most `tolerance` onto that bound: a solver's residual
+// tolerance leaves such columns a hair outside (a least-squares fit over
+// x >= 0 at -1e-9). Whether any moved.
+bool onto_bounds(const LinearForm& f, std::vector<double>& x, double tolerance) {
+  bool moved = false;
+  for (int j = 0; j < f.num_col() && j < static_cast<int>(x.size()); ++j) {
+    double v = std::clamp(x[j], f.col_lower[j], f.col_upper[j]);
+    if (v != x[j] && std::fabs(v - x[j]) <= tolerance) {
+      x[j] = v;
+      moved = true;
+    }
+  }
+  return moved;
+}
+
 }  // namespace
 
 ScaledQp::ScaledQp(Session& s, const CompiledModel& c) : whole_(held_form(s.highs)) {
@@ -52,6 +68,7 @@ ScaledQp::ScaledQp(Session& s, const CompiledModel& c) : whole_(held_form(s.high
   whole_.hessian_start = q.start;
   whole_.hessian_index = q.index;
   whole_.hessian_value = q.value;
+  whole_.hessian_definite = c.hessian_definite;  // scaling columns by positive factors keeps it
   scaling_ = choose_qp_scaling(whole_);
   scaled_ = scaled_form(whole_, scaling_);
   if (scaling_.objective != 1.0)
@@ -127,6 +144,12 @@ int ScaledQp::settle(Session& s, int status, LevelOutcome& out, const std::funct
   if (!answer_point(s.highs, out, n, x, y)) return status;
   for (size_t j = 0; j < out.column_scale.size(); ++j) x[j] *= out.column_scale[j];
   for (double& v : y) v /= out.objective_scale;
+  // An answer held apart keeps its bounds exactly, and is proved as it is kept.
+  if (status == kHighsModelStatusOptimal && out.apart &&
+      onto_bounds(whole_, x, s.model.env().params.get_dbl(P_FeasibilityTol))) {
+    for (size_t j = 0; j < x.size(); ++j)
+      out.apart->x[j] = j < out.column_scale.size() ? x[j] / out.column_scale[j] : x[j];
+  }
   if (status == kHighsModelStatusOptimal && x != proved_) {
     int proof = prove_own(s, x, y.empty() ? nullptr : &y, options, objectives);
     if (stopped(proof)) return proof;

@@ -48,6 +48,15 @@ bool same_point(const double* solution, const std::vector<double>& x) {
   return true;
 }
 
+namespace {
+
+// Whether x is one of `points` (the model's columns of each).
+bool among(const std::vector<std::vector<double>>& points, const double* x) {
+  return std::any_of(points.begin(), points.end(), [&](const std::vector<double>& p) { return same_point(x, p); });
+}
+
+}  // namespace
+
 Session::Session(Model& m, std::chrono::steady_clock::time_point clock_start, SignalArm signal_arm,
                  const ModelData* solved)
     : model(m),
@@ -138,6 +147,11 @@ double Session::model_objective(double highs_value) const {
 
 bool Session::stop_everything() const { return model.stop_requested() || signal.fired(); }
 
+bool Session::stop_everything_now() {
+  if (log_.on_owner_thread()) signal.poll_host(true);
+  return stop_everything();
+}
+
 bool Session::begin_run_apart(const RunLimits& limits, std::vector<int> objectives) {
   limits_ = limits;
   mip_run_ = false;
@@ -206,7 +220,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
 }
 
 StopReason Session::note_stop_request() {
-  if (stop_everything()) {
+  if (stop_everything_now()) {
     int none = static_cast<int>(StopReason::None);
     int why = static_cast<int>(model.stop_requested() ? StopReason::Terminate : StopReason::Signal);
     stop_.compare_exchange_strong(none, why);
@@ -240,9 +254,7 @@ void Session::screen_final_answer() {
   std::vector<double> x(all.begin(), all.begin() + data.vars.size());
   {
     std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
-    for (const std::vector<double>& p : shown_)
-      if (same_point(p.data(), x)) return;
-    if (counted_before(x.data())) return;
+    if (among(shown_, x.data()) || counted_before(x.data())) return;
   }
   double value = outer ? objective_value(data, x.data(), 0) : Highs_getObjectiveValue(h);
   double bound = value;
@@ -297,8 +309,7 @@ Session::Offered Session::offer_solution(const Incumbent& found, double bound) {
   double best = found.objective;
   {
     std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
-    for (const std::vector<double>& p : shown_)
-      if (same_point(p.data(), found.x)) return Offered::Refused;
+    if (among(shown_, found.x.data())) return Offered::Refused;
     if (counted_before(found.x.data())) return Offered::Before;
     in_run = static_cast<int>(counted_.size() - optimisation_start_) - counted_before_run_ + 1;
     if (!std::isnan(best_counted_)) best = better_value(best, best_counted_);
@@ -490,6 +501,9 @@ void Session::on_improving(const void* data_out) {
   int count = 0;
   {
     std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
+    // HiGHS may report a point again in the same run: one that the callback
+    // has seen and a lazy row cut off is not shown twice.
+    if (screened && among(shown_, out->mip_solution)) return;
     // A start counted before the run is shown to the callback, not counted again.
     bool counted = !screened && !counted_start_reported_ && same_point(out->mip_solution, counted_start_.x);
     if (counted) {
@@ -553,7 +567,7 @@ double Session::best_kept(double value) {
 }
 
 bool Session::counted_before(const double* x) const {
-  return std::any_of(counted_.begin(), counted_.end(), [&](const std::vector<double>& p) { return same_point(x, p); });
+  return among(counted_, x);
 }
 
 void Session::hand_over_solution(void* data_in) {

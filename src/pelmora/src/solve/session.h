@@ -105,6 +105,10 @@ class Session {
   double model_objective(double highs_value) const;
   StopReason stop_reason() const { return static_cast<StopReason>(stop_.load()); }
   bool stop_everything() const;  // terminate or Ctrl-C
+  // stop_everything(), the host's check asked first whatever its interval
+  // (on the solve's own thread): before an answer that a stop turns into
+  // INTERRUPTED, a stop the host already knows of counts as Ctrl-C would.
+  bool stop_everything_now();
   // terminate or Ctrl-C, also one that came where HiGHS no longer looks (a
   // callback at the end of its run, a log line, between runs), becomes the
   // current run's stop reason when it has none yet. Returns the stop reason.

@@ -1,6 +1,7 @@
 #include "solve/settle.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "solve/compiled_model.h"
@@ -30,6 +31,11 @@ bool without_presolve(const HighsInstance& highs) {
 
 // The nodes of a MIP's search without presolve that checks an answer.
 constexpr double kBudgetNodes = 1000;
+// A QP's phase one gets at most this many seconds: the dual simplex method
+// without presolve took over 30 s on a feasible QP of a 100 x 100 grid's
+// equations, and proves an infeasible QP so in hundredths of a second.
+// (Within a shorter time left, the phase one's stop at the limit ends the solve.)
+constexpr double kPhaseOneSeconds = 1.0;
 
 // What a look for a proof found: `status` when it holds, the status of a
 // run that stopped on the way, or unknown.
@@ -86,7 +92,7 @@ class Prover {
 
   // A continuous model `model` before its run: unbounded with a direction
   // and a point of its rows and bounds, infeasible where no point keeps
-  // them, else unknown (also when a run on the way stopped).
+  // them, the status of a run on the way that stopped, else unknown.
   int before_run(const LinearForm& model) {
     stop_ = 0;
     // A copy (of a Q that may be large) only where the library's own bounds go.
@@ -97,9 +103,23 @@ class Prover {
       drop_own_bounds(c_, relaxed);
     }
     const LinearForm& f = own_bounds ? relaxed : model;
-    if (!direction(f)) return kUnproved;
+    // A limit or a stop reached on the way ends the solve before the solvers
+    // set out (neither heeds one within its first steps).
+    if (!direction(f)) {
+      if (stop_ || mip_) return stop_ ? stop_ : kUnproved;
+      // A phase one: the QP solvers take far longer than the simplex method
+      // to find that no point keeps the rows and bounds, and prove nothing by
+      // it. Where it takes longer than its budget, they run.
+      budget_ = kPhaseOneSeconds;
+      int rows = rows_alone(f);
+      budget_ = INFINITY;
+      if (budget_spent_) stop_ = 0;
+      return rows == kHighsModelStatusInfeasible ? rows : stop_ ? stop_ : kUnproved;
+    }
+    if (stop_) return stop_;
     int rows = rows_alone(f);
-    return rows == kHighsModelStatusOptimal ? kHighsModelStatusUnbounded : rows;
+    if (rows == kHighsModelStatusOptimal) return kHighsModelStatusUnbounded;
+    return rows == kUnproved && stop_ ? stop_ : rows;
   }
 
  private:
@@ -123,8 +143,17 @@ class Prover {
   // infeasible on Farkas multipliers that hold, optimal on a point that
   // keeps `f`, else unknown.
   int rows_alone(const LinearForm& f) {
-    LinearForm rows = f;
+    LinearForm rows;  // without the Hessian, which the run would not take
+    rows.sense = f.sense;
     rows.cost.assign(f.num_col(), 0.0);
+    rows.col_lower = f.col_lower;
+    rows.col_upper = f.col_upper;
+    rows.row_lower = f.row_lower;
+    rows.row_upper = f.row_upper;
+    rows.row_start = f.row_start;
+    rows.index = f.index;
+    rows.value = f.value;
+    rows.integrality = f.integrality;
     int found = kUnproved;
     run_on(rows, [&](HighsInstance& h, int status) {
       std::vector<double> y;
@@ -171,12 +200,23 @@ class Prover {
 
   // Solves `form` beside the run (solve/run_aside.h); proved_ is what `read`
   // (given that instance and its status) says.
+  // A run stopped at budget_ (seconds) is no stop of the solve's: budget_spent_ tells.
   template <class Read>
   void run_on(const LinearForm& form, Read&& read) {
     proved_ = false;
-    int status = run_aside(s_, form, options_, objectives_, mip_, [&](HighsInstance& h, int run_status) {
+    bool capped = false;
+    std::function<RunLimits()> options = [&] {
+      RunLimits limits = options_();
+      double left = INFINITY;
+      s_.highs.check(Highs_getDoubleOptionValue(s_.highs.get(), "time_limit", &left), "Highs_getDoubleOptionValue");
+      capped = budget_ < left;
+      if (capped) s_.highs.set_double("time_limit", budget_);
+      return limits;
+    };
+    int status = run_aside(s_, form, options, objectives_, mip_, [&](HighsInstance& h, int run_status) {
       if (!stopped(run_status)) proved_ = read(h, run_status);
     });
+    budget_spent_ = capped && status == kHighsModelStatusTimeLimit;
     if (stopped(status)) stop_ = status;
   }
 
@@ -188,6 +228,8 @@ class Prover {
   double tolerance_ = 0.0, integrality_tolerance_ = 0.0;
   bool proved_ = false;
   int stop_ = 0;
+  double budget_ = INFINITY;
+  bool budget_spent_ = false;
 };
 
 // An answer left unknown: SUBOPTIMAL with HiGHS's point where it keeps the

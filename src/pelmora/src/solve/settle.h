@@ -52,7 +52,9 @@ bool infeasibility_proved(Session& s, const CompiledModel& c, const std::functio
 
 // A continuous QP `qp` (as HiGHS is to hold it) before a solver runs on it:
 // unbounded with a direction and a point of its rows and bounds, infeasible
-// with Farkas multipliers where there is a direction but no point; otherwise
+// with Farkas multipliers of its rows and bounds (solved without objective by
+// the simplex method, which answers that far sooner than the QP solvers);
+// the status of one of these runs that a limit or a stop ended; otherwise
 // (nothing proved) kHighsModelStatusUnknown, and the solvers are to run.
 int settle_before_run(Session& s, const CompiledModel& c, const LinearForm& qp,
                       const std::function<RunLimits()>& options, const std::vector<int>& objectives);

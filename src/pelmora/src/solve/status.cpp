@@ -70,7 +70,7 @@ int optimisation_status(const LevelOutcome& o, bool has_solution) {
 }
 
 void heed_stop_request(Session& s, LevelOutcome& o) {
-  if (!s.stop_everything()) return;
+  if (!s.stop_everything_now()) return;
   if (o.stop != StopReason::None && o.stop != StopReason::Terminate && o.stop != StopReason::Signal) return;
   o.stop = s.model.stop_requested() ? StopReason::Terminate : StopReason::Signal;
   if (o.approximation.used) {
