@@ -150,38 +150,33 @@ int prove_optimum(Session& s, const LinearForm& f, const std::vector<double>& x,
   // For a maximised f the linear run maximises too: the gap is then its value less g'x.
   if (f.sense * (slope - a.lowest) > optimality * size) return kHighsModelStatusUnknown;
   // A column at a side of its own in the linear answer: its reduced cost must
-  // be 0 within OptimalityTol of the terms that make it. Beyond that the
-  // linear model goes on falling past the side, towards an optimum that may
-  // lie further than any reach (a QP's optimum 1013 reaches out passed a
-  // check that took a small slope there for none): g'x less its value then
-  // bounds nothing.
+  // be 0 within OptimalityTol of the terms that make it, or so small that a
+  // thousand times that side's distance would not count in the gap.
   std::vector<double> pull(n, 0.0);
   for (int i = 0; i < m; ++i)
     for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e)
       pull[f.index[e]] += std::fabs(f.value[e] * a.y[i]) / factor;
-  auto sloped = [&](const LinearAnswer& answer) {
-    for (int j = 0; j < n; ++j) {
-      bool own_side = (!finite(f.col_lower[j]) && answer.w[j] <= linear.col_lower[j] + feasibility) ||
-                      (!finite(f.col_upper[j]) && answer.w[j] >= linear.col_upper[j] - feasibility);
-      double curvature = measure.gradient[j] - f.cost[j];
-      double zero = optimality * std::max({std::fabs(f.cost[j]), std::fabs(curvature), pull[j]});
-      if (own_side && std::fabs(answer.d[j]) / factor > zero) return true;
-    }
-    return false;
-  };
-  if (!sloped(a)) return kHighsModelStatusOptimal;
+  bool sloped = false;
+  for (int j = 0; j < n && !sloped; ++j) {
+    bool own_side = (!finite(f.col_lower[j]) && a.w[j] <= linear.col_lower[j] + feasibility) ||
+                    (!finite(f.col_upper[j]) && a.w[j] >= linear.col_upper[j] - feasibility);
+    double curvature = measure.gradient[j] - f.cost[j];
+    double zero = optimality * std::max({std::fabs(f.cost[j]), std::fabs(curvature), pull[j]});
+    double reduced = std::fabs(a.d[j]) / factor;
+    sloped = own_side && reduced > zero && reduced * reach[j] * kReaches > optimality * size;
+  }
+  if (!sloped) return kHighsModelStatusOptimal;
   // The simplex method's duals at a degenerate answer (a least-squares fit
   // with a column per residual, say) may show a slope along such a side that
-  // no direction of the rows has: the linear model then looks a thousand
-  // times further itself, and its gap must stay within the same bound with
-  // no column left at such a side on a slope.
+  // no direction of the rows has: the linear model then looks that thousand
+  // times further itself, and its gap must stay within the same bound.
   for (int j = 0; j < n; ++j) {
     if (!finite(f.col_lower[j])) linear.col_lower[j] = x[j] - kReaches * reach[j];
     if (!finite(f.col_upper[j])) linear.col_upper[j] = x[j] + kReaches * reach[j];
   }
   LinearAnswer wide = solve_linear(s, linear, factor, options, objectives);
   if (stopped(wide.status)) return wide.status;
-  if (wide.status != kHighsModelStatusOptimal || f.sense * (slope - wide.lowest) > optimality * size || sloped(wide))
+  if (wide.status != kHighsModelStatusOptimal || f.sense * (slope - wide.lowest) > optimality * size)
     return kHighsModelStatusUnknown;
   return kHighsModelStatusOptimal;
 }

@@ -33,6 +33,8 @@ constexpr double kTolerance = 1e-9, kFinestTolerance = 1e-12;
 struct Shape {
   double columns = 0, rows = 0, entries = 0;  // entries of Q's lower triangle
   double quadratic_columns = 0;               // columns with an entry in Q
+  bool coupled = false;                       // Q has an entry off its diagonal
+  bool equalities = false;                    // a row with equal sides
 };
 
 Shape shape_of(const LinearForm& f) {
@@ -41,8 +43,12 @@ Shape shape_of(const LinearForm& f) {
   std::vector<char> in_q(f.num_col(), 0);
   for (int j = 0; j < f.num_col() && !f.hessian_start.empty(); ++j)
     for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e)
-      if (f.hessian_value[e] != 0.0) in_q[j] = in_q[f.hessian_index[e]] = 1;
+      if (f.hessian_value[e] != 0.0) {
+        in_q[j] = in_q[f.hessian_index[e]] = 1;
+        s.coupled = s.coupled || f.hessian_index[e] != j;
+      }
   s.quadratic_columns = static_cast<double>(std::count(in_q.begin(), in_q.end(), 1));
+  for (int i = 0; i < f.num_row() && !s.equalities; ++i) s.equalities = f.row_lower[i] == f.row_upper[i];
   return s;
 }
 
@@ -72,6 +78,7 @@ std::vector<QpSolver> solver_order(const LinearForm& f) {
   QpSolver proxqp = dense ? QpSolver::ProxqpDense : QpSolver::ProxqpSparse;
   if (s.columns + s.rows <= kSmallQp) return {QpSolver::Highs, piqp, proxqp};
   if (s.quadratic_columns <= kFewQuadratic * s.columns) return {QpSolver::ProximalRuns, piqp, proxqp, QpSolver::Highs};
+  if (dense || (f.hessian_definite && s.coupled && !s.equalities)) return {proxqp, piqp, QpSolver::Highs};
   return {piqp, proxqp, QpSolver::Highs};
 }
 

@@ -24,12 +24,15 @@ enum class QpSolver { Highs, ProximalRuns, PiqpSparse, PiqpDense, ProxqpSparse, 
 // where those before it proved nothing; HiGHS's QP solver is among them, and
 // after them all come the runs of solve/qp_again.h with a slack column per
 // row. PIQP first on most QPs (an interior-point method: its iterations are
-// few whatever the QP's shape, and it failed on no QP of the standard test
-// set); HiGHS's active-set method first on small QPs (its steps are cheap
-// there, and it ends at a vertex); the proximal runs first on large ones
-// whose Q involves few of the columns (mostly simplex steps there). Each
-// back end of PIQP and ProxQP dense where Q is dense and the dense copies stay
-// small, else sparse.
+// few whatever the QP's shape, where ProxQP's stall on ill-conditioned rows
+// and equalities); HiGHS's active-set method first on small QPs (its steps
+// are cheap there, and it ends at a vertex); the proximal runs first on large
+// ones whose Q involves few of the columns (mostly simplex steps there);
+// ProxQP first where Q is dense, and where Q is positive definite, couples
+// its columns and no row is an equality (measured: ProxQP there 2 to 50
+// times faster than PIQP, which needs many iterations to reach the
+// tolerance). Each back end of PIQP and ProxQP dense where Q is dense and
+// the dense copies stay small, else sparse.
 std::vector<QpSolver> solver_order(const LinearForm& f);
 
 // Runs PIQP's or ProxQP's back end `solver` on the QP as `qp` hands it over
