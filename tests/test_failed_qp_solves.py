@@ -15,12 +15,13 @@ from test_unbounded_optima import AGREEING, build, scipy_answer
 
 INF = np.inf
 AGAIN_LINE = "Solving the QP again with a slack column per row and a proximal term"
-PROXQP_LINE = "Solving the QP with ProxQP's dense back end"
+SECOND_SOLVER_LINE = "Solving the QP with PIQP's dense back end"
 
 
 def solved_another_way(lines):
-    """Whether ProxQP's answer stood, or the second form's runs ran."""
-    return AGAIN_LINE in lines or any(line.startswith("ProxQP solved the QP in ") for line in lines)
+    """Whether PIQP's or ProxQP's answer stood, or the second form's runs ran."""
+    return AGAIN_LINE in lines or any(line.startswith(("PIQP solved the QP in ", "ProxQP solved the QP in "))
+                                      for line in lines)
 
 
 def answered_unbounded(m):
@@ -103,11 +104,11 @@ def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failu
 def test_a_limit_that_stops_the_other_way_ends_the_solve_there(make):
     # HiGHS's QP solver calls a point optimal after 12 iterations (with and
     # without presolve) and the check that refutes it takes a few more;
-    # ProxQP after it needs 9 more, most of them in its first slice.
+    # PIQP after it is stopped at the limit.
     m = make(WRONG_OPTIMUM)
     m.Params.IterationLimit = 20
     lines = solved_with_log(m)
-    assert m.Status == PMR.ITERATION_LIMIT and MISSES in lines and PROXQP_LINE in lines
+    assert m.Status == PMR.ITERATION_LIMIT and MISSES in lines and SECOND_SOLVER_LINE in lines
     assert not solved_another_way(lines)
     assert 20 <= m.IterCount <= 24
 

@@ -34,21 +34,23 @@ def test_a_large_qp_is_solved_by_proxqp_at_its_optimum(d, backend, seconds):
     m.dispose()
 
 
-# ProxQP gets the QP in the units HiGHS gets it in (Q's entries near 1), and
-# its answer comes back in the QP's own: stated per dollar squared or per
+# PIQP and ProxQP get the QP in the units HiGHS gets it in (Q's entries near 1), and
+# their answer comes back in the QP's own: stated per dollar squared or per
 # thousand dollars squared, each QP is the same QP, its duals times the factor.
 @pytest.mark.parametrize("s", [1e-10, 1e6])
 @pytest.mark.parametrize("d, backend", [
     pytest.param(sparse_family(1000, 1), "sparse", id="sparse-1000"),
     pytest.param(portfolio(300, 4), "dense", id="portfolio-300"),
 ])
-def test_a_large_qp_in_other_units_is_solved_by_proxqp_alike(d, backend, s):
+def test_a_large_qp_in_other_units_is_solved_alike(d, backend, s):
     reference, _ = solved(d)
     scaled = dict(d, q=s * d["q"], c=s * d["c"])
     m, lines = solved(scaled)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
-    assert f"Solving the QP with ProxQP's {backend} back end" in lines
-    assert any(line.startswith("ProxQP solved the QP in ") for line in lines)
+    # Q's entries of 1e-10 lie within PSDTol: the check does not find Q
+    # definite there, and PIQP runs first.
+    assert any(f"Solving the QP with {solver}'s {backend} back end" in lines for solver in ("ProxQP", "PIQP"))
+    assert any(line.startswith(("ProxQP solved the QP in ", "PIQP solved the QP in ")) for line in lines)
     residual, wrong, violation, gap = kkt(m, scaled, unit=s)
     assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-8 and gap <= 1e-6
     assert m.ObjVal == pytest.approx(s * reference.ObjVal, rel=1e-9)

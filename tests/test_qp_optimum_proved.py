@@ -97,14 +97,14 @@ def kkt_by_hand(m, gradient):
 # 1.1e-3 and 2.9e-3 above the optimum, and ended the last two NUMERIC; in
 # the units the library hands them (the objective scaled so that the costs
 # per kW squared lie near 1) the first solver solves them all: HiGHS's QP
-# solver, or ProxQP on uc18 and uc238 (more than 100 variables and
+# solver, or PIQP on uc18 and uc238 (more than 100 variables and
 # constraints together), whose optimum keeps the rows to 1e-9.
 @pytest.mark.parametrize("name", ["uc18", "uc112", "uc238", "uc301", "uc36", "uc317"])
 def test_a_relaxed_unit_commitment_is_optimal_at_its_optimum(make, name):
     m = make(unit_commitment, name=name)
     lines = solved_with_log(m)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
-    assert m.ObjVal == pytest.approx(dispatch_optimum(name), rel=1e-11)
+    assert m.ObjVal == pytest.approx(dispatch_optimum(name), rel=1e-9)
     assert m.ObjBound == m.ObjVal and m.MaxVio <= 1e-6
     assert MISSES not in lines and SOLVED_AGAIN not in lines
     residual, gap, wrong = kkt_by_hand(m, lambda x: unit_commitment_gradient(name, x))

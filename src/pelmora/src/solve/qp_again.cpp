@@ -108,16 +108,19 @@ bool QpSecondWay::cap(HighsInstance& highs) {
 }
 
 std::optional<int> QpSecondWay::first_run(LevelOutcome& out) {
-  QpSolver first = first_solver(qp_.form());
-  if (first == QpSolver::Highs) return std::nullopt;
-  if (first == QpSolver::ProximalRuns) {
-    // Then ProxQP and HiGHS as for other QPs.
-    if (std::optional<int> ended = proximal_way(out, "Solving the QP with a proximal term\n", {RunForm::Own}))
-      return ended;
-    first = proxqp_backend(qp_.form());
-  }
-  proxqp_tried_ = true;
-  return solve_with_proxqp(s_, qp_, first, options_, objectives_, out);
+  order_ = solver_order(qp_.form());
+  // The solvers before HiGHS's QP solver, each where those before proved nothing.
+  while (next_ < order_.size() && order_[next_] != QpSolver::Highs)
+    if (std::optional<int> ended = run_next(out)) return ended;
+  ++next_;  // HiGHS's run follows
+  return std::nullopt;
+}
+
+std::optional<int> QpSecondWay::run_next(LevelOutcome& out) {
+  QpSolver solver = order_[next_++];
+  if (solver == QpSolver::ProximalRuns)
+    return proximal_way(out, "Solving the QP with a proximal term\n", {RunForm::Own});
+  return solve_apart(s_, qp_, solver, options_, objectives_, out);
 }
 
 void QpSecondWay::cap_run() { capped_ = cap(s_.highs); }
@@ -166,12 +169,8 @@ int QpSecondWay::after_settle(int status, LevelOutcome& out) {
 }
 
 std::optional<int> QpSecondWay::solve_again(LevelOutcome& out) {
-  if (!proxqp_tried_) {
-    proxqp_tried_ = true;
-    if (std::optional<int> answered =
-            solve_with_proxqp(s_, qp_, proxqp_backend(qp_.form()), options_, objectives_, out))
-      return answered;
-  }
+  while (next_ < order_.size())
+    if (std::optional<int> answered = run_next(out)) return answered;
   return proximal_way(out, "Solving the QP again with a slack column per row and a proximal term\n",
                       {RunForm::ScaledSlacks, RunForm::Slacks});
 }

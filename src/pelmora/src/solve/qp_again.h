@@ -7,9 +7,9 @@
 // "infeasible" that no proof upholds (solve/settle.h), with "optimal" at a
 // point that solve/qp_optimality.h does not prove optimal, or it cycles
 // without end. Every run of it is therefore capped at 10000 QP iterations
-// plus 100 per column and row. The QP is then solved by ProxQP, unless it
-// ran first (solve/qp_proxqp_way.h), and where that proves nothing, again in
-// another form, on which HiGHS's QP solver is far steadier: every row becomes an equality
+// plus 100 per column and row. The QP is then solved by the solvers of
+// solve/qp_proxqp_way.h that have not run yet, and where they prove nothing,
+// again in another form, on which HiGHS's QP solver is far steadier: every row becomes an equality
 // with a slack column of its own that carries the row's sides as bounds,
 // the columns and the objective are scaled by powers of 2 (the solver has
 // no scaling of its own and absolute tolerances), and a proximal term
@@ -23,7 +23,7 @@
 // model, else NUMERIC.
 //
 // A large QP whose Q involves few of the columns is solved by those runs
-// first (solve/qp_proxqp_way.h), then by ProxQP, then by HiGHS's own run.
+// first, in the QP's own form (solve/qp_proxqp_way.h).
 #pragma once
 
 #include <functional>
@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "solve/level.h"
+#include "solve/qp_proxqp_way.h"
 #include "solve/scaled_qp.h"
 #include "solve/session.h"
 
@@ -48,7 +49,7 @@ class QpSecondWay {
   // `qp` holds the QP as HiGHS has it (scaled) and proves its answers.
   QpSecondWay(Session& s, ScaledQp& qp, std::function<RunLimits()> options, const std::vector<int>& objectives);
 
-  // Before HiGHS's run: ProxQP where it goes first (solve/qp_proxqp_way.h).
+  // Before HiGHS's run: the solvers that go before it (solve/qp_proxqp_way.h).
   // The status that ends the level (an optimum it proved, a stop or a
   // limit), or nothing: HiGHS's QP solver runs.
   std::optional<int> first_run(LevelOutcome& out);
@@ -89,6 +90,8 @@ class QpSecondWay {
   // then g itself, the run to start from that optimum (where it has one).
   // The status of a stop or of a limit of the user's, else nothing.
   std::optional<int> start_from_linear_part(const LinearForm& g);
+  // The next solver of order_ (not HiGHS's own run): as solve_again says.
+  std::optional<int> run_next(LevelOutcome& out);
   // HiGHS's answer left unproved: kHighsModelStatusUnknown, its point cleared
   // where that does not keep the model.
   int unproved();
@@ -97,7 +100,10 @@ class QpSecondWay {
   ScaledQp& qp_;
   std::function<RunLimits()> options_;  // a copy: level.cpp passes a lambda
   const std::vector<int>& objectives_;
-  bool capped_ = false, tried_ = false, proxqp_tried_ = false;
+  // The solvers in the order they run (solve/qp_proxqp_way.h), and the next to run.
+  std::vector<QpSolver> order_;
+  size_t next_ = 0;
+  bool capped_ = false, tried_ = false;
 };
 
 }  // namespace pelmora::solve

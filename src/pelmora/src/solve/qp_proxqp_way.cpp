@@ -22,17 +22,19 @@ constexpr double kFewQuadratic = 0.1;
 constexpr double kDenseShare = 0.1;
 constexpr int kDenseColumns = 3000;
 constexpr double kDenseEntries = 2e7;
-// ProxQP's residual tolerance, on the rows and on the Lagrangian's gradient,
-// in the QP's own units: on the scaled form its bounds are kept to the
-// tolerance times the column's scale, so it runs to kProxqpTolerance over
-// the largest scale, though to no less than kFinestProxqpTolerance (where
-// that leaves a bound broken in the QP's units, the proof fails and the
-// next solver runs).
-constexpr double kProxqpTolerance = 1e-9, kFinestProxqpTolerance = 1e-12;
+// PIQP's and ProxQP's residual tolerance, on the rows and on the
+// Lagrangian's gradient, in the QP's own units: on the scaled form its
+// bounds are kept to the tolerance times the column's scale, so it runs to
+// kTolerance over the largest scale, though to no less than kFinestTolerance
+// (where that leaves a bound broken in the QP's units, the proof fails and
+// the next solver runs).
+constexpr double kTolerance = 1e-9, kFinestTolerance = 1e-12;
 
 struct Shape {
   double columns = 0, rows = 0, entries = 0;  // entries of Q's lower triangle
   double quadratic_columns = 0;               // columns with an entry in Q
+  bool coupled = false;                       // Q has an entry off its diagonal
+  bool equalities = false;                    // a row with equal sides
 };
 
 Shape shape_of(const LinearForm& f) {
@@ -41,8 +43,12 @@ Shape shape_of(const LinearForm& f) {
   std::vector<char> in_q(f.num_col(), 0);
   for (int j = 0; j < f.num_col() && !f.hessian_start.empty(); ++j)
     for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e)
-      if (f.hessian_value[e] != 0.0) in_q[j] = in_q[f.hessian_index[e]] = 1;
+      if (f.hessian_value[e] != 0.0) {
+        in_q[j] = in_q[f.hessian_index[e]] = 1;
+        s.coupled = s.coupled || f.hessian_index[e] != j;
+      }
   s.quadratic_columns = static_cast<double>(std::count(in_q.begin(), in_q.end(), 1));
+  for (int i = 0; i < f.num_row() && !s.equalities; ++i) s.equalities = f.row_lower[i] == f.row_upper[i];
   return s;
 }
 
@@ -52,25 +58,34 @@ bool dense_fits(const Shape& s) {
          s.columns * (s.columns + s.rows) <= kDenseEntries;
 }
 
-const char* backend_name(QpSolver backend) { return backend == QpSolver::ProxqpDense ? "dense" : "sparse"; }
+bool is_piqp(QpSolver solver) { return solver == QpSolver::PiqpSparse || solver == QpSolver::PiqpDense; }
+
+const char* solver_name(QpSolver solver) {
+  switch (solver) {
+    case QpSolver::PiqpSparse: return "PIQP's sparse back end";
+    case QpSolver::PiqpDense: return "PIQP's dense back end";
+    case QpSolver::ProxqpDense: return "ProxQP's dense back end";
+    default: return "ProxQP's sparse back end";
+  }
+}
 
 }  // namespace
 
-QpSolver first_solver(const LinearForm& f) {
+std::vector<QpSolver> solver_order(const LinearForm& f) {
   Shape s = shape_of(f);
-  if (s.columns + s.rows <= kSmallQp) return QpSolver::Highs;
-  if (s.quadratic_columns <= kFewQuadratic * s.columns) return QpSolver::ProximalRuns;
-  return dense_fits(s) ? QpSolver::ProxqpDense : QpSolver::ProxqpSparse;
+  bool dense = dense_fits(s);
+  QpSolver piqp = dense ? QpSolver::PiqpDense : QpSolver::PiqpSparse;
+  QpSolver proxqp = dense ? QpSolver::ProxqpDense : QpSolver::ProxqpSparse;
+  if (s.columns + s.rows <= kSmallQp) return {QpSolver::Highs, piqp, proxqp};
+  if (s.quadratic_columns <= kFewQuadratic * s.columns) return {QpSolver::ProximalRuns, piqp, proxqp, QpSolver::Highs};
+  if (dense || (f.hessian_definite && s.coupled && !s.equalities)) return {proxqp, piqp, QpSolver::Highs};
+  return {piqp, proxqp, QpSolver::Highs};
 }
 
-QpSolver proxqp_backend(const LinearForm& f) {
-  return dense_fits(shape_of(f)) ? QpSolver::ProxqpDense : QpSolver::ProxqpSparse;
-}
-
-std::optional<int> solve_with_proxqp(Session& s, ScaledQp& qp, QpSolver backend,
-                                     const std::function<RunLimits()>& options, const std::vector<int>& objectives,
-                                     LevelOutcome& out) {
+std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const std::function<RunLimits()>& options,
+                               const std::vector<int>& objectives, LevelOutcome& out) {
   const LinearForm& f = qp.form();
+  const char* who = is_piqp(solver) ? "PIQP" : "ProxQP";
   RunLimits limits = options();
   QpBudget budget;
   // options() set HiGHS's time limit to what is left of the solve's.
@@ -78,13 +93,18 @@ std::optional<int> solve_with_proxqp(Session& s, ScaledQp& qp, QpSolver backend,
                 "Highs_getDoubleOptionValue");
   budget.iterations = limits.iteration_limit;
   budget.stop = [&s] { return s.stop_between_slices(); };
-  s.message(cat("Solving the QP with ProxQP's ", backend_name(backend), " back end\n"));
+  s.message(cat("Solving the QP with ", solver_name(solver), "\n"));
   if (!s.begin_run_apart(limits, objectives)) return kHighsModelStatusInterrupt;
   auto begin = std::chrono::steady_clock::now();
-  double tolerance = std::max(kFinestProxqpTolerance, kProxqpTolerance / qp.largest_column_scale());
+  double tolerance = std::max(kFinestTolerance, kTolerance / qp.largest_column_scale());
   const Kernels& run = kernels();
-  QpAnswer answer = backend == QpSolver::ProxqpDense ? run.proxqp_dense(f, tolerance, budget)
-                                                     : run.proxqp_sparse(f, tolerance, budget);
+  QpAnswer answer;
+  switch (solver) {
+    case QpSolver::PiqpSparse: answer = run.piqp_sparse(f, tolerance, budget); break;
+    case QpSolver::PiqpDense: answer = run.piqp_dense(f, tolerance, budget); break;
+    case QpSolver::ProxqpDense: answer = run.proxqp_dense(f, tolerance, budget); break;
+    default: answer = run.proxqp_sparse(f, tolerance, budget); break;
+  }
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   s.iterations += answer.iterations;
   switch (answer.end) {
@@ -95,16 +115,16 @@ std::optional<int> solve_with_proxqp(Session& s, ScaledQp& qp, QpSolver backend,
     case QpAnswer::End::IterationLimit:
       return kHighsModelStatusIterationLimit;
     case QpAnswer::End::Failed:
-      s.message(cat("ProxQP ended without an answer after ", answer.iterations, " iterations\n"));
+      s.message(cat(who, " ended without an answer after ", answer.iterations, " iterations\n"));
       return std::nullopt;
     case QpAnswer::End::Solved:
       break;
   }
   if (!qp.proved_by_duals(s, answer.x, answer.row_dual)) {
-    s.message("ProxQP's answer is not proved optimal\n");
+    s.message(cat(who, "'s answer is not proved optimal\n"));
     return std::nullopt;
   }
-  s.message(cat("ProxQP solved the QP in ", answer.iterations, " iterations and ", std::round(took * 100.0) / 100.0, " seconds\n"));
+  s.message(cat(who, " solved the QP in ", answer.iterations, " iterations and ", std::round(took * 100.0) / 100.0, " seconds\n"));
   out.apart = std::move(answer);
   return kHighsModelStatusOptimal;
 }

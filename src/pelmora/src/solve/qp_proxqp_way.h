@@ -1,7 +1,8 @@
-// ProxQP (solve/proxqp/proxqp_solve.h) beside HiGHS's QP solver for a
-// continuous QP's level (solve/qp_again.h): which of them runs first by the
-// QP's size and shape, and a run of ProxQP whose answer stands once its
-// duals prove it optimal (solve/qp_dual_proof.h).
+// PIQP (solve/piqp/piqp_solve.h) and ProxQP (solve/proxqp/proxqp_solve.h)
+// beside HiGHS's QP solver for a continuous QP's level (solve/qp_again.h):
+// which of them runs first by the QP's size and shape, and a run of PIQP or
+// ProxQP whose answer stands once its duals prove it optimal
+// (solve/qp_dual_proof.h).
 #pragma once
 
 #include <functional>
@@ -17,29 +18,31 @@ namespace pelmora::solve {
 
 // ProximalRuns: HiGHS's active-set method in runs with a proximal term
 // (solve/qp_again.h), each started where the last one ended.
-enum class QpSolver { Highs, ProxqpSparse, ProxqpDense, ProximalRuns };
+enum class QpSolver { Highs, ProximalRuns, PiqpSparse, PiqpDense, ProxqpSparse, ProxqpDense };
 
-// The solver that runs first on the QP `f` (as HiGHS holds it): HiGHS's
-// active-set method on small QPs (its steps grow with the QP: thousands of
-// columns take it minutes); on large ones whose Q involves few of the
-// columns, the proximal runs (mostly simplex steps there, where ProxQP's
-// steps change its active rows a few at a time); ProxQP's dense back end
-// where Q is dense and the dense copies stay small; its sparse back end on
-// the others.
-QpSolver first_solver(const LinearForm& f);
+// The solvers in the order they run on the QP `f` (as HiGHS holds it), each
+// where those before it proved nothing; HiGHS's QP solver is among them, and
+// after them all come the runs of solve/qp_again.h with a slack column per
+// row. PIQP first on most QPs (an interior-point method: its iterations are
+// few whatever the QP's shape, where ProxQP's stall on ill-conditioned rows
+// and equalities); HiGHS's active-set method first on small QPs (its steps
+// are cheap there, and it ends at a vertex); the proximal runs first on large
+// ones whose Q involves few of the columns (mostly simplex steps there);
+// ProxQP first where Q is dense, and where Q is positive definite, couples
+// its columns and no row is an equality (measured: ProxQP there 2 to 50
+// times faster than PIQP, which needs many iterations to reach the
+// tolerance). Each back end of PIQP and ProxQP dense where Q is dense and
+// the dense copies stay small, else sparse.
+std::vector<QpSolver> solver_order(const LinearForm& f);
 
-// ProxQP's back end for `f` where HiGHS ran first: the dense one where
-// first_solver would take it, else the sparse one.
-QpSolver proxqp_backend(const LinearForm& f);
-
-// Runs ProxQP's back end `backend` on the QP as `qp` hands it over (scaled:
-// qp.form()) within what `options` leaves of TimeLimit and IterationLimit,
-// its iterations counted in IterCount. kHighsModelStatusOptimal with the
-// answer (in form()'s units) in `out.apart` where its duals prove it optimal
-// for the QP in its own units; the status of a stop or of a limit of the
-// user's that ended it; nothing where it proved nothing (another way decides).
-std::optional<int> solve_with_proxqp(Session& s, ScaledQp& qp, QpSolver backend,
-                                     const std::function<RunLimits()>& options, const std::vector<int>& objectives,
-                                     LevelOutcome& out);
+// Runs PIQP's or ProxQP's back end `solver` on the QP as `qp` hands it over
+// (scaled: qp.form()) within what `options` leaves of TimeLimit and
+// IterationLimit, its iterations counted in IterCount. kHighsModelStatusOptimal
+// with the answer (in form()'s units) in `out.apart` where its duals prove it
+// optimal for the QP in its own units; the status of a stop or of a limit of
+// the user's that ended it; nothing where it proved nothing (another way
+// decides).
+std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const std::function<RunLimits()>& options,
+                               const std::vector<int>& objectives, LevelOutcome& out);
 
 }  // namespace pelmora::solve

@@ -151,7 +151,9 @@ int ScaledQp::settle(Session& s, int status, LevelOutcome& out, const std::funct
       out.apart->x[j] = j < out.column_scale.size() ? x[j] / out.column_scale[j] : x[j];
   }
   if (status == kHighsModelStatusOptimal && x != proved_) {
-    int proof = prove_own(s, x, y.empty() ? nullptr : &y, options, objectives);
+    // A QP without rows has duals all the same: none.
+    bool duals = !y.empty() || whole_.num_row() == 0;
+    int proof = prove_own(s, x, duals ? &y : nullptr, options, objectives);
     if (stopped(proof)) return proof;
     if (proof != kHighsModelStatusOptimal) {
       s.message("The QP's optimum is not proved: the answer does not keep its optimality conditions\n");

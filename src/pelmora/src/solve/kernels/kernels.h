@@ -1,5 +1,5 @@
 // The numerical kernels that gain most from wide vector instructions: the
-// dense convexity tests and ProxQP's two back ends. The library holds one
+// dense convexity tests, ProxQP's two back ends and PIQP's. The library holds one
 // build of them for every x86-64 processor; on one with AVX2 and FMA it
 // loads a second build of the same sources made for those instructions
 // (libpelmora100_avx2.so beside the library), which nothing else reaches and
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "solve/piqp/piqp_solve.h"
 #include "solve/proxqp/proxqp_solve.h"
 
 namespace pelmora::solve {
@@ -17,6 +18,8 @@ struct Kernels {
   bool (*dense_definite)(double* a, int k, double tol, int threads);
   QpAnswer (*proxqp_sparse)(const LinearForm& f, double tolerance, const QpBudget& budget);
   QpAnswer (*proxqp_dense)(const LinearForm& f, double tolerance, const QpBudget& budget);
+  QpAnswer (*piqp_sparse)(const LinearForm& f, double tolerance, const QpBudget& budget);
+  QpAnswer (*piqp_dense)(const LinearForm& f, double tolerance, const QpBudget& budget);
 };
 
 // The kernels of the build that suits this processor (chosen once).

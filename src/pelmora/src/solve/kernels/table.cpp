@@ -5,7 +5,7 @@
 namespace pelmora::solve {
 
 const Kernels& built_kernels() {
-  static const Kernels table{dense_semidefinite, dense_definite, proxqp_sparse, proxqp_dense};
+  static const Kernels table{dense_semidefinite, dense_definite, proxqp_sparse, proxqp_dense, piqp_sparse, piqp_dense};
   return table;
 }
 

@@ -8,6 +8,7 @@
 #include <proxsuite/helpers/common.hpp>
 #include <proxsuite/proxqp/dense/dense.hpp>
 
+#include "solve/proxqp/matrices.h"
 #include "solve/proxqp/proxqp_solve.h"
 #include "solve/proxqp/qp_parts.h"
 #include "solve/proxqp/slices.h"
@@ -21,29 +22,6 @@ constexpr int kEquilibrationPasses = 5;
 // taken as they are rather than copied once more.
 using RowMajor = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
-// The rows `rows` of `f`, dense.
-RowMajor rows_of(const LinearForm& f, const std::vector<int>& rows) {
-  RowMajor m = RowMajor::Zero(static_cast<Eigen::Index>(rows.size()), f.num_col());
-  for (size_t k = 0; k < rows.size(); ++k)
-    for (size_t e = f.row_start[rows[k]]; e < f.row_start[rows[k] + 1]; ++e)
-      m(static_cast<Eigen::Index>(k), f.index[e]) += f.value[e];
-  return m;
-}
-
-// Q, whole: its lower triangle (by columns) written as the rows of the
-// upper one, which are contiguous here, then mirrored tile by tile.
-RowMajor dense_q(const LinearForm& f) {
-  constexpr int kTile = 32;
-  int n = f.num_col();
-  RowMajor h = RowMajor::Zero(n, n);
-  for_each_q_entry(f, [&](int i, int j, double q) { h(j, i) = q; });
-  for (int r0 = 0; r0 < n; r0 += kTile)
-    for (int c0 = 0; c0 <= r0; c0 += kTile)
-      for (int r = r0; r < std::min(n, r0 + kTile); ++r)
-        for (int c = c0; c < std::min(r, c0 + kTile); ++c) h(r, c) = h(c, r);
-  return h;
-}
-
 }  // namespace
 
 QpAnswer proxqp_dense(const LinearForm& f, double tolerance, const QpBudget& budget) {
@@ -52,14 +30,11 @@ QpAnswer proxqp_dense(const LinearForm& f, double tolerance, const QpBudget& bud
   QpParts parts = take_apart(f, infinity);
   int n = parts.n, n_eq = static_cast<int>(parts.equal_rows.size()), n_in = static_cast<int>(parts.other_rows.size());
   try {
-    RowMajor h = dense_q(f);
-    RowMajor a = rows_of(f, parts.equal_rows), c = rows_of(f, parts.other_rows);
-    Eigen::VectorXd g = Eigen::Map<const Eigen::VectorXd>(parts.g.data(), n), b(n_eq), l(n_in), u(n_in);
-    for (int k = 0; k < n_eq; ++k) b[k] = f.row_lower[parts.equal_rows[k]];
-    for (int k = 0; k < n_in; ++k) {
-      l[k] = proxqp_side(f.row_lower[parts.other_rows[k]], infinity);
-      u[k] = proxqp_side(f.row_upper[parts.other_rows[k]], infinity);
-    }
+    RowMajor h = qp_matrices::dense_q<RowMajor>(f);
+    RowMajor a = qp_matrices::dense_rows<RowMajor>(f, parts.equal_rows);
+    RowMajor c = qp_matrices::dense_rows<RowMajor>(f, parts.other_rows);
+    Eigen::VectorXd g = Eigen::Map<const Eigen::VectorXd>(parts.g.data(), n);
+    qp_matrices::RowSides sides = qp_matrices::row_sides(f, parts, infinity);
     Eigen::VectorXd lower = Eigen::Map<const Eigen::VectorXd>(parts.lower.data(), n);
     Eigen::VectorXd upper = Eigen::Map<const Eigen::VectorXd>(parts.upper.data(), n);
     proxsuite::proxqp::dense::QP<double> qp(n, n_eq, n_in, true, proxsuite::proxqp::HessianType::Dense,
@@ -70,7 +45,7 @@ QpAnswer proxqp_dense(const LinearForm& f, double tolerance, const QpBudget& bud
     // the QP comes scaled already (solve/qp_scaling.h), and after five the
     // iterations are as few.
     qp.settings.preconditioner_max_iter = kEquilibrationPasses;
-    qp.init(h, g, a, b, c, l, u, lower, upper);
+    qp.init(h, g, a, sides.b, c, sides.l, sides.u, lower, upper);
     answer.end = proxqp_slices::run(qp, budget, answer.iterations);
     const auto& r = qp.results;
     answer.x.assign(r.x.data(), r.x.data() + n);

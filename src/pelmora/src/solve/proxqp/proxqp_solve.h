@@ -13,33 +13,10 @@
 // failure, and another way decides.
 #pragma once
 
-#include <cmath>
-#include <functional>
-#include <vector>
-
 #include "solve/proofs.h"
+#include "solve/qp_answer.h"
 
 namespace pelmora::solve {
-
-// The answer of a QP solver run apart from HiGHS, in HiGHS's terms for the
-// form solved: x, row duals y and reduced costs d with c + Qx - A'y - d = 0
-// (in the form's own sense: a maximised form's duals are those of its
-// objective as given).
-struct QpAnswer {
-  // Failed: ended without an answer ("infeasible", "unbounded", a failure,
-  // or its own cap of outer iterations reached).
-  enum class End { Solved, Stopped, TimeLimit, IterationLimit, Failed };
-  End end = End::Failed;
-  std::vector<double> x, row_dual, col_dual;
-  double iterations = 0;  // ProxQP's inner iterations, of all slices
-};
-
-struct QpBudget {
-  double seconds = INFINITY;       // TimeLimit's share
-  double iterations = INFINITY;    // IterationLimit's share (inner iterations)
-  double outer_iterations = 1000;  // its own cap: the QPs it solves take tens
-  std::function<bool()> stop;      // asked between slices: true ends the run
-};
 
 // `tolerance`: ProxQP's absolute (and relative) residual tolerance, on the
 // primal rows and the gradient of the Lagrangian alike.

@@ -1,0 +1,26 @@
+// PIQP's dense back end: Q and the rows as dense matrices, the column bounds
+// as its box.
+#include <vector>
+
+#include "solve/piqp/piqp_solve.h"
+#include "solve/piqp/watched_run.h"
+#include "solve/proxqp/matrices.h"
+
+namespace pelmora::solve {
+
+QpAnswer piqp_dense(const LinearForm& f, double tolerance, const QpBudget& budget) {
+  using Preconditioner = piqp_run::Watched<piqp::dense::RuizEquilibration<double>>;
+  QpParts parts = take_apart(f, PIQP_INF);
+  piqp_run::WatchedSolver<piqp::DenseSolver<double, Preconditioner>> solver;
+  return piqp_run::run(solver, f, parts, tolerance, budget, [&](auto& s) {
+    Eigen::MatrixXd p = qp_matrices::dense_q<Eigen::MatrixXd>(f);
+    Eigen::MatrixXd a = qp_matrices::dense_rows<Eigen::MatrixXd>(f, parts.equal_rows);
+    Eigen::MatrixXd g = qp_matrices::dense_rows<Eigen::MatrixXd>(f, parts.other_rows);
+    qp_matrices::RowSides sides = qp_matrices::row_sides(f, parts, PIQP_INF);
+    Eigen::Map<const Eigen::VectorXd> c(parts.g.data(), parts.n), lower(parts.lower.data(), parts.n),
+        upper(parts.upper.data(), parts.n);
+    s.setup(p, c, a, sides.b, g, sides.l, sides.u, lower, upper);
+  });
+}
+
+}  // namespace pelmora::solve

@@ -1,0 +1,31 @@
+// What a QP solver run apart from HiGHS (ProxQP, PIQP) hands back, and the
+// budget it runs within.
+#pragma once
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace pelmora::solve {
+
+// The answer of a QP solver run apart from HiGHS, in HiGHS's terms for the
+// form solved: x, row duals y and reduced costs d with c + Qx - A'y - d = 0
+// (in the form's own sense: a maximised form's duals are those of its
+// objective as given).
+struct QpAnswer {
+  // Failed: ended without an answer ("infeasible", "unbounded", a failure,
+  // or its own cap of outer iterations reached).
+  enum class End { Solved, Stopped, TimeLimit, IterationLimit, Failed };
+  End end = End::Failed;
+  std::vector<double> x, row_dual, col_dual;
+  double iterations = 0;  // the solver's iterations (ProxQP's inner ones, of all slices)
+};
+
+struct QpBudget {
+  double seconds = INFINITY;       // TimeLimit's share
+  double iterations = INFINITY;    // IterationLimit's share (the solver's iterations, as above)
+  double outer_iterations = 1000;  // ProxQP's own cap: the QPs it solves take tens
+  std::function<bool()> stop;      // asked between slices or iterations: true ends the run
+};
+
+}  // namespace pelmora::solve
