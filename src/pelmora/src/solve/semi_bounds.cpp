@@ -7,6 +7,8 @@
 #include "solve/compiled_model.h"
 #include "solve/highs_c.h"
 #include "solve/highs_edits.h"
+#include "solve/proofs.h"
+#include "solve/run_aside.h"
 #include "solve/settle.h"
 
 namespace pelmora::solve {
@@ -48,6 +50,75 @@ std::string variable_name(const ModelData& d, int j) {
   return name.empty() ? generated_name(Kind::Var, j) : name;
 }
 
+// The most open columns whose parts beyond their bounds an optimum is checked against.
+constexpr size_t kMostBeyondChecks = 8;
+// The nodes of each such check's search.
+constexpr double kBeyondNodes = 1000;
+
+// After an optimum that reaches none of the bounds `below`: the part of the
+// model beyond each of them, solved for a point better than the optimum.
+// Part w: its switch at 1, x_w beyond its bound (x_w >= end above 0,
+// <= end below), its far row dropped: a part of the user's model (the other
+// switches keep theirs), so every point found is one of it. Returns the
+// bounds to raise, each to twice the value found there (at least twice the
+// bound); `best` gets the best point found (all HiGHS's columns).
+template <class Raise>
+std::vector<Raise> beyond_checks(Session& s, const CompiledModel& c, const std::vector<Raise>& below,
+                                 const std::function<RunLimits()>& options, const std::vector<int>& objectives,
+                                 std::vector<double>& best) {
+  std::vector<Raise> found;
+  double best_value = INFINITY;
+  if (below.size() > kMostBeyondChecks || c.is_qp() || s.outer) return found;
+  const ParamValues& p = s.model.env().params;
+  double optimum = Highs_getObjectiveValue(s.highs.get());
+  double allowance = std::max(p.get_dbl(P_MIPGapAbs), p.get_dbl(P_MIPGap) * std::fabs(optimum));
+  LinearForm held = held_form(s.highs);
+  // Better than the optimum by more than the gap allows: sense (cost'x + offset) <= sense optimum - allowance.
+  for (int j = 0; j < held.num_col(); ++j)
+    if (held.cost[j] != 0.0) {
+      held.index.push_back(j);
+      held.value.push_back(held.cost[j]);
+    }
+  double limit = optimum - held.offset - held.sense * allowance;
+  held.row_lower.push_back(held.sense > 0 ? -INFINITY : limit);
+  held.row_upper.push_back(held.sense > 0 ? limit : INFINITY);
+  held.row_start.push_back(held.index.size());
+  auto limited = [&] {
+    RunLimits l = options();
+    l.node_limit = std::min(l.node_limit, kBeyondNodes);
+    return l;
+  };
+  for (const Raise& r : below) {
+    const SemiSwitch& w = *r.w;
+    LinearForm part = held;
+    part.col_lower[w.binary] = part.col_upper[w.binary] = 1.0;
+    if (r.end > 0.0) part.col_lower[w.column] = std::max(part.col_lower[w.column], r.end);
+    else part.col_upper[w.column] = std::min(part.col_upper[w.column], r.end);
+    part.row_lower[w.far_row] = -INFINITY;
+    part.row_upper[w.far_row] = INFINITY;
+    double value = NAN;
+    run_aside(s, part, limited, objectives, true, [&](HighsInstance& h, int status) {
+      int primal = 0;
+      if (status != kHighsModelStatusOptimal &&
+          (Highs_getIntInfoValue(h.get(), "primal_solution_status", &primal) != kHighsStatusOk ||
+           primal != kHighsSolutionStatusFeasible))
+        return;
+      std::vector<double> x(part.num_col() + 1);
+      if (Highs_getSolution(h.get(), x.data(), nullptr, nullptr, nullptr) == kHighsStatusError) return;
+      value = x[w.column];
+      double objective = held.sense * Highs_getObjectiveValue(h.get());
+      if (objective < best_value) {
+        best_value = objective;
+        x.resize(part.num_col());
+        best = std::move(x);
+      }
+    });
+    if (s.stop_reason() != StopReason::None) return {};
+    if (std::isfinite(value)) found.push_back({&w, std::copysign(std::max(2.0 * std::fabs(value), 2.0 * std::fabs(r.end)), r.end)});
+  }
+  return found;
+}
+
 }  // namespace
 
 bool raise_reached_bounds(Session& s, const CompiledModel& c, int status, const std::function<RunLimits()>& options,
@@ -77,7 +148,26 @@ bool raise_reached_bounds(Session& s, const CompiledModel& c, int status, const 
     if (!feasible_solution(s.highs, c.num_col, x)) return false;
     for (const Raise& r : below)
       if (std::fabs(x[r.w->column]) >= std::fabs(r.end) * (1.0 - kReached)) reached.push_back(r);
-    if (reached.empty()) return false;
+    if (reached.empty()) {
+      // An optimum within the bounds may still miss a better point beyond
+      // them, apart from the points within.
+      std::vector<double> start;
+      std::vector<Raise> beyond = beyond_checks(s, c, below, options, objectives, start);
+      for (const Raise& r : beyond) {
+        double end = std::copysign(std::min(std::fabs(r.end), largest_own_bound(c, *r.w)), r.end);
+        s.message(cat("A point beyond the bound ", far_end(s.highs, *r.w), " of variable '",
+                      variable_name(s.data, r.w->column), "' is better than the optimum within it: solving again with ",
+                      end, "\n"));
+        s.highs.check(Highs_changeCoeff(s.highs.get(), r.w->far_row, r.w->binary, -end), "Highs_changeCoeff");
+      }
+      // The run again starts from that point, which the raised bounds keep
+      // (a big-M row of such a bound can hide it from HiGHS's search).
+      if (!beyond.empty() && !start.empty()) {
+        s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
+        set_start(s.highs, std::move(start));
+      }
+      return !beyond.empty();
+    }
     // An optimum from which the objective improves without end is no reason to raise.
     if (!s.outer && settle_optimum(s, c, status, options, objectives) != kHighsModelStatusOptimal) return false;
   }
