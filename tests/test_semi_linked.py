@@ -300,3 +300,27 @@ def test_random_cycles_of_rows_agree_with_every_pattern(make, seed):
                 m.Params.SolutionNumber = n
                 pool.append(m.PoolObjVal)
             assert pool == pytest.approx(reference[1], rel=1e-4), where
+
+
+@pytest.mark.parametrize("vtype", [S, N])
+def test_an_optimum_only_beyond_two_bounds_at_once(make, vtype):
+    # y (worth 1e9) needs both x1 >= 3e7 and x2 >= 5e7, beyond the library's
+    # first bound (1e7) of each; their costs pull them to 0. Each x is in a
+    # cycle of two rows (x <= 2z, z <= 0.4x + 1e8: x up to 1e9), so neither
+    # has a reach. Within the bounds, y = 0 and the answer 0 reaches neither
+    # bound; beyond one alone there is no better point: the part beyond both
+    # finds it.
+    m = make()
+    x1 = m.addVar(lb=1e4, ub=INF, vtype=vtype, obj=-1, name="x1")
+    x2 = m.addVar(lb=1e4, ub=INF, vtype=vtype, obj=-2, name="x2")
+    y = m.addVar(vtype=B, obj=1e9, name="y")
+    for x in (x1, x2):
+        z = m.addVar()
+        m.addConstr(x - 2 * z <= 0)
+        m.addConstr(z - 0.4 * x <= 1e8)
+    m.addConstr(x1 >= 3e7 * y)
+    m.addConstr(x2 >= 5e7 * y)
+    m.ModelSense = PMR.MAXIMIZE
+    m.optimize()
+    assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(1e9 - 3e7 - 1e8))
+    assert [x1.X, x2.X, y.X] == pytest.approx([3e7, 5e7, 1], rel=1e-6)

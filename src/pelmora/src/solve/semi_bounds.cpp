@@ -50,18 +50,22 @@ std::string variable_name(const ModelData& d, int j) {
   return name.empty() ? generated_name(Kind::Var, j) : name;
 }
 
-// The most open columns whose parts beyond their bounds an optimum is checked against.
+// The most open columns whose parts beyond their bounds an optimum is
+// checked against; up to kEverySet of them, every set of them lies beyond
+// its bounds in a part of its own, else each one alone.
 constexpr size_t kMostBeyondChecks = 8;
+constexpr size_t kEverySet = 3;
 // The nodes of each such check's search.
 constexpr double kBeyondNodes = 1000;
 
-// After an optimum that reaches none of the bounds `below`: the part of the
-// model beyond each of them, solved for a point better than the optimum.
-// Part w: its switch at 1, x_w beyond its bound (x_w >= end above 0,
-// <= end below), its far row dropped: a part of the user's model (the other
-// switches keep theirs), so every point found is one of it. Returns the
-// bounds to raise, each to twice the value found there (at least twice the
-// bound); `best` gets the best point found (all HiGHS's columns).
+// After an optimum that reaches none of the bounds `below`: the parts of the
+// model beyond them, solved for a point better than the optimum. In the
+// part of a set of them, each one's switch at 1, its column beyond its
+// bound (x >= end above 0, <= end below) and its far row dropped: a part of
+// the user's model (the other switches keep theirs), so every point found
+// is one of it. Returns the bounds to raise, each to twice the value found
+// beyond it (at least twice the bound); `best` gets the best point found
+// (all HiGHS's columns).
 template <class Raise>
 std::vector<Raise> beyond_checks(Session& s, const CompiledModel& c, const std::vector<Raise>& below,
                                  const std::function<RunLimits()>& options, const std::vector<int>& objectives,
@@ -88,15 +92,28 @@ std::vector<Raise> beyond_checks(Session& s, const CompiledModel& c, const std::
     l.node_limit = std::min(l.node_limit, kBeyondNodes);
     return l;
   };
-  for (const Raise& r : below) {
-    const SemiSwitch& w = *r.w;
+  std::vector<std::vector<size_t>> sets;
+  if (below.size() <= kEverySet) {
+    for (size_t mask = 1; mask < (size_t{1} << below.size()); ++mask) {
+      sets.emplace_back();
+      for (size_t k = 0; k < below.size(); ++k)
+        if (mask & (size_t{1} << k)) sets.back().push_back(k);
+    }
+  } else {
+    for (size_t k = 0; k < below.size(); ++k) sets.push_back({k});
+  }
+  std::vector<double> raise(below.size(), 0.0);
+  for (const std::vector<size_t>& set : sets) {
     LinearForm part = held;
-    part.col_lower[w.binary] = part.col_upper[w.binary] = 1.0;
-    if (r.end > 0.0) part.col_lower[w.column] = std::max(part.col_lower[w.column], r.end);
-    else part.col_upper[w.column] = std::min(part.col_upper[w.column], r.end);
-    part.row_lower[w.far_row] = -INFINITY;
-    part.row_upper[w.far_row] = INFINITY;
-    double value = NAN;
+    for (size_t k : set) {
+      const Raise& r = below[k];
+      const SemiSwitch& w = *r.w;
+      part.col_lower[w.binary] = part.col_upper[w.binary] = 1.0;
+      if (r.end > 0.0) part.col_lower[w.column] = std::max(part.col_lower[w.column], r.end);
+      else part.col_upper[w.column] = std::min(part.col_upper[w.column], r.end);
+      part.row_lower[w.far_row] = -INFINITY;
+      part.row_upper[w.far_row] = INFINITY;
+    }
     run_aside(s, part, limited, objectives, true, [&](HighsInstance& h, int status) {
       int primal = 0;
       if (status != kHighsModelStatusOptimal &&
@@ -105,7 +122,7 @@ std::vector<Raise> beyond_checks(Session& s, const CompiledModel& c, const std::
         return;
       std::vector<double> x(part.num_col() + 1);
       if (Highs_getSolution(h.get(), x.data(), nullptr, nullptr, nullptr) == kHighsStatusError) return;
-      value = x[w.column];
+      for (size_t k : set) raise[k] = std::max(raise[k], 2.0 * std::fabs(x[below[k].w->column]));
       double objective = held.sense * Highs_getObjectiveValue(h.get());
       if (objective < best_value) {
         best_value = objective;
@@ -114,8 +131,10 @@ std::vector<Raise> beyond_checks(Session& s, const CompiledModel& c, const std::
       }
     });
     if (s.stop_reason() != StopReason::None) return {};
-    if (std::isfinite(value)) found.push_back({&w, std::copysign(std::max(2.0 * std::fabs(value), 2.0 * std::fabs(r.end)), r.end)});
   }
+  for (size_t k = 0; k < below.size(); ++k)
+    if (raise[k] > 0.0)
+      found.push_back({below[k].w, std::copysign(std::max(raise[k], 2.0 * std::fabs(below[k].end)), below[k].end)});
   return found;
 }
 

@@ -9,10 +9,11 @@
 // the model is solved again. Its points may also all lie beyond them: an
 // infeasible answer that the model without those bounds does not prove has
 // them all raised. And an optimum that reaches none of them may miss a
-// better point beyond one (apart from the points within): the part of the
-// model beyond each (up to kMostBeyondChecks of them) is searched for one,
-// and where one is found that bound is raised past it and the model is
-// solved again from it.
+// better point beyond them (apart from the points within): the parts of
+// the model beyond them (every set of up to kEverySet of them, else each
+// of up to kMostBeyondChecks alone) are searched for one, and where one is
+// found those bounds are raised past it and the model is solved again from
+// it.
 #pragma once
 
 #include <functional>
