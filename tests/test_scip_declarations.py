@@ -39,6 +39,7 @@ def constants(kind):
     ("Event", pyscipopt.SCIP_EVENTTYPE),
     ("Stage", pyscipopt.SCIP_STAGE),
     ("HeurTiming", pyscipopt.SCIP_HEURTIMING),
+    ("PropTiming", pyscipopt.SCIP_PROPTIMING),
 ])
 def test_enumeration_values_match_scip(prefix, kind):
     ours, scips = declared(prefix), constants(kind)

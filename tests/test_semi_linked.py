@@ -14,7 +14,7 @@ from scipy.optimize import LinearConstraint, milp
 import rivovivir as pm
 from rivovivir import PMR
 from solve_helpers import make  # noqa: F401
-from test_semi_variables import INF, C, I, N, S, agrees_with_reference, build
+from test_semi_variables import AGREEING, INF, B, C, I, N, S, agrees_with_reference, build, in_domain
 
 
 def linked_model(rng):
@@ -119,3 +119,208 @@ def test_random_linked_models_agree_with_every_pattern(make, seed):
         m.optimize()
         if agrees_with_reference(m, model["variables"], status, optimum, (k, model)):
             assert m.ObjVal == pytest.approx(optimum, rel=1e-4, abs=1e-6), (k, model)
+
+
+@pytest.mark.parametrize("sign", [1, -1])
+def test_a_cycle_of_two_rows_gives_no_reach(make, sign):
+    # x semi on [1e4, inf) at cost 2, x <= 2z and z <= 0.4x + 12300 (issue
+    # 71): x <= 0.8x + 24600, so x reaches 123000. Following x's rows comes
+    # back to x through z; taken at its near end there, x's reach was 43250
+    # and the answer 86500. Without a reach the raising rule finds it.
+    m = make()
+    x = m.addVar(lb=1e4 if sign > 0 else -INF, ub=INF if sign > 0 else -1e4, vtype=S, obj=2 * sign, name="x")
+    z = m.addVar(name="z")
+    m.addConstr(sign * x - 2 * z <= 0)
+    m.addConstr(z - 0.4 * sign * x <= 12300)
+    m.ModelSense = PMR.MAXIMIZE
+    m.optimize()
+    assert (m.Status, m.ObjVal, x.X, z.X) == (PMR.OPTIMAL, pytest.approx(246000), pytest.approx(sign * 123000),
+                                              pytest.approx(61500))
+
+
+def cycle_model(rng):
+    """One or two semi variables (mostly semi-continuous, now and then below
+    0), each in a cycle of two rows with a column z >= 0, |x| <= a z and
+    z <= b |x| + c (ab < 1: |x| <= t, t from 1e6 to 1e10), so that following
+    its rows comes back to it; integer variables beside. Each semi variable
+    is pulled out to t by its cost, or needs room that an integer buys, or
+    must lie far out (beyond the library's first bound) for a benefit that
+    an integer brings, its own cost pulling it to 0. Now and then truly
+    infeasible (through the gap of a range, or beyond t), with two
+    objectives, or with PoolSearchMode 2."""
+    variables, rows, ts = [], [], []
+    opens = int(rng.integers(1, 3))
+    for _ in range(opens):
+        sign = 1 if rng.random() < 0.7 else -1
+        vtype = N if rng.random() < 0.2 else S
+        near = float(rng.choice([2e3, 1e4, 5e4]))
+        ts.append((sign, float(np.exp(rng.uniform(np.log(1e6), np.log(5e8 if vtype == N else 1e10))))))
+        variables.append((vtype, near, INF) if sign > 0 else (vtype, -INF, -near))
+    cycle = [len(variables) + j for j in range(opens)]
+    variables += [(C, 0.0, INF)] * opens
+    integers = []
+    for _ in range(int(rng.integers(1, 3))):
+        integers.append(len(variables))
+        variables.append((I, 0.0, 3.0) if rng.random() < 0.6 else (B, 0.0, 1.0))
+    n = len(variables)
+    cost = np.zeros(n)
+
+    def row(terms, sense, rhs):
+        a = np.zeros(n)
+        for j, v in terms:
+            a[j] = v
+        rows.append((a, sense, rhs))
+
+    for j, (sign, t) in enumerate(ts):
+        a, ab = float(rng.choice([2.0, 1.0, 0.5])), float(rng.choice([0.4, 0.8, 0.95]))
+        z, y = cycle[j], integers[int(rng.integers(0, len(integers)))]
+        row([(j, sign), (z, -a)], "<", 0.0)
+        row([(z, 1.0), (j, -ab / a * sign)], "<", t * (1 - ab) / a)
+        kind = rng.choice(["pull", "pull", "room", "far"])
+        if kind == "pull":
+            cost[j] = sign * float(rng.integers(1, 4))
+        elif kind == "room":  # |x| <= 0.5 t + 0.2 t y
+            row([(j, sign), (y, -0.2 * t)], "<", 0.5 * t)
+            cost[j], cost[y] = sign * 2.0, -float(rng.uniform(0.05, 0.6)) * t
+        else:  # |x| >= a z - 0.01 t and z >= share t / a y: y needs x far out
+            share = float(rng.uniform(0.3, 0.9))
+            row([(j, sign), (z, -a)], ">", -0.01 * t)
+            row([(z, 1.0), (y, -share * t / a)], ">", 0.0)
+            cost[j], cost[y] = -sign, float(rng.uniform(1.2, 3.0)) * share * t
+    for y in integers:
+        if cost[y] == 0:
+            cost[y] = float(rng.integers(-5, 6)) * 1e5
+    u = rng.random()
+    sign, t = ts[0]
+    near = variables[0][1] if sign > 0 else -variables[0][2]
+    if u < 0.1:  # |x| in [near / 4, near / 2]: in the gap of its range
+        row([(0, sign)], ">", 0.25 * near)
+        row([(0, sign)], "<", 0.5 * near)
+    elif u < 0.15:  # beyond t
+        row([(0, sign)], ">", 1.5 * t)
+    model = dict(variables=variables, rows=rows, objectives=[cost], maximize=True)
+    v = rng.random()
+    if v < 0.25:
+        second = np.zeros(n)
+        for z in cycle:
+            second[z] = float(rng.choice([-1.0, 1.0]))
+        for y in integers:
+            second[y] = float(rng.integers(-3, 4))
+        model["objectives"].append(second)
+    elif v < 0.5 and all(variables[j][0] == S for j in range(opens)):
+        model["pool"] = int(rng.integers(2, 4))
+    return model
+
+
+def best_over_patterns(model, cost, extra=(), fixed=None):
+    """The least of cost x over every on/off pattern of the semi variables
+    and every value of the integer ones (fixed: some of them set), each
+    pattern's model solved by scipy's milp (integral where a semi-integer
+    variable is on); None where none has a point."""
+    variables = model["variables"]
+    rows = list(model["rows"]) + list(extra)
+    constraints = LinearConstraint(np.array([r[0] for r in rows]), [r[2] if r[1] != "<" else -np.inf for r in rows],
+                                   [r[2] if r[1] != ">" else np.inf for r in rows])
+    semis = [j for j, (t, _, _) in enumerate(variables) if t in (S, N)]
+    integers = [j for j, (t, _, _) in enumerate(variables) if t in (I, B) and not (fixed and j in fixed)]
+    lo = np.array([lb if abs(lb) < INF else -np.inf for _, lb, _ in variables])
+    hi = np.array([ub if abs(ub) < INF else np.inf for _, _, ub in variables])
+    for j, value in (fixed or {}).items():
+        lo[j] = hi[j] = value
+    best = None
+    for on in itertools.product([False, True], repeat=len(semis)):
+        for values in itertools.product(*[range(int(lo[j]), int(hi[j]) + 1) for j in integers]):
+            low, high = lo.copy(), hi.copy()
+            for j, o in zip(semis, on):
+                if not o:
+                    low[j] = high[j] = 0.0
+            low[integers], high[integers] = values, values
+            integral = np.zeros(len(variables), dtype=bool)
+            for j, o in zip(semis, on):
+                integral[j] = o and variables[j][0] == N
+            found = milp(cost, constraints=constraints, bounds=(low, high), integrality=integral)
+            if found.status == 0 and (best is None or found.fun < best):
+                best = found.fun
+    return best
+
+
+def cycle_reference(model):
+    """Status and (the optimum, the pool's values or the second objective's
+    value), by every pattern (the first level held within 1e-6 of its
+    optimum, as the model's ObjNRelTol says)."""
+    first = -model["objectives"][0]
+    best = best_over_patterns(model, first)
+    if best is None:
+        return PMR.INFEASIBLE, None
+    if len(model["objectives"]) > 1:
+        second = best_over_patterns(model, -model["objectives"][1], extra=[(first, "<", best + 1e-6 * abs(best))])
+        return PMR.OPTIMAL, (-best, -second)
+    if "pool" in model:
+        integers = [j for j, (t, _, _) in enumerate(model["variables"]) if t in (I, B)]
+        values = []
+        for key in itertools.product(*[range(int(model["variables"][j][2]) + 1) for j in integers]):
+            v = best_over_patterns(model, first, fixed=dict(zip(integers, key)))
+            if v is not None:
+                values.append(-v)
+        return PMR.OPTIMAL, (-best, sorted(values, reverse=True)[:model["pool"]])
+    return PMR.OPTIMAL, (-best,)
+
+
+@pytest.mark.parametrize("seed", [11, 12])
+def test_random_cycles_of_rows_agree_with_every_pattern(make, seed):
+    rng = np.random.default_rng(seed)
+    for k in range(24):
+        model = cycle_model(rng)
+        status, reference = cycle_reference(model)
+        m = make()
+        x = [m.addVar(lb=max(lb, -INF), ub=min(ub, INF), vtype=t) for t, lb, ub in model["variables"]]
+        for a, sense, rhs in model["rows"]:
+            m.addLConstr(pm.LinExpr(list(a), x), sense, rhs)
+        m.ModelSense = PMR.MAXIMIZE
+        if len(model["objectives"]) == 1:
+            m.setObjective(pm.LinExpr(list(model["objectives"][0]), x), PMR.MAXIMIZE)
+        else:
+            m.setObjectiveN(pm.LinExpr(list(model["objectives"][0]), x), 0, priority=2, abstol=0, reltol=1e-6)
+            m.setObjectiveN(pm.LinExpr(list(model["objectives"][1]), x), 1, priority=1)
+        if "pool" in model:
+            m.Params.PoolSearchMode, m.Params.PoolSolutions = 2, model["pool"]
+        m.optimize()
+        where = (k, model)
+        assert m.Status in AGREEING.get(status, {status}), where
+        if status != PMR.OPTIMAL:
+            continue
+        assert m.ObjVal == pytest.approx(reference[0], rel=1e-4), where
+        assert all(in_domain(t, lb, ub, v.X) for (t, lb, ub), v in zip(model["variables"], x)), where
+        if len(model["objectives"]) > 1:
+            m.Params.ObjNumber = 1
+            assert m.ObjNVal == pytest.approx(reference[1], rel=1e-4), where
+        elif "pool" in model:
+            pool = []
+            for n in range(m.SolCount):
+                m.Params.SolutionNumber = n
+                pool.append(m.PoolObjVal)
+            assert pool == pytest.approx(reference[1], rel=1e-4), where
+
+
+@pytest.mark.parametrize("vtype", [S, N])
+def test_an_optimum_only_beyond_two_bounds_at_once(make, vtype):
+    # y (worth 1e9) needs both x1 >= 3e7 and x2 >= 5e7, beyond the library's
+    # first bound (1e7) of each; their costs pull them to 0. Each x is in a
+    # cycle of two rows (x <= 2z, z <= 0.4x + 1e8: x up to 1e9), so neither
+    # has a reach. Within the bounds, y = 0 and the answer 0 reaches neither
+    # bound; beyond one alone there is no better point: the part beyond both
+    # finds it.
+    m = make()
+    x1 = m.addVar(lb=1e4, ub=INF, vtype=vtype, obj=-1, name="x1")
+    x2 = m.addVar(lb=1e4, ub=INF, vtype=vtype, obj=-2, name="x2")
+    y = m.addVar(vtype=B, obj=1e9, name="y")
+    for x in (x1, x2):
+        z = m.addVar()
+        m.addConstr(x - 2 * z <= 0)
+        m.addConstr(z - 0.4 * x <= 1e8)
+    m.addConstr(x1 >= 3e7 * y)
+    m.addConstr(x2 >= 5e7 * y)
+    m.ModelSense = PMR.MAXIMIZE
+    m.optimize()
+    assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(1e9 - 3e7 - 1e8))
+    assert [x1.X, x2.X, y.X] == pytest.approx([3e7, 5e7, 1], rel=1e-6)

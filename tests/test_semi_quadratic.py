@@ -144,3 +144,37 @@ def test_random_quadratic_models_with_semi_variables_against_enumeration(make, s
         m.optimize()
         precision = 1e-10 * objective_terms(q, c, constant, np.array([v.X for v in x])) + 1e-9
         check_answer(m, value, precision)
+
+
+# Four semi-continuous lots x_i in {0} u [l_i s, inf) under a strictly convex
+# objective x'(Q/s^2)x + (c/s)'x, whatever the unit s (issue 70): the lots
+# have no finite far end, so SCIP holds each by an indicator; its relaxation
+# of the objective was unbounded and at s = 1e5 its bound stayed infinite
+# (SUBOPTIMAL -11.39 after 20000 nodes). The objective's growth bounds each
+# lot once SCIP has a solution (scip/semi_ends.h). The budget of at least
+# 22.77 s is stated three ways, none of which bounds the lots: >=, = with a
+# surplus, and <= negated. The unconstrained optimum (sum 154.4 s) keeps it.
+LOT_NEAR = np.array([5.94, 4.52, 3.54, 6.71])
+LOT_Q = np.array([[.0086, .0053, -.0024, .0089], [.0053, .0203, -.023, -.0011],
+                  [-.0024, -.023, .0376, .0028], [.0089, -.0011, .0028, .0329]])
+LOT_COST = np.array([-.9559, -.7529, -.5974, -.7203])
+
+
+@pytest.mark.parametrize("budget", [">=", "= with a surplus", "<= negated"])
+@pytest.mark.parametrize("unit", [1.0, 1e3, 1e5])
+def test_open_lots_under_a_strictly_convex_objective_at_any_unit(make, budget, unit):
+    m = make()
+    x = m.addMVar(4, lb=LOT_NEAR * unit, ub=INF, vtype=S)
+    m.setObjective(x @ (LOT_Q / unit ** 2) @ x + (LOT_COST / unit) @ x)
+    total, least = x.sum(), 22.77 * unit
+    if budget == ">=":
+        m.addConstr(total >= least)
+    elif budget == "= with a surplus":
+        m.addConstr(total - m.addVar() == least)
+    else:
+        m.addConstr(-total <= -least)
+    m.Params.TimeLimit = 20
+    m.optimize()
+    assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(-56.4036818, rel=1e-6))
+    assert m.ObjBound == pytest.approx(-56.4036818, rel=1e-4)
+    assert x.X / unit == pytest.approx([25.1443, 74.2779, 54.9850, 0.0], abs=2e-3)

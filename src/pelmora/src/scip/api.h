@@ -24,6 +24,7 @@ struct Event;
 struct EventData;
 struct ConsHandler;
 struct Row;
+struct Prop;
 
 using Retcode = int;    // SCIP_RETCODE
 using Bool = unsigned;  // SCIP_Bool
@@ -212,6 +213,15 @@ using ConsSepaSol = Retcode (*)(Scip* scip, ConsHandler* handler, Cons** conss, 
                                 int* result);
 using HeurExec = Retcode (*)(Scip* scip, Heur* heur, HeurTiming timing, Bool nodeinfeasible, int* result);
 
+// A propagator of the library's own (scip/semi_ends.h): SCIP_PROPTIMING
+// bits, the SCIP_VARSTATUS values of the transformed problem's active
+// variables, its execution method.
+using PropTiming = unsigned;
+constexpr PropTiming kPropTimingBeforeLp = 0x001u;
+constexpr PropTiming kPropTimingAfterLpNode = 0x008u;
+enum VarStatus : int { kVarStatusLoose = 1, kVarStatusColumn = 2 };
+using PropExec = Retcode (*)(Scip* scip, Prop* prop, PropTiming timing, int* result);
+
 #define PELMORA_SCIP_PLUGIN_FUNCTIONS(X)                                                                           \
   X(SCIPincludeConshdlrBasic, Retcode,                                                                             \
     (Scip * scip, ConsHandler * *handler, const char* name, const char* description, int enfopriority,             \
@@ -241,7 +251,19 @@ using HeurExec = Retcode (*)(Scip* scip, Heur* heur, HeurTiming timing, Bool nod
   X(SCIPgetNSolsFound, Longint, (Scip * scip))                                                                     \
   X(SCIPresetParam, Retcode, (Scip * scip, const char* name))                                                      \
   X(SCIPcreateConsBasicBounddisjunction, Retcode,                                                                  \
-    (Scip * scip, Cons** cons, const char* name, int count, Var** vars, int* boundtypes, double* bounds))
+    (Scip * scip, Cons** cons, const char* name, int count, Var** vars, int* boundtypes, double* bounds))           \
+  X(SCIPincludePropBasic, Retcode,                                                                                 \
+    (Scip * scip, Prop * *prop, const char* name, const char* description, int priority, int frequency,            \
+     Bool delay, PropTiming timing, PropExec exec, void* data))                                                    \
+  X(SCIPpropGetData, void*, (Prop * prop))                                                                         \
+  X(SCIPgetPrimalbound, double, (Scip * scip))                                                                     \
+  X(SCIPvarGetStatus, int, (Var * var))                                                                            \
+  X(SCIPvarGetLbGlobal, double, (Var * var))                                                                       \
+  X(SCIPvarGetUbGlobal, double, (Var * var))                                                                       \
+  X(SCIPtightenVarLbGlobal, Retcode,                                                                               \
+    (Scip * scip, Var * var, double bound, Bool force, Bool * infeasible, Bool * tightened))                       \
+  X(SCIPtightenVarUbGlobal, Retcode,                                                                               \
+    (Scip * scip, Var * var, double bound, Bool force, Bool * infeasible, Bool * tightened))
 
 // The table of the functions, resolved from libscip.
 struct Functions {

@@ -14,6 +14,7 @@
 #include "scip/parameters.h"
 #include "scip/pool_search.h"
 #include "scip/results.h"
+#include "scip/semi_ends.h"
 #include "scip/starts.h"
 #include "solve/evaluate.h"
 #include "solve/highs_edits.h"
@@ -120,8 +121,10 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
   bool integer = has_integers(d, r);
   std::vector<solve::Level> levels =
       multi ? solve::objective_levels(d) : std::vector<solve::Level>{solve::Level{0, {0}}};
+  SemiEnds ends(d, r);  // outlives the session, whose plugin it is
   ScipSession s(host);
   s.add_plugin([&](ScipSession& session) { callbacks.include(session); });
+  s.add_plugin([&](ScipSession& session) { ends.include(session); });
   s.include_plugins();
   HeldModel held(s);
   ScipModel& m = held.model;
@@ -131,6 +134,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
   m.units = choose_units(d, r, cost, offset, quadratic_weight(d, levels[0], multi), objective_size);
   hand_over(s, d, r, m);
   callbacks.attach(m);
+  ends.attach(m);
   double start_time = host.seconds();
   auto time_left = [&] { return seconds_left - (host.seconds() - start_time); };
   solve::PoolExclusions comparison = pool_comparison(d);
@@ -188,6 +192,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
     if (multi) solve::blended_objective(d, level, cost, offset);
     double q_weight = quadratic_weight(d, level, multi);
     set_objective(s, d, r, cost, offset, q_weight, m);
+    ends.set_objective(cost, offset, q_weight);
     if (multi)
       host.message(cat("Multi-objective level ", l + 1, " of ", levels.size(), ": priority ", level.priority, "\n"));
     view.objectives = level.objectives;

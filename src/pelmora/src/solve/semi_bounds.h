@@ -7,8 +7,14 @@
 // bounds), the bounds it reaches are raised a thousandfold, up to
 // kLargestSwitchBound (kLargestIntegerBound for semi-integer columns), and
 // the model is solved again. Its points may also all lie beyond them: an
-// infeasible answer that the model without those bounds does not prove has
-// them all raised.
+// infeasible answer that the model without those bounds does not prove is
+// checked against the parts of the model beyond them (below), and where
+// they leave it open, has them all raised. And an optimum that reaches none of them may miss a
+// better point beyond them (apart from the points within): the parts of
+// the model beyond them (every set of up to kEverySet of them, else each
+// of up to kMostBeyondChecks alone) are searched for one, and where one is
+// found those bounds are raised past it and the model is solved again from
+// it.
 #pragma once
 
 #include <functional>

@@ -75,6 +75,7 @@ class Reach {
     if (steps_in_all_ > kMostStepsInAll) return INFINITY;
     steps_ = 0;
     used_.clear();
+    path_.clear();
     if (!integral_[j]) return follow(j);
     // An integer column: with the other integer columns fixed, the best of
     // the model over it and the continuous columns is convex and piecewise
@@ -96,23 +97,34 @@ class Reach {
     // columns are each moved within their reach, one after the other (their
     // reach holds wherever the others are), it is bounded by its own.
     if (!used_.empty() && integral_[j]) return top_integral_ ? INFINITY : integer_reach(j);
+    // A column on the path is basic, paired with a row already on it: its
+    // value there is no bound or reach of its own but the solution of the
+    // rows around the cycle, which may lie anywhere. No reach.
+    if (std::find(path_.begin(), path_.end(), j) != path_.end()) return INFINITY;
     double most = rest_[j];  // at a bound; -1: a free column, basic at a vertex
+    path_.push_back(j);
     for (int i : rows_of_[j]) {
       if (std::find(used_.begin(), used_.end(), i) != used_.end()) continue;
       double through = through_row(i, j);
-      if (!std::isfinite(through)) return INFINITY;
+      if (!std::isfinite(through)) {
+        most = INFINITY;
+        break;
+      }
       most = std::max(most, through);
     }
+    path_.pop_back();
     return most < 0.0 ? INFINITY : most;
   }
 
   double integer_reach(int j) {
     if (std::isnan(integer_reach_[j])) {
-      std::vector<int> used;
+      std::vector<int> used, path;
       used.swap(used_);
+      path.swap(path_);
       long steps = steps_;
       integer_reach_[j] = of(j);
       used_.swap(used);
+      path_.swap(path);
       steps_ = steps;
     }
     return integer_reach_[j];
@@ -147,7 +159,8 @@ class Reach {
   std::vector<std::vector<int>> rows_of_;  // of each loose column
   std::vector<char> integral_;
   std::vector<double> integer_reach_;  // of loose integer columns, once known (NAN: not yet)
-  std::vector<int> used_;
+  std::vector<int> used_;  // the rows on the path, each paired with the column before it
+  std::vector<int> path_;  // the loose continuous columns on the path
   long steps_ = 0, steps_in_all_ = 0;
   bool top_integral_ = false;  // the column whose reach is sought is an integer one
 };

@@ -11,7 +11,13 @@
 // bound) that lie at their finite bound or are basic too, paired with other
 // rows. So |x_j| is at most its reach: the largest over its rows i of
 // (|side_i| + sum of |a_k| times the reach of x_k without row i) / |a_j|, or
-// its finite bound's magnitude (an open column's near end). An integer
+// its finite bound's magnitude (an open column's near end). That holds
+// only while the way through the rows never comes back to a column on it:
+// such a column is basic, paired with a row already used, and its value is
+// that of the rows around the cycle solved together, which may lie anywhere
+// (x <= 2z, z <= 0.4x + 12300: x reaches 123000). A way that comes back gives
+// no reach; along one that does not, each column met is at a bound or paired
+// with a row of its own, none of those before it on the way. An integer
 // column is no basic one, but with the other integer columns fixed the
 // model's best over it and the continuous columns is convex in its value,
 // with corners at such vertices: its best integer lies within its reach
@@ -23,8 +29,8 @@
 // The argument needs the columns to enter the model through linear rows and
 // linear costs only: an open column with quadratic terms, a piecewise-linear
 // objective, or in an SOS or a general constraint has no reach, nor has one
-// whose rows lead to such a column, to a free column without a row left, or
-// that takes too long to follow. Rows that come later (lazy constraints from
+// whose rows lead to such a column, to a free column without a row left,
+// back to a column on the way, or that takes too long to follow. Rows that come later (lazy constraints from
 // a callback, the rows that keep the earlier objectives of several) are not
 // counted.
 #pragma once
