@@ -80,3 +80,53 @@ def test_solves_on_threads_and_in_a_child_after_fork(tmp_path):
     """, cwd=tmp_path)
     assert out.split("\n")[:2] == ["threads True 4", "child 0"]
 
+
+def test_children_forked_while_threads_solve_with_scip_end_their_solves(tmp_path):
+    # Children forked at random moments while three threads solve on SCIP's
+    # side, each child solving the same model with a deadline: SCIP's runs
+    # start nothing that takes a lock a thread the child lacks may hold
+    # (Ipopt's MUMPS mutex in SCIP's NLP heuristics hung about one child in
+    # twenty).
+    out = run("import numpy as np\n", SEMI_MODEL, """
+    import os, random, signal, threading, time
+    reference = semi_model()
+    reference.optimize()
+    value = reference.ObjVal
+
+    def churn():
+        while True:
+            semi_model().optimize()
+
+    for _ in range(3):
+        threading.Thread(target=churn, daemon=True).start()
+    rng = random.Random(5)
+    children = []
+    for _ in range(200):
+        time.sleep(rng.uniform(0, 0.02))
+        pid = os.fork()
+        if pid == 0:
+            signal.alarm(30)  # should the parent be gone
+            code = 4
+            try:
+                m = semi_model()
+                m.optimize()
+                code = 0 if (m.Status, m.ObjVal) == (2, value) else 3
+            finally:
+                os._exit(code)
+        children.append(pid)
+    deadline = time.monotonic() + 20
+    ended = {}
+    while len(ended) < len(children) and time.monotonic() < deadline:
+        pid, status = os.waitpid(-1, os.WNOHANG)
+        if pid:
+            ended[pid] = os.waitstatus_to_exitcode(status)
+        else:
+            time.sleep(0.01)
+    for pid in children:
+        if pid not in ended:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+            ended[pid] = "hung"
+    print("children", len(ended), "failed:", sorted(str(v) for v in ended.values() if v != 0))
+    """, cwd=tmp_path)
+    assert out.splitlines()[0] == "children 200 failed: []"

@@ -66,6 +66,12 @@ ScipSession::ScipSession(solve::Session& h)
     include_polling();
     // SCIP's own SIGINT handler stays out: Ctrl-C is the library's.
     check(api.SCIPsetBoolParam(scip_, "misc/catchctrlc", kFalse), "SCIPsetBoolParam");
+    // A child forked while another thread solved on SCIP's side keeps the
+    // heuristics that start Ipopt out (scip/nlp_after_fork.h).
+    if (!nlp_heuristics_safe())
+      for (const char* heuristic : {"heuristics/subnlp/freq", "heuristics/nlpdiving/freq", "heuristics/mpec/freq",
+                                    "heuristics/multistart/freq", "heuristics/undercover/freq"})
+        check(api.SCIPsetIntParam(scip_, heuristic, -1), "SCIPsetIntParam");
   } catch (const Failure&) {
     release();
     throw;

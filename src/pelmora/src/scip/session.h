@@ -42,6 +42,7 @@
 #include "core/errors.h"
 #include "scip/api.h"
 #include "scip/console_streams.h"
+#include "scip/nlp_after_fork.h"
 #include "solve/memory_watch.h"
 #include "solve/session.h"
 
@@ -108,6 +109,7 @@ class ScipSession {
   void include_log();
   void include_polling();
 
+  RunUnderWay under_way_;  // first: counted from before SCIP is created
   Scip* scip_ = nullptr;
   MessageHandler* messages_ = nullptr;
   ConsoleCapture console_{*this};
