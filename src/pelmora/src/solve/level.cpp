@@ -12,7 +12,7 @@
 #include "solve/highs_edits.h"
 #include "solve/infeasible_or_unbounded.h"
 #include "solve/lp_methods.h"
-#include "solve/qp_again.h"
+#include "qp/again.h"
 #include "solve/scaled_qp.h"
 #include "solve/semi_bounds.h"
 #include "solve/settle.h"

@@ -10,7 +10,7 @@
 
 #include "params/param_table.h"
 #include "solve/outer_loop.h"
-#include "solve/proxqp/proxqp_solve.h"
+#include "qp/proxqp/proxqp_solve.h"
 #include "solve/session.h"
 
 namespace pelmora::solve {
@@ -27,7 +27,7 @@ struct LevelOutcome {
   std::vector<Incumbent> incumbents;  // improving solutions of every run of the level
   ApproximationOutcome approximation;
   double search_bound = NAN;  // the bound of the indicator search (solve/exact_indicators.h), when it ran
-  // HiGHS holds another form (solve/scaled_qp.h, solve/qp_again.h): with
+  // HiGHS holds another form (solve/scaled_qp.h, qp/again.h): with
   // rows_from_point the row activities come from the point, and where
   // column_scale is set, a column's value is HiGHS's times its scale;
   // HiGHS's objective is the model's times objective_scale, so its duals
@@ -35,7 +35,7 @@ struct LevelOutcome {
   bool rows_from_point = false;
   std::vector<double> column_scale;
   double objective_scale = 1.0;
-  // A QP answered apart from HiGHS (solve/qp_proxqp_way.h): its point and
+  // A QP answered apart from HiGHS (qp/choice.h): its point and
   // duals stand for the form HiGHS holds (scaled as column_scale and
   // objective_scale say), whose own answer is not used.
   std::optional<QpAnswer> apart;

@@ -1,6 +1,6 @@
 // A continuous QP's level (solve/level.cpp) from both ends: HiGHS gets the
 // QP in units in which it keeps Q whole (solve/qp_scaling.h) before any run,
-// and ProxQP (solve/qp_proxqp_way.h) the same form; every answer called
+// and ProxQP (qp/choice.h) the same form; every answer called
 // optimal, whichever solver and run gave it, is proved optimal once for the
 // QP in its own units (by its duals, solve/qp_dual_proof.h, or by the linear
 // model, solve/qp_optimality.h) before it stands.

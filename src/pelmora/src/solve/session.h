@@ -23,7 +23,7 @@
 #include "solve/highs_options.h"
 #include "solve/interrupt_signal.h"
 #include "solve/memory_watch.h"
-#include "solve/qp_slices.h"
+#include "qp/slices.h"
 #include "solve/solution_files.h"
 
 namespace pelmora::solve {
@@ -93,7 +93,7 @@ class Session {
     finish_call();
     return status;
   }
-  // A run of a solver apart from HiGHS (solve/proxqp/proxqp_solve.h) in the
+  // A run of a solver apart from HiGHS (qp/proxqp/proxqp_solve.h) in the
   // place of run(): begins it as run() begins a run of HiGHS (false where
   // the solve is to stop before it), and between its slices asks for the
   // checks and the POLLING callback that HiGHS's interrupt callbacks would
@@ -214,7 +214,7 @@ class Session {
 
  private:
   void attach();  // HiGHS's events on `highs` come to this session
-  // A run of HiGHS's QP solver in slices (solve/qp_slices.h); its status.
+  // A run of HiGHS's QP solver in slices (qp/slices.h); its status.
   int run_qp_in_slices();
   void prepare_call();
   void finish_call();

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "solve/piqp/piqp_solve.h"
-#include "solve/proxqp/proxqp_solve.h"
+#include "qp/piqp/piqp_solve.h"
+#include "qp/proxqp/proxqp_solve.h"
 
 namespace pelmora::solve {
 

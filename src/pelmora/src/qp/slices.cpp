@@ -1,4 +1,4 @@
-#include "solve/qp_slices.h"
+#include "qp/slices.h"
 
 #include <algorithm>
 #include <chrono>

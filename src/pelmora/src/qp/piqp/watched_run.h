@@ -1,5 +1,5 @@
 // A PIQP solver that asks the budget and the stop once an iteration, and its
-// run to an answer in HiGHS's terms (solve/piqp/piqp_solve.h); included by
+// run to an answer in HiGHS's terms (qp/piqp/piqp_solve.h); included by
 // the *_backend.cpp files only.
 //
 // PIQP takes its preconditioner as a type of the caller's choice and asks it,
@@ -15,8 +15,8 @@
 
 #include <piqp/piqp.hpp>
 
-#include "solve/piqp/piqp_solve.h"
-#include "solve/proxqp/qp_parts.h"
+#include "qp/piqp/piqp_solve.h"
+#include "qp/proxqp/qp_parts.h"
 
 namespace pelmora::solve::piqp_run {
 

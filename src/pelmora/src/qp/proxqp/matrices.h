@@ -9,7 +9,7 @@
 #include <Eigen/Core>
 #include <Eigen/SparseCore>
 
-#include "solve/proxqp/qp_parts.h"
+#include "qp/proxqp/qp_parts.h"
 
 namespace pelmora::solve::qp_matrices {
 

@@ -1,4 +1,4 @@
-#include "solve/qp_again.h"
+#include "qp/again.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,10 @@
 #include "core/text.h"
 #include "solve/highs_c.h"
 #include "solve/proofs.h"
-#include "solve/proximal_forms.h"
+#include "qp/proximal_forms.h"
 #include "solve/qp_optimality.h"
-#include "solve/qp_proxqp_way.h"
-#include "solve/qp_run_start.h"
+#include "qp/choice.h"
+#include "qp/run_start.h"
 #include "solve/qp_scaling.h"
 
 namespace pelmora::solve {

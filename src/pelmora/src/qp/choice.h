@@ -1,5 +1,5 @@
-// PIQP (solve/piqp/piqp_solve.h) and ProxQP (solve/proxqp/proxqp_solve.h)
-// beside HiGHS's QP solver for a continuous QP's level (solve/qp_again.h):
+// PIQP (qp/piqp/piqp_solve.h) and ProxQP (qp/proxqp/proxqp_solve.h)
+// beside HiGHS's QP solver for a continuous QP's level (qp/again.h):
 // which of them runs first by the QP's size and shape, and a run of PIQP or
 // ProxQP whose answer stands once its duals prove it optimal
 // (solve/qp_dual_proof.h).
@@ -17,12 +17,12 @@
 namespace pelmora::solve {
 
 // ProximalRuns: HiGHS's active-set method in runs with a proximal term
-// (solve/qp_again.h), each started where the last one ended.
+// (qp/again.h), each started where the last one ended.
 enum class QpSolver { Highs, ProximalRuns, PiqpSparse, PiqpDense, ProxqpSparse, ProxqpDense };
 
 // The solvers in the order they run on the QP `f` (as HiGHS holds it), each
 // where those before it proved nothing; HiGHS's QP solver is among them, and
-// after them all come the runs of solve/qp_again.h with a slack column per
+// after them all come the runs of qp/again.h with a slack column per
 // row. PIQP first on most QPs (an interior-point method: its iterations are
 // few whatever the QP's shape, where ProxQP's stall on ill-conditioned rows
 // and equalities); HiGHS's active-set method first on small QPs (its steps

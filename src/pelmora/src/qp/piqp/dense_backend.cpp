@@ -2,9 +2,9 @@
 // as its box.
 #include <vector>
 
-#include "solve/piqp/piqp_solve.h"
-#include "solve/piqp/watched_run.h"
-#include "solve/proxqp/matrices.h"
+#include "qp/piqp/piqp_solve.h"
+#include "qp/piqp/watched_run.h"
+#include "qp/proxqp/matrices.h"
 
 namespace pelmora::solve {
 

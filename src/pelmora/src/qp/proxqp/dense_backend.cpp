@@ -8,10 +8,10 @@
 #include <proxsuite/helpers/common.hpp>
 #include <proxsuite/proxqp/dense/dense.hpp>
 
-#include "solve/proxqp/matrices.h"
-#include "solve/proxqp/proxqp_solve.h"
-#include "solve/proxqp/qp_parts.h"
-#include "solve/proxqp/slices.h"
+#include "qp/proxqp/matrices.h"
+#include "qp/proxqp/proxqp_solve.h"
+#include "qp/proxqp/qp_parts.h"
+#include "qp/proxqp/slices.h"
 
 namespace pelmora::solve {
 namespace {

@@ -1,4 +1,4 @@
-#include "solve/qp_run_start.h"
+#include "qp/run_start.h"
 
 #include "solve/highs_c.h"
 

@@ -1,4 +1,4 @@
-#include "solve/proxqp/qp_parts.h"
+#include "qp/proxqp/qp_parts.h"
 
 namespace pelmora::solve {
 

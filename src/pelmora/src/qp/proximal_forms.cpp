@@ -1,4 +1,4 @@
-#include "solve/proximal_forms.h"
+#include "qp/proximal_forms.h"
 
 #include <algorithm>
 #include <cmath>

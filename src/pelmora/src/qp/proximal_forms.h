@@ -1,5 +1,5 @@
 // The forms of a continuous QP that the proximal runs of HiGHS's QP solver
-// take (solve/qp_again.h), and the proximal term they carry.
+// take (qp/again.h), and the proximal term they carry.
 #pragma once
 
 #include <vector>

@@ -8,7 +8,7 @@
 // point that solve/qp_optimality.h does not prove optimal, or it cycles
 // without end. Every run of it is therefore capped at 10000 QP iterations
 // plus 100 per column and row. The QP is then solved by the solvers of
-// solve/qp_proxqp_way.h that have not run yet, and where they prove nothing,
+// qp/choice.h that have not run yet, and where they prove nothing,
 // again in another form, on which HiGHS's QP solver is far steadier: every row becomes an equality
 // with a slack column of its own that carries the row's sides as bounds,
 // the columns and the objective are scaled by powers of 2 (the solver has
@@ -23,7 +23,7 @@
 // model, else NUMERIC.
 //
 // A large QP whose Q involves few of the columns is solved by those runs
-// first, in the QP's own form (solve/qp_proxqp_way.h).
+// first, in the QP's own form (qp/choice.h).
 #pragma once
 
 #include <functional>
@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "solve/level.h"
-#include "solve/qp_proxqp_way.h"
+#include "qp/choice.h"
 #include "solve/scaled_qp.h"
 #include "solve/session.h"
 
@@ -49,7 +49,7 @@ class QpSecondWay {
   // `qp` holds the QP as HiGHS has it (scaled) and proves its answers.
   QpSecondWay(Session& s, ScaledQp& qp, std::function<RunLimits()> options, const std::vector<int>& objectives);
 
-  // Before HiGHS's run: the solvers that go before it (solve/qp_proxqp_way.h).
+  // Before HiGHS's run: the solvers that go before it (qp/choice.h).
   // The status that ends the level (an optimum it proved, a stop or a
   // limit), or nothing: HiGHS's QP solver runs.
   std::optional<int> first_run(LevelOutcome& out);
@@ -72,7 +72,7 @@ class QpSecondWay {
   // "Optimal" where the answer stands, the status of a run that stopped at a
   // limit of the solve's or was interrupted, nothing where it proves nothing.
   std::optional<int> solve_again(LevelOutcome& out);
-  // The forms the proximal runs take (solve/proximal_forms.h): with a slack
+  // The forms the proximal runs take (qp/proximal_forms.h): with a slack
   // column per row, its columns and objective scaled by powers of 2 or as
   // they are; or the QP's own, whose first run starts from the optimum of
   // its linear part where that has one.
@@ -100,7 +100,7 @@ class QpSecondWay {
   ScaledQp& qp_;
   std::function<RunLimits()> options_;  // a copy: level.cpp passes a lambda
   const std::vector<int>& objectives_;
-  // The solvers in the order they run (solve/qp_proxqp_way.h), and the next to run.
+  // The solvers in the order they run (qp/choice.h), and the next to run.
   std::vector<QpSolver> order_;
   size_t next_ = 0;
   bool capped_ = false, tried_ = false;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "solve/proofs.h"
-#include "solve/proxqp/proxqp_solve.h"
+#include "qp/proxqp/proxqp_solve.h"
 
 namespace pelmora::solve {
 

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "solve/proofs.h"
-#include "solve/qp_answer.h"
+#include "qp/answer.h"
 
 namespace pelmora::solve {
 

@@ -1,4 +1,4 @@
-// The run of a ProxQP solver object in slices (solve/proxqp/proxqp_solve.h),
+// The run of a ProxQP solver object in slices (qp/proxqp/proxqp_solve.h),
 // for both back ends; included by the *_backend.cpp files only.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 #include <proxsuite/proxqp/status.hpp>
 
-#include "solve/proxqp/proxqp_solve.h"
+#include "qp/proxqp/proxqp_solve.h"
 
 namespace pelmora::solve::proxqp_slices {
 

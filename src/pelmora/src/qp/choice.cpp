@@ -1,4 +1,4 @@
-#include "solve/qp_proxqp_way.h"
+#include "qp/choice.h"
 
 #include <algorithm>
 #include <chrono>

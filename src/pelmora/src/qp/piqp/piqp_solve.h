@@ -6,13 +6,13 @@
 //
 // PIQP has no callbacks and no time limit, and an interior-point run cannot
 // be resumed from where it stopped: the run asks the budget and the stop
-// once an iteration instead (solve/piqp/watched_run.h). Its "infeasible" and
+// once an iteration instead (qp/piqp/watched_run.h). Its "infeasible" and
 // "unbounded" are no proofs: they end the run as a failure, and another way
 // decides.
 #pragma once
 
 #include "solve/proofs.h"
-#include "solve/qp_answer.h"
+#include "qp/answer.h"
 
 namespace pelmora::solve {
 
