@@ -11,7 +11,9 @@
 // such a bound: one that points to a side its row lacks is taken as 0. A
 // side a column lacks is taken at its reach (as there), where the
 // multiplier must be so small that a thousand reaches would not count in
-// the gap.
+// the gap. A column that Q involves in its square alone (a residual) adds
+// the least of d u + q u^2 / 2 over its steps u instead, and where the
+// duals fail, multipliers all 0 are tried (the gradient itself).
 //
 // Linear work only: it settles an answer whose duals are right (ProxQP's,
 // HiGHS's) without a simplex run, and where it does not hold the linear
