@@ -47,15 +47,19 @@ def test_ridge_regression_in_one_line_is_solved_within_its_time_limit(model):
 
 
 @pytest.mark.parametrize("n", [200, 1500])
-def test_qp_without_a_feasible_point_is_found_infeasible_by_its_rows(model, n):
+@pytest.mark.parametrize("sense", ["<=", "=="])
+def test_qp_without_a_feasible_point_is_found_infeasible_by_its_rows(model, n, sense):
     # x in [-1, 1] with sum x >= 1.5 n: the QP solvers took 3 s (n = 200) to
-    # 19 s (n = 3000) to end there.
+    # 19 s (n = 3000) to end there. With equality rows beside, PIQP runs first
+    # and the rows' run follows once PIQP has run a while (it took 11 s alone
+    # to give up at n = 3000).
     rng = np.random.default_rng(n)
     f = sp.random(n, n, density=3 / n, random_state=2, format="csr")
     rows = sp.random(n // 3, n, density=5 / n, random_state=3, format="csr")
     x = model.addMVar(n, lb=-1, ub=1)
     model.addConstr(x.sum() >= 1.5 * n)
-    model.addConstr(rows @ x <= rng.uniform(0, 1, n // 3))
+    sides = rng.uniform(0, 1, n // 3)
+    model.addConstr(rows @ x <= sides if sense == "<=" else rows @ x == sides)
     model.setMObjective(0.5 * (f.T @ f + 0.1 * sp.eye(n)).tocsr(), rng.standard_normal(n), 0.0)
     took = timed_optimize(model)
     assert model.Status == PMR.INFEASIBLE and took < 1.0, took

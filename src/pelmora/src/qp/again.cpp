@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "core/text.h"
+#include "qp/choice.h"
+#include "qp/proximal_forms.h"
+#include "qp/run_start.h"
 #include "solve/highs_c.h"
 #include "solve/proofs.h"
-#include "qp/proximal_forms.h"
 #include "solve/qp_optimality.h"
-#include "qp/choice.h"
-#include "qp/run_start.h"
 #include "solve/qp_scaling.h"
 
 namespace pelmora::solve {
@@ -110,8 +110,15 @@ bool QpSecondWay::cap(HighsInstance& highs) {
 std::optional<int> QpSecondWay::first_run(LevelOutcome& out) {
   order_ = solver_order(qp_.form());
   // The solvers before HiGHS's QP solver, each where those before proved nothing.
-  while (next_ < order_.size() && order_[next_] != QpSolver::Highs)
+  while (next_ < order_.size() && order_[next_] != QpSolver::Highs) {
+    bool piqp = is_piqp(order_[next_]);
     if (std::optional<int> ended = run_next(out)) return ended;
+    if (piqp && phase_one_) {
+      int rows = phase_one_();
+      phase_one_ = nullptr;
+      if (rows != kHighsModelStatusUnknown) return rows;
+    }
+  }
   ++next_;  // HiGHS's run follows
   return std::nullopt;
 }
@@ -120,7 +127,7 @@ std::optional<int> QpSecondWay::run_next(LevelOutcome& out) {
   QpSolver solver = order_[next_++];
   if (solver == QpSolver::ProximalRuns)
     return proximal_way(out, "Solving the QP with a proximal term\n", {RunForm::Own});
-  return solve_apart(s_, qp_, solver, options_, objectives_, out);
+  return solve_apart(s_, qp_, solver, options_, objectives_, out, &phase_one_);
 }
 
 void QpSecondWay::cap_run() { capped_ = cap(s_.highs); }

@@ -53,6 +53,12 @@ class QpSecondWay {
   // The status that ends the level (an optimum it proved, a stop or a
   // limit), or nothing: HiGHS's QP solver runs.
   std::optional<int> first_run(LevelOutcome& out);
+  // Where PIQP runs first, the run of the rows and bounds alone
+  // (solve/settle.h) waits for it: `phase_one` runs it where PIQP proved
+  // nothing, before the next solver (PIQP's iterations find a QP without a
+  // point as soon as the phase one does; ProxQP's and HiGHS's do not). Its
+  // status ends the level where it is not kHighsModelStatusUnknown.
+  void phase_one_after_piqp(std::function<int()> phase_one) { phase_one_ = std::move(phase_one); }
   // Caps the QP iterations of HiGHS's coming run (its options set) at 10000
   // plus 100 per column and row, where its own limit is higher: a cycling
   // run stops there.
@@ -100,6 +106,7 @@ class QpSecondWay {
   ScaledQp& qp_;
   std::function<RunLimits()> options_;  // a copy: level.cpp passes a lambda
   const std::vector<int>& objectives_;
+  std::function<int()> phase_one_;  // where it waits for PIQP's run
   // The solvers in the order they run (qp/choice.h), and the next to run.
   std::vector<QpSolver> order_;
   size_t next_ = 0;

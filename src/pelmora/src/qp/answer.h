@@ -14,8 +14,9 @@ namespace pelmora::solve {
 // objective as given).
 struct QpAnswer {
   // Failed: ended without an answer ("infeasible", "unbounded", a failure,
-  // or its own cap of outer iterations reached).
-  enum class End { Solved, Stopped, TimeLimit, IterationLimit, Failed };
+  // or its own cap of outer iterations reached); NoPoint: ended where the
+  // budget's no_point answered true.
+  enum class End { Solved, Stopped, TimeLimit, IterationLimit, Failed, NoPoint };
   End end = End::Failed;
   std::vector<double> x, row_dual, col_dual;
   double iterations = 0;  // the solver's iterations (ProxQP's inner ones, of all slices)
@@ -26,6 +27,10 @@ struct QpBudget {
   double iterations = INFINITY;    // IterationLimit's share (the solver's iterations, as above)
   double outer_iterations = 1000;  // ProxQP's own cap: the QPs it solves take tens
   std::function<bool()> stop;      // asked between slices or iterations: true ends the run
+  // Where set, asked once after the run's first kNoPointAfter seconds (PIQP's
+  // only): true ends the run, no point keeping the rows and bounds.
+  std::function<bool()> no_point;
+  static constexpr double kNoPointAfter = 0.2;
 };
 
 }  // namespace pelmora::solve

@@ -58,8 +58,6 @@ bool dense_fits(const Shape& s) {
          s.columns * (s.columns + s.rows) <= kDenseEntries;
 }
 
-bool is_piqp(QpSolver solver) { return solver == QpSolver::PiqpSparse || solver == QpSolver::PiqpDense; }
-
 const char* solver_name(QpSolver solver) {
   switch (solver) {
     case QpSolver::PiqpSparse: return "PIQP's sparse back end";
@@ -70,6 +68,8 @@ const char* solver_name(QpSolver solver) {
 }
 
 }  // namespace
+
+bool is_piqp(QpSolver solver) { return solver == QpSolver::PiqpSparse || solver == QpSolver::PiqpDense; }
 
 std::vector<QpSolver> solver_order(const LinearForm& f) {
   Shape s = shape_of(f);
@@ -83,7 +83,8 @@ std::vector<QpSolver> solver_order(const LinearForm& f) {
 }
 
 std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const std::function<RunLimits()>& options,
-                               const std::vector<int>& objectives, LevelOutcome& out) {
+                               const std::vector<int>& objectives, LevelOutcome& out,
+                               std::function<int()>* phase_one) {
   const LinearForm& f = qp.form();
   const char* who = is_piqp(solver) ? "PIQP" : "ProxQP";
   RunLimits limits = options();
@@ -93,6 +94,16 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
                 "Highs_getDoubleOptionValue");
   budget.iterations = limits.iteration_limit;
   budget.stop = [&s] { return s.stop_between_slices(); };
+  // A run of PIQP that goes on past its first moments may be one on a QP
+  // without a point, which it takes long to tell: the phase one runs then.
+  int rows = kHighsModelStatusUnknown;
+  if (is_piqp(solver) && phase_one && *phase_one)
+    budget.no_point = [&] {
+      std::function<int()> run = std::move(*phase_one);
+      *phase_one = nullptr;
+      rows = run();
+      return rows != kHighsModelStatusUnknown;
+    };
   s.message(cat("Solving the QP with ", solver_name(solver), "\n"));
   if (!s.begin_run_apart(limits, objectives)) return kHighsModelStatusInterrupt;
   auto begin = std::chrono::steady_clock::now();
@@ -117,6 +128,8 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
     case QpAnswer::End::Failed:
       s.message(cat(who, " ended without an answer after ", answer.iterations, " iterations\n"));
       return std::nullopt;
+    case QpAnswer::End::NoPoint:
+      return rows;  // infeasible, or the status of a stop or a limit that ended the phase one
     case QpAnswer::End::Solved:
       break;
   }

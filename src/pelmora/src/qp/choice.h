@@ -35,6 +35,8 @@ enum class QpSolver { Highs, ProximalRuns, PiqpSparse, PiqpDense, ProxqpSparse, 
 // the dense copies stay small, else sparse.
 std::vector<QpSolver> solver_order(const LinearForm& f);
 
+bool is_piqp(QpSolver solver);
+
 // Runs PIQP's or ProxQP's back end `solver` on the QP as `qp` hands it over
 // (scaled: qp.form()) within what `options` leaves of TimeLimit and
 // IterationLimit, its iterations counted in IterCount. kHighsModelStatusOptimal
@@ -42,7 +44,11 @@ std::vector<QpSolver> solver_order(const LinearForm& f);
 // optimal for the QP in its own units; the status of a stop or of a limit of
 // the user's that ended it; nothing where it proved nothing (another way
 // decides).
+// `phase_one` (where given and set, PIQP's runs only): the run of the rows
+// and bounds alone, made (and cleared) once PIQP has run a while; its status
+// ends the level where it proves anything.
 std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const std::function<RunLimits()>& options,
-                               const std::vector<int>& objectives, LevelOutcome& out);
+                               const std::vector<int>& objectives, LevelOutcome& out,
+                               std::function<int()>* phase_one = nullptr);
 
 }  // namespace pelmora::solve

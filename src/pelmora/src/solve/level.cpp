@@ -5,6 +5,8 @@
 
 #include "callback/what_codes.h"
 #include "core/errors.h"
+#include "qp/again.h"
+#include "qp/choice.h"
 #include "solve/compiled_model.h"
 #include "solve/evaluate.h"
 #include "solve/exact_indicators.h"
@@ -12,7 +14,6 @@
 #include "solve/highs_edits.h"
 #include "solve/infeasible_or_unbounded.h"
 #include "solve/lp_methods.h"
-#include "qp/again.h"
 #include "solve/scaled_qp.h"
 #include "solve/semi_bounds.h"
 #include "solve/settle.h"
@@ -240,13 +241,16 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   if (c.is_qp() && !c.is_mip() && !outer) {
     scaled.emplace(s, c);  // in units in which HiGHS keeps Q whole
     // HiGHS's QP solver may not end on (or call optimal) a QP without an optimum.
-    int settled = settle_before_run(s, c, scaled->form(), options, objectives);
+    bool piqp_first = is_piqp(solver_order(scaled->form()).front());
+    int settled = settle_before_run(s, c, scaled->form(), options, objectives, !piqp_first);
     if (settled != kHighsModelStatusUnknown) {
       out.highs_status = scaled->settle(s, settled, out, options, objectives);
       out.stop = s.stop_reason();
       return out;
     }
     qp.emplace(s, *scaled, options, objectives);
+    if (piqp_first)
+      qp->phase_one_after_piqp([&] { return settle_rows_alone(s, c, scaled->form(), options, objectives); });
     if (std::optional<int> first = qp->first_run(out)) {
       // ProxQP's answer, held apart, in the QP's own units.
       out.highs_status = scaled->settle(s, *first, out, options, objectives);

@@ -93,33 +93,26 @@ class Prover {
   // A continuous model `model` before its run: unbounded with a direction
   // and a point of its rows and bounds, infeasible where no point keeps
   // them, the status of a run on the way that stopped, else unknown.
-  int before_run(const LinearForm& model) {
+  int before_run(const LinearForm& model, bool phase_one) {
     stop_ = 0;
-    // A copy (of a Q that may be large) only where the library's own bounds go.
-    bool own_bounds = holds_own_bounds(c_, model);
     LinearForm relaxed;
-    if (own_bounds) {
-      relaxed = model;
-      drop_own_bounds(c_, relaxed);
-    }
-    const LinearForm& f = own_bounds ? relaxed : model;
+    const LinearForm& f = relaxation(model, relaxed);
     // A limit or a stop reached on the way ends the solve before the solvers
     // set out (neither heeds one within its first steps).
     if (!direction(f)) {
       if (stop_ || mip_) return stop_ ? stop_ : kUnproved;
-      // A phase one: the QP solvers take far longer than the simplex method
-      // to find that no point keeps the rows and bounds, and prove nothing by
-      // it. Where it takes longer than its budget, they run.
-      budget_ = kPhaseOneSeconds;
-      int rows = rows_alone(f);
-      budget_ = INFINITY;
-      if (budget_spent_) stop_ = 0;
-      return rows == kHighsModelStatusInfeasible ? rows : stop_ ? stop_ : kUnproved;
+      return phase_one ? rows_within_budget(f) : kUnproved;
     }
     if (stop_) return stop_;
     int rows = rows_alone(f);
     if (rows == kHighsModelStatusOptimal) return kHighsModelStatusUnbounded;
     return rows == kUnproved && stop_ ? stop_ : rows;
+  }
+
+  int phase_one(const LinearForm& model) {
+    stop_ = 0;
+    LinearForm relaxed;
+    return rows_within_budget(relaxation(model, relaxed));
   }
 
  private:
@@ -129,6 +122,26 @@ class Prover {
     LinearForm f = held_form(s_.highs);
     drop_own_bounds(c_, f);
     return f;
+  }
+
+  // `model` without the library's own bounds: a copy (of a Q that may be
+  // large) in `relaxed` only where they go.
+  const LinearForm& relaxation(const LinearForm& model, LinearForm& relaxed) {
+    if (!holds_own_bounds(c_, model)) return model;
+    relaxed = model;
+    drop_own_bounds(c_, relaxed);
+    return relaxed;
+  }
+
+  // A phase one: the QP solvers take far longer than the simplex method to
+  // find that no point keeps the rows and bounds, and prove nothing by it.
+  // Where it takes longer than its budget, they run.
+  int rows_within_budget(const LinearForm& f) {
+    budget_ = kPhaseOneSeconds;
+    int rows = rows_alone(f);
+    budget_ = INFINITY;
+    if (budget_spent_) stop_ = 0;
+    return rows == kHighsModelStatusInfeasible ? rows : stop_ ? stop_ : kUnproved;
   }
 
   bool infeasible(const LinearForm& f) {
@@ -263,8 +276,14 @@ bool infeasibility_proved(Session& s, const CompiledModel& c, const std::functio
 }
 
 int settle_before_run(Session& s, const CompiledModel& c, const LinearForm& qp,
+                      const std::function<RunLimits()>& options, const std::vector<int>& objectives,
+                      bool phase_one) {
+  return Prover(s, c, options, objectives).before_run(qp, phase_one);
+}
+
+int settle_rows_alone(Session& s, const CompiledModel& c, const LinearForm& qp,
                       const std::function<RunLimits()>& options, const std::vector<int>& objectives) {
-  return Prover(s, c, options, objectives).before_run(qp);
+  return Prover(s, c, options, objectives).phase_one(qp);
 }
 
 int settle_answer(Session& s, const CompiledModel& c, int status, const std::function<RunLimits()>& options,

@@ -56,7 +56,15 @@ bool infeasibility_proved(Session& s, const CompiledModel& c, const std::functio
 // the simplex method, which answers that far sooner than the QP solvers);
 // the status of one of these runs that a limit or a stop ended; otherwise
 // (nothing proved) kHighsModelStatusUnknown, and the solvers are to run.
+// Without `phase_one`, the run of the rows and bounds alone is left out (it
+// follows where settle_rows_alone runs it).
 int settle_before_run(Session& s, const CompiledModel& c, const LinearForm& qp,
+                      const std::function<RunLimits()>& options, const std::vector<int>& objectives,
+                      bool phase_one = true);
+// That run alone, within its budget: kHighsModelStatusInfeasible with Farkas
+// multipliers, the status of a limit or a stop that ended it, else
+// kHighsModelStatusUnknown.
+int settle_rows_alone(Session& s, const CompiledModel& c, const LinearForm& qp,
                       const std::function<RunLimits()>& options, const std::vector<int>& objectives);
 
 }  // namespace pelmora::solve

@@ -41,6 +41,10 @@ class Watch {
       asked_ = now;
       if (budget_.stop()) throw Ended{QpAnswer::End::Stopped};
     }
+    if (budget_.no_point && !asked_no_point_ && seconds(start_, now) >= QpBudget::kNoPointAfter) {
+      asked_no_point_ = true;
+      if (budget_.no_point()) throw Ended{QpAnswer::End::NoPoint};
+    }
   }
 
  private:
@@ -50,6 +54,7 @@ class Watch {
   }
   const QpBudget& budget_;
   Clock::time_point start_, asked_;
+  bool asked_no_point_ = false;
 };
 
 // PIQP's preconditioner `Base`, which checks `watch` once an iteration.
