@@ -16,9 +16,9 @@ namespace {
 // most kFewQuadratic of the columns.
 constexpr int kSmallQp = 100;
 constexpr double kFewQuadratic = 0.1;
-// ProxQP's dense back end takes Q with at least kDenseShare of its entries
-// set, of at most kDenseColumns columns and kDenseEntries entries in the
-// dense copies of Q and the rows together.
+// PIQP's and ProxQP's dense back ends take Q with at least kDenseShare of
+// its entries set, of at most kDenseColumns columns and kDenseEntries entries
+// in the dense copies of Q and the rows together.
 constexpr double kDenseShare = 0.1;
 constexpr int kDenseColumns = 3000;
 constexpr double kDenseEntries = 2e7;
