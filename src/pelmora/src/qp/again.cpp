@@ -95,7 +95,7 @@ bool failure(int status) {
 
 QpSecondWay::QpSecondWay(Session& s, ScaledQp& qp, std::function<RunLimits()> options,
                          const std::vector<int>& objectives)
-    : s_(s), qp_(qp), options_(std::move(options)), objectives_(objectives) {}
+    : s_(s), qp_(qp), options_(std::move(options)), objectives_(objectives), order_(solver_order(qp.form())) {}
 
 bool QpSecondWay::cap(HighsInstance& highs) {
   void* h = highs.get();
@@ -108,7 +108,6 @@ bool QpSecondWay::cap(HighsInstance& highs) {
 }
 
 std::optional<int> QpSecondWay::first_run(LevelOutcome& out) {
-  order_ = solver_order(qp_.form());
   // The solvers before HiGHS's QP solver, each where those before proved nothing.
   while (next_ < order_.size() && order_[next_] != QpSolver::Highs) {
     bool piqp = is_piqp(order_[next_]);

@@ -53,6 +53,8 @@ class QpSecondWay {
   // The status that ends the level (an optimum it proved, a stop or a
   // limit), or nothing: HiGHS's QP solver runs.
   std::optional<int> first_run(LevelOutcome& out);
+  // Whether PIQP runs first.
+  bool piqp_first() const { return is_piqp(order_.front()); }
   // Where PIQP runs first, the run of the rows and bounds alone
   // (solve/settle.h) waits for it: `phase_one` runs it where PIQP proved
   // nothing, before the next solver (PIQP's iterations find a QP without a

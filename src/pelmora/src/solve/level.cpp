@@ -6,7 +6,6 @@
 #include "callback/what_codes.h"
 #include "core/errors.h"
 #include "qp/again.h"
-#include "qp/choice.h"
 #include "solve/compiled_model.h"
 #include "solve/evaluate.h"
 #include "solve/exact_indicators.h"
@@ -241,15 +240,14 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   if (c.is_qp() && !c.is_mip() && !outer) {
     scaled.emplace(s, c);  // in units in which HiGHS keeps Q whole
     // HiGHS's QP solver may not end on (or call optimal) a QP without an optimum.
-    bool piqp_first = is_piqp(solver_order(scaled->form()).front());
-    int settled = settle_before_run(s, c, scaled->form(), options, objectives, !piqp_first);
+    qp.emplace(s, *scaled, options, objectives);
+    int settled = settle_before_run(s, c, scaled->form(), options, objectives, !qp->piqp_first());
     if (settled != kHighsModelStatusUnknown) {
       out.highs_status = scaled->settle(s, settled, out, options, objectives);
       out.stop = s.stop_reason();
       return out;
     }
-    qp.emplace(s, *scaled, options, objectives);
-    if (piqp_first)
+    if (qp->piqp_first())
       qp->phase_one_after_piqp([&] { return settle_rows_alone(s, c, scaled->form(), options, objectives); });
     if (std::optional<int> first = qp->first_run(out)) {
       // ProxQP's answer, held apart, in the QP's own units.
