@@ -420,7 +420,7 @@ HANDLER_DURING_SHORT_SOLVES = """
         hard_mip(m, n=40, k=10)
 
     def qp(m):
-        build(m, sparse_family(1200, 1))
+        build(m, sparse_family(2500, 1))
 
     def scip(m):
         unit_commitment(m, units=8, periods=12)

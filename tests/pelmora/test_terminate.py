@@ -12,7 +12,7 @@ import pytest
 from solving import INTERRUPTED, OPTIMAL, make, multi_knapsack  # noqa: F401
 
 MIPSOL = 4
-CHECK_TYPE = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p)
+CHECK_TYPE = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_int)
 
 
 def hard(make):
@@ -103,7 +103,7 @@ def test_the_hosts_check_is_asked_by_armed_solves_on_their_thread(lib, make):
     asked = []
 
     @CHECK_TYPE
-    def check(usrdata):
+    def check(usrdata, last):
         asked.append((usrdata, threading.get_ident()))
         return len(asked) >= 3
 
@@ -116,5 +116,27 @@ def test_the_hosts_check_is_asked_by_armed_solves_on_their_thread(lib, make):
         m.solve()
         assert m.int("Status") == INTERRUPTED and time.perf_counter() - start < 5.0
         assert asked[:3] == [(7, threading.get_ident())] * 3
+    finally:
+        lib.PMRsetinterruptcheck(None, None)
+
+
+# The last check comes once the answer is known: a stop asked for there
+# stops an answer the solve reached by itself, and keeps its point.
+@pytest.mark.parametrize("answer, status", [(0, OPTIMAL), (1, INTERRUPTED)])
+def test_the_last_check_can_still_stop_a_finished_solve(lib, make, answer, status):
+    asked = []
+
+    @CHECK_TYPE
+    def check(usrdata, last):
+        asked.append(last)
+        return answer if last else 0
+
+    lib.PMRsetinterruptcheck(check, None)
+    try:
+        m = multi_knapsack(make(), 30, 5)
+        lib.PMRsetsignal(m.m)
+        m.solve()
+        assert m.int("Status") == status and asked.count(1) == 1 and asked[-1] == 1
+        assert m.int("SolCount") >= 1 and m.dbl("ObjVal") > 0
     finally:
         lib.PMRsetinterruptcheck(None, None)

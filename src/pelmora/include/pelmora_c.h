@@ -52,8 +52,10 @@ typedef int (*PMRcallback)(void* model, void* cbdata, int where, void* usrdata);
 typedef int (*PMRlogcallback)(char* msg, void* usrdata);
 /* Interrupt check of a host with signal handling of its own: called with the user data
    now and then on the thread that started a solve armed by PMRsetsignal; nonzero stops
-   the solve as Ctrl-C does. */
-typedef int (*PMRinterruptcheck)(void* usrdata);
+   the solve as Ctrl-C does. `last` is nonzero at the solve's last check, once its answer is
+   known: nonzero then makes an answer the solve reached by itself stopped after all, and a
+   stop the host notes after that check is for after the solve. */
+typedef int (*PMRinterruptcheck)(void* usrdata, int last);
 /* A piece of host code that the library runs for the host (PMRrunforsolve). */
 typedef void (*PMRtask)(void* arg);
 

@@ -2,35 +2,64 @@
 
 #include "module/api.h"
 
+#include <chrono>
+#include <thread>
+
 namespace rv {
 namespace {
 
-// Waits for an import of `name` under way on another thread. The import
-// system's own wait for a module's lock (_lock_unlock_module) covers the
-// whole import, from before the module is in sys.modules; without it (an
-// interpreter whose import system lacks it), PyImport_GetModule waits once
-// the module is there. An import on this thread (a fork inside it) goes on
-// in the child, and one that waits for this thread is not waited for.
-void wait_for_import(PyObject* bootstrap, const char* name) {
-  PyObject* text = PyUnicode_FromString(name);
-  if (!text) return;
-  PyObject* waited = bootstrap ? PyObject_CallMethod(bootstrap, "_lock_unlock_module", "O", text) : nullptr;
-  if (!waited) {
-    PyErr_Clear();
-    waited = PyImport_GetModule(text);
+// Long enough for any import of these modules, short of a lock that its
+// holder will never give back (an import stopped half-way by an exception
+// raised in the import system's own code).
+constexpr std::chrono::seconds kLongestImport{30};
+
+// The thread that holds the import lock of module `name` now: null when
+// none does (or this import system keeps its locks another way). Reads the
+// lock without taking anything: the hook may run inside a signal handler
+// that interrupted this thread in the import system's own lock code, where
+// taking a module lock again would leave it held, or wait for this thread.
+PyObject* import_owner(PyObject* locks, const char* name) {
+  PyObject* ref = PyDict_GetItemString(locks, name);  // borrowed
+  if (!ref || !PyWeakref_Check(ref)) return nullptr;
+  PyObject* lock = PyWeakref_GetObject(ref);  // borrowed
+  if (!lock || lock == Py_None) return nullptr;
+  PyObject* owner = PyObject_GetAttrString(lock, "owner");
+  if (!owner) PyErr_Clear();
+  if (owner == Py_None) Py_CLEAR(owner);
+  return owner;
+}
+
+// Waits for an import of `name` under way on another thread: its module
+// lock is held from the search for the module to the end of its code. An
+// import on this thread (a fork inside it) goes on in the child.
+void wait_for_import(PyObject* locks, const char* name, unsigned long self) {
+  auto until = std::chrono::steady_clock::now() + kLongestImport;
+  for (;;) {
+    PyObject* owner = import_owner(locks, name);
+    if (!owner) return;
+    unsigned long holder = PyLong_AsUnsignedLong(owner);
+    Py_DECREF(owner);
+    if (PyErr_Occurred()) {
+      PyErr_Clear();
+      return;
+    }
+    if (holder == self || std::chrono::steady_clock::now() > until) return;
+    Py_BEGIN_ALLOW_THREADS
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Py_END_ALLOW_THREADS
   }
-  Py_XDECREF(waited);
-  Py_DECREF(text);
 }
 
 // The before-fork hook. An import that failed is its importer's to report.
 PyObject* wait_for_imports(PyObject*, PyObject*) {
   PyObject* bootstrap = PyImport_ImportModule("importlib._bootstrap");
-  PyErr_Clear();
-  for (const char* name : {"numpy", "scipy", "scipy.sparse"}) {
-    wait_for_import(bootstrap, name);
-    PyErr_Clear();
+  PyObject* locks = bootstrap ? PyObject_GetAttrString(bootstrap, "_module_locks") : nullptr;
+  if (locks && PyDict_Check(locks)) {
+    unsigned long self = PyThread_get_thread_ident();
+    for (const char* name : {"numpy", "scipy", "scipy.sparse"}) wait_for_import(locks, name, self);
   }
+  PyErr_Clear();
+  Py_XDECREF(locks);
   Py_XDECREF(bootstrap);
   Py_RETURN_NONE;
 }

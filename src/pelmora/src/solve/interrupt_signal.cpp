@@ -33,7 +33,7 @@ HostCheck& host_check() {
 }
 const bool kCheckHeldAcrossFork = (hold_across_fork(ForkRank::InterruptCheck, host_check().lock), true);
 
-bool host_asks_to_stop() {
+bool host_asks_to_stop(bool last) {
   HostCheck& h = host_check();
   PMRinterruptcheck check;
   void* usrdata;
@@ -42,7 +42,7 @@ bool host_asks_to_stop() {
     check = h.check;
     usrdata = h.usrdata;
   }
-  return check && check(usrdata) != 0;
+  return check && check(usrdata, last ? 1 : 0) != 0;
 }
 
 extern "C" void on_interrupt(int) { interrupts.fetch_add(1); }
@@ -140,7 +140,13 @@ void SignalWatch::poll_host(bool now) {
   auto time = std::chrono::steady_clock::now();
   if (!now && time < next_poll_) return;
   next_poll_ = time + kHostPollInterval;
-  if (host_asks_to_stop()) host_stop_ = true;
+  if (host_asks_to_stop(false)) host_stop_ = true;
+}
+
+bool stopped_at_the_end(SignalArm arm) {
+  if (!arm.armed) return false;
+  bool host = host_asks_to_stop(true);  // asked whatever the count: the host settles here
+  return host || interrupts.load() != arm.since;
 }
 
 void set_interrupt_check(PMRinterruptcheck check, void* usrdata) {

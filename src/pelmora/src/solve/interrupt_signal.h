@@ -38,6 +38,11 @@ void end_signal_hold();
 // counting from the start of the thread's innermost hold, or from now.
 SignalArm arm_here();
 
+// At the end of a solve armed by `arm`, on the thread that started it, once
+// its answer is known: whether Ctrl-C came since the arm or the host's check,
+// asked as the last one, asks for a stop.
+bool stopped_at_the_end(SignalArm arm);
+
 class SignalWatch {
  public:
   explicit SignalWatch(SignalArm arm);  // installs the handler when armed

@@ -179,7 +179,9 @@ void optimize(Model& m, SolutionFiles* solution_files) {
   if (!m.data().scenarios.empty()) return optimize_scenarios(m, start);
   PreparedSolve prepared(m, m.data());
   SolveScope scope(m);
-  scope.commit(prepared.solve(start));
+  std::unique_ptr<Solution> results = prepared.solve(start);
+  settle_stop_request(m, start.signal, *results);
+  scope.commit(std::move(results));
 }
 
 }  // namespace pelmora::solve

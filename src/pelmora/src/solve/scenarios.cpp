@@ -9,6 +9,7 @@
 #include "derived/derived.h"
 #include "solve/interrupt_signal.h"
 #include "solve/solve_scope.h"
+#include "solve/status.h"
 
 namespace pelmora::solve {
 namespace {
@@ -116,6 +117,7 @@ void optimize_scenarios(Model& m, const SolveStart& start) {
   // Ranges and condition numbers are worked out from the model's own data
   // when read, which is not scenario 0's.
   results->deferred.reset();
+  settle_stop_request(m, start.signal, *results);
   scope.commit(std::move(results));
 }
 

@@ -2,6 +2,7 @@
 
 #include "pelmora_c.h"
 #include "solve/highs_c.h"
+#include "solve/interrupt_signal.h"
 
 namespace pelmora::solve {
 
@@ -78,6 +79,18 @@ void heed_stop_request(Session& s, LevelOutcome& o) {
     if (v != Verdict::Limit) v = Verdict::Stopped;
   } else if (is_finished_status(o.highs_status)) {
     o.highs_status = kHighsModelStatusInterrupt;
+  }
+}
+
+void settle_stop_request(const Model& m, SignalArm arm, Solution& results) {
+  bool stopped = stopped_at_the_end(arm);
+  if (!stopped && !m.stop_requested()) return;
+  switch (results.status) {
+    case PMR_OPTIMAL:
+    case PMR_INFEASIBLE:
+    case PMR_INF_OR_UNBD:
+    case PMR_UNBOUNDED: results.status = PMR_INTERRUPTED; break;
+    default: break;
   }
 }
 

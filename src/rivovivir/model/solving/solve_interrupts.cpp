@@ -5,6 +5,9 @@
 
 #include <pthread.h>
 
+#include <chrono>
+#include <thread>
+
 namespace rv {
 namespace {
 
@@ -22,9 +25,12 @@ bool on_main_thread() { return main_ident == PyThread_get_thread_ident(); }
 // The library's interrupt check: called on the thread that runs an armed
 // solve, with or without the lock. It never waits for the lock: the
 // handlers run on the main thread (solve_thread.h), which sets the flag.
-int interrupt_check(void*) {
+// The last check waits for handlers running meanwhile, so that a handler
+// that raised during the solve has stopped it.
+int interrupt_check(void*, int last) {
   InterruptWatch* watch = InterruptWatch::here();
-  return watch && watch->stopping() ? 1 : 0;
+  if (!watch) return 0;
+  return (last ? watch->settle() : watch->stopping()) ? 1 : 0;
 }
 
 }  // namespace
@@ -58,9 +64,22 @@ void InterruptWatch::adopt(InterruptWatch* watch) { innermost = watch; }
 
 bool InterruptWatch::check() {
   if (caught()) return true;
-  if (!runs_handlers() || PyErr_CheckSignals() == 0) return false;
-  catch_pending();
-  return true;
+  if (!runs_handlers()) return false;
+  int open = kOpen;
+  if (!phase_.compare_exchange_strong(open, kHandling)) return false;  // settled
+  bool raised = PyErr_CheckSignals() != 0;
+  if (raised) catch_pending();
+  phase_.store(kOpen);
+  return raised;
+}
+
+bool InterruptWatch::settle() {
+  for (;;) {
+    int open = kOpen;
+    if (phase_.compare_exchange_weak(open, kSettled) || open == kSettled) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));  // a handler is running
+  }
+  return stopping();
 }
 
 void InterruptWatch::catch_pending() {

@@ -31,9 +31,15 @@ class InterruptWatch {
   // Raises (as PythonError) the exception that stopped the solve, if any.
   void raise_caught();
 
-  // Runs the pending signal handlers when this is the main thread; true
-  // when the solve is to stop (a handler raised now or before).
+  // Runs the pending signal handlers when this is the main thread and the
+  // solve has not settled its answer; true when the solve is to stop (a
+  // handler raised now or before).
   bool check();
+  // For the solve's last look, on its thread, once its answer is known:
+  // waits for handlers that are running, and from then on check() leaves
+  // the pending ones to run once the solve call has returned. Whether the
+  // solve is to stop.
+  bool settle();
   // Keeps the pending exception as the one that stops the solve.
   void catch_pending();
   bool caught() const { return value_ != nullptr; }
@@ -52,6 +58,9 @@ class InterruptWatch {
   InterruptWatch* outer_;
   bool main_thread_;
   std::atomic<bool> stopping_{false};
+  // Open, handlers running on the main thread, or the answer settled.
+  enum Phase : int { kOpen, kHandling, kSettled };
+  std::atomic<int> phase_{kOpen};
   PyObject* type_ = nullptr;  // owned: the exception kept, if any
   PyObject* value_ = nullptr;
   PyObject* traceback_ = nullptr;
