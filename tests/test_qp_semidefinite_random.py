@@ -41,17 +41,26 @@ def semidefinite(n, seed):
               ranges=(a[:ranges], activity[:ranges] - u[:ranges], activity[:ranges] + rng.uniform(0, 1, ranges)))
 
 
-def twinned(model, columns):
+def twinned(model, columns, free=False):
     """The model with a twin of each of the given columns after its own, the
     same in Q, c and the rows: x'Qx, c'x and the rows see only the sum of a
     column and its twin, so that the optimum is not unique along their
-    difference. Its value is the model's with those columns' bounds summed."""
-    n = len(model["c"])
+    difference. Its value is the model's with those columns' bounds summed.
+    With free, a column and its twin have no bounds, and a range row holds
+    their sum within those summed bounds: the optimum is free along a line."""
+    n, c = len(model["c"]), model["c"]
     e = sp.hstack([sp.eye(n), sp.eye(n, format="csc")[:, columns]]).tocsr()
     r, lower, upper = model["ranges"]
-    return dict(model, q=(e.T @ model["q"] @ e).tocsr(), c=e.T @ model["c"], a=model["a"] @ e,
-                lb=np.concatenate([model["lb"], model["lb"][columns]]),
-                ub=np.concatenate([model["ub"], model["ub"][columns]]), ranges=(r @ e, lower, upper))
+    lb = np.concatenate([model["lb"], model["lb"][columns]])
+    ub = np.concatenate([model["ub"], model["ub"][columns]])
+    r = r @ e
+    if free:
+        pairs = sp.csr_matrix(e[columns])
+        lower, upper = np.concatenate([lower, 2 * lb[columns]]), np.concatenate([upper, 2 * ub[columns]])
+        r = sp.vstack([r, pairs]).tocsr()
+        lb[columns], lb[n:], ub[columns], ub[n:] = -np.inf, -np.inf, np.inf, np.inf
+    return dict(model, q=(e.T @ model["q"] @ e).tocsr(), c=e.T @ c, a=model["a"] @ e, lb=lb, ub=ub,
+                ranges=(r, lower, upper))
 
 
 def widened(model, columns):
@@ -91,13 +100,17 @@ def test_a_semidefinite_qp_in_any_units_ends_at_its_optimum(make, n, seed, units
 
 # Twin columns leave Q a null space along which neither the objective nor
 # the rows change; the bounds leave the optimum free along it where a twin
-# pair's sum lies inside its bounds. Whichever point the solver picks there,
-# it is optimal, with the value of the QP of the pairs' sums.
+# pair's sum lies inside its bounds, and without bounds on the twins (a
+# range row holding their sum) the optimal points make up a line. Whichever
+# point the solver picks, it is optimal, with the value of the QP of the
+# pairs' sums. (HiGHS's QP solver takes the free twins' Q for non-convex;
+# PIQP solves those QPs after it.)
+@pytest.mark.parametrize("free", [False, True], ids=["bounded", "free"])
 @pytest.mark.parametrize("n, seed", [(30, 0), (60, 1), (200, 2), (600, 3)])
-def test_an_optimum_free_along_the_null_space_of_q(make, n, seed):
+def test_an_optimum_free_along_the_null_space_of_q(make, n, seed, free):
     base = semidefinite(n, seed)
     columns = np.random.default_rng(seed).choice(n, n // 5, replace=False)
-    model = twinned(base, columns)
+    model = twinned(base, columns, free)
     m = solved(make, model)
     assert_optimal(m, model)
     sums = widened(base, columns)
