@@ -76,6 +76,16 @@ def build(m, model):
     return x
 
 
+def solved(make, model):
+    """The model built on a new model of make() (solve_helpers' fixture) and
+    solved, within 10 seconds."""
+    m = make()
+    build(m, model)
+    m.Params.TimeLimit = 10
+    m.optimize()
+    return m
+
+
 def objective(model, x):
     return x @ model["q"] @ x + model["c"] @ x + model["constant"]
 

@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 import scipy.sparse as sp
 
-from qp_conditions import assert_optimal, build, columns_scaled, qp, scaled
+from qp_conditions import assert_optimal, columns_scaled, qp, scaled, solved
 from rivovivir import PMR
 from solve_helpers import make  # noqa: F401
 
@@ -68,14 +68,6 @@ def widened(model, columns):
     lb[columns] *= 2
     ub[columns] *= 2
     return dict(model, lb=lb, ub=ub)
-
-
-def solved(make, model):
-    m = make()
-    build(m, model)
-    m.Params.TimeLimit = 10
-    m.optimize()
-    return m
 
 
 def spread_units(n, seed):
