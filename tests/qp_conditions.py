@@ -1,9 +1,11 @@
-"""Convex QPs min x'Qx + c'x + constant over rows A x (sense) b and bounds,
-built through the matrix interface, and the optimality conditions of an
-answer checked apart from the library: stationarity with the reported Pi
-and RC, the signs of Pi and RC, complementarity, feasibility and the value."""
+"""Convex QPs min x'Qx + c'x + constant over rows A x (sense) b, range rows
+and bounds, built through the matrix interface, and the optimality
+conditions of an answer checked apart from the library: stationarity with
+the reported Pi and RC, the signs of Pi and RC, complementarity, feasibility
+and the value. Q and A may be dense arrays or scipy sparse matrices."""
 import numpy as np
 import pytest
+import scipy.sparse as sp
 
 import rivovivir as pm
 from rivovivir import PMR
@@ -11,13 +13,23 @@ from rivovivir import PMR
 INF = np.inf
 
 
-def qp(q, c, a=None, senses=(), b=(), lb=None, ub=None, constant=0.0):
-    """The model as a dict of arrays (lb 0 and ub infinite where not given)."""
+def matrix(a, n):
+    """a as a float matrix of n columns, a sparse one kept sparse (CSR)."""
+    return sp.csr_matrix(a, dtype=float) if sp.issparse(a) else np.asarray(a, float).reshape(-1, n)
+
+
+def qp(q, c, a=None, senses=(), b=(), lb=None, ub=None, constant=0.0, ranges=None):
+    """The model as a dict of arrays (lb 0 and ub infinite where not given);
+    ranges (r, lower, upper) adds the range rows lower <= r x <= upper after
+    the rows of a."""
     n = len(c)
-    a = np.zeros((0, n)) if a is None else np.asarray(a, float).reshape(-1, n)
-    return dict(q=np.asarray(q, float), c=np.asarray(c, float), a=a, senses=np.array(list(senses), str).reshape(len(a)),
-                b=np.asarray(b, float).reshape(len(a)), lb=np.zeros(n) if lb is None else np.asarray(lb, float),
-                ub=np.full(n, INF) if ub is None else np.asarray(ub, float), constant=float(constant))
+    a = np.zeros((0, n)) if a is None else matrix(a, n)
+    r, lower, upper = (np.zeros((0, n)), (), ()) if ranges is None else ranges
+    r = matrix(r, n)
+    return dict(q=matrix(q, n), c=np.asarray(c, float), a=a, senses=np.array(list(senses), str).reshape(a.shape[0]),
+                b=np.asarray(b, float).reshape(a.shape[0]), lb=np.zeros(n) if lb is None else np.asarray(lb, float),
+                ub=np.full(n, INF) if ub is None else np.asarray(ub, float), constant=float(constant),
+                ranges=(r, np.asarray(lower, float).reshape(r.shape[0]), np.asarray(upper, float).reshape(r.shape[0])))
 
 
 def scaled(model, factor):
@@ -25,13 +37,53 @@ def scaled(model, factor):
     return dict(model, q=model["q"] * factor, c=model["c"] * factor, constant=model["constant"] * factor)
 
 
+def columns_scaled(model, units):
+    """The model in the columns y = x / units (units positive): its optimum
+    is the model's, its point x / units."""
+    s = sp.diags(units) if sp.issparse(model["q"]) else np.diag(units)
+    r, lower, upper = model["ranges"]
+    return dict(model, q=s @ model["q"] @ s, c=model["c"] * units, a=model["a"] @ s, lb=model["lb"] / units,
+                ub=model["ub"] / units, ranges=(r @ s, lower, upper))
+
+
+def with_range_slacks(model):
+    """The model as the library holds it: each range row lower <= r x <= upper
+    an equality r x - s = 0 whose column s in [lower, upper] follows the
+    model's columns (the range rows follow its other rows)."""
+    r, lower, upper = model["ranges"]
+    k = r.shape[0]
+    if not k:
+        return model
+    n = len(model["c"])
+    return dict(model, q=sp.block_diag([sp.csr_matrix(model["q"]), sp.csr_matrix((k, k))]).tocsr(),
+                c=np.concatenate([model["c"], np.zeros(k)]),
+                a=sp.bmat([[sp.csr_matrix(model["a"]), None], [r, -sp.eye(k)]], format="csr"),
+                senses=np.concatenate([model["senses"], np.full(k, "=")]), b=np.concatenate([model["b"], np.zeros(k)]),
+                lb=np.concatenate([model["lb"], lower]), ub=np.concatenate([model["ub"], upper]),
+                ranges=(sp.csr_matrix((0, n + k)), np.zeros(0), np.zeros(0)))
+
+
 def build(m, model):
     """The model's variables (an MVar) with its rows in the order given."""
     x = m.addMVar(len(model["c"]), lb=np.maximum(model["lb"], -PMR.INFINITY), ub=np.minimum(model["ub"], PMR.INFINITY))
     for row, sense, side in zip(model["a"], model["senses"], model["b"]):
         m.addConstr(row @ x <= side if sense == "<" else row @ x >= side if sense == ">" else row @ x == side)
+    columns = x.tolist()
+    r, lower, upper = model["ranges"]
+    for row, low, up in zip(sp.csr_matrix(r), lower, upper):
+        m.addRange(pm.LinExpr(row.data.tolist(), [columns[j] for j in row.indices]), low, up)
     m.setMObjective(model["q"], model["c"], model["constant"], sense=PMR.MINIMIZE)
     return x
+
+
+def solved(make, model):
+    """The model built on a new model of make() (solve_helpers' fixture) and
+    solved, within 10 seconds."""
+    m = make()
+    build(m, model)
+    m.Params.TimeLimit = 10
+    m.optimize()
+    return m
 
 
 def objective(model, x):
@@ -47,6 +99,7 @@ def conditions(m, model):
     variable's distance to the bound its sign calls for) against the size of
     the objective's terms; and the largest violation of a row or bound
     (relative to sides beyond 1)."""
+    model = with_range_slacks(model)
     x = np.array(m.getAttr("X", m.getVars()))
     pi = np.array(m.getAttr("Pi", m.getConstrs()) if len(model["b"]) else [])
     rc = np.array(m.getAttr("RC", m.getVars()))
@@ -75,6 +128,7 @@ def assert_optimal(m, model, stationarity=1e-7, complementarity=1e-7):
     """m ended OPTIMAL at a point whose value is ObjVal and whose duals keep
     the optimality conditions to the given shares."""
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
+    model = with_range_slacks(model)
     x = np.array(m.getAttr("X", m.getVars()))
     terms = abs(x @ model["q"] @ x) + np.abs(model["c"] * x).sum() + abs(model["constant"])
     assert m.ObjVal == pytest.approx(objective(model, x), rel=1e-9, abs=1e-12 * terms)

@@ -9,19 +9,11 @@ checked against the optimality conditions with the reported Pi and RC
 import numpy as np
 import pytest
 
-from qp_conditions import INF, assert_optimal, build, conditions, equality_least_squares, objective, qp, scaled
+from qp_conditions import INF, assert_optimal, conditions, equality_least_squares, objective, qp, scaled, solved
 from rivovivir import PMR
 from solve_helpers import make, solved_with_log  # noqa: F401
 
 SCALES = [1e-14, 1e-10, 1e-6, 1.0, 1e4, 1e8]
-
-
-def solved(make, model):
-    m = make()
-    build(m, model)
-    m.Params.TimeLimit = 10
-    m.optimize()
-    return m
 
 
 # min s (x0^2 + 2 x1^2 + 3 x2^2) over x0 + x1 + x2 = 1: x = (6, 3, 2) / 11,
