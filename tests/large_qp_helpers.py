@@ -21,6 +21,22 @@ def sparse_family(n, seed):
                 sense="<", b=rng.uniform(1, 2, m), lb=np.full(n, -1e3), ub=np.full(n, 1e3))
 
 
+def far_couplings(n):
+    """min 1/2 x'Qx + 1'x, Q = 10 I plus unit couplings of each column j with
+    2j+1 and 3j+2 (mod n); 3n/4 equality rows of ones at k, 2k and 3k+1
+    (mod n), right-hand side 1; 0 <= x <= 10. The couplings reach far
+    across the columns, so that the KKT system's factor fills in: one
+    factorisation takes about a second at n = 3500 and grows as n^3."""
+    j, m = np.arange(n), 3 * n // 4
+    couple = sp.csr_matrix((np.ones(2 * n), (np.concatenate([j, (2 * j + 1) % n]),
+                                             np.concatenate([(2 * j + 1) % n, (3 * j + 2) % n]))), (n, n))
+    k = np.arange(m)
+    a = sp.csr_matrix((np.ones(3 * m), (np.repeat(k, 3), np.column_stack([k, 2 * k % n, (3 * k + 1) % n]).ravel())),
+                      (m, n))
+    return dict(q=(couple + couple.T + 10 * sp.eye(n)).tocsr(), c=np.ones(n), a=a, sense="=", b=np.ones(m),
+                lb=np.zeros(n), ub=np.full(n, 10.0))
+
+
 def mostly_linear(n, seed, share, free_quadratic=False):
     """sparse_family's rows, bounds and costs with Q = F'F + 0.1 I over a
     share of the columns alone (F with two normal entries per row among

@@ -11,12 +11,14 @@ import pytest
 
 import rivovivir as pm
 from rivovivir import PMR
-from large_qp_helpers import build, sparse_family
+from large_qp_helpers import build, far_couplings, sparse_family
 from test_former_crashes import run
 
 # About 0.3 s on an idle machine; machines shared with other work run slower.
 HEEDED_WITHIN = 1.0
 SLOW_QP = sparse_family(6000, 11)
+# TimeLimit is heeded within this long, a loaded machine allowed for.
+LIMIT_HEEDED_WITHIN = 1.0
 
 
 @pytest.fixture
@@ -66,7 +68,7 @@ def test_terminate_stops_a_qp_promptly(slow_qp, how):
 def test_ctrl_c_stops_a_qp_promptly(tmp_path):
     out = run("""
         import os, signal, time
-        from large_qp_helpers import build, sparse_family
+        from large_qp_helpers import build, far_couplings, sparse_family
         env = pm.Env(empty=True)
         env.setParam("OutputFlag", 0)
         env.start()
@@ -90,3 +92,22 @@ def test_ctrl_c_stops_a_qp_promptly(tmp_path):
     outcome, status, heeded = out.split()
     assert (outcome, int(status)) == ("returned", PMR.INTERRUPTED)
     assert float(heeded) < HEEDED_WITHIN, heeded
+
+
+@pytest.mark.parametrize("limit", [0.2, 1.0])
+def test_time_limit_foresees_a_long_factorisation(limit):
+    # PIQP runs first; one factorisation of its KKT system takes seconds
+    # here (it cannot be interrupted), so a run that began it would end
+    # seconds past the limit.
+    env = pm.Env(empty=True)
+    env.setParam("OutputFlag", 0)
+    env.start()
+    m = build(pm.Model(env=env), far_couplings(6000))
+    m.Params.TimeLimit = limit
+    began = time.perf_counter()
+    m.optimize()
+    took = time.perf_counter() - began
+    assert (m.Status, m.SolCount) == (PMR.TIME_LIMIT, 0)
+    assert took < limit + LIMIT_HEEDED_WITHIN, took
+    m.dispose()
+    env.dispose()

@@ -7,6 +7,13 @@
 #include "qp/proxqp/matrices.h"
 
 namespace pelmora::solve {
+namespace {
+
+// The seconds of a multiply-add of the dense Cholesky factorisation PIQP's
+// dense back end makes of its n x n KKT system (n^3 / 6 of them).
+constexpr double kSecondsPerUpdate = 1e-10;
+
+}  // namespace
 
 QpAnswer piqp_dense(const LinearForm& f, double tolerance, const QpBudget& budget) {
   using Preconditioner = piqp_run::Watched<piqp::dense::RuizEquilibration<double>>;
@@ -20,6 +27,9 @@ QpAnswer piqp_dense(const LinearForm& f, double tolerance, const QpBudget& budge
     Eigen::Map<const Eigen::VectorXd> c(parts.g.data(), parts.n), lower(parts.lower.data(), parts.n),
         upper(parts.upper.data(), parts.n);
     s.setup(p, c, a, sides.b, g, sides.l, sides.u, lower, upper);
+  }, [&](const auto&) {
+    double n = parts.n;
+    return n * n * n / 6.0 * kSecondsPerUpdate;
   });
 }
 

@@ -7,6 +7,31 @@
 #include "qp/proxqp/matrices.h"
 
 namespace pelmora::solve {
+namespace {
+
+// The seconds of a multiply-add of PIQP's sparse LDL' factorisation, on the
+// slow side: so foreseen, the first factorisations of the largest QPs of
+// the standard test set (10,000 columns, dense blocks of Q) came to 1.4 and
+// 2.7 s where they took 1.2 and 2.2.
+constexpr double kSecondsPerUpdate = 1e-9;
+
+// The seconds PIQP's first factorisation is foreseen to take: its
+// multiply-adds are about half the sum of the squares of the factor's column
+// counts, known from the symbolic factorisation of its setup.
+double first_factorisation(piqp::KKTSolverBase<double, int, piqp::PIQP_SPARSE>& kkt) {
+  using Kkt = piqp::sparse::KKT<double, int>;
+  auto* full = dynamic_cast<Kkt*>(&kkt);
+  if (!full) return 0.0;  // another of PIQP's KKT forms: only the ones after the first are foreseen
+  const auto& columns = (full->*piqp_run::Inside<Kkt>::ldlt_of()).L_cols;
+  double updates = 0.0;
+  for (Eigen::Index j = 0; j + 1 < columns.size(); ++j) {
+    double count = static_cast<double>(columns[j + 1] - columns[j]);
+    updates += 0.5 * count * count;
+  }
+  return updates * kSecondsPerUpdate;
+}
+
+}  // namespace
 
 QpAnswer piqp_sparse(const LinearForm& f, double tolerance, const QpBudget& budget) {
   using Preconditioner = piqp_run::Watched<piqp::sparse::RuizEquilibration<double, int>>;
@@ -20,7 +45,7 @@ QpAnswer piqp_sparse(const LinearForm& f, double tolerance, const QpBudget& budg
     Eigen::Map<const Eigen::VectorXd> c(parts.g.data(), parts.n), lower(parts.lower.data(), parts.n),
         upper(parts.upper.data(), parts.n);
     s.setup(p, c, a, sides.b, g, sides.l, sides.u, lower, upper);
-  });
+  }, first_factorisation);
 }
 
 }  // namespace pelmora::solve

@@ -1,17 +1,25 @@
-// A PIQP solver that asks the budget and the stop once an iteration, and its
-// run to an answer in HiGHS's terms (qp/piqp/piqp_solve.h); included by
-// the *_backend.cpp files only.
+// A PIQP solver that asks the budget and the stop once an iteration and
+// before each factorisation of its KKT system, and its run to an answer in
+// HiGHS's terms (qp/piqp/piqp_solve.h); included by the *_backend.cpp files
+// only.
 //
 // PIQP takes its preconditioner as a type of the caller's choice and asks it,
 // once an iteration, to unscale the dual residual: Watched wraps PIQP's own
 // preconditioner there and throws Ended where the run is to end (the solver
-// object is dropped then; PIQP holds nothing that outlives it).
+// object is dropped then; PIQP holds nothing that outlives it). A
+// factorisation cannot be interrupted and takes seconds on a large QP with
+// dense blocks: WatchedKkt wraps PIQP's KKT solver, and a factorisation
+// that would end more than kOverrun past the budget is not begun (each
+// costs about as much as the last; the first is foretold from the size of
+// its factor).
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <memory>
+#include <type_traits>
 
 #include <piqp/piqp.hpp>
 
@@ -25,6 +33,9 @@ constexpr long kMostIterations = 250;
 // The stop (a callback of the user's among its questions) is asked at most
 // this often, in seconds; the budget at every iteration.
 constexpr double kStopInterval = 0.01;
+// A factorisation is begun where it is foreseen to end at most this long
+// past the budget.
+constexpr double kOverrun = 0.5;
 
 struct Ended {
   QpAnswer::End end;
@@ -46,6 +57,16 @@ class Watch {
       if (budget_.no_point()) throw Ended{QpAnswer::End::NoPoint};
     }
   }
+  // Before a factorisation: check(), and ends the run where the
+  // factorisation, as long as the last one (as `first_guess` before the
+  // first), would end more than kOverrun past the budget.
+  void before_factorising(double first_guess) {
+    check();
+    double foreseen = factorised_ < 0.0 ? first_guess : factorised_;
+    if (seconds(start_, Clock::now()) + foreseen > budget_.seconds + kOverrun) throw Ended{QpAnswer::End::TimeLimit};
+    factorising_ = Clock::now();
+  }
+  void after_factorising() { factorised_ = seconds(factorising_, Clock::now()); }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -53,7 +74,8 @@ class Watch {
     return std::chrono::duration<double>(to - from).count();
   }
   const QpBudget& budget_;
-  Clock::time_point start_, asked_;
+  Clock::time_point start_, asked_, factorising_;
+  double factorised_ = -1.0;  // the last factorisation's seconds
   bool asked_no_point_ = false;
 };
 
@@ -69,20 +91,88 @@ class Watched : public Base {
   }
 };
 
+// PIQP's KKT solver (of a back end whose matrices are `Kind`) that asks
+// `watch` before each factorisation and each solve.
+template <int Kind>
+class WatchedKkt : public piqp::KKTSolverBase<double, int, Kind> {
+  using Base = piqp::KKTSolverBase<double, int, Kind>;
+  using Data = std::conditional_t<Kind == piqp::PIQP_DENSE, piqp::dense::Data<double>, piqp::sparse::Data<double, int>>;
+  using Vec = piqp::Vec<double>;
+
+ public:
+  WatchedKkt(std::unique_ptr<Base> kkt, Watch& watch, double first_guess)
+      : kkt_(std::move(kkt)), watch_(watch), first_guess_(first_guess) {}
+  std::unique_ptr<Base> clone() const override {
+    return std::make_unique<WatchedKkt>(kkt_->clone(), watch_, first_guess_);
+  }
+  void update_data(const Data& data, int options) override { kkt_->update_data(data, options); }
+  bool update_scalings_and_factor(const Data& data, const double& delta, const Vec& x_reg,
+                                  const Vec& z_reg) override {
+    watch_.before_factorising(first_guess_);
+    bool factorised = kkt_->update_scalings_and_factor(data, delta, x_reg, z_reg);
+    watch_.after_factorising();
+    return factorised;
+  }
+  void solve(const Data& data, const Vec& rhs_x, const Vec& rhs_y, const Vec& rhs_z, Vec& lhs_x, Vec& lhs_y,
+             Vec& lhs_z) override {
+    watch_.check();
+    kkt_->solve(data, rhs_x, rhs_y, rhs_z, lhs_x, lhs_y, lhs_z);
+  }
+  void eval_P_x(const Data& data, const double& alpha, const Vec& x, Vec& z) override {
+    kkt_->eval_P_x(data, alpha, x, z);
+  }
+  void eval_A_xn_and_AT_xt(const Data& data, const double& alpha_n, const double& alpha_t, const Vec& xn,
+                           const Vec& xt, Vec& zn, Vec& zt) override {
+    kkt_->eval_A_xn_and_AT_xt(data, alpha_n, alpha_t, xn, xt, zn, zt);
+  }
+  void eval_G_xn_and_GT_xt(const Data& data, const double& alpha_n, const double& alpha_t, const Vec& xn,
+                           const Vec& xt, Vec& zn, Vec& zt) override {
+    kkt_->eval_G_xn_and_GT_xt(data, alpha_n, alpha_t, xn, xt, zn, zt);
+  }
+  void print_info() override { kkt_->print_info(); }
+
+ private:
+  std::unique_ptr<Base> kkt_;
+  Watch& watch_;
+  double first_guess_;
+};
+
+// A protected member of `Owner` reached from outside: PIQP keeps its KKT
+// solver and factor behind `protected`, with no accessor.
+template <class Owner>
+struct Inside : Owner {
+  static auto kkt_solver_of() { return &Inside::kkt_solver; }
+  static auto ldlt_of() { return &Inside::ldlt; }
+};
+
 // PIQP's solver `Solver` (set up on a Watched preconditioner) whose
-// preconditioner checks `watch`.
+// preconditioner and KKT solver check `watch`.
 template <class Solver>
 class WatchedSolver : public Solver {
  public:
   void watch(Watch* w) { this->m_preconditioner.watch = w; }
+  // After setup: the KKT solver wrapped, `first_guess` (given PIQP's) the
+  // seconds its first factorisation is foreseen to take.
+  template <class Guess>
+  void watch_factorisations(Watch& w, Guess first_guess) {
+    using System = std::remove_reference_t<decltype(this->m_kkt_system)>;
+    auto& kkt = this->m_kkt_system.*Inside<System>::kkt_solver_of();
+    if (!kkt) return;  // PIQP refused the QP: its solve says so
+    constexpr int kind = std::is_same_v<decltype(this->m_data), piqp::dense::Data<double>> ? piqp::PIQP_DENSE
+                                                                                             : piqp::PIQP_SPARSE;
+    double guess = first_guess(*kkt);
+    kkt = std::make_unique<WatchedKkt<kind>>(std::move(kkt), w, guess);
+  }
 };
 
 // Sets up `solver` by `setup` (PIQP's setup, given the solver), runs it to
 // its end, its budget or a stop, and the answer as HiGHS takes it (`parts`
 // are f's, as PIQP got it: sense * f minimised, bounds as a box).
-template <class Solver, class Setup>
+// `first_guess`, given PIQP's KKT solver after setup, foretells the seconds
+// of its first factorisation.
+template <class Solver, class Setup, class Guess>
 QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double tolerance, const QpBudget& budget,
-             Setup setup) {
+             Setup setup, Guess first_guess) {
   QpAnswer answer;
   piqp::Settings<double>& settings = solver.settings();
   settings.eps_abs = settings.eps_duality_gap_abs = tolerance;
@@ -94,6 +184,7 @@ QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double t
   piqp::Status status;
   try {
     setup(solver);
+    solver.watch_factorisations(watch, first_guess);
     watch.check();  // the setting out may take a while on a large QP
     status = solver.solve();
   } catch (const Ended& ended) {

@@ -17,6 +17,11 @@ namespace pelmora::solve {
 namespace {
 
 constexpr int kEquilibrationPasses = 5;
+// ProxQP's setting out and first inner iteration factorise its KKT system
+// and add the first active constraints to the factor one by one: about
+// kSecondsPerCube times the cube of the system's rows with every constraint
+// and bound in it (7 s on one of 9000).
+constexpr double kSecondsPerCube = 1e-11;
 
 // ProxQP's dense back end holds its matrices by rows: given so, they are
 // taken as they are rather than copied once more.
@@ -46,7 +51,8 @@ QpAnswer proxqp_dense(const LinearForm& f, double tolerance, const QpBudget& bud
     // iterations are as few.
     qp.settings.preconditioner_max_iter = kEquilibrationPasses;
     qp.init(h, g, a, sides.b, c, sides.l, sides.u, lower, upper);
-    answer.end = proxqp_slices::run(qp, budget, answer.iterations);
+    double rows = n + n_eq + n_in + static_cast<double>(parts.bounded.size());
+    answer.end = proxqp_slices::run(qp, budget, answer.iterations, kSecondsPerCube * rows * rows * rows);
     const auto& r = qp.results;
     answer.x.assign(r.x.data(), r.x.data() + n);
     highs_duals(f, parts, r.y.data(), r.z.data(), r.z.data() + n_in, answer);

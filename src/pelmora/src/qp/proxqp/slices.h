@@ -18,23 +18,36 @@ namespace pelmora::solve::proxqp_slices {
 // less. Each slice begins its inner schedule anew, which costs iterations
 // where an outer iteration is long: slices are kept no shorter.
 constexpr double kShortSlice = 0.15, kLongSlice = 1.0;
+// ProxQP has no time limit, and an outer iteration of its dense back end
+// took 30 s on a QP of 3000 columns (each change of its active set updates
+// a dense factor): a slice foreseen to end more than kOverrun past the
+// budget is cut to the inner iterations that fit (at the pace of the slice
+// before), or not begun where none fits. The first slice, ProxQP's setting
+// out, is foreseen by the caller; where it would take more than
+// kNearShare of the budget, it makes a single inner iteration.
+constexpr double kOverrun = 0.5, kNearShare = 0.25;
 
 // Runs `qp` (initialised, its settings set) to its end, its budget or a
-// stop; its results hold the last slice's answer.
+// stop; its results hold the last slice's answer. `setting_out`: the
+// seconds foreseen for its first inner iteration.
 template <class Qp>
-QpAnswer::End run(Qp& qp, const QpBudget& budget, double& iterations) {
+QpAnswer::End run(Qp& qp, const QpBudget& budget, double& iterations, double setting_out = 0.0) {
   using proxsuite::proxqp::InitialGuessStatus;
   using proxsuite::proxqp::QPSolverOutput;
   using Clock = std::chrono::steady_clock;
   auto seconds_since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
   Clock::time_point start = Clock::now();
+  const double inner_cap = static_cast<double>(qp.settings.max_iter_in);
   double outer = 0.0, per_slice = 1.0;
+  if (setting_out > budget.seconds + kOverrun) return QpAnswer::End::TimeLimit;
+  if (setting_out > kNearShare * budget.seconds) qp.settings.max_iter_in = 1;
   for (;;) {
     qp.settings.max_iter = static_cast<long>(std::max(1.0, std::min(per_slice, budget.outer_iterations - outer)));
     Clock::time_point begin = Clock::now();
     qp.solve();
     double took = seconds_since(begin);
-    iterations += static_cast<double>(qp.results.info.iter);
+    double inner = static_cast<double>(qp.results.info.iter);
+    iterations += inner;
     outer += static_cast<double>(qp.results.info.iter_ext);
     switch (qp.results.info.status) {
       case QPSolverOutput::PROXQP_SOLVED:
@@ -47,12 +60,19 @@ QpAnswer::End run(Qp& qp, const QpBudget& budget, double& iterations) {
         return QpAnswer::End::Failed;
     }
     if (outer >= budget.outer_iterations) return QpAnswer::End::Failed;
-    if (seconds_since(start) >= budget.seconds) return QpAnswer::End::TimeLimit;
+    double left = budget.seconds - seconds_since(start);
+    if (left <= 0.0) return QpAnswer::End::TimeLimit;
     if (iterations >= budget.iterations) return QpAnswer::End::IterationLimit;
     if (budget.stop && budget.stop()) return QpAnswer::End::Stopped;
     qp.settings.initial_guess = InitialGuessStatus::WARM_START_WITH_PREVIOUS_RESULT;
     if (took < kShortSlice) per_slice *= 2.0;
     else if (took > kLongSlice) per_slice = std::max(1.0, 0.5 * per_slice);
+    // The next slice at this one's pace per inner iteration.
+    double fits = std::floor((left + kOverrun) / (took / std::max(1.0, inner)));
+    double per_outer = inner / std::max(1.0, static_cast<double>(qp.results.info.iter_ext));
+    if (fits < 1.0) return QpAnswer::End::TimeLimit;
+    qp.settings.max_iter_in = static_cast<long>(std::min(inner_cap, std::max(1.0, fits)));
+    if (per_slice * per_outer > fits) per_slice = std::max(1.0, std::floor(fits / per_outer));
   }
 }
 
