@@ -138,10 +138,10 @@ def test_a_cycle_of_two_rows_gives_no_reach(make, sign):
                                               pytest.approx(61500))
 
 
-def cycle_model(rng):
+def cycle_model(rng, top=1e10):
     """One or two semi variables (mostly semi-continuous, now and then below
     0), each in a cycle of two rows with a column z >= 0, |x| <= a z and
-    z <= b |x| + c (ab < 1: |x| <= t, t from 1e6 to 1e10), so that following
+    z <= b |x| + c (ab < 1: |x| <= t, t from 1e6 to top), so that following
     its rows comes back to it; integer variables beside. Each semi variable
     is pulled out to t by its cost, or needs room that an integer buys, or
     must lie far out (beyond the library's first bound) for a benefit that
@@ -154,7 +154,7 @@ def cycle_model(rng):
         sign = 1 if rng.random() < 0.7 else -1
         vtype = N if rng.random() < 0.2 else S
         near = float(rng.choice([2e3, 1e4, 5e4]))
-        ts.append((sign, float(np.exp(rng.uniform(np.log(1e6), np.log(5e8 if vtype == N else 1e10))))))
+        ts.append((sign, float(np.exp(rng.uniform(np.log(1e6), np.log(5e8 if vtype == N else top))))))
         variables.append((vtype, near, INF) if sign > 0 else (vtype, -INF, -near))
     cycle = [len(variables) + j for j in range(opens)]
     variables += [(C, 0.0, INF)] * opens
@@ -216,11 +216,22 @@ def best_over_patterns(model, cost, extra=(), fixed=None):
     """The least of cost x over every on/off pattern of the semi variables
     and every value of the integer ones (fixed: some of them set), each
     pattern's model solved by scipy's milp (integral where a semi-integer
-    variable is on); None where none has a point."""
+    variable is on); None where none has a point. The continuous columns go
+    to milp in units of the row sides they meet (powers of 2), so that values
+    far out are near 1 where milp's absolute tolerances hold; a pattern milp
+    fails on is an error, not one without a point."""
     variables = model["variables"]
     rows = list(model["rows"]) + list(extra)
-    constraints = LinearConstraint(np.array([r[0] for r in rows]), [r[2] if r[1] != "<" else -np.inf for r in rows],
-                                   [r[2] if r[1] != ">" else np.inf for r in rows])
+    a = np.array([r[0] for r in rows])
+    rhs = np.array([r[2] for r in rows])
+    unit = np.ones(len(variables))
+    for j, (t, _, _) in enumerate(variables):
+        if t in (S, C):
+            sides = [abs(rhs[i] / a[i, j]) for i in range(len(rows)) if a[i, j] and rhs[i]]
+            unit[j] = 2.0 ** np.round(np.log2(max(sides + [1.0])))
+    a = a * unit
+    constraints = LinearConstraint(a, [r if s != "<" else -np.inf for (_, s, _), r in zip(rows, rhs)],
+                                   [r if s != ">" else np.inf for (_, s, _), r in zip(rows, rhs)])
     semis = [j for j, (t, _, _) in enumerate(variables) if t in (S, N)]
     integers = [j for j, (t, _, _) in enumerate(variables) if t in (I, B) and not (fixed and j in fixed)]
     lo = np.array([lb if abs(lb) < INF else -np.inf for _, lb, _ in variables])
@@ -238,7 +249,9 @@ def best_over_patterns(model, cost, extra=(), fixed=None):
             integral = np.zeros(len(variables), dtype=bool)
             for j, o in zip(semis, on):
                 integral[j] = o and variables[j][0] == N
-            found = milp(cost, constraints=constraints, bounds=(low, high), integrality=integral)
+            found = milp(cost * unit, constraints=constraints, bounds=(low / unit, high / unit),
+                         integrality=integral)
+            assert found.status in (0, 2), found.message
             if found.status == 0 and (best is None or found.fun < best):
                 best = found.fun
     return best
