@@ -7,8 +7,9 @@ For each problem it prints every solver's status, objective, seconds and
 whether its answer holds: the solver's optimal status, the objective within
 1e-6 of the reference (relative to max(1, |reference|)), and every row and
 bound within 1e-6 (relative to max(1, |side|)). The reference is the lowest
-objective among the PIQP and Clarabel answers that hold their rows and
-bounds (marked "disputed" where they differ by more than 1e-6); the data
+objective among the optimal answers that hold their rows and bounds, the
+module's included (a point of the model bounds its optimum from above),
+marked "disputed" where they differ by more than 1e-6; the data
 leave out the objective's constant term, so published tables of the set do
 not apply as they are. References are kept in the cache for runs without
 the peers. Then, per solver, the count solved within --limit and the
@@ -58,9 +59,9 @@ def close(value, reference):
 
 def reference_of(results, saved):
     """The reference objective and a note on where it came from."""
-    held = {s: r["objective"] for s, r in results.items() if s in PEERS and r["optimal"]
+    held = {s: r["objective"] for s, r in results.items() if r["optimal"]
             and r["violation"] is not None and r["violation"] <= TOLERANCE and r["objective"] is not None}
-    if not held:
+    if not set(held) & set(PEERS):  # the module alone sets no reference
         return saved, "saved" if saved is not None else "none"
     best = min(held.values())
     agree = all(close(v, best) for v in held.values())

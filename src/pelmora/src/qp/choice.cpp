@@ -18,10 +18,14 @@ constexpr int kSmallQp = 100;
 constexpr double kFewQuadratic = 0.1;
 // PIQP's and ProxQP's dense back ends take Q with at least kDenseShare of
 // its entries set, of at most kDenseColumns columns and kDenseEntries entries
-// in the dense copies of Q and the rows together.
+// in the dense copies of Q and the rows together, and (on QPs beyond the
+// small ones) at most kFewRows rows per column: with more, the products with
+// the dense rows outweigh Q in each iteration, and ProxQP's dense steps take
+// thousands of iterations.
 constexpr double kDenseShare = 0.1;
 constexpr int kDenseColumns = 3000;
 constexpr double kDenseEntries = 2e7;
+constexpr double kFewRows = 0.5;
 // PIQP's and ProxQP's residual tolerance, on the rows and on the
 // Lagrangian's gradient, in the QP's own units: on the scaled form its
 // bounds are kept to the tolerance times the column's scale, so it runs to
@@ -55,7 +59,8 @@ Shape shape_of(const LinearForm& f) {
 bool dense_fits(const Shape& s) {
   double triangle = 0.5 * s.columns * (s.columns + 1);
   return s.columns <= kDenseColumns && s.entries >= kDenseShare * triangle &&
-         s.columns * (s.columns + s.rows) <= kDenseEntries;
+         s.columns * (s.columns + s.rows) <= kDenseEntries &&
+         (s.rows <= kFewRows * s.columns || s.columns + s.rows <= kSmallQp);
 }
 
 const char* solver_name(QpSolver solver) {
