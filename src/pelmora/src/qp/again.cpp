@@ -32,6 +32,11 @@ constexpr double kCapIterations = 10000, kCapPerLine = 100;
 // small units (costs near 1e8 per unit squared) and no bound on one stated
 // in large units.
 constexpr double kProximalShare = 0.1;
+// The proximal runs that go first hand over to the next solver after this
+// long: where they answer, they take a fraction of it; a run of HiGHS's QP
+// solver that does not (its path differs with where its time slices fall)
+// may take minutes on a QP that PIQP solves in a fraction of a second.
+constexpr double kFirstWaySeconds = 1.0;
 
 // g's Hessian to `highs`, which holds g's rows and columns (HiGHS clears its
 // answer, point and basis then).
@@ -124,8 +129,15 @@ std::optional<int> QpSecondWay::first_run(LevelOutcome& out) {
 
 std::optional<int> QpSecondWay::run_next(LevelOutcome& out) {
   QpSolver solver = order_[next_++];
-  if (solver == QpSolver::ProximalRuns)
-    return proximal_way(out, "Solving the QP with a proximal term\n", {RunForm::Own});
+  if (solver == QpSolver::ProximalRuns) {
+    if (next_ < order_.size())
+      deadline_ = std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(kFirstWaySeconds));
+    std::optional<int> ended = proximal_way(out, "Solving the QP with a proximal term\n", {RunForm::Own});
+    deadline_.reset();
+    return ended;
+  }
   return solve_apart(s_, qp_, solver, options_, objectives_, out, &phase_one_);
 }
 
@@ -248,8 +260,11 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, RunForm form,
     // HiGHS's own regularisation of Q would stay in the answer; the proximal term takes its place.
     s_.highs.set_double("qp_regularization_value", 0.0);
     bool capped = cap(s_.highs);
+    if (deadline_ && std::chrono::steady_clock::now() >= *deadline_) return std::nullopt;
+    bool to_deadline = limit_to_deadline();
     int again = s_.run(limits, objectives_, false);
     s_.qp_from_given_start = false;  // taken by the run, unless a stop came first
+    if (to_deadline && again == kHighsModelStatusTimeLimit) return std::nullopt;
     if (stopped(again) && !(capped && again == kHighsModelStatusIterationLimit)) return again;
     if (again != kHighsModelStatusOptimal ||
         Highs_getSolution(s_.highs.get(), point.data(), nullptr, nullptr, nullptr) == kHighsStatusError)
@@ -292,6 +307,16 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, RunForm form,
     if (last) break;
   }
   return std::nullopt;
+}
+
+bool QpSecondWay::limit_to_deadline() {
+  if (!deadline_) return false;
+  double solve_left = INFINITY;
+  s_.highs.check(Highs_getDoubleOptionValue(s_.highs.get(), "time_limit", &solve_left), "Highs_getDoubleOptionValue");
+  double left = std::max(0.0, std::chrono::duration<double>(*deadline_ - std::chrono::steady_clock::now()).count());
+  if (left >= solve_left) return false;
+  s_.highs.set_double("time_limit", left);
+  return true;
 }
 
 std::optional<int> QpSecondWay::start_from_linear_part(const LinearForm& g) {

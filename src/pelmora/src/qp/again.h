@@ -26,6 +26,7 @@
 // first, in the QP's own form (qp/choice.h).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -93,6 +94,11 @@ class QpSecondWay {
   // before them): as solve_again says, the answer's instance left in the
   // session's place.
   std::optional<int> proximal_runs(const LinearForm& f, RunForm form, LevelOutcome& out);
+  // Before a run of HiGHS's QP solver among the proximal runs, its options
+  // set: where the runs have a deadline of their own (going first, with
+  // other solvers after them) sooner than the solve's time limit, HiGHS's
+  // time limit becomes that deadline; whether it did.
+  bool limit_to_deadline();
   // Before the first run in the QP's own form `g` (its proximal term
   // centred at 0): HiGHS holds g without Q, solved by the simplex method,
   // then g itself, the run to start from that optimum (where it has one).
@@ -113,6 +119,8 @@ class QpSecondWay {
   std::vector<QpSolver> order_;
   size_t next_ = 0;
   bool capped_ = false, tried_ = false;
+  // The end of the proximal runs that go first; none after them.
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 }  // namespace pelmora::solve
