@@ -13,6 +13,9 @@ namespace {
 // The share of the objective's terms with every column at its reach that
 // the size of the objective at x is at least.
 constexpr double kSpreadShare = 1e-3;
+// A row's side below this share of the model's largest counts as 0 for the
+// sizes of its columns.
+constexpr double kNegligibleSide = 1e-12;
 
 bool finite(double v) { return v > -1e100 && v < 1e100; }
 
@@ -55,12 +58,21 @@ std::vector<double> column_sizes(const LinearForm& f) {
     if (finite(f.col_lower[j])) bound[j] = std::fabs(f.col_lower[j]);
     if (finite(f.col_upper[j])) bound[j] = std::max(bound[j], std::fabs(f.col_upper[j]));
   }
+  // A side this far below the largest of the model's is rounding left in
+  // the data (2e-16 where 0 was meant): it gives its columns no size. (As a
+  // size, it let the linear model of the check below reach 1e-14 past a
+  // point, and so pass a point 7 % above the optimum.)
+  double largest_side = 0.0;
+  for (int i = 0; i < f.num_row(); ++i)
+    for (double side : {f.row_lower[i], f.row_upper[i]})
+      if (finite(side)) largest_side = std::max(largest_side, std::fabs(side));
+  auto size_of = [&](double side) {
+    return finite(side) && std::fabs(side) > kNegligibleSide * largest_side ? std::fabs(side) : 0.0;
+  };
   for (int i = 0; i < f.num_row(); ++i) {
     // The size of the row's activity: its largest finite side, or the sizes
     // of the terms of its bounded columns summed.
-    double side = 0.0, terms = 0.0;
-    if (finite(f.row_lower[i])) side = std::fabs(f.row_lower[i]);
-    if (finite(f.row_upper[i])) side = std::max(side, std::fabs(f.row_upper[i]));
+    double side = std::max(size_of(f.row_lower[i]), size_of(f.row_upper[i])), terms = 0.0;
     for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) terms += std::fabs(f.value[e]) * bound[f.index[e]];
     side = std::max(side, terms);
     for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) {
