@@ -36,7 +36,14 @@ constexpr double kProximalShare = 0.1;
 // long: where they answer, they take a fraction of it; a run of HiGHS's QP
 // solver that does not (its path differs with where its time slices fall)
 // may take minutes on a QP that PIQP solves in a fraction of a second.
+// The LP of the linear part that the runs start from has as long again of
+// its own (its simplex runs took over 20 s on BOYD2, 93,263 columns).
 constexpr double kFirstWaySeconds = 1.0;
+
+std::chrono::steady_clock::time_point first_way_deadline() {
+  return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                std::chrono::duration<double>(kFirstWaySeconds));
+}
 
 // g's Hessian to `highs`, which holds g's rows and columns (HiGHS clears its
 // answer, point and basis then).
@@ -130,10 +137,7 @@ std::optional<int> QpSecondWay::first_run(LevelOutcome& out) {
 std::optional<int> QpSecondWay::run_next(LevelOutcome& out) {
   QpSolver solver = order_[next_++];
   if (solver == QpSolver::ProximalRuns) {
-    if (next_ < order_.size())
-      deadline_ = std::chrono::steady_clock::now() +
-                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                      std::chrono::duration<double>(kFirstWaySeconds));
+    if (next_ < order_.size()) deadline_ = first_way_deadline();
     std::optional<int> ended = proximal_way(out, "Solving the QP with a proximal term\n", {RunForm::Own});
     deadline_.reset();
     return ended;
@@ -325,8 +329,14 @@ std::optional<int> QpSecondWay::start_from_linear_part(const LinearForm& g) {
   linear.hessian_index.clear();
   linear.hessian_value.clear();
   pass_form(linear, s_.highs, true);
-  int status = s_.run(options_(), objectives_, false);
-  if (stopped(status)) return status;
+  RunLimits limits = options_();
+  bool to_deadline = limit_to_deadline();
+  int status = s_.run(limits, objectives_, false);
+  // At the deadline of the runs that go first the runs end without a start
+  // (the first of them, seeing the deadline passed, hands over).
+  if (to_deadline && status == kHighsModelStatusTimeLimit) status = kHighsModelStatusUnknown;
+  else if (stopped(status)) return status;
+  else if (deadline_) deadline_ = first_way_deadline();  // the runs' own second
   QpRunStart start;
   bool vertex = status == kHighsModelStatusOptimal && start.take(s_.highs);
   pass_hessian(g, s_.highs);

@@ -102,7 +102,8 @@ class QpSecondWay {
   // Before the first run in the QP's own form `g` (its proximal term
   // centred at 0): HiGHS holds g without Q, solved by the simplex method,
   // then g itself, the run to start from that optimum (where it has one).
-  // The status of a stop or of a limit of the user's, else nothing.
+  // The status of a stop or of a limit of the user's, else nothing; the LP
+  // keeps the deadline of the runs as they do.
   std::optional<int> start_from_linear_part(const LinearForm& g);
   // The next solver of order_ (not HiGHS's own run): as solve_again says.
   std::optional<int> run_next(LevelOutcome& out);

@@ -33,12 +33,19 @@ constexpr double kFewRows = 0.5;
 // (where that leaves a bound broken in the QP's units, the proof fails and
 // the next solver runs).
 constexpr double kTolerance = 1e-9, kFinestTolerance = 1e-12;
+// ProxQP's sparse back end updates its factor one row at a time as each
+// inequality row or bounded column enters or leaves its active set, within
+// an inner iteration that nothing interrupts: on BOYD2 (93,263 columns,
+// 186,522 such rows) its second inner iteration had not ended after 5
+// minutes. Past kManyInequalities such rows it is not run.
+constexpr double kManyInequalities = 20000;
 
 struct Shape {
   double columns = 0, rows = 0, entries = 0;  // entries of Q's lower triangle
   double quadratic_columns = 0;               // columns with an entry in Q
   bool coupled = false;                       // Q has an entry off its diagonal
   bool equalities = false;                    // a row with equal sides
+  double inequalities = 0;                    // rows with sides apart, columns with a finite bound
 };
 
 Shape shape_of(const LinearForm& f) {
@@ -52,7 +59,13 @@ Shape shape_of(const LinearForm& f) {
         s.coupled = s.coupled || f.hessian_index[e] != j;
       }
   s.quadratic_columns = static_cast<double>(std::count(in_q.begin(), in_q.end(), 1));
-  for (int i = 0; i < f.num_row() && !s.equalities; ++i) s.equalities = f.row_lower[i] == f.row_upper[i];
+  for (int i = 0; i < f.num_row(); ++i) {
+    bool equal = f.row_lower[i] == f.row_upper[i];
+    s.equalities = s.equalities || equal;
+    s.inequalities += equal ? 0.0 : 1.0;
+  }
+  for (int j = 0; j < f.num_col(); ++j)
+    s.inequalities += std::isfinite(f.col_lower[j]) || std::isfinite(f.col_upper[j]) ? 1.0 : 0.0;
   return s;
 }
 
@@ -81,10 +94,14 @@ std::vector<QpSolver> solver_order(const LinearForm& f) {
   bool dense = dense_fits(s);
   QpSolver piqp = dense ? QpSolver::PiqpDense : QpSolver::PiqpSparse;
   QpSolver proxqp = dense ? QpSolver::ProxqpDense : QpSolver::ProxqpSparse;
-  if (s.columns + s.rows <= kSmallQp) return {QpSolver::Highs, piqp, proxqp};
-  if (s.quadratic_columns <= kFewQuadratic * s.columns) return {QpSolver::ProximalRuns, piqp, proxqp, QpSolver::Highs};
-  if (dense || (f.hessian_definite && s.coupled && !s.equalities)) return {proxqp, piqp, QpSolver::Highs};
-  return {piqp, proxqp, QpSolver::Highs};
+  std::vector<QpSolver> order;
+  if (s.columns + s.rows <= kSmallQp) order = {QpSolver::Highs, piqp, proxqp};
+  else if (s.quadratic_columns <= kFewQuadratic * s.columns) order = {QpSolver::ProximalRuns, piqp, proxqp, QpSolver::Highs};
+  else if (dense || (f.hessian_definite && s.coupled && !s.equalities)) order = {proxqp, piqp, QpSolver::Highs};
+  else order = {piqp, proxqp, QpSolver::Highs};
+  if (proxqp == QpSolver::ProxqpSparse && s.inequalities > kManyInequalities)
+    order.erase(std::find(order.begin(), order.end(), proxqp));
+  return order;
 }
 
 std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const std::function<RunLimits()>& options,
@@ -109,6 +126,8 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
       rows = run();
       return rows != kHighsModelStatusUnknown;
     };
+  // None begins with no time left (ProxQP's first slice is not foreseen).
+  if (budget.seconds <= 0.0) return kHighsModelStatusTimeLimit;
   s.message(cat("Solving the QP with ", solver_name(solver), "\n"));
   if (!s.begin_run_apart(limits, objectives)) return kHighsModelStatusInterrupt;
   auto begin = std::chrono::steady_clock::now();

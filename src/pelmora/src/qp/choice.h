@@ -32,7 +32,9 @@ enum class QpSolver { Highs, ProximalRuns, PiqpSparse, PiqpDense, ProxqpSparse, 
 // its columns and no row is an equality (measured: ProxQP there 2 to 50
 // times faster than PIQP, which needs many iterations to reach the
 // tolerance). Each back end of PIQP and ProxQP dense where Q is dense and
-// the dense copies stay small, else sparse.
+// the dense copies stay small, else sparse; ProxQP's sparse one not on QPs
+// with many inequality rows and bounded columns (an inner iteration of it
+// there may take minutes, beyond any time limit).
 std::vector<QpSolver> solver_order(const LinearForm& f);
 
 bool is_piqp(QpSolver solver);
