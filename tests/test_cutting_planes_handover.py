@@ -3,10 +3,11 @@ as its runs stop paying; where the time runs out as the loop stops short,
 the solve ends at the time limit with the loop's best point, and after a
 handover ObjBound is the best bound that either way proved.
 
-The model: at most four of ten items, each bought at a fixed cost, their
+The model: at most three of seven items, each bought at a fixed cost, their
 quantities within a cone whose radius is paid for linearly and by its
 square. The cuts at its MIP runs' answers stop moving them short of the
-feasibility tolerance, so the loop cannot finish it alone."""
+feasibility tolerance, so the loop cannot finish it alone. With eight items
+or more such a model goes to SCIP first."""
 import itertools
 import time
 
@@ -20,25 +21,25 @@ CB = PMR.Callback
 R = 1e4
 
 
-def cone_selection(m, seed):
-    """min f'z - v'x + c t + a t^2 over binaries z (at most four), 0 <= x <=
-    R z and |x| <= t <= R; returns the optimum, from a closed form per
-    choice of items: at radius t the best x is t v_S / |v_S|."""
+def cone_selection(m, seed, items=7, most=3):
+    """min f'z - v'x + c t + a t^2 over binaries z (at most `most` of
+    `items`), 0 <= x <= R z and |x| <= t <= R; returns the optimum, from a
+    closed form per choice of items: at radius t the best x is t v_S / |v_S|."""
     rng = np.random.default_rng(seed)
-    f, v = rng.uniform(0.2, 1.2, 10) * R, rng.uniform(0.5, 2, 10)
+    f, v = rng.uniform(0.2, 1.2, items) * R, rng.uniform(0.5, 2, items)
     c, a = rng.uniform(0, 0.6), rng.uniform(0.2, 0.6) / R
-    z, x = m.addMVar(10, vtype=PMR.BINARY), m.addMVar(10, ub=R)
+    z, x = m.addMVar(items, vtype=PMR.BINARY), m.addMVar(items, ub=R)
     t = m.addVar(ub=R)
     m.addConstr(x <= R * z)
-    m.addConstr(z.sum() <= 4)
+    m.addConstr(z.sum() <= most)
     m.addConstr(x @ x <= t * t)
     m.setObjective(f @ z - v @ x + c * t + a * t * t)
     best = 0.0
-    for k in range(1, 5):
-        for items in itertools.combinations(range(10), k):
-            norm = np.linalg.norm(v[list(items)])
+    for k in range(1, most + 1):
+        for chosen in itertools.combinations(range(items), k):
+            norm = np.linalg.norm(v[list(chosen)])
             radius = np.clip((norm - c) / (2 * a), 0.0, R)
-            best = min(best, f[list(items)].sum() - norm * radius + c * radius + a * radius * radius)
+            best = min(best, f[list(chosen)].sum() - norm * radius + c * radius + a * radius * radius)
     return best
 
 
@@ -58,7 +59,7 @@ def solve_logged(m, at_line=None):
     return lines
 
 
-@pytest.mark.parametrize("seed", [1, 2, 5])
+@pytest.mark.parametrize("seed", [0, 2, 5])
 def test_the_loop_hands_over_once_its_runs_stop_paying(make, seed):
     m = make()
     optimum = cone_selection(m, seed)
@@ -72,15 +73,15 @@ def test_the_loop_hands_over_once_its_runs_stop_paying(make, seed):
 
 
 # The round limit stops the loop short: after its relaxation's rounds (they
-# take 34), or after two MIP runs that proved the optimum to their tolerance,
+# take 29), or after two MIP runs that proved the optimum to their tolerance,
 # and then hands the model over. The time runs out at the log line named.
 @pytest.mark.parametrize("rounds, at, handed_over", [
-    (36, "Cutting planes stopped before converging: the round limit", False),
+    (31, "Cutting planes stopped before converging: the round limit", False),
     (60, "Solving with SCIP", True),
 ], ids=["as the loop stops short", "as SCIP begins"])
 def test_time_running_out_ends_at_the_limit_with_the_best_bound(make, rounds, at, handed_over):
     m = make()
-    optimum = cone_selection(m, 1)
+    optimum = cone_selection(m, 0)
     m.Params.BarIterLimit = rounds
     m.Params.TimeLimit = 2.0
     start = time.perf_counter()
@@ -97,3 +98,16 @@ def test_time_running_out_ends_at_the_limit_with_the_best_bound(make, rounds, at
         assert m.ObjBound >= optimum - 1e-4 * abs(optimum)
     if m.SolCount:
         assert m.ObjVal >= optimum - 1e-6 * abs(optimum)
+
+
+# With eight items or more SCIP answers first (the loop's runs would stall
+# as above, then hand over): at the optimum, in about SCIP's own time.
+@pytest.mark.parametrize("seed", [1, 4])
+def test_a_cone_of_many_switched_items_goes_to_scip_first(make, seed):
+    m = make()
+    optimum = cone_selection(m, seed, items=10, most=4)
+    lines = solve_logged(m)
+    assert m.Status == PMR.OPTIMAL
+    assert abs(m.ObjVal - optimum) <= m.Params.MIPGap * abs(optimum)
+    assert "Solving with SCIP: columns switched by binaries within a ball or a cone\n" in lines
+    assert not any(line.startswith(("Round ", "Solving MIP model")) for line in lines)

@@ -72,15 +72,11 @@ bool large_units(const ModelData& d) {
 // unit commitment's fuel costs, for one.
 // SCIP strengthens such terms (perspective cuts); the loop's MIP runs go on
 // and on.
-bool switched_squares(const ModelData& d) {
-  if (d.qobj_val.empty()) return false;
+// The continuous columns that a binary switches on and off: those in a
+// row of the two alone.
+std::vector<char> switched_columns(const ModelData& d) {
   const Columns& v = d.vars;
-  std::vector<char> square(v.size(), 0), switched(v.size(), 0);
-  for (size_t t = 0; t < d.qobj_val.size(); ++t) {
-    int a = d.qobj_row[t], b = d.qobj_col[t];
-    if (a != b || v.type[a] != 'C') return false;
-    square[a] = 1;
-  }
+  std::vector<char> switched(v.size(), 0);
   const Rows& r = d.rows;
   for (int i = 0; i < r.size(); ++i) {
     if (r.offsets.size(i) != 2) continue;
@@ -90,12 +86,51 @@ bool switched_squares(const ModelData& d) {
       if (v.type[x] == 'C' && v.type[z] == 'B') switched[x] = 1;
     }
   }
+  return switched;
+}
+
+bool switched_squares(const ModelData& d) {
+  if (d.qobj_val.empty()) return false;
+  const Columns& v = d.vars;
+  std::vector<char> square(v.size(), 0);
+  for (size_t t = 0; t < d.qobj_val.size(); ++t) {
+    int a = d.qobj_row[t], b = d.qobj_col[t];
+    if (a != b || v.type[a] != 'C') return false;
+    square[a] = 1;
+  }
+  std::vector<char> switched = switched_columns(d);
   int count = 0;
   for (int j = 0; j < v.size(); ++j) {
     if (square[j] && !switched[j]) return false;
     count += square[j];
   }
   return count >= kSwitchedSquares;
+}
+
+// A quadratic constraint <= (a ball, or a cone with its radius as the one
+// square of negative sign) of squares of single columns, at least
+// kSwitchedSquares of them continuous columns switched by binaries: items
+// chosen whose quantities share a ball or a cone. The cuts of the loop's
+// MIP runs stop short of the feasibility tolerance at their answers (it
+// took about three times as long as SCIP alone, by handing over at last).
+bool switched_ball(const ModelData& d) {
+  const QuadRows& q = d.qconstrs;
+  if (q.size() == 0) return false;
+  const Columns& v = d.vars;
+  std::vector<char> switched = switched_columns(d);
+  for (int i = 0; i < q.size(); ++i) {
+    if (q.sense[i] != '<') continue;
+    int count = 0, negative = 0;
+    bool squares = true;
+    for (size_t t = q.quad.begin(i); t < q.quad.end(i) && squares; ++t) {
+      int a = q.qrow[t], b = q.qcol[t];
+      squares = a == b;
+      if (q.qval[t] < 0.0) ++negative;
+      else count += v.type[a] == 'C' && switched[a];
+    }
+    if (squares && negative <= 1 && count >= kSwitchedSquares) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -113,6 +148,7 @@ Route choose_way(const ModelData& d, const ParamValues& p, bool integer) {
   if (semi_range_apart(d)) r.reason = "semi-continuous ranges apart from 0";
   else if (large_units(d)) r.reason = "a model in large units";
   else if (switched_squares(d)) r.reason = "squares of columns switched by binaries in the objective";
+  else if (switched_ball(d)) r.reason = "columns switched by binaries within a ball or a cone";
   r.scip_first = !r.reason.empty();
   return r;
 }

@@ -11,7 +11,9 @@
 //    of a continuous column or a row side of 1e6 or more), or whose
 //    quadratic objective is a sum of squares of at least 8 columns that
 //    binaries switch on and off (SCIP's perspective cuts close those gaps
-//    where the loop's MIP runs do not).
+//    where the loop's MIP runs do not), or that has a quadratic constraint
+//    holding at least 8 such columns within a ball or a cone (the cuts of
+//    the loop's MIP runs stop short of the tolerance there).
 // A callback, lazy constraints and PoolSearchMode change nothing: each side
 // serves them, and the callback sees one solve across both.
 // The loop's answer hands over to SCIP where the loop ends on NUMERIC, its
