@@ -6,6 +6,7 @@
 
 #include "convex/forms.h"
 #include "core/errors.h"
+#include "solve/evaluate.h"
 #include "solve/hessian.h"
 
 namespace pelmora::scip {
@@ -50,16 +51,50 @@ bool semi_range_apart(const ModelData& d) {
   return false;
 }
 
+// Per column, the largest size its linear rows let it take through their
+// sides and their integer columns alone: over its rows, a finite side plus
+// the row's integer columns at their farther bounds, over the column's
+// coefficient. 0 where no row tells (rows of continuous columns only, with
+// sides 0); infinite where an integer column of a row has no finite bound.
+std::vector<double> row_reach(const ModelData& d) {
+  const Columns& v = d.vars;
+  const Rows& r = d.rows;
+  std::vector<double> reach(v.size(), 0.0);
+  for (int i = 0; i < r.size(); ++i) {
+    double side = 0.0;
+    for (double s : {r.lo[i], r.hi[i]})
+      if (std::fabs(s) < PMR_INFINITY) side = std::max(side, std::fabs(s));
+    double integers = 0.0;
+    for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) {
+      int k = r.col[e];
+      if (v.type[k] == 'C' || v.type[k] == 'S') continue;
+      auto [lo, up] = solve::column_bounds(v, k);  // a binary's in [0, 1]
+      double far = std::max(std::fabs(lo), std::fabs(up));
+      integers += far >= PMR_INFINITY ? INFINITY : std::fabs(r.val[e]) * far;
+    }
+    for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e)
+      if (r.val[e] != 0.0) reach[r.col[e]] = std::max(reach[r.col[e]], (side + integers) / std::fabs(r.val[e]));
+  }
+  return reach;
+}
+
 // A quadratic objective beside a finite bound of a continuous column or a
-// side of a linear row of kLargeUnits or more. (Quadratic constraints in
-// such units alone the loop holds to 1e-12 of their size, SCIP to its
-// feasibility tolerance of it.)
+// side of a linear row of kLargeUnits or more; a bound only where the
+// column's rows let it reach as far (or tell nothing): deviation columns
+// bounded at 2e6 in rows of sides near 1000 are no model in large units
+// (SCIP, handed them in units of their bounds, failed with LP errors or
+// ended its search short where the loop solved them). (Quadratic
+// constraints in such units alone the loop holds to 1e-12 of their size,
+// SCIP to its feasibility tolerance of it.)
 bool large_units(const ModelData& d) {
   if (d.qobj_val.empty()) return false;
   auto large = [](double v) { return std::fabs(v) >= kLargeUnits && std::fabs(v) < PMR_INFINITY; };
   const Columns& v = d.vars;
+  std::vector<double> reach = row_reach(d);
   for (int j = 0; j < v.size(); ++j)
-    if ((v.type[j] == 'C' || v.type[j] == 'S') && (large(v.lb[j]) || large(v.ub[j]))) return true;
+    if ((v.type[j] == 'C' || v.type[j] == 'S') && (large(v.lb[j]) || large(v.ub[j])) &&
+        (reach[j] == 0.0 || reach[j] >= kLargeUnits))
+      return true;
   const Rows& r = d.rows;
   for (int i = 0; i < r.size(); ++i)
     if (large(r.lo[i]) || large(r.hi[i])) return true;

@@ -7,8 +7,9 @@
 //    its default): SCIP solves it as it is, non-convex, to a global optimum;
 //  - a model with integers that has semi-continuous ranges apart from 0
 //    (which the loop holds by switches of its own and bounds it raises
-//    beyond 1e5), or is in large units (a quadratic objective beside a bound
-//    of a continuous column or a row side of 1e6 or more), or whose
+//    beyond 1e5), or is in large units (a quadratic objective beside a row
+//    side of 1e6 or more, or a bound of a continuous column as large that
+//    its rows let it reach), or whose
 //    quadratic objective is a sum of squares of at least 8 columns that
 //    binaries switch on and off (SCIP's perspective cuts close those gaps
 //    where the loop's MIP runs do not), or that has a quadratic constraint
