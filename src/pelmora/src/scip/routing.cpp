@@ -101,14 +101,8 @@ bool large_units(const ModelData& d) {
   return false;
 }
 
-// A quadratic objective that is a sum of squares of single continuous
-// columns, each switched on and off by a binary (a row x - u z <= 0 or
-// x - l z >= 0 of the two alone), of at least kSwitchedSquares columns:
-// unit commitment's fuel costs, for one.
-// SCIP strengthens such terms (perspective cuts); the loop's MIP runs go on
-// and on.
 // The continuous columns that a binary switches on and off: those in a
-// row of the two alone.
+// row of the two alone (x - u z <= 0 or x - l z >= 0).
 std::vector<char> switched_columns(const ModelData& d) {
   const Columns& v = d.vars;
   std::vector<char> switched(v.size(), 0);
@@ -124,6 +118,11 @@ std::vector<char> switched_columns(const ModelData& d) {
   return switched;
 }
 
+// A quadratic objective that is a sum of squares of single continuous
+// columns, each switched on and off by a binary, of at least
+// kSwitchedSquares columns: unit commitment's fuel costs, for one.
+// SCIP strengthens such terms (perspective cuts); the loop's MIP runs go on
+// and on.
 bool switched_squares(const ModelData& d) {
   if (d.qobj_val.empty()) return false;
   const Columns& v = d.vars;
