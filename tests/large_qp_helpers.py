@@ -21,19 +21,22 @@ def sparse_family(n, seed):
                 sense="<", b=rng.uniform(1, 2, m), lb=np.full(n, -1e3), ub=np.full(n, 1e3))
 
 
-def far_couplings(n):
+def far_couplings(n, quadratic=None):
     """min 1/2 x'Qx + 1'x, Q = 10 I plus unit couplings of each column j with
     2j+1 and 3j+2 (mod n); 3n/4 equality rows of ones at k, 2k and 3k+1
     (mod n), right-hand side 1; 0 <= x <= 10. The couplings reach far
     across the columns, so that the KKT system's factor fills in: one
-    factorisation takes about a second at n = 3500 and grows as n^3."""
-    j, m = np.arange(n), 3 * n // 4
-    couple = sp.csr_matrix((np.ones(2 * n), (np.concatenate([j, (2 * j + 1) % n]),
-                                             np.concatenate([(2 * j + 1) % n, (3 * j + 2) % n]))), (n, n))
+    factorisation takes about a second at n = 3500 and grows as n^3.
+    With `quadratic`, Q is that of the first `quadratic` columns alone."""
+    j, m, nq = np.arange(n), 3 * n // 4, quadratic or n
+    jq = np.arange(nq)
+    couple = sp.csr_matrix((np.ones(2 * nq), (np.concatenate([jq, (2 * jq + 1) % nq]),
+                                              np.concatenate([(2 * jq + 1) % nq, (3 * jq + 2) % nq]))), (n, n))
     k = np.arange(m)
     a = sp.csr_matrix((np.ones(3 * m), (np.repeat(k, 3), np.column_stack([k, 2 * k % n, (3 * k + 1) % n]).ravel())),
                       (m, n))
-    return dict(q=(couple + couple.T + 10 * sp.eye(n)).tocsr(), c=np.ones(n), a=a, sense="=", b=np.ones(m),
+    diagonal = sp.diags((j < nq) * 10.0)
+    return dict(q=(couple + couple.T + diagonal).tocsr(), c=np.ones(n), a=a, sense="=", b=np.ones(m),
                 lb=np.zeros(n), ub=np.full(n, 10.0))
 
 
@@ -63,6 +66,30 @@ def portfolio(n, seed):
                 ub=np.full(n, 0.1))
 
 
+def far_sides(n, seed):
+    """min 10 t1^2 - 20 t1 + t2^2 - 2 t2 (optimum -11 at t1 = t2 = 1) over n
+    columns x >= 0.1 in 5 blocks, t1 and t2 at most every x_j; each block's
+    x keeps an equality row of counts 3 to 39 (sides near 1e4 per column),
+    the last four one of weights 15,000 to 61,000 too (sides near 4e6 per
+    column), both at a random point."""
+    rng = np.random.default_rng(seed)
+    rows, cols, vals, r = [], [], [], 0
+    for k, block in enumerate(np.array_split(np.arange(n), 5)):
+        rows, cols = rows + [r] * len(block), cols + list(block)
+        vals, r = vals + list(rng.integers(3, 40, len(block)).astype(float)), r + 1
+        if k:
+            rows, cols = rows + [r] * len(block), cols + list(block)
+            vals, r = vals + list(rng.uniform(15000, 61000, len(block))), r + 1
+    a = sp.csr_matrix((vals, (rows, cols)), (r, n + 2))
+    b = a @ np.r_[rng.uniform(0.1, 200, n), 0, 0]
+    j = np.arange(n)
+    below = sp.csr_matrix((np.r_[np.ones(2 * n), -np.ones(2 * n)],
+                           (np.r_[j, n + j, j, n + j], np.r_[j, j, np.full(n, n), np.full(n, n + 1)])), (2 * n, n + 2))
+    return dict(q=sp.diags(np.r_[np.zeros(n), 20.0, 2.0]).tocsr(), c=np.r_[np.zeros(n), -20.0, -2.0],
+                a=sp.vstack([a, below]).tocsr(), sense=np.r_[np.full(r, "="), np.full(2 * n, ">")],
+                b=np.r_[b, np.zeros(2 * n)], lb=np.r_[np.full(n, 0.1), -np.inf, -np.inf], ub=np.full(n + 2, np.inf))
+
+
 def build(m, d):
     x = m.addMVar(len(d["c"]), lb=d["lb"], ub=d["ub"])
     m.addMConstr(d["a"], x, d["sense"], d["b"])
@@ -83,8 +110,9 @@ def kkt(m, d, unit=1.0):
     g = d["q"] @ x + d["c"]
     scale = max(unit, np.abs(g).max())
     residual = np.abs(g - d["a"].T @ pi - rc).max() / scale
-    wrong = max(pi.max() if d["sense"] == "<" else 0.0, 0.0) / scale
-    violation = max((d["a"] @ x - d["b"]).max() if d["sense"] == "<" else np.abs(d["a"] @ x - d["b"]).max(),
+    sense, over = np.broadcast_to(np.asarray(d["sense"]), pi.shape), d["a"] @ x - d["b"]
+    wrong = max(np.where(sense == "<", pi, np.where(sense == ">", -pi, 0.0)).max(), 0.0) / scale
+    violation = max(np.where(sense == "<", over, np.where(sense == ">", -over, np.abs(over))).max(),
                     (d["lb"] - x).max(), (x - d["ub"]).max(), 0.0)
     # A reduced cost of 0 adds nothing, also towards a side a variable lacks.
     distance = np.where(rc == 0, 0.0, np.where(rc > 0, x - d["lb"], d["ub"] - x))

@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 from rivovivir import PMR
-from large_qp_helpers import kkt, mostly_linear, objective, portfolio, solved, sparse_family
+from large_qp_helpers import far_sides, kkt, mostly_linear, objective, portfolio, solved, sparse_family
 
 
 @pytest.mark.parametrize("d, backend, seconds", [
@@ -80,4 +80,23 @@ def test_a_mostly_linear_qp_is_solved_by_proximal_runs(d, seconds):
     assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
     x = np.array(m.getAttr("X", m.getVars()))
     assert m.ObjVal == pytest.approx(objective(d, x), rel=1e-12)
+    m.dispose()
+
+
+# Rows of sides near 1e4 and 4e6 per column, columns at 0.1 and above: PIQP,
+# which equilibrates the QP it is handed, stalls on the QP in the units the
+# library hands it (its 250 iterations end short of its tolerance) and
+# solves it in its own.
+@pytest.mark.parametrize("n, seed", [(1000, 0), (2000, 1)])
+def test_a_qp_that_piqp_fails_on_scaled_is_solved_in_its_own_units(n, seed):
+    d = far_sides(n, seed)
+    m, lines = solved(d)
+    assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
+    assert "PIQP ended without an answer after 250 iterations" in lines
+    assert "Solving the QP with PIQP's sparse back end on the QP in its own units" in lines
+    assert any(line.startswith("PIQP solved the QP in ") for line in lines)
+    assert m.ObjVal == pytest.approx(-11.0, abs=1e-8)
+    residual, wrong, violation, gap = kkt(m, d)
+    # Rows of sides up to 2e9 are kept to their rounding.
+    assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-14 * np.abs(d["b"]).max() and gap <= 1e-6
     m.dispose()

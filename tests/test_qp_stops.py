@@ -111,3 +111,26 @@ def test_time_limit_foresees_a_long_factorisation(limit):
     assert took < limit + LIMIT_HEEDED_WITHIN, took
     m.dispose()
     env.dispose()
+
+
+def test_time_limit_counts_the_time_spent_before_piqp():
+    # Q involves a tenth of the columns: the proximal runs go first and hand
+    # over after their 2 s; PIQP's iterations take about half a second each,
+    # and PIQP has what is left of the limit, not the whole of it.
+    env = pm.Env(empty=True)
+    env.setParam("OutputFlag", 0)
+    env.start()
+    m = build(pm.Model(env=env), far_couplings(6000, quadratic=600))
+    m.Params.TimeLimit = 4.0
+    m.Params.OutputFlag, m.Params.LogToConsole = 1, 0  # the log reaches the callback alone
+    lines = []
+    began = time.perf_counter()
+    m.optimize(lambda model, where: where == PMR.Callback.MESSAGE
+               and lines.append(model.cbGet(PMR.Callback.MSG_STRING).rstrip("\n")))
+    took = time.perf_counter() - began
+    assert "Solving the QP with a proximal term" in lines
+    assert "Solving the QP with PIQP's sparse back end" in lines
+    assert (m.Status, m.SolCount) == (PMR.TIME_LIMIT, 0)
+    assert took < m.Params.TimeLimit + LIMIT_HEEDED_WITHIN, took
+    m.dispose()
+    env.dispose()

@@ -20,6 +20,7 @@ struct QpAnswer {
   End end = End::Failed;
   std::vector<double> x, row_dual, col_dual;
   double iterations = 0;  // the solver's iterations (ProxQP's inner ones, of all slices)
+  double setting_out = 0;  // PIQP's seconds before its first iteration (its setup)
 };
 
 struct QpBudget {

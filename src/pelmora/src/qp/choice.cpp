@@ -37,8 +37,12 @@ constexpr double kTolerance = 1e-9, kFinestTolerance = 1e-12;
 // inequality row or bounded column enters or leaves its active set, within
 // an inner iteration that nothing interrupts: on BOYD2 (93,263 columns,
 // 186,522 such rows) its second inner iteration had not ended after 5
-// minutes. Past kManyInequalities such rows it is not run.
-constexpr double kManyInequalities = 20000;
+// minutes. Past kManyInequalities such rows it is not run. After PIQP (on
+// QPs PIQP proved nothing on) it runs on at most kFewInequalities: on the
+// standard test set's QPs with 5,500 to 40,000 such rows its first inner
+// iteration took 1.4 to 45 s, and on QPILOTNO's 2,446 a first outer one
+// took 15 s.
+constexpr double kManyInequalities = 20000, kFewInequalities = 2000;
 
 struct Shape {
   double columns = 0, rows = 0, entries = 0;  // entries of Q's lower triangle
@@ -85,6 +89,16 @@ const char* solver_name(QpSolver solver) {
   }
 }
 
+// `a`, an answer of qp.own_form(), in qp.form()'s units: x over the column
+// scales, the duals times the objective's scale (reduced costs times the
+// column's scale too).
+void in_form_units(const ScaledQp& qp, QpAnswer& a) {
+  double objective = qp.objective_scale();
+  for (size_t j = 0; j < a.x.size(); ++j) a.x[j] /= qp.column_scale(static_cast<int>(j));
+  for (size_t j = 0; j < a.col_dual.size(); ++j) a.col_dual[j] *= objective * qp.column_scale(static_cast<int>(j));
+  for (double& y : a.row_dual) y *= objective;
+}
+
 }  // namespace
 
 bool is_piqp(QpSolver solver) { return solver == QpSolver::PiqpSparse || solver == QpSolver::PiqpDense; }
@@ -99,8 +113,11 @@ std::vector<QpSolver> solver_order(const LinearForm& f) {
   else if (s.quadratic_columns <= kFewQuadratic * s.columns) order = {QpSolver::ProximalRuns, piqp, proxqp, QpSolver::Highs};
   else if (dense || (f.hessian_definite && s.coupled && !s.equalities)) order = {proxqp, piqp, QpSolver::Highs};
   else order = {piqp, proxqp, QpSolver::Highs};
-  if (proxqp == QpSolver::ProxqpSparse && s.inequalities > kManyInequalities)
-    order.erase(std::find(order.begin(), order.end(), proxqp));
+  if (proxqp == QpSolver::ProxqpSparse) {
+    auto at = std::find(order.begin(), order.end(), proxqp);
+    bool after_piqp = std::find(order.begin(), at, piqp) != at;
+    if (s.inequalities > (after_piqp ? kFewInequalities : kManyInequalities)) order.erase(at);
+  }
   return order;
 }
 
@@ -111,9 +128,14 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
   const char* who = is_piqp(solver) ? "PIQP" : "ProxQP";
   RunLimits limits = options();
   QpBudget budget;
-  // options() set HiGHS's time limit to what is left of the solve's.
+  // options() set HiGHS's time limit to what is left of the level's, which
+  // is TimeLimit itself where the level has no share of its own: the time
+  // the solve has spent counts against TimeLimit too (a PIQP run after the
+  // proximal runs' 2 s went on to 2 s past it).
   s.highs.check(Highs_getDoubleOptionValue(s.highs.get(), "time_limit", &budget.seconds),
                 "Highs_getDoubleOptionValue");
+  double limit = s.model.env().params.get_dbl(P_TimeLimit);
+  if (limit < 1e100) budget.seconds = std::min(budget.seconds, limit - s.seconds());
   budget.iterations = limits.iteration_limit;
   budget.stop = [&s] { return s.stop_between_slices(); };
   // A run of PIQP that goes on past its first moments may be one on a QP
@@ -121,6 +143,7 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
   int rows = kHighsModelStatusUnknown;
   if (is_piqp(solver) && phase_one && *phase_one)
     budget.no_point = [&] {
+      if (!*phase_one) return false;  // made in PIQP's first attempt
       std::function<int()> run = std::move(*phase_one);
       *phase_one = nullptr;
       rows = run();
@@ -128,42 +151,61 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
     };
   // None begins with no time left (ProxQP's first slice is not foreseen).
   if (budget.seconds <= 0.0) return kHighsModelStatusTimeLimit;
-  s.message(cat("Solving the QP with ", solver_name(solver), "\n"));
   if (!s.begin_run_apart(limits, objectives)) return kHighsModelStatusInterrupt;
-  auto begin = std::chrono::steady_clock::now();
-  double tolerance = std::max(kFinestTolerance, kTolerance / qp.largest_column_scale());
-  const Kernels& run = kernels();
-  QpAnswer answer;
-  switch (solver) {
-    case QpSolver::PiqpSparse: answer = run.piqp_sparse(f, tolerance, budget); break;
-    case QpSolver::PiqpDense: answer = run.piqp_dense(f, tolerance, budget); break;
-    case QpSolver::ProxqpDense: answer = run.proxqp_dense(f, tolerance, budget); break;
-    default: answer = run.proxqp_sparse(f, tolerance, budget); break;
+  // PIQP equilibrates the QP it gets: on most QPs it does as well or better
+  // on ours (QPILOTNO; objectives nearer the optimum), on some worse (BOYD2:
+  // it stalled at a primal residual of 1e-3 on ours, and solves it in its
+  // own units). Where it proves nothing on ours, it runs again on the QP in
+  // its own units in what is left, where that leaves time for a setup as
+  // long as the first's (a setup cannot be interrupted).
+  bool piqp = is_piqp(solver);
+  double setting_out = 0.0;
+  for (int attempt = 0; attempt < (piqp ? 2 : 1); ++attempt) {
+    bool own = attempt == 1;
+    if (attempt > 0 && budget.seconds <= setting_out) return kHighsModelStatusTimeLimit;
+    s.message(cat("Solving the QP with ", solver_name(solver), own ? " on the QP in its own units" : "", "\n"));
+    auto begin = std::chrono::steady_clock::now();
+    double tolerance = own ? kTolerance : std::max(kFinestTolerance, kTolerance / qp.largest_column_scale());
+    const LinearForm& given = own ? qp.own_form() : f;
+    const Kernels& run = kernels();
+    QpAnswer answer;
+    switch (solver) {
+      case QpSolver::PiqpSparse: answer = run.piqp_sparse(given, tolerance, budget); break;
+      case QpSolver::PiqpDense: answer = run.piqp_dense(given, tolerance, budget); break;
+      case QpSolver::ProxqpDense: answer = run.proxqp_dense(given, tolerance, budget); break;
+      default: answer = run.proxqp_sparse(given, tolerance, budget); break;
+    }
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    s.iterations += answer.iterations;
+    setting_out = answer.setting_out;
+    budget.seconds -= took;
+    budget.iterations -= answer.iterations;
+    switch (answer.end) {
+      case QpAnswer::End::Stopped:
+        return kHighsModelStatusInterrupt;
+      case QpAnswer::End::TimeLimit:
+        return kHighsModelStatusTimeLimit;
+      case QpAnswer::End::IterationLimit:
+        return kHighsModelStatusIterationLimit;
+      case QpAnswer::End::Failed:
+        s.message(cat(who, " ended without an answer after ", answer.iterations, " iterations\n"));
+        continue;
+      case QpAnswer::End::NoPoint:
+        return rows;  // infeasible, or the status of a stop or a limit that ended the phase one
+      case QpAnswer::End::Solved:
+        break;
+    }
+    if (own) in_form_units(qp, answer);
+    if (!qp.proved_by_duals(s, answer.x, answer.row_dual)) {
+      s.message(cat(who, "'s answer is not proved optimal\n"));
+      continue;
+    }
+    s.message(cat(who, " solved the QP in ", answer.iterations, " iterations and ", std::round(took * 100.0) / 100.0,
+                  " seconds\n"));
+    out.apart = std::move(answer);
+    return kHighsModelStatusOptimal;
   }
-  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  s.iterations += answer.iterations;
-  switch (answer.end) {
-    case QpAnswer::End::Stopped:
-      return kHighsModelStatusInterrupt;
-    case QpAnswer::End::TimeLimit:
-      return kHighsModelStatusTimeLimit;
-    case QpAnswer::End::IterationLimit:
-      return kHighsModelStatusIterationLimit;
-    case QpAnswer::End::Failed:
-      s.message(cat(who, " ended without an answer after ", answer.iterations, " iterations\n"));
-      return std::nullopt;
-    case QpAnswer::End::NoPoint:
-      return rows;  // infeasible, or the status of a stop or a limit that ended the phase one
-    case QpAnswer::End::Solved:
-      break;
-  }
-  if (!qp.proved_by_duals(s, answer.x, answer.row_dual)) {
-    s.message(cat(who, "'s answer is not proved optimal\n"));
-    return std::nullopt;
-  }
-  s.message(cat(who, " solved the QP in ", answer.iterations, " iterations and ", std::round(took * 100.0) / 100.0, " seconds\n"));
-  out.apart = std::move(answer);
-  return kHighsModelStatusOptimal;
+  return std::nullopt;
 }
 
 }  // namespace pelmora::solve

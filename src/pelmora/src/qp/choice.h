@@ -34,13 +34,15 @@ enum class QpSolver { Highs, ProximalRuns, PiqpSparse, PiqpDense, ProxqpSparse, 
 // tolerance). Each back end of PIQP and ProxQP dense where Q is dense and
 // the dense copies stay small, else sparse; ProxQP's sparse one not on QPs
 // with many inequality rows and bounded columns (an inner iteration of it
-// there may take minutes, beyond any time limit).
+// there may take minutes, beyond any time limit), nor after PIQP on QPs
+// with more than a few thousand.
 std::vector<QpSolver> solver_order(const LinearForm& f);
 
 bool is_piqp(QpSolver solver);
 
 // Runs PIQP's or ProxQP's back end `solver` on the QP as `qp` hands it over
-// (scaled: qp.form()) within what `options` leaves of TimeLimit and
+// (scaled: qp.form(); PIQP, where it proves nothing there, again on the QP
+// in its own units) within what `options` leaves of TimeLimit and
 // IterationLimit, its iterations counted in IterCount. kHighsModelStatusOptimal
 // with the answer (in form()'s units) in `out.apart` where its duals prove it
 // optimal for the QP in its own units; the status of a stop or of a limit of

@@ -33,9 +33,16 @@ class ScaledQp {
   const LinearForm& form() const { return scaled_; }
   // The factor from the QP's gradient to form()'s in column j (a column
   // beyond the QP's, one of a run's own form, in the objective's alone).
-  double gradient_scale(int j) const {
-    return scaling_.objective * (static_cast<size_t>(j) < scaling_.column.size() ? scaling_.column[j] : 1.0);
+  double gradient_scale(int j) const { return scaling_.objective * column_scale(j); }
+  // The QP in its own units, before scaling: PIQP equilibrates the QP it
+  // gets, and on ours (BOYD2) stalled short of its tolerance.
+  const LinearForm& own_form() const { return whole_; }
+  // The factor from a value of column j of form() to the QP's, and the QP's
+  // objective's to form()'s.
+  double column_scale(int j) const {
+    return static_cast<size_t>(j) < scaling_.column.size() ? scaling_.column[j] : 1.0;
   }
+  double objective_scale() const { return scaling_.objective; }
   // The largest factor from a column of form() to the QP's (at least 1):
   // a bound of form() kept to t is one of the QP kept to t times that.
   double largest_column_scale() const {

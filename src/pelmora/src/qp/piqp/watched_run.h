@@ -183,12 +183,15 @@ QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double t
   solver.watch(&watch);
   piqp::Status status;
   try {
+    auto begin = std::chrono::steady_clock::now();
     setup(solver);
     solver.watch_factorisations(watch, first_guess);
+    answer.setting_out = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     watch.check();  // the setting out may take a while on a large QP
     status = solver.solve();
   } catch (const Ended& ended) {
     answer.end = ended.end;
+    answer.iterations = static_cast<double>(solver.result().info.iter);
     return answer;
   } catch (const std::exception&) {
     return answer;  // PIQP refuses what it cannot take: Failed

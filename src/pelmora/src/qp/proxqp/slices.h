@@ -24,12 +24,15 @@ constexpr double kShortSlice = 0.15, kLongSlice = 1.0;
 // budget is cut to the inner iterations that fit (at the pace of the slice
 // before), or not begun where none fits. The first slice, ProxQP's setting
 // out, is foreseen by the caller; where it would take more than
-// kNearShare of the budget, it makes a single inner iteration.
-constexpr double kOverrun = 0.5, kNearShare = 0.25;
+// kNearShare of the budget, it makes a single inner iteration. Where the
+// caller foresees nothing (the sparse back end), the first slice makes at
+// most kFirstInner inner iterations, which tell the pace: a first slice of
+// 120 took 15 s on a QP of 2,172 columns.
+constexpr double kOverrun = 0.5, kNearShare = 0.25, kFirstInner = 10;
 
 // Runs `qp` (initialised, its settings set) to its end, its budget or a
 // stop; its results hold the last slice's answer. `setting_out`: the
-// seconds foreseen for its first inner iteration.
+// seconds foreseen for its first inner iteration (0: not foreseen).
 template <class Qp>
 QpAnswer::End run(Qp& qp, const QpBudget& budget, double& iterations, double setting_out = 0.0) {
   using proxsuite::proxqp::InitialGuessStatus;
@@ -41,6 +44,7 @@ QpAnswer::End run(Qp& qp, const QpBudget& budget, double& iterations, double set
   double outer = 0.0, per_slice = 1.0;
   if (setting_out > budget.seconds + kOverrun) return QpAnswer::End::TimeLimit;
   if (setting_out > kNearShare * budget.seconds) qp.settings.max_iter_in = 1;
+  else if (setting_out == 0.0) qp.settings.max_iter_in = static_cast<long>(std::min(inner_cap, kFirstInner));
   for (;;) {
     qp.settings.max_iter = static_cast<long>(std::max(1.0, std::min(per_slice, budget.outer_iterations - outer)));
     Clock::time_point begin = Clock::now();
