@@ -128,14 +128,9 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
   const char* who = is_piqp(solver) ? "PIQP" : "ProxQP";
   RunLimits limits = options();
   QpBudget budget;
-  // options() set HiGHS's time limit to what is left of the level's, which
-  // is TimeLimit itself where the level has no share of its own: the time
-  // the solve has spent counts against TimeLimit too (a PIQP run after the
-  // proximal runs' 2 s went on to 2 s past it).
+  // options() set HiGHS's time limit to what is left of the solve's.
   s.highs.check(Highs_getDoubleOptionValue(s.highs.get(), "time_limit", &budget.seconds),
                 "Highs_getDoubleOptionValue");
-  double limit = s.model.env().params.get_dbl(P_TimeLimit);
-  if (limit < 1e100) budget.seconds = std::min(budget.seconds, limit - s.seconds());
   budget.iterations = limits.iteration_limit;
   budget.stop = [&s] { return s.stop_between_slices(); };
   // A run of PIQP that goes on past its first moments may be one on a QP

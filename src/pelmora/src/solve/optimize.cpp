@@ -125,7 +125,10 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   double began = s.seconds();
   s.open_scenarios = run.open_scenarios;
   if (!run.heading.empty()) s.message(run.heading);
-  double loop_seconds = run.seconds_left;
+  // Every run of the level gets what is left of TimeLimit at its start:
+  // HiGHS's clock counts one run alone, and the solve spends time between
+  // its runs (QP solvers apart from HiGHS, checks).
+  double loop_seconds = seconds_left(start, run, began);
   if (scip_route_.scip_first) {
     try {
       return scip::solve_with_scip(s, data_, {seconds_left(start, run, began), {}, scip_route_.reason});
