@@ -218,8 +218,9 @@ def best_over_patterns(model, cost, extra=(), fixed=None):
     pattern's model solved by scipy's milp (integral where a semi-integer
     variable is on); None where none has a point. The continuous columns go
     to milp in units of the row sides they meet (powers of 2), so that values
-    far out are near 1 where milp's absolute tolerances hold; a pattern milp
-    fails on is an error, not one without a point."""
+    far out are near 1 where milp's absolute tolerances hold, and rows of
+    large numbers in a unit of their own; a pattern milp fails on is an
+    error, not one without a point."""
     variables = model["variables"]
     rows = list(model["rows"]) + list(extra)
     a = np.array([r[0] for r in rows])
@@ -230,6 +231,12 @@ def best_over_patterns(model, cost, extra=(), fixed=None):
             sides = [abs(rhs[i] / a[i, j]) for i in range(len(rows)) if a[i, j] and rhs[i]]
             unit[j] = 2.0 ** np.round(np.log2(max(sides + [1.0])))
     a = a * unit
+    # And each row with numbers beyond 2^20 in a unit that brings them there:
+    # milp's tolerances are absolute, and below the rounding of numbers
+    # beyond about 1e10 (each pattern ended in a solve error).
+    size = np.maximum(np.abs(a).max(axis=1), np.abs(rhs))
+    scale = 2.0 ** np.maximum(np.round(np.log2(np.where(size > 0, size, 1.0))) - 20, 0)
+    a, rhs = a / scale[:, None], rhs / scale
     constraints = LinearConstraint(a, [r if s != "<" else -np.inf for (_, s, _), r in zip(rows, rhs)],
                                    [r if s != ">" else np.inf for (_, s, _), r in zip(rows, rhs)])
     semis = [j for j, (t, _, _) in enumerate(variables) if t in (S, N)]
@@ -279,11 +286,13 @@ def cycle_reference(model):
     return PMR.OPTIMAL, (-best,)
 
 
-@pytest.mark.parametrize("seed", [11, 12])
-def test_random_cycles_of_rows_agree_with_every_pattern(make, seed):
+# Optima up to 5e13: beyond about 1e10 HiGHS's final check, absolute, fell
+# below the rounding of the values and called its own optimum a solve error.
+@pytest.mark.parametrize("seed, top", [(11, 1e10), (12, 1e10), (13, 5e13), (15, 5e13)])
+def test_random_cycles_of_rows_agree_with_every_pattern(make, seed, top):
     rng = np.random.default_rng(seed)
     for k in range(24):
-        model = cycle_model(rng)
+        model = cycle_model(rng, top)
         status, reference = cycle_reference(model)
         m = make()
         x = [m.addVar(lb=max(lb, -INF), ub=min(ub, INF), vtype=t) for t, lb, ub in model["variables"]]

@@ -129,12 +129,35 @@ double qconstr_violation(const QuadRows& q, int i, double activity) {
 
 bool keeps_linear_model(const ModelData& d, const double* x, double feas_tol, double int_tol) {
   for (int j = 0; j < d.vars.size(); ++j)
-    if (!std::isfinite(x[j]) || bound_violation(d.vars, j, x[j]) > feas_tol ||
-        integrality_violation(d.vars.type[j], x[j]) > int_tol)
+    if (!std::isfinite(x[j])) return false;
+  // Values far out are known to the rounding of the largest sums they meet
+  // in: a solver's point brings them all together.
+  double tolerance = feas_tol + rounding_at(d, x);
+  for (int j = 0; j < d.vars.size(); ++j)
+    if (bound_violation(d.vars, j, x[j]) > tolerance || integrality_violation(d.vars.type[j], x[j]) > int_tol)
       return false;
   for (int i = 0; i < d.rows.size(); ++i)
-    if (row_violation(d.rows, i, row_activity(d.rows, i, x)) > feas_tol) return false;
+    if (row_violation(d.rows, i, row_activity(d.rows, i, x)) > tolerance) return false;
   return true;
+}
+
+double rounding_at(const ModelData& d, const double* x) {
+  double largest = 0.0;
+  for (int j = 0; j < d.vars.size(); ++j) largest = std::max(largest, 2.0 * std::fabs(x[j]));
+  const Rows& r = d.rows;
+  for (int i = 0; i < r.size(); ++i) {
+    double size = 0.0;
+    for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) size += std::fabs(r.val[e] * x[r.col[e]]);
+    largest = std::max(largest, size);
+  }
+  // An earlier level's objective is a row of a later level's runs.
+  largest = std::max(largest, objective_terms(d, x));
+  for (const std::vector<double>& c : d.objn_coef) {
+    double size = 0.0;
+    for (size_t j = 0; j < c.size() && j < static_cast<size_t>(d.vars.size()); ++j) size += std::fabs(c[j] * x[j]);
+    largest = std::max(largest, size);
+  }
+  return rounding_of(largest);
 }
 
 bool is_feasible(const ModelData& d, const double* x, double feas_tol, double int_tol) {

@@ -27,6 +27,14 @@ bool integral_objective(const ModelData& d, const std::vector<int>* level = null
 
 double row_activity(const Rows& r, int i, const double* x);
 
+// What the rounding of a sum may leave of numbers whose sizes add up to
+// `size`: a violation within it is none that floating point can tell.
+// Beyond sums of about 3e8 it passes an absolute tolerance of 1e-6.
+inline double rounding_of(double size) { return 0x1p-48 * size; }
+// The largest rounding_of over the sums a solver forms at x: each row's
+// terms, each objective's, and a column's value beside a bound of its size.
+double rounding_at(const ModelData& d, const double* x);
+
 // The bounds of variable j (a binary's within [0, 1]; a semi-continuous or
 // semi-integer one's range, which 0 joins).
 std::pair<double, double> column_bounds(const Columns& v, int j);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "callback/what_codes.h"
 #include "solve/evaluate.h"
@@ -169,11 +170,13 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   refused_point_ = false;
   nodes_in_run_ = 0;
   bound_in_run_ = NAN;
+  tolerance_before_check_ = NAN;
   {
     std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
     incumbents_.clear();
     shown_.clear();
     best_again_ = NAN;
+    rounding_in_run_ = 0.0;
     counted_before_run_ = static_cast<int>(counted_.size() - optimisation_start_);
     counted_start_reported_ = !counted_start_pending_;
     if (counted_start_pending_) {
@@ -195,7 +198,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   } else {
     solve_call([](void* instance) { return Highs_run(instance); });
     add_iteration_counts(h, iterations, barrier_iterations);
-    status = Highs_getModelStatus(h);
+    status = restore_tolerance_after_check(Highs_getModelStatus(h));
   }
   int64_t node_count = 0;
   if (Highs_getInt64InfoValue(h, "mip_node_count", &node_count) == kHighsStatusOk && node_count > 0) {
@@ -354,6 +357,8 @@ void Session::on_event(int type, const char* message, const void* data_out, void
           passes = !message || slice_log_.pass(message);
         }
         if (message && !quiet_highs && passes) log_.take(message);
+        // HiGHS reports its search's end before it checks its answer.
+        if (mip_run_ && message && std::strstr(message, "Solving report")) widen_final_check();
         break;
       }
       case kHighsCallbackSimplexInterrupt:
@@ -484,12 +489,73 @@ void Session::periodic(int where, const void* data_out) {
   call_user(context);
 }
 
+// HiGHS checks its answer to its MIP feasibility tolerance, absolute, once
+// its search has ended: beyond about 1e10 the rounding of the values alone
+// passes it (a row with terms of 3e12 is known to 5e-4 at best), and HiGHS
+// called its own optimum a solve error; each run again at a looser
+// tolerance did the same, or answered a worse point as optimal. The check
+// alone, not the search, is given the rounding at the run's improving
+// solutions, as the library's own checks of a point allow it
+// (solve/evaluate.h).
+void Session::widen_final_check() {
+  double rounding = 0.0;
+  {
+    std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
+    rounding = rounding_in_run_;
+  }
+  void* h = highs.get();
+  double tolerance = 0.0;
+  if (Highs_getDoubleOptionValue(h, "mip_feasibility_tolerance", &tolerance) != kHighsStatusOk ||
+      !(rounding > tolerance) || !std::isnan(tolerance_before_check_))
+    return;
+  if (Highs_setDoubleOptionValue(h, "mip_feasibility_tolerance", rounding) == kHighsStatusOk)
+    tolerance_before_check_ = tolerance;
+}
+
+int Session::restore_tolerance_after_check(int status) {
+  if (std::isnan(tolerance_before_check_)) return status;
+  void* h = highs.get();
+  double widened = 0.0, tolerance = tolerance_before_check_;
+  Highs_getDoubleOptionValue(h, "mip_feasibility_tolerance", &widened);
+  highs.set_double("mip_feasibility_tolerance", tolerance);
+  tolerance_before_check_ = NAN;
+  if (status != kHighsModelStatusOptimal) return status;
+  // The widened check also passed integer values as far from integral: the
+  // answer stands only where its integer columns (switches among them) are
+  // within the tolerance and it keeps the model, else it is the solve error
+  // HiGHS would have called it.
+  int num_col = Highs_getNumCol(h);
+  std::vector<double> x(std::max(num_col, data.vars.size()));
+  bool kept = Highs_getSolution(h, x.data(), nullptr, nullptr, nullptr) != kHighsStatusError && model_point(x.data());
+  for (int j = 0; j < num_col && kept; ++j) {
+    int type = kHighsVarTypeContinuous;
+    Highs_getColIntegrality(h, j, &type);
+    bool integral = type == kHighsVarTypeInteger || type == kHighsVarTypeSemiInteger;
+    kept = !integral || std::fabs(x[j] - std::nearbyint(x[j])) <= tolerance;
+  }
+  if (!kept) {
+    highs.check(Highs_clearSolver(h), "Highs_clearSolver");
+    return kHighsModelStatusSolveError;
+  }
+  if (!quiet_highs)
+    message(cat("HiGHS checked its answer to ", widened, ", the rounding of its values, beyond its tolerance ",
+                tolerance, "\n"));
+  return status;
+}
+
 void Session::on_improving(const void* data_out) {
   const Out* out = static_cast<const Out*>(data_out);
   int n = data.vars.size();
+  // (Only a point of the model: one outside it is no answer to widen for.)
+  bool kept = out && out->mip_solution && out->mip_solution_size >= n && model_point(out->mip_solution);
+  if (kept) {
+    double rounding = rounding_at(data, out->mip_solution);
+    std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
+    rounding_in_run_ = std::max(rounding_in_run_, rounding);
+  }
   if (feasibility_only || !out || !out->mip_solution || out->mip_solution_size < n) return;
   if (outer && !outer->approximation().keeps(out->mip_solution)) return;
-  if (!model_point(out->mip_solution)) {
+  if (!kept) {
     refused_point_ = true;
     return;
   }

@@ -226,6 +226,8 @@ class Session {
   void count_point(const Incumbent& found);     // the same, for a point that is not the run's
   void periodic(int where, const void* data_out);
   void on_improving(const void* data_out);
+  void widen_final_check();
+  int restore_tolerance_after_check(int status);
   // Shows a solution to the callback at MIPSOL; `count` is its number.
   void show_solution(const Incumbent& found, double best, double bound, double nodes, int count);
   // A screened solution after the callback saw it: kept and counted when it
@@ -270,6 +272,11 @@ class Session {
   std::atomic<bool> refused_point_{false};
   double nodes_in_run_ = 0;
   double bound_in_run_ = NAN;
+  // The rounding of the sums at the run's improving solutions, and HiGHS's
+  // MIP feasibility tolerance before its final check was given it (NAN: as
+  // it was).
+  double rounding_in_run_ = 0.0;
+  double tolerance_before_check_ = NAN;
   double last_periodic_[10] = {};
   std::string failure_;
   int failure_code_ = 0;
