@@ -127,12 +127,14 @@ double qconstr_violation(const QuadRows& q, int i, double activity) {
   }
 }
 
-bool keeps_linear_model(const ModelData& d, const double* x, double feas_tol, double int_tol) {
+bool keeps_linear_model(const ModelData& d, const double* x, double feas_tol, double int_tol, double* rounding) {
   for (int j = 0; j < d.vars.size(); ++j)
     if (!std::isfinite(x[j])) return false;
   // Values far out are known to the rounding of the largest sums they meet
   // in: a solver's point brings them all together.
-  double tolerance = feas_tol + rounding_at(d, x);
+  double sums = rounding_at(d, x);
+  if (rounding) *rounding = sums;
+  double tolerance = feas_tol + sums;
   for (int j = 0; j < d.vars.size(); ++j)
     if (bound_violation(d.vars, j, x[j]) > tolerance || integrality_violation(d.vars.type[j], x[j]) > int_tol)
       return false;

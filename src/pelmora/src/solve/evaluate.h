@@ -50,8 +50,11 @@ double row_violation(const Rows& r, int i, double activity);
 double qconstr_activity(const QuadRows& q, int i, const double* x);
 double qconstr_violation(const QuadRows& q, int i, double activity);
 
-// Whether x keeps every bound, type and linear row within the tolerances.
-bool keeps_linear_model(const ModelData& d, const double* x, double feasibility_tol, double integrality_tol);
+// Whether x keeps every bound, type and linear row within the tolerances
+// (the feasibility tolerance plus rounding_at(d, x), which goes to
+// `rounding` where it is given and x is finite).
+bool keeps_linear_model(const ModelData& d, const double* x, double feasibility_tol, double integrality_tol,
+                        double* rounding = nullptr);
 // Whether x keeps every bound, type, row and quadratic constraint within the
 // tolerances.
 bool is_feasible(const ModelData& d, const double* x, double feasibility_tol, double integrality_tol);

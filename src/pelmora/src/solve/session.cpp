@@ -138,8 +138,8 @@ double Session::shown_best(double in_run) const {
   return better_value(in_run, earlier.best);
 }
 
-bool Session::model_point(const double* x) const {
-  return keeps_linear_model(data, x, feasibility_tol_, integrality_tol_);
+bool Session::model_point(const double* x, double* rounding) const {
+  return keeps_linear_model(data, x, feasibility_tol_, integrality_tol_, rounding);
 }
 
 double Session::model_objective(double highs_value) const {
@@ -547,9 +547,9 @@ void Session::on_improving(const void* data_out) {
   const Out* out = static_cast<const Out*>(data_out);
   int n = data.vars.size();
   // (Only a point of the model: one outside it is no answer to widen for.)
-  bool kept = out && out->mip_solution && out->mip_solution_size >= n && model_point(out->mip_solution);
+  double rounding = 0.0;
+  bool kept = out && out->mip_solution && out->mip_solution_size >= n && model_point(out->mip_solution, &rounding);
   if (kept) {
-    double rounding = rounding_at(data, out->mip_solution);
     std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
     rounding_in_run_ = std::max(rounding_in_run_, rounding);
   }

@@ -70,8 +70,9 @@ class Session {
   // leads to: what HiGHS reports is a solution only where it keeps the
   // model's bounds, types and linear rows within FeasibilityTol and
   // IntFeasTol (x: one entry per variable; quadratic constraints are the
-  // outer loop's to judge).
-  bool model_point(const double* x) const;
+  // outer loop's to judge), those plus the rounding of its sums (going to
+  // `rounding`: solve/evaluate.h).
+  bool model_point(const double* x, double* rounding = nullptr) const;
   // Whether HiGHS reported a point in the last run that is none.
   bool refused_point() const { return refused_point_.load(); }
 
