@@ -6,6 +6,7 @@ lies apart from the rest). Seeded random models are checked against every
 on/off pattern of their semi variables, each solved without any big bound
 by scipy (milp where it has integers)."""
 import itertools
+import math
 
 import numpy as np
 import pytest
@@ -346,3 +347,66 @@ def test_an_optimum_only_beyond_two_bounds_at_once(make, vtype):
     m.optimize()
     assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(1e9 - 3e7 - 1e8))
     assert [x1.X, x2.X, y.X] == pytest.approx([3e7, 5e7, 1], rel=1e-6)
+
+
+# Members of the family above, far out, on which HiGHS's own runs went astray.
+def test_a_run_again_at_a_looser_integrality_tolerance_keeps_the_best_point(make):
+    # x0 and x1 semi below 0 without a lower end, each in a cycle of two
+    # rows; the integer x4 pulls them out to 1.6e13. The run from the point
+    # beyond x1's first bound found the optimum, then HiGHS called its answer
+    # an error; the run again at a looser tolerance, started afresh,
+    # answered 4.9e10 as optimal.
+    m = build(make(), [(S, -INF, -1e4), (S, -INF, -1e4), (C, 0, INF), (C, 0, INF), (I, 0, 3), (I, 0, 3)], [
+        ((-1, 0, -1, 0, 0, 0), "<", 0.0),
+        ((0.4, 0, 1, 0, 0, 0), "<", 29591999502.27232),
+        ((-1, 0, 0, 0, -9863999834.090773, 0), "<", 24659999585.226933),
+        ((0, -1, 0, -0.5, 0, 0), "<", 0.0),
+        ((0, 1.9, 0, 1, 0, 0), "<", 4649672489908.445),
+        ((0, -1, 0, -0.5, 0, 0), ">", -464967248990.8442),
+        ((0, 0, 0, 1, -78346992142224.36, 0), ">", 0.0),
+    ], (-2, 1, 0, 0, 54676087835042.414, 0), maximize=True)
+    m.optimize()
+    assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(15957072858977.938, rel=1e-6))
+
+
+def test_a_level_after_the_first_starts_from_the_solution_before(make):
+    # The second level's run missed every point of its model (answering it
+    # infeasible), so the solve ended SUBOPTIMAL on the first level's solution.
+    m = make()
+    x = [m.addVar(lb=lb, ub=ub, vtype=t) for t, lb, ub in
+         [(S, 1e4, INF), (S, -INF, -1e4), (C, 0, INF), (C, 0, INF), (I, 0, 3), (I, 0, 3)]]
+    for a, sense, rhs in [((1, 0, -0.5, 0, 0, 0), "<", 0.0),
+                          ((-1.9, 0, 1, 0, 0, 0), "<", 609332954.7428145),
+                          ((1, 0, -0.5, 0, 0, 0), ">", -60933295.4742814),
+                          ((0, 0, 1, 0, -3813977656.9837747, 0), ">", 0.0),
+                          ((0, -1, 0, -1, 0, 0), "<", 0.0),
+                          ((0, 0.8, 0, 1, 0, 0), "<", 86596953376.33403),
+                          ((0, -1, 0, 0, 0, -86596953376.33405), "<", 216492383440.8351)]:
+        m.addLConstr(pm.LinExpr(list(a), x), sense, rhs)
+    m.ModelSense = PMR.MAXIMIZE
+    m.setObjectiveN(pm.LinExpr([-1, -2, 0, 0, 4281605274.8817043, -41534989173.21912], x), 0, priority=2,
+                    abstol=0, reltol=1e-6)
+    m.setObjectiveN(pm.LinExpr([0, 0, -1, -1, 0, -3], x), 1, priority=1)
+    m.optimize()
+    assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(748508013638.7449, rel=1e-5))
+    m.Params.ObjNumber = 1
+    assert m.ObjNVal == pytest.approx(-444426325607.61475, rel=1e-5)
+
+
+def test_an_optimum_worse_than_a_solution_found_before_is_no_optimum(make, tmp_path):
+    # Without presolve, the run after x1's bound grew from 2e6 to 2e9
+    # answered 5.2e6 as optimal, below the 9.2e6 the run before had found
+    # (the optimum is 1.4e8): the better solution is the answer, unproved.
+    m = build(make(output=1), [(S, 5e4, INF), (S, 2000, INF), (C, 0, INF), (C, 0, INF), (B, 0, 1), (B, 0, 1)], [
+        ((1, 0, -1, 0, 0, 0), "<", 0.0),
+        ((-0.4, 0, 1, 0, 0, 0), "<", 1904578.3451788158),
+        ((1, 0, 0, 0, -634859.4483929387, 0), "<", 1587148.6209823466),
+        ((0, 1, 0, -0.5, 0, 0), "<", 0.0),
+        ((0, -1.9, 0, 1, 0, 0), "<", 4482888.428663412),
+    ], (2, 3, 0, 0, -1478365.2537704594, 0), maximize=True)
+    log = tmp_path / "solve.log"
+    m.Params.Presolve, m.Params.LogToConsole, m.Params.LogFile = 0, 0, str(log)
+    m.optimize()
+    assert (m.Status, m.ObjVal, m.ObjBound) == (PMR.SUBOPTIMAL, pytest.approx(9174297.241964694), math.inf)
+    assert m.MIPGap == math.inf and m.X[:2] == pytest.approx([1587148.6209823466, 2e6])
+    assert "is worse than a solution it found before, 9174297.24" in log.read_text()

@@ -108,6 +108,10 @@ LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, Hierarchy& h, Hessian
     // has what the levels before it left.
     keep_within_limits_left(p, whole, s.nodes, s.iterations);
     double left = time_limit >= 1e100 ? INFINITY : time_limit - s.seconds();
+    // A level's run starts from the solution of the level before, which
+    // keeps its model: HiGHS's search of a badly scaled model may miss
+    // every point of it. (Set here: a change of objective drops a start.)
+    if (l > 0 && c.is_mip()) set_start(s.highs, x);
     out = solve_level(s, c, p, level.objectives, left, false, l == 0);
     if (l > 0) keep_earlier_solution(s, c, earlier, out);
     objectives_done += static_cast<int>(level.objectives.size());

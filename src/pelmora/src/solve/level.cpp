@@ -15,6 +15,7 @@
 #include "solve/lp_methods.h"
 #include "solve/scaled_qp.h"
 #include "solve/semi_bounds.h"
+#include "solve/semi_columns.h"
 #include "solve/settle.h"
 #include "solve/warm_start.h"
 
@@ -117,6 +118,39 @@ void give_starts(Session& s, const CompiledModel& c, bool model_starts, bool sin
       s.count_start({std::vector<double>(x.begin(), x.begin() + s.data.vars.size()),  // as every incumbent
                      objective_value(s.data, x.data(), 0), s.outer ? x : std::vector<double>()});
   }
+}
+
+// Starts HiGHS's next run from the best of `found` that keeps the lazy rows
+// known so far (none: no start). A found point holds the user's columns
+// only: the switches follow from their values, so that the start stays
+// complete where the model has no other columns of the library's own.
+void start_from_best(Session& s, const CompiledModel& c, const std::vector<Incumbent>& found, double tolerance) {
+  const Incumbent* best = best_keeping(found, s.submissions.lazy_rows(0), c.sense, tolerance);
+  if (!best) return;
+  std::vector<double> start(best->x);
+  start.resize(std::max<size_t>(c.num_col, start.size()), PMR_UNDEFINED);
+  complete_switches(c, start);
+  set_start(s.highs, std::move(start));
+}
+
+// HiGHS's optimum worse (beyond the gap) than a point of the model that the
+// level's runs found proves nothing: its search cut that point off, as
+// rounding in a model with values of 1e13 can make it do. The best point
+// found is the answer, without a proof (SUBOPTIMAL) and without a bound.
+void refute_worse_optimum(Session& s, const CompiledModel& c, const ParamValues& p, LevelOutcome& out) {
+  if (!c.is_mip() || out.highs_status != kHighsModelStatusOptimal) return;
+  const Incumbent* best = best_keeping(out.incumbents, s.submissions.lazy_rows(0), c.sense,
+                                       p.get_dbl(P_FeasibilityTol));
+  if (!best) return;
+  double answer = Highs_getObjectiveValue(s.highs.get());
+  double allowance = std::max(p.get_dbl(P_MIPGapAbs), p.get_dbl(P_MIPGap) * std::fabs(best->objective));
+  if (!(c.sense * (answer - best->objective) > allowance)) return;
+  s.message(cat("HiGHS's optimum ", answer, " is worse than a solution it found before, ", best->objective,
+                ": that solution is the answer, without a proof\n"));
+  out.highs_status = kHighsModelStatusUnknown;
+  out.proved_bound = NAN;
+  out.search_bound = c.sense > 0 ? -INFINITY : INFINITY;  // proves nothing
+  s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
 }
 
 }  // namespace
@@ -283,6 +317,9 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
       s.message(cat("HiGHS missed an integrality tolerance of ", switch_tolerance, ": solving again with ",
                     std::min(usual_tolerance, 10.0 * switch_tolerance), "\n"));
       out.limits = options();
+      // From the best point of the model found so far: the run starts
+      // afresh, and its search may not find that point again.
+      start_from_best(s, c, out.incumbents, tolerance);
       continue;
     }
     // An optimum HiGHS found by pruning with a point outside the model that
@@ -292,8 +329,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     if (!ran_again && out.highs_status == kHighsModelStatusOptimal && answer_outside_model(s)) {
       ran_again = true;
       s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
-      if (const Incumbent* best = best_keeping(out.incumbents, s.submissions.lazy_rows(0), c.sense, tolerance))
-        set_start(s.highs, best->x);
+      start_from_best(s, c, out.incumbents, tolerance);
       s.message("A start led HiGHS to a point outside the model: solving again without that start\n");
       out.limits = options();
       continue;
@@ -333,6 +369,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
                             : settle_answer(s, c, out.highs_status, options, objectives);
     out.stop = s.stop_reason();
     for (Incumbent& i : s.take_incumbents()) out.incumbents.push_back(std::move(i));
+    refute_worse_optimum(s, c, p, out);
   }
   if (qp) {
     out.highs_status = qp->after_settle(out.highs_status, out);
