@@ -3,6 +3,8 @@ the module and solving LPs, MIPs and QPs load nothing of it), one SCIP per
 solve on the solve's own thread, and a child process forked after SCIP was
 used solves with it as its parent does. Each case runs in a child
 interpreter."""
+from concurrent.futures import ThreadPoolExecutor
+
 import pytest
 
 from test_former_crashes import run
@@ -130,3 +132,51 @@ def test_children_forked_while_threads_solve_with_scip_end_their_solves(tmp_path
     print("children", len(ended), "failed:", sorted(str(v) for v in ended.values() if v != 0))
     """, cwd=tmp_path)
     assert out.splitlines()[0] == "children 200 failed: []"
+
+
+# Children forked one after another while another thread makes the
+# process's first solve on SCIP's side, each child then solving: a child
+# forked while libscip was being loaded found the loader's state half made
+# (segfaults, failed loads, hangs). Several parents at once, each a fresh
+# process, so that several loads are forked through.
+FIRST_LOAD = """
+import os, signal, threading, time
+first = semi_model()
+loading = threading.Thread(target=first.optimize)
+loading.start()
+children = []
+while loading.is_alive() and len(children) < 40:
+    pid = os.fork()
+    if pid == 0:
+        signal.alarm(30)  # should the parent be gone
+        code = 4
+        try:
+            m = semi_model()
+            m.optimize()
+            code = 0 if (m.Status, round(m.ObjVal, 6)) == (2, -8500.0) else 3
+        finally:
+            os._exit(code)
+    children.append(pid)
+loading.join()
+deadline = time.monotonic() + 30
+ended = {}
+while len(ended) < len(children) and time.monotonic() < deadline:
+    pid, status = os.waitpid(-1, os.WNOHANG)
+    if pid:
+        ended[pid] = os.waitstatus_to_exitcode(status)
+    else:
+        time.sleep(0.01)
+for pid in children:
+    if pid not in ended:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        ended[pid] = "hung"
+print("failed:", sorted(str(v) for v in ended.values() if v != 0))
+"""
+
+
+def test_children_forked_while_scip_is_first_loaded_solve_with_it(tmp_path):
+    with ThreadPoolExecutor(6) as parents:
+        outs = list(parents.map(lambda k: run("import numpy as np\n", SEMI_MODEL, FIRST_LOAD, cwd=tmp_path),
+                                range(6)))
+    assert [out.splitlines()[0] for out in outs] == ["failed: []"] * 6

@@ -30,6 +30,7 @@ enum class ForkRank : int {
   SignalWatches,      // the solves that watch for Ctrl-C
   InterruptCheck,     // the host's interrupt check
   CallbackContexts,   // the live callback contexts
+  ScipLoad,           // the load of libscip (takes no other lock)
   Count
 };
 

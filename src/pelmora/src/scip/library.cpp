@@ -115,14 +115,19 @@ Loaded load() {
 // Published once complete; a child of fork() keeps it.
 std::atomic<const Loaded*> published{nullptr};
 
+// Held while libscip is loaded, and across every fork(): a child forked
+// during the load would find the dynamic loader's state and libscip's
+// statics half made by a thread it lacks (and crash, or fail, loading
+// libscip again). A fork waits for the load to end.
+std::mutex load_lock;
+const bool kHeldAcrossFork = (hold_across_fork(ForkRank::ScipLoad, load_lock), true);
+
 }  // namespace
 
 const Functions& functions() {
   const Loaded* done = published.load(std::memory_order_acquire);
   if (!done) {
-    // Never destroyed: solves may run while the process exits.
-    static ForkRenewedMutex* lock = new ForkRenewedMutex();
-    std::lock_guard<ForkRenewedMutex> g(*lock);
+    std::lock_guard<std::mutex> g(load_lock);
     done = published.load(std::memory_order_acquire);
     if (!done) {
       done = new Loaded(load());

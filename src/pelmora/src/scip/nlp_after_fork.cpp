@@ -14,17 +14,14 @@ void in_child() {
   if (runs.load() > 0) unsafe.store(true);
 }
 
-void watch_forks() {
-  static const int registered = pthread_atfork(nullptr, nullptr, in_child);
-  (void)registered;
-}
+// Registered as the library is loaded: registered at a first SCIP run, the
+// handler would wait for a fork under way on another thread, inside a
+// static's initialisation that such a fork's child could never end.
+const int kForkHandler = pthread_atfork(nullptr, nullptr, in_child);
 
 }  // namespace
 
-RunUnderWay::RunUnderWay() {
-  watch_forks();
-  runs.fetch_add(1);
-}
+RunUnderWay::RunUnderWay() { runs.fetch_add(1); }
 
 RunUnderWay::~RunUnderWay() { runs.fetch_sub(1); }
 
