@@ -134,6 +134,55 @@ def test_children_forked_while_threads_solve_with_scip_end_their_solves(tmp_path
     assert out.splitlines()[0] == "children 200 failed: []"
 
 
+# SCIP's NLP heuristics take a number for each thread they run on, from a
+# table of 64 that is never given back; 70 solves under way at once, each on
+# a solving thread of its own, wrote past it at the 65th (a segfault in
+# Ipopt's first look at the Hessian). Each solve waits in its first callback
+# until all have started, so that no thread serves two of them.
+AT_ONCE = """
+import threading
+COUNT = 70
+values = []
+
+def solve(held):
+    m = semi_model()
+    first = [True]
+    def callback(model, where):
+        if first[0]:
+            first[0] = False
+            held(model)
+    m.optimize(callback)
+    values.append((m.Status, round(m.ObjVal, 6)))
+"""
+
+
+@pytest.mark.parametrize("how", [
+    # Threads of the program, each solving one model.
+    """
+    barrier = threading.Barrier(COUNT)
+    threads = [threading.Thread(target=solve, args=(lambda model: barrier.wait(60),)) for _ in range(COUNT)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    """,
+    # Nested solves: the first callback of each solves the next model.
+    """
+    def deeper(model):
+        if depth[0] < COUNT - 1:
+            depth[0] += 1
+            solve(deeper)
+    depth = [0]
+    solve(deeper)
+    """,
+], ids=["threads", "nested"])
+def test_more_solves_at_once_than_scip_numbers_threads_for(tmp_path, how):
+    out = run("import numpy as np\n", SEMI_MODEL, AT_ONCE, how, """
+    print(len(values), set(values))
+    """, cwd=tmp_path, timeout=300)
+    assert out.splitlines()[0] == "70 {(2, -8500.0)}"
+
+
 # Children forked one after another while another thread makes the
 # process's first solve on SCIP's side, each child then solving: a child
 # forked while libscip was being loaded found the loader's state half made

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "scip/library.h"
+#include "scip/nlp_threads.h"
 
 namespace pelmora::scip {
 namespace {
@@ -66,9 +67,11 @@ ScipSession::ScipSession(solve::Session& h)
     include_polling();
     // SCIP's own SIGINT handler stays out: Ctrl-C is the library's.
     check(api.SCIPsetBoolParam(scip_, "misc/catchctrlc", kFalse), "SCIPsetBoolParam");
-    // A child forked while another thread solved on SCIP's side keeps the
-    // heuristics that start Ipopt out (scip/nlp_after_fork.h).
-    if (!nlp_heuristics_safe())
+    // The heuristics that start Ipopt stay out in a child forked while
+    // another thread solved on SCIP's side (scip/nlp_after_fork.h), and on
+    // threads beyond those SCIP's expression interpreter can number
+    // (scip/nlp_threads.h).
+    if (!nlp_heuristics_safe() || !nlp_thread_numbered())
       for (const char* heuristic : {"heuristics/subnlp/freq", "heuristics/nlpdiving/freq", "heuristics/mpec/freq",
                                     "heuristics/multistart/freq", "heuristics/undercover/freq"})
         check(api.SCIPsetIntParam(scip_, heuristic, -1), "SCIPsetIntParam");
