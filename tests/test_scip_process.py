@@ -26,6 +26,43 @@ def scip_loaded():
 """
 
 
+# Children that each solve semi_model() and end, and their ends.
+FORKED_SOLVES = """
+import os, signal, time
+
+def forked_solve(value):
+    pid = os.fork()
+    if pid == 0:
+        signal.alarm(30)  # should the parent be gone
+        code = 4
+        try:
+            m = semi_model()
+            m.optimize()
+            code = 0 if (m.Status, round(m.ObjVal, 6)) == (2, round(value, 6)) else 3
+        finally:
+            os._exit(code)
+    return pid
+
+
+def failures(children, seconds):
+    # The exit codes other than 0, and "hung" for a child not ended in time.
+    deadline = time.monotonic() + seconds
+    ended = {}
+    while len(ended) < len(children) and time.monotonic() < deadline:
+        pid, status = os.waitpid(-1, os.WNOHANG)
+        if pid:
+            ended[pid] = os.waitstatus_to_exitcode(status)
+        else:
+            time.sleep(0.01)
+    for pid in children:
+        if pid not in ended:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+            ended[pid] = "hung"
+    return sorted(str(v) for v in ended.values() if v != 0)
+"""
+
+
 def test_libscip_is_loaded_by_the_first_solve_that_needs_it(tmp_path):
     out = run("import numpy as np\n", SEMI_MODEL, """
     print("import", scip_loaded())
@@ -89,8 +126,8 @@ def test_children_forked_while_threads_solve_with_scip_end_their_solves(tmp_path
     # start nothing that takes a lock a thread the child lacks may hold
     # (Ipopt's MUMPS mutex in SCIP's NLP heuristics hung about one child in
     # twenty).
-    out = run("import numpy as np\n", SEMI_MODEL, """
-    import os, random, signal, threading, time
+    out = run("import numpy as np\n", SEMI_MODEL, FORKED_SOLVES, """
+    import random, threading
     reference = semi_model()
     reference.optimize()
     value = reference.ObjVal
@@ -105,31 +142,8 @@ def test_children_forked_while_threads_solve_with_scip_end_their_solves(tmp_path
     children = []
     for _ in range(200):
         time.sleep(rng.uniform(0, 0.02))
-        pid = os.fork()
-        if pid == 0:
-            signal.alarm(30)  # should the parent be gone
-            code = 4
-            try:
-                m = semi_model()
-                m.optimize()
-                code = 0 if (m.Status, m.ObjVal) == (2, value) else 3
-            finally:
-                os._exit(code)
-        children.append(pid)
-    deadline = time.monotonic() + 20
-    ended = {}
-    while len(ended) < len(children) and time.monotonic() < deadline:
-        pid, status = os.waitpid(-1, os.WNOHANG)
-        if pid:
-            ended[pid] = os.waitstatus_to_exitcode(status)
-        else:
-            time.sleep(0.01)
-    for pid in children:
-        if pid not in ended:
-            os.kill(pid, signal.SIGKILL)
-            os.waitpid(pid, 0)
-            ended[pid] = "hung"
-    print("children", len(ended), "failed:", sorted(str(v) for v in ended.values() if v != 0))
+        children.append(forked_solve(value))
+    print("children", len(children), "failed:", failures(children, 20))
     """, cwd=tmp_path)
     assert out.splitlines()[0] == "children 200 failed: []"
 
@@ -189,43 +203,20 @@ def test_more_solves_at_once_than_scip_numbers_threads_for(tmp_path, how):
 # (segfaults, failed loads, hangs). Several parents at once, each a fresh
 # process, so that several loads are forked through.
 FIRST_LOAD = """
-import os, signal, threading, time
+import threading
 first = semi_model()
 loading = threading.Thread(target=first.optimize)
 loading.start()
 children = []
 while loading.is_alive() and len(children) < 40:
-    pid = os.fork()
-    if pid == 0:
-        signal.alarm(30)  # should the parent be gone
-        code = 4
-        try:
-            m = semi_model()
-            m.optimize()
-            code = 0 if (m.Status, round(m.ObjVal, 6)) == (2, -8500.0) else 3
-        finally:
-            os._exit(code)
-    children.append(pid)
+    children.append(forked_solve(-8500.0))
 loading.join()
-deadline = time.monotonic() + 30
-ended = {}
-while len(ended) < len(children) and time.monotonic() < deadline:
-    pid, status = os.waitpid(-1, os.WNOHANG)
-    if pid:
-        ended[pid] = os.waitstatus_to_exitcode(status)
-    else:
-        time.sleep(0.01)
-for pid in children:
-    if pid not in ended:
-        os.kill(pid, signal.SIGKILL)
-        os.waitpid(pid, 0)
-        ended[pid] = "hung"
-print("failed:", sorted(str(v) for v in ended.values() if v != 0))
+print("failed:", failures(children, 30))
 """
 
 
 def test_children_forked_while_scip_is_first_loaded_solve_with_it(tmp_path):
     with ThreadPoolExecutor(6) as parents:
-        outs = list(parents.map(lambda k: run("import numpy as np\n", SEMI_MODEL, FIRST_LOAD, cwd=tmp_path),
+        outs = list(parents.map(lambda k: run("import numpy as np\n", SEMI_MODEL, FORKED_SOLVES, FIRST_LOAD, cwd=tmp_path),
                                 range(6)))
     assert [out.splitlines()[0] for out in outs] == ["failed: []"] * 6
