@@ -137,6 +137,8 @@ void start_from_best(Session& s, const CompiledModel& c, const std::vector<Incum
 // level's runs found proves nothing: its search cut that point off, as
 // rounding in a model with values of 1e13 can make it do. The best point
 // found is the answer, without a proof (SUBOPTIMAL) and without a bound.
+// The two values come from sums in different orders (the library's own for a
+// start): they differ by their rounding, beyond the gap, at an equal point.
 void refute_worse_optimum(Session& s, const CompiledModel& c, const ParamValues& p, LevelOutcome& out) {
   if (!c.is_mip() || out.highs_status != kHighsModelStatusOptimal) return;
   const Incumbent* best = best_keeping(out.incumbents, s.submissions.lazy_rows(0), c.sense,
@@ -144,6 +146,11 @@ void refute_worse_optimum(Session& s, const CompiledModel& c, const ParamValues&
   if (!best) return;
   double answer = Highs_getObjectiveValue(s.highs.get());
   double allowance = std::max(p.get_dbl(P_MIPGapAbs), p.get_dbl(P_MIPGap) * std::fabs(best->objective));
+  std::vector<double> x;
+  double terms = objective_terms(s.data, out.objectives, best->x.data());
+  if (feasible_solution(s.highs, s.data.vars.size(), x))
+    terms = std::max(terms, objective_terms(s.data, out.objectives, x.data()));
+  allowance += 2.0 * rounding_of(terms);
   if (!(c.sense * (answer - best->objective) > allowance)) return;
   s.message(cat("HiGHS's optimum ", answer, " is worse than a solution it found before, ", best->objective,
                 ": that solution is the answer, without a proof\n"));
