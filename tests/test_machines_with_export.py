@@ -13,7 +13,7 @@ from scipy.optimize import linprog
 
 import rivovivir as pm
 from rivovivir import PMR
-from solve_helpers import make  # noqa: F401
+from solve_helpers import make, new_env  # noqa: F401
 
 INF = PMR.INFINITY
 
@@ -80,14 +80,21 @@ MACHINES = dict(L=[40760000.0, 36870000.0, 37380000.0, 37490000.0, 49750000.0, 4
                 E=32780000.0, p=0.8239, D=492410000.0, b=17324000.0)
 
 
-@pytest.mark.parametrize("form", ["semi", "binaries"])
-def test_machines_with_an_export_far_out(make, form):
-    m = build(make(), MACHINES, form)
+@pytest.mark.parametrize("form", ["semi", "binaries", "file"])
+def test_machines_with_an_export_far_out(make, tmp_path, form):
+    m = build(make(), MACHINES, "semi" if form == "semi" else "binaries")
+    if form == "file":  # the same with binaries, as its MPS file reads
+        m.write(str(tmp_path / "machines.mps"))
+        env = new_env(0)
+        m = pm.read(str(tmp_path / "machines.mps"), env)
     m.optimize()
     assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(728132643.6, rel=1e-9))
     assert m.ObjBound <= m.ObjVal * (1 + 1e-9)
     assert [v.X for v in m.getVars()[:8]] == pytest.approx([1.34324e8, 7.8e7, 0, 0, 0, 2.36596e8, 4.349e7, 0],
                                                            abs=1e-3)
+    if form == "file":
+        m.dispose()
+        env.dispose()
 
 
 def test_random_machines_with_an_export_agree_with_every_pattern(make):
