@@ -1,10 +1,9 @@
 """Machines that run off or within [L, U] (quantities of 1e7 to 3e8) and an
-export of at least E, meeting a demand: HiGHS's presolve has cut off such
-models' optimum and answered a worse point as optimal, and its search
-without presolve the same where presolve found the optimum. Seeded random
-models, written with semi-continuous variables and with binaries of the
-user's own, are checked against every on/off pattern, each an LP solved by
-scipy."""
+export of at least E, meeting a demand (optima of 5e8 to 3e9): HiGHS's
+presolve has cut off the optimum of about 1 in 10 such models and answered
+a worse point as optimal. Seeded random models, written with
+semi-continuous variables and with binaries of the user's own, are checked
+against every on/off pattern, each an LP solved by scipy."""
 import itertools
 
 import numpy as np
