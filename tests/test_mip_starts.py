@@ -192,3 +192,28 @@ def test_random_starts_leave_only_points_of_the_model(make):
         assert program.keeps([v.X for v in x]) and pool[0][1] == [v.X for v in x], case
         if m.Status == PMR.OPTIMAL:
             assert m.ObjVal == pytest.approx(optimum), case
+
+
+def test_a_solve_again_from_the_last_solution_ends_optimal_on_a_tie_in_the_last_bits(make):
+    # Plants of 1e5 units, n of them at a fixed cost each, MIPGap 0: solved
+    # again with another seed from the last solution, HiGHS's optimum is that
+    # point, its value summed in another order (its last bit differed). That
+    # is no better solution found before: the answer stays optimal.
+    scale, demand = 1e5, 37784364.37251968
+    a = [2.866882, 0.973301, 0.948229, 1.374723, 1.076353, 2.176114, 0.787698, 2.740773]
+    c = [4.432522, 1.011308, 3.165865, 1.427405, 2.03182, 2.667584, 2.814464, 2.872586]
+    d = [74.926169, 28.113976, 23.152315, 56.935733, 76.263309, 74.596761, 71.6175, 14.504899]
+    m = make()
+    n = m.addVars(8, ub=50, vtype=PMR.INTEGER)
+    y = m.addVars(8, ub=100 * scale)
+    m.addConstrs(y[j] <= scale * a[j] * n[j] for j in range(8))
+    m.addConstr(y.sum() >= demand)
+    m.setObjective(pm.quicksum(c[j] * y[j] for j in range(8)) + scale * pm.quicksum(d[j] * n[j] for j in range(8)))
+    m.Params.MIPGap = 0
+    m.optimize()
+    first = m.ObjVal
+    for seed in (1, 2):
+        m.Params.Seed = seed
+        m.optimize()
+        assert (m.Status, m.ObjVal, m.ObjBound) == (PMR.OPTIMAL, pytest.approx(first, rel=1e-12),
+                                                    pytest.approx(first, rel=1e-9))

@@ -393,10 +393,13 @@ def test_a_level_after_the_first_starts_from_the_solution_before(make):
     assert m.ObjNVal == pytest.approx(-444426325607.61475, rel=1e-5)
 
 
-def test_an_optimum_worse_than_a_solution_found_before_is_no_optimum(make, tmp_path):
+@pytest.mark.parametrize("with_callback", [True, False])
+def test_an_optimum_worse_than_a_solution_found_before_is_no_optimum(make, tmp_path, with_callback):
     # Without presolve, the run after x1's bound grew from 2e6 to 2e9
     # answered 5.2e6 as optimal, below the 9.2e6 the run before had found
     # (the optimum is 1.4e8): the better solution is the answer, unproved.
+    # Without a callback, the run with presolve that checks such an optimum
+    # finds the optimum.
     m = build(make(output=1), [(S, 5e4, INF), (S, 2000, INF), (C, 0, INF), (C, 0, INF), (B, 0, 1), (B, 0, 1)], [
         ((1, 0, -1, 0, 0, 0), "<", 0.0),
         ((-0.4, 0, 1, 0, 0, 0), "<", 1904578.3451788158),
@@ -406,7 +409,11 @@ def test_an_optimum_worse_than_a_solution_found_before_is_no_optimum(make, tmp_p
     ], (2, 3, 0, 0, -1478365.2537704594, 0), maximize=True)
     log = tmp_path / "solve.log"
     m.Params.Presolve, m.Params.LogToConsole, m.Params.LogFile = 0, 0, str(log)
-    m.optimize()
+    m.optimize((lambda model, where: None) if with_callback else None)
+    if not with_callback:
+        assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(137660950.1018671))
+        assert "is worse than the answer 137660950.1" in log.read_text()
+        return
     assert (m.Status, m.ObjVal, m.ObjBound) == (PMR.SUBOPTIMAL, pytest.approx(9174297.241964694), math.inf)
     assert m.MIPGap == math.inf and m.X[:2] == pytest.approx([1587148.6209823466, 2e6])
     assert "is worse than a solution it found before, 9174297.24" in log.read_text()

@@ -150,6 +150,27 @@ def test_a_pool_of_semi_integers_beyond_1e5_and_below_0(make):
     assert m.NumVars == 2
 
 
+@pytest.mark.parametrize("lots, upper, a, capacity, price, optimum", [
+    ([1891, 4459, 1594, 1438, 4306, 1133], [INF, INF, 27017, INF, 4714, INF],
+     [[4.74, 4.48, 2.53, 1.43, 2.87, 0.54], [3.57, 0.91, 1.23, 4.3, 1.19, 2.58], [0.66, 2.26, 2.15, 1.12, 1.73, 2.45]],
+     [218979, 116739, 106281], [25.59, 69.0, 83.73, 41.55, 72.46, 67.32], 3944198.404395434),
+    ([2245, 3181, 2812, 3625, 3436, 4384], [INF, 9760, INF, INF, INF, 11767],
+     [[3.51, 3.69, 3.83, 1.87, 0.59, 3.93], [3.41, 2.59, 2.21, 3.68, 4.48, 1.19], [1.63, 2.07, 4.78, 0.83, 2.59, 1.78]],
+     [244772, 252294, 191510], [62.23, 29.1, 78.95, 80.63, 48.22, 32.02], 6487612.9473410295),
+])
+def test_products_with_minimum_lots_without_presolve(make, lots, upper, a, capacity, price, optimum):
+    # Without presolve HiGHS's search answered 3.24e6 (and 5.53e6) as
+    # optimal, its own bound equal to it; with presolve it finds the optimum.
+    m = make()
+    x = [m.addVar(lb=lo, ub=up, vtype=S, obj=c) for lo, up, c in zip(lots, upper, price)]
+    for row, side in zip(a, capacity):
+        m.addConstr(pm.LinExpr(row, x) <= side)
+    m.ModelSense, m.Params.Presolve = PMR.MAXIMIZE, 0
+    m.optimize()
+    assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(optimum, rel=1e-9))
+    assert m.ObjBound >= m.ObjVal * (1 - 1e-9)
+
+
 @pytest.mark.parametrize("sign", [1, -1])
 def test_iis_and_feasibility_relaxation_over_the_gap(make, sign):
     # sign * g in [1, 10 000] misses g's range, 20 000 to 500 000 away from 0.

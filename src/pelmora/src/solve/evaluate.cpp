@@ -64,6 +64,24 @@ double objective_terms(const ModelData& d, const double* x) {
   return sum;
 }
 
+double objective_terms(const ModelData& d, const std::vector<int>& objectives, const double* x) {
+  double sum = 0.0;
+  for (int k : objectives) {
+    double terms = 0.0;
+    if (k == 0) {
+      terms = objective_terms(d, x);
+    } else {
+      terms = std::fabs(d.objectives[k].constant);
+      if (static_cast<size_t>(k) <= d.objn_coef.size()) {
+        const std::vector<double>& c = d.objn_coef[k - 1];
+        for (size_t j = 0; j < c.size() && j < static_cast<size_t>(d.vars.size()); ++j) terms += std::fabs(c[j] * x[j]);
+      }
+    }
+    sum += std::max(1.0, std::fabs(d.objectives[k].weight)) * terms;
+  }
+  return sum;
+}
+
 bool integral_objective(const ModelData& d, const std::vector<int>* level) {
   std::vector<double> blend;
   const std::vector<double>* cost = &d.vars.obj;

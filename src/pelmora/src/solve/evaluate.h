@@ -3,6 +3,7 @@
 #pragma once
 
 #include <utility>
+#include <vector>
 
 #include "model/store.h"
 
@@ -18,6 +19,10 @@ double objective_value(const ModelData& d, const double* x, std::vector<double>&
 // The sum of the absolute values of objective 0's terms at x: where they
 // cancel (to 0 at an exact fit), what its value can be known to.
 double objective_terms(const ModelData& d, const double* x);
+// The same for the objectives `objectives` together (each term of objective
+// k taken times its weight, or once where that weight is smaller): what the
+// value a solver reports for a level of them can be known to.
+double objective_terms(const ModelData& d, const std::vector<int>& objectives, const double* x);
 
 // Whether an objective is integral wherever the integer variables are:
 // integer coefficients on integer-valued columns only, an integral constant,

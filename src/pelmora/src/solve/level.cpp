@@ -133,6 +133,20 @@ void start_from_best(Session& s, const CompiledModel& c, const std::vector<Incum
   set_start(s.highs, std::move(start));
 }
 
+// How much worse than `reference` (HiGHS's optimum, or a point found before)
+// another value at point x may be before it refutes that optimum: the gap,
+// and the rounding of the two values, which come from sums in different
+// orders (the library's own for a start) and so differ at an equal point.
+double refutation_allowance(Session& s, const ParamValues& p, const std::vector<int>& objectives,
+                            double reference, const std::vector<double>& x) {
+  double allowance = std::max(p.get_dbl(P_MIPGapAbs), p.get_dbl(P_MIPGap) * std::fabs(reference));
+  std::vector<double> answer;
+  double terms = objective_terms(s.data, objectives, x.data());
+  if (feasible_solution(s.highs, s.data.vars.size(), answer))
+    terms = std::max(terms, objective_terms(s.data, objectives, answer.data()));
+  return allowance + 2.0 * rounding_of(terms);
+}
+
 // HiGHS's optimum worse (beyond the gap) than a point of the model that the
 // level's runs found proves nothing: its search cut that point off, as
 // rounding in a model with values of 1e13 can make it do. The best point
@@ -143,7 +157,7 @@ void refute_worse_optimum(Session& s, const CompiledModel& c, const ParamValues&
                                        p.get_dbl(P_FeasibilityTol));
   if (!best) return;
   double answer = Highs_getObjectiveValue(s.highs.get());
-  double allowance = std::max(p.get_dbl(P_MIPGapAbs), p.get_dbl(P_MIPGap) * std::fabs(best->objective));
+  double allowance = refutation_allowance(s, p, out.objectives, best->objective, best->x);
   if (!(c.sense * (answer - best->objective) > allowance)) return;
   s.message(cat("HiGHS's optimum ", answer, " is worse than a solution it found before, ", best->objective,
                 ": that solution is the answer, without a proof\n"));
@@ -151,6 +165,58 @@ void refute_worse_optimum(Session& s, const CompiledModel& c, const ParamValues&
   out.proved_bound = NAN;
   out.search_bound = c.sense > 0 ? -INFINITY : INFINITY;  // proves nothing
   s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
+}
+
+// A MIP with switches of semi-continuous columns, or values from 1e6 on in
+// its continuous columns' bounds or its rows (big-M rows of quantities of
+// 1e8), has had HiGHS's presolve cut off its optimum and answer a worse
+// point as optimal (about 1 in 10 random models of machines with on/off
+// ranges), and its search without presolve do the same where presolve found
+// it (products with minimum lots). Such an optimum is checked by a run with
+// presolve the other way, from it; up to this size of HiGHS's model.
+constexpr double kFarValue = 1e6;
+constexpr int kMostChecked = 2000;
+
+bool optimum_to_check(const Session& s, const CompiledModel& c, const LevelOutcome& out) {
+  if (!c.is_mip() || out.highs_status != kHighsModelStatusOptimal || out.stop != StopReason::None ||
+      s.outer || s.has_callback() || s.submissions.lazy_allowed() || c.num_col + c.num_row > kMostChecked)
+    return false;
+  if (!c.switches.empty()) return true;
+  for (int j = 0; j < c.num_col; ++j)
+    if (c.integrality[j] == kHighsVarTypeContinuous)
+      for (double bound : {c.col_lower[j], c.col_upper[j]})
+        if (std::isfinite(bound) && std::fabs(bound) >= kFarValue) return true;
+  for (int k = 0; k < c.num_nz; ++k)
+    if (std::fabs(c.row_value[k]) >= kFarValue) return true;
+  return false;
+}
+
+// HiGHS's optimum from before the check run (the run with presolve the
+// other way), and what its run proved.
+struct CheckedOptimum {
+  std::vector<double> x;
+  double value = NAN, bound = NAN;
+  bool active() const { return !x.empty(); }
+};
+
+// After the check run: a better point than the optimum before (beyond the
+// gap and rounding) refutes that optimum and its bound, and the check run's
+// answer stands; else the optimum before stands with its proof, which the
+// check run's (from that optimum) may only tighten.
+void settle_checked_optimum(Session& s, const CompiledModel& c, const ParamValues& p, const CheckedOptimum& first,
+                            LevelOutcome& out) {
+  double answer = Highs_getObjectiveValue(s.highs.get());
+  std::vector<double> x;
+  if (!feasible_solution(s.highs, s.data.vars.size(), x) || !s.model_point(x.data())) return;
+  double allowance = refutation_allowance(s, p, out.objectives, first.value, first.x);
+  if (c.sense * (first.value - answer) > allowance) {
+    s.message(cat("HiGHS's optimum ", first.value, " is worse than the answer ", answer, " of its run with presolve ",
+                  p.get_int(P_Presolve) == 0 ? "on" : "off", ": that answer stands\n"));
+    return;
+  }
+  if (c.sense * (answer - first.value) > allowance) return;  // the check run lost the optimum: its answer stands
+  if (out.stop == StopReason::None) out.highs_status = kHighsModelStatusOptimal;
+  out.proved_bound = tighter_bound(out.proved_bound, first.bound, c.sense);
 }
 
 }  // namespace
@@ -297,6 +363,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   if (c.is_mip()) give_starts(s, c, first_level, single_objective);
   double tolerance = p.get_dbl(P_FeasibilityTol);
   bool ran_again = false;
+  CheckedOptimum checked;
   for (;;) {
     // SolutionLimit counts the solutions of all the level's runs.
     RunLimits limits = out.limits;
@@ -348,12 +415,24 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     bool bounds_again = !lazy_again && !cuts_again && out.stop == StopReason::None &&
                         (!outer || (verdict != Verdict::Limit && verdict != Verdict::Stopped)) &&
                         raise_reached_bounds(s, c, out.highs_status, options, objectives);
-    if (!lazy_again && !cuts_again && !bounds_again) break;
+    if (!lazy_again && !cuts_again && !bounds_again) {
+      if (checked.active() || !(single_objective && first_level) || !optimum_to_check(s, c, out)) break;
+      // The check run: its bound alone holds where it refutes this optimum.
+      checked.value = Highs_getObjectiveValue(s.highs.get());
+      checked.bound = out.proved_bound;
+      if (!feasible_solution(s.highs, s.data.vars.size(), checked.x)) break;
+      out.proved_bound = NAN;
+      out.limits = options();
+      s.highs.set_string("presolve", p.get_int(P_Presolve) == 0 ? "on" : "off");
+      start_from_best(s, c, out.incumbents, tolerance);
+      continue;
+    }
     // The runs so far solved the model within the bounds that now grow: what
     // they proved bounds that model only.
     if (bounds_again && outer) outer->forget_bound();
     out.limits = options();
   }
+  if (checked.active()) settle_checked_optimum(s, c, p, checked, out);
   // Stopped before the lazy rows that cut off HiGHS's answer could join the
   // model, the run proved nothing.
   if (c.is_mip() && s.screens_solutions() && out.highs_status == kHighsModelStatusOptimal &&
