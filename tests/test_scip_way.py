@@ -139,6 +139,35 @@ def cone_with_continuous_switches(m):
     return min(refined.fun, objective(start), 0.0)
 
 
+def free_integer_fit(m):
+    """Free integers x, y, w fitting four targets; the row of 1e6 dollars
+    sends the model to SCIP first."""
+    x, y, w = (m.addVar(lb=-INF, vtype=PMR.INTEGER) for _ in range(3))
+    m.addConstr(1e6 * x + 1e6 * y <= 1e7)
+    m.setObjective((x - 0.3) * (x - 0.3) + (y - 0.6) * (y - 0.6) + (x + y - w - 1.2) * (x + y - w - 1.2)
+                   + (w - 2.7) * (w - 2.7))
+    return 2.58  # at (1, 1, 2)
+
+
+def integer_least_squares(seed):
+    """min |Ax - b|^2 over free integers x, sum x <= 100 in units of 1e6:
+    the truth from every integer point within the ellipsoid that the
+    rounded continuous fit bounds."""
+    def build(m):
+        rng = np.random.default_rng(seed)
+        n = int(rng.integers(2, 9))
+        a, b = rng.normal(0, 1, (n + 2, n)), rng.normal(0, 3, n + 2)
+        x = m.addMVar(n, lb=-INF, vtype=PMR.INTEGER)
+        m.addConstr(1e6 * x.sum() <= 1e8)
+        m.setObjective((a @ x - b) @ (a @ x - b))
+        centre = np.linalg.lstsq(a, b, rcond=None)[0]
+        level = np.sum((a @ np.round(centre) - b) ** 2) - np.sum((a @ centre - b) ** 2)
+        reach = np.sqrt(level * np.diag(np.linalg.inv(a.T @ a)))
+        box = [range(int(np.ceil(c - r)), int(np.floor(c + r)) + 1) for c, r in zip(centre, reach)]
+        return min(np.sum((a @ np.array(z) - b) ** 2) for z in itertools.product(*box))
+    return build
+
+
 # The kinds of the issue's table that SCIP answers: the truth from
 # enumeration or a closed form (the portfolios in dollars: the same model
 # with a budget of 1, times the budget).
@@ -150,6 +179,9 @@ def cone_with_continuous_switches(m):
     (scaled_four_assets(1e-4), "a model in large units"),
     (scaled_four_assets(1e-6), "a model in large units"),
     (cone_with_continuous_switches, None),
+    (free_integer_fit, "a model in large units"),
+    (integer_least_squares(1), "a model in large units"),
+    (integer_least_squares(9), "a model in large units"),
 ])
 def test_models_of_the_issue(make, tmp_path, build, why):
     m = make()
