@@ -168,6 +168,36 @@ def integer_least_squares(seed):
     return build
 
 
+def switched_lots_in_a_cone(u, w, v, f):
+    """Lots x_i <= u_i z_i, at most 2 held, sum w_i x_i^2 <= t^2, t <= 1e6,
+    min f'z - v'x: for each choice the best lots are min(u, v / (2 lam w)),
+    lam set by bisection so that the cone holds."""
+    u, w, v, f = map(np.array, (u, w, v, f))
+
+    def build(m):
+        z, x, t = m.addMVar(4, vtype=B), m.addMVar(4), m.addVar(ub=1e6)
+        m.addConstr(x <= u * z)
+        m.addConstr(z.sum() <= 2)
+        m.addConstr(x @ np.diag(w) @ x <= t * t)
+        m.setObjective(f @ z - v @ x)
+        best = 0.0
+        for k in (1, 2):
+            for chosen in map(list, itertools.combinations(range(4), k)):
+                def lots(lam):
+                    return np.minimum(u[chosen], v[chosen] / (2 * lam * w[chosen]))
+
+                low, high = 0.0, 1.0
+                for _ in range(200):
+                    middle = (low + high) / 2
+                    if w[chosen] @ lots(middle) ** 2 > 1e12:
+                        low = middle
+                    else:
+                        high = middle
+                best = min(best, f[chosen].sum() - v[chosen] @ lots(high))
+        return best
+    return build
+
+
 # The kinds of the issue's table that SCIP answers: the truth from
 # enumeration or a closed form (the portfolios in dollars: the same model
 # with a budget of 1, times the budget).
@@ -182,6 +212,11 @@ def integer_least_squares(seed):
     (free_integer_fit, "a model in large units"),
     (integer_least_squares(1), "a model in large units"),
     (integer_least_squares(9), "a model in large units"),
+    # The lots handed over from the loop, SCIP's point on a row x <= u z.
+    (switched_lots_in_a_cone([560e3, 725e3, 757e3, 780e3], [0.19, 3.89, 9.53, 0.15], [0.23, 0.15, 1.77, 8.5],
+                             [400, 61200, 24700, 3600]), None),
+    (switched_lots_in_a_cone([630e3, 511e3, 522e3, 896e3], [5.33, 1.26, 8.64, 9.62], [0.61, 0.44, 2.28, 0.11],
+                             [21200, 3300, 11900, 1200]), None),
 ])
 def test_models_of_the_issue(make, tmp_path, build, why):
     m = make()
