@@ -229,6 +229,41 @@ def test_models_of_the_issue(make, tmp_path, build, why):
         assert "Solving with SCIP: " + why in lines
 
 
+def factor_portfolio(m, seed, scale, reach):
+    """Lots x of 10 % to 40 % of W = 1e6 dollars, at most 3, a factor column
+    y = beta'x (its row times `scale`, y free or within +-`reach`), min
+    sum sigma x^2 / W + phi y^2 / W - mu'x + f W sum z. Returns the optimum:
+    three lots are held, each choice's rest a convex QP in weights x / W."""
+    rng = np.random.default_rng(seed)
+    sigma, beta, mu = rng.uniform(0.01, 0.09, 5), rng.uniform(0.5, 1.5, 5), rng.uniform(0.02, 0.15, 5)
+    phi, fee, budget = rng.uniform(0.01, 0.05), rng.uniform(0.001, 0.01), 1e6
+    x, z = m.addMVar(5), m.addMVar(5, vtype=B)
+    y = m.addVar(lb=-reach, ub=reach)
+    m.addConstr(x <= 0.4 * budget * z)
+    m.addConstr(x >= 0.1 * budget * z)
+    m.addConstr(x.sum() == budget)
+    m.addConstr(z.sum() <= 3)
+    m.addConstr(scale * y == scale * (beta @ x))
+    m.setObjective(x @ np.diag(sigma / budget) @ x + phi / budget * y * y - mu @ x + fee * budget * z.sum())
+    a = np.vstack([np.ones(3), -np.ones(3), np.eye(3), -np.eye(3)])
+    b = np.r_[1.0, -1.0, np.full(3, 0.4), np.full(3, -0.1)]
+    return budget * min(qp_minimum(2 * (np.diag(sigma[c]) + phi * np.outer(beta[c], beta[c])), -mu[c], 3 * fee, a, b)
+                        for c in map(list, itertools.combinations(range(5), 3)))
+
+
+# The factor column's unit comes from its row and the lots' sizes, whatever
+# the row's scale (in a unit of its coefficient SCIP proved a worse point
+# optimal, or the row times 1e4 infeasible).
+@pytest.mark.parametrize("seed, scale, reach", [(3, 1, INF), (10, 1, INF), (3, 1e4, INF), (10, 1e4, 1e8)])
+def test_portfolios_with_a_free_factor_column(make, tmp_path, seed, scale, reach):
+    m = make()
+    truth = factor_portfolio(m, seed, scale, reach)
+    lines = solve_logged(m, tmp_path)
+    assert "Solving with SCIP: a model in large units" in lines
+    assert m.Status == PMR.OPTIMAL
+    assert m.ObjVal == pytest.approx(truth, rel=1e-6) and m.ObjBound <= m.ObjVal
+
+
 @pytest.mark.parametrize("n, k, budget", [(40, 8, 1e7), (60, 10, 1e5)])
 def test_cardinality_portfolios_in_dollars(make, tmp_path, n, k, budget):
     unit = make()

@@ -104,10 +104,20 @@ Units choose_units(const ModelData& d, const reformulate::Reformulation& r, cons
   // brings its largest coefficient near 1 (the root of its square's). (In
   // the latter, lots x <= 7e5 z in a cone were 1e-6 against z in SCIP's
   // rows, and SCIP proved a worse point optimal.)
-  std::vector<double> coefficients = coefficient_sizes(d), rows = row_reach(d);
+  // A column whose rows tell nothing that way (y = b'x over continuous x)
+  // in a unit of what the sizes found for the others tell.
+  std::vector<double> coefficients = coefficient_sizes(d), sizes(n, 0.0), rows = row_reach(d);
+  auto told = [](double size) { return size > 0.0 && std::isfinite(size); };
+  for (int j = 0; j < n; ++j) {
+    if (d.vars.type[j] != 'C' && d.vars.type[j] != 'S') continue;
+    double bounds = bound_size(d.vars.lb[j], d.vars.ub[j]);
+    sizes[j] = bounds > 0.0 ? bounds : told(rows[j]) ? rows[j] : 0.0;
+  }
+  std::vector<double> through = row_reach(d, sizes);
   for (int j = 0; j < n; ++j) {
     if (d.vars.type[j] != 'C' || bound_size(d.vars.lb[j], d.vars.ub[j]) != 0.0) continue;
-    if (rows[j] > 0.0 && std::isfinite(rows[j])) u.column[j] = unit_of(rows[j]);
+    if (told(rows[j])) u.column[j] = unit_of(rows[j]);
+    else if (told(through[j])) u.column[j] = unit_of(through[j]);
     else if (coefficients[j] > 0.0) u.column[j] = 1.0 / unit_of(coefficients[j]);
   }
   for (int k = 0; k < r.columns.size(); ++k)
@@ -135,7 +145,7 @@ Units choose_units(const ModelData& d, const reformulate::Reformulation& r, cons
 }
 
 
-std::vector<double> row_reach(const ModelData& d) {
+std::vector<double> row_reach(const ModelData& d, const std::vector<double>& sizes) {
   const Columns& v = d.vars;
   const Rows& r = d.rows;
   std::vector<double> reach(v.size(), 0.0);
@@ -146,7 +156,10 @@ std::vector<double> row_reach(const ModelData& d) {
     double integers = 0.0;
     for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) {
       int k = r.col[e];
-      if (v.type[k] == 'C' || v.type[k] == 'S') continue;
+      if (v.type[k] == 'C' || v.type[k] == 'S') {
+        if (static_cast<size_t>(k) < sizes.size()) integers += std::fabs(r.val[e]) * sizes[k];
+        continue;
+      }
       auto [lo, up] = solve::column_bounds(v, k);  // a binary's in [0, 1]
       double far = std::max(std::fabs(lo), std::fabs(up));
       integers += far >= PMR_INFINITY ? INFINITY : std::fabs(r.val[e]) * far;
