@@ -10,7 +10,7 @@ import pytest
 
 import rivovivir as pm
 from rivovivir import PMR
-from scip_helpers import to_scip
+from scip_helpers import CB, to_scip
 from solve_helpers import make, multi_objective  # noqa: F401
 
 
@@ -233,3 +233,56 @@ def test_cutoff_concerns_the_first_objective(make, scip, cutoff, x_tolerance, st
     assert m.Status == status
     if answer:
         assert m.getAttr("X", m.getVars())[:2] == pytest.approx(answer, abs=1e-5)
+
+
+def lots_in_dollars(m, seed, budget=1e7, n=8):
+    """Lots of 10 % to 40 % of a budget of 1e7 dollars (SCIP's, in large
+    units), at most 3 held, a fee per lot."""
+    rng = np.random.default_rng(seed)
+    mu = rng.uniform(0.02, 0.15, n)
+    f = rng.normal(0, 0.08, (n, 3))
+    sigma = f @ f.T + np.diag(rng.uniform(0.01, 0.04, n) ** 2)
+    x, z = m.addMVar(n, ub=budget), m.addMVar(n, vtype=PMR.BINARY)
+    m.addConstr(x.sum() == budget)
+    m.addConstr(x <= 0.4 * budget * z)
+    m.addConstr(x >= 0.1 * budget * z)
+    m.addConstr(z.sum() <= 3)
+    m.setObjective(x @ (sigma / budget) @ x - mu @ x + 0.01 * budget * z.sum())
+
+
+def worst_breach(m, x):
+    """The largest breach of a bound, of integrality and of a row by x."""
+    v = m.getVars()
+    lb, ub = np.array(m.getAttr("LB", v)), np.array(m.getAttr("UB", v))
+    integer = np.array([t != PMR.CONTINUOUS for t in m.getAttr("VType", v)])
+    rows = m.getConstrs()
+    activity, rhs = m.getA() @ x, np.array(m.getAttr("RHS", rows))
+    sense = np.array(m.getAttr("Sense", rows))
+    row = np.where(sense == "<", activity - rhs, np.where(sense == ">", rhs - activity, np.abs(activity - rhs)))
+    return max(0.0, (lb - x).max(), (x - ub).max()), np.abs(x - np.round(x))[integer].max(), max(0.0, row.max())
+
+
+# SCIP holds rows to its tolerance relative to their size in its units
+# (0.08 of a row of 1e7 dollars): every point it hands over, X, the pool's
+# and those shown at MIPSOL, keeps the model within FeasibilityTol.
+@pytest.mark.parametrize("seed, params", [(5, {"SolutionLimit": 2}), (5, {}), (3, {}), (4, {})])
+def test_points_keep_the_model_within_the_tolerance(make, seed, params):
+    m = make()
+    lots_in_dollars(m, seed)
+    for name, value in params.items():
+        m.setParam(name, value)
+    shown = []
+
+    def callback(model, where):
+        if where == CB.MIPSOL:
+            shown.append(np.array(model.cbGetSolution(model.getVars())))
+
+    m.optimize(callback)
+    assert m.SolCount >= 1
+    points = list(shown)
+    for k in range(m.SolCount):
+        m.Params.SolutionNumber = k
+        points.append(np.array(m.getAttr("Xn", m.getVars())))
+    for x in points:
+        bound, integrality, row = worst_breach(m, x)
+        assert bound == 0 and integrality == 0 and row <= 1e-6

@@ -139,6 +139,65 @@ def cone_with_continuous_switches(m):
     return min(refined.fun, objective(start), 0.0)
 
 
+def free_integer_fit(m):
+    """Free integers x, y, w fitting four targets; the row of 1e6 dollars
+    sends the model to SCIP first."""
+    x, y, w = (m.addVar(lb=-INF, vtype=PMR.INTEGER) for _ in range(3))
+    m.addConstr(1e6 * x + 1e6 * y <= 1e7)
+    m.setObjective((x - 0.3) * (x - 0.3) + (y - 0.6) * (y - 0.6) + (x + y - w - 1.2) * (x + y - w - 1.2)
+                   + (w - 2.7) * (w - 2.7))
+    return 2.58  # at (1, 1, 2)
+
+
+def integer_least_squares(seed):
+    """min |Ax - b|^2 over free integers x, sum x <= 100 in units of 1e6:
+    the truth from every integer point within the ellipsoid that the
+    rounded continuous fit bounds."""
+    def build(m):
+        rng = np.random.default_rng(seed)
+        n = int(rng.integers(2, 9))
+        a, b = rng.normal(0, 1, (n + 2, n)), rng.normal(0, 3, n + 2)
+        x = m.addMVar(n, lb=-INF, vtype=PMR.INTEGER)
+        m.addConstr(1e6 * x.sum() <= 1e8)
+        m.setObjective((a @ x - b) @ (a @ x - b))
+        centre = np.linalg.lstsq(a, b, rcond=None)[0]
+        level = np.sum((a @ np.round(centre) - b) ** 2) - np.sum((a @ centre - b) ** 2)
+        reach = np.sqrt(level * np.diag(np.linalg.inv(a.T @ a)))
+        box = [range(int(np.ceil(c - r)), int(np.floor(c + r)) + 1) for c, r in zip(centre, reach)]
+        return min(np.sum((a @ np.array(z) - b) ** 2) for z in itertools.product(*box))
+    return build
+
+
+def switched_lots_in_a_cone(u, w, v, f):
+    """Lots x_i <= u_i z_i, at most 2 held, sum w_i x_i^2 <= t^2, t <= 1e6,
+    min f'z - v'x: for each choice the best lots are min(u, v / (2 lam w)),
+    lam set by bisection so that the cone holds."""
+    u, w, v, f = map(np.array, (u, w, v, f))
+
+    def build(m):
+        z, x, t = m.addMVar(4, vtype=B), m.addMVar(4), m.addVar(ub=1e6)
+        m.addConstr(x <= u * z)
+        m.addConstr(z.sum() <= 2)
+        m.addConstr(x @ np.diag(w) @ x <= t * t)
+        m.setObjective(f @ z - v @ x)
+        best = 0.0
+        for k in (1, 2):
+            for chosen in map(list, itertools.combinations(range(4), k)):
+                def lots(lam):
+                    return np.minimum(u[chosen], v[chosen] / (2 * lam * w[chosen]))
+
+                low, high = 0.0, 1.0
+                for _ in range(200):
+                    middle = (low + high) / 2
+                    if w[chosen] @ lots(middle) ** 2 > 1e12:
+                        low = middle
+                    else:
+                        high = middle
+                best = min(best, f[chosen].sum() - v[chosen] @ lots(high))
+        return best
+    return build
+
+
 # The kinds of the issue's table that SCIP answers: the truth from
 # enumeration or a closed form (the portfolios in dollars: the same model
 # with a budget of 1, times the budget).
@@ -150,6 +209,14 @@ def cone_with_continuous_switches(m):
     (scaled_four_assets(1e-4), "a model in large units"),
     (scaled_four_assets(1e-6), "a model in large units"),
     (cone_with_continuous_switches, None),
+    (free_integer_fit, "a model in large units"),
+    (integer_least_squares(1), "a model in large units"),
+    (integer_least_squares(9), "a model in large units"),
+    # The lots handed over from the loop, SCIP's point on a row x <= u z.
+    (switched_lots_in_a_cone([560e3, 725e3, 757e3, 780e3], [0.19, 3.89, 9.53, 0.15], [0.23, 0.15, 1.77, 8.5],
+                             [400, 61200, 24700, 3600]), None),
+    (switched_lots_in_a_cone([630e3, 511e3, 522e3, 896e3], [5.33, 1.26, 8.64, 9.62], [0.61, 0.44, 2.28, 0.11],
+                             [21200, 3300, 11900, 1200]), None),
 ])
 def test_models_of_the_issue(make, tmp_path, build, why):
     m = make()
@@ -160,6 +227,41 @@ def test_models_of_the_issue(make, tmp_path, build, why):
     assert m.ObjBound <= m.ObjVal and m.ObjBound <= truth + 1e-9 * abs(truth)
     if why:
         assert "Solving with SCIP: " + why in lines
+
+
+def factor_portfolio(m, seed, scale, reach):
+    """Lots x of 10 % to 40 % of W = 1e6 dollars, at most 3, a factor column
+    y = beta'x (its row times `scale`, y free or within +-`reach`), min
+    sum sigma x^2 / W + phi y^2 / W - mu'x + f W sum z. Returns the optimum:
+    three lots are held, each choice's rest a convex QP in weights x / W."""
+    rng = np.random.default_rng(seed)
+    sigma, beta, mu = rng.uniform(0.01, 0.09, 5), rng.uniform(0.5, 1.5, 5), rng.uniform(0.02, 0.15, 5)
+    phi, fee, budget = rng.uniform(0.01, 0.05), rng.uniform(0.001, 0.01), 1e6
+    x, z = m.addMVar(5), m.addMVar(5, vtype=B)
+    y = m.addVar(lb=-reach, ub=reach)
+    m.addConstr(x <= 0.4 * budget * z)
+    m.addConstr(x >= 0.1 * budget * z)
+    m.addConstr(x.sum() == budget)
+    m.addConstr(z.sum() <= 3)
+    m.addConstr(scale * y == scale * (beta @ x))
+    m.setObjective(x @ np.diag(sigma / budget) @ x + phi / budget * y * y - mu @ x + fee * budget * z.sum())
+    a = np.vstack([np.ones(3), -np.ones(3), np.eye(3), -np.eye(3)])
+    b = np.r_[1.0, -1.0, np.full(3, 0.4), np.full(3, -0.1)]
+    return budget * min(qp_minimum(2 * (np.diag(sigma[c]) + phi * np.outer(beta[c], beta[c])), -mu[c], 3 * fee, a, b)
+                        for c in map(list, itertools.combinations(range(5), 3)))
+
+
+# The factor column's unit comes from its row and the lots' sizes, whatever
+# the row's scale (in a unit of its coefficient SCIP proved a worse point
+# optimal, or the row times 1e4 infeasible).
+@pytest.mark.parametrize("seed, scale, reach", [(3, 1, INF), (10, 1, INF), (3, 1e4, INF), (10, 1e4, 1e8)])
+def test_portfolios_with_a_free_factor_column(make, tmp_path, seed, scale, reach):
+    m = make()
+    truth = factor_portfolio(m, seed, scale, reach)
+    lines = solve_logged(m, tmp_path)
+    assert "Solving with SCIP: a model in large units" in lines
+    assert m.Status == PMR.OPTIMAL
+    assert m.ObjVal == pytest.approx(truth, rel=1e-6) and m.ObjBound <= m.ObjVal
 
 
 @pytest.mark.parametrize("n, k, budget", [(40, 8, 1e7), (60, 10, 1e5)])

@@ -5,6 +5,7 @@
 
 #include "callback/what_codes.h"
 #include "core/errors.h"
+#include "scip/results.h"
 
 namespace pelmora::scip {
 namespace {
@@ -107,11 +108,17 @@ void UserCallbacks::keep_shown(Sol* sol) {
     last_shown_[j] = session_->api.SCIPgetSolVal(session_->get(), sol, m.vars[j]);
 }
 
+bool UserCallbacks::settled(std::vector<double>& x) const {
+  into_domains(data_, x);
+  return settle_point(data_, host_.model.env().params, model_->units, x);
+}
+
 bool UserCallbacks::screen(Sol* sol) {
   std::vector<double> x = point(sol);
+  bool keeps = settled(x);
   bool seen = std::any_of(shown_.begin(), shown_.end(),
                           [&](const std::vector<double>& p) { return solve::same_point(x.data(), p); });
-  if (!seen) {
+  if (!seen && keeps) {
     if (stopping()) return false;
     shown_.push_back(x);
     keep_shown(sol);
@@ -127,6 +134,8 @@ bool UserCallbacks::stopping() const {
 
 void UserCallbacks::stored(Sol* sol) {
   std::vector<double> x = point(sol);
+  // Only a point that keeps the model, as it is read back, counts and is shown.
+  if (!settled(x)) return;
   // A solution that an earlier run of the level found is neither counted nor shown again.
   if (std::any_of(counted_.begin(), counted_.end(),
                   [&](const std::vector<double>& p) { return solve::same_point(x.data(), p); }))

@@ -97,9 +97,14 @@ class UserCallbacks {
 
   // The model's columns at `sol` (null: SCIP's current LP or pseudo solution).
   std::vector<double> point(Sol* sol) const;
+  // A solution's x from point() as it is read back (scip/results.h): moved
+  // into its domains, mended where it misses FeasibilityTol; whether it
+  // keeps the model then.
+  bool settled(std::vector<double>& x) const;
 
   // A candidate solution before SCIP accepts it (null: SCIP's LP or pseudo
-  // solution): shown at MIPSOL the first time; whether it keeps the lazy
+  // solution): shown at MIPSOL the first time (settled: one that does not
+  // keep the model within FeasibilityTol is not shown); whether it keeps the lazy
   // rows. Once the run is stopped (terminate, Ctrl-C, a request to stop its
   // objectives) or has its solutions, a candidate not shown yet is refused
   // unshown: only a solution the callback has seen counts.
@@ -107,8 +112,8 @@ class UserCallbacks {
   // Whether the run is stopped or has its solutions (SCIP is stopping too).
   bool stopping() const;
   // A solution SCIP stored: counted (once over the runs of a level, none
-  // past the run's solution limit), and shown at MIPSOL when no lazy
-  // constraints screen solutions.
+  // past the run's solution limit, none that settled() refuses), and shown
+  // at MIPSOL when no lazy constraints screen solutions.
   void stored(Sol* sol);
   // MIPNODE with SCIP's LP solution; returns the SCIP_RESULT of the cuts and
   // lazy rows given there.

@@ -12,6 +12,14 @@
 //
 // Only for models HiGHS takes that way: one objective, convex, without
 // quadratic constraints, norm constraints, SOS or general constraints.
+//
+// A point that misses FeasibilityTol and is not polished is mended: its
+// integer values held, HiGHS finds the nearest point (in SCIP's units, by
+// the sum of the moves) that
+// keeps the rows and bounds, each quadratic constraint held along its
+// tangent at the point no further beyond its side than there (models with
+// several objectives or quadratic constraints, not those with norm
+// constraints, SOS, general constraints or quadratic equalities).
 #pragma once
 
 #include <vector>
@@ -19,6 +27,7 @@
 #include "model/store.h"
 #include "params/param_table.h"
 #include "scip/scaling.h"
+#include "solve/compiled_model.h"
 
 namespace pelmora::scip {
 
@@ -36,8 +45,17 @@ class Polisher {
   // model and is no worse than the tolerances allow; false (x as it was)
   // otherwise.
   bool polish(std::vector<double>& x) const;
+  // Replaces x by the nearest point that keeps the rows and bounds and
+  // returns true; false (x as it was) where there is none or it cannot tell.
+  bool mend(std::vector<double>& x) const;
 
  private:
+  // The continuous relaxation (its quadratic objective times `q_weight`)
+  // with x's integer values held.
+  solve::CompiledModel held(const std::vector<double>& x, double q_weight) const;
+  // Solves `c` (in SCIP's units where `scaled`); `point` gets its solution
+  // in the model's units, where it keeps the model.
+  bool run(const solve::CompiledModel& c, bool scaled, std::vector<double>& point) const;
   // One polish, in the model's units or in SCIP's (`scaled`).
   bool solve_fixed(std::vector<double>& x, bool scaled) const;
 
@@ -45,7 +63,8 @@ class Polisher {
   const ParamValues& p_;
   const Units& units_;
   double seconds_;
-  bool able_ = false;
+  bool able_ = false;    // polish
+  bool mendable_ = false;  // mend
 };
 
 }  // namespace pelmora::scip

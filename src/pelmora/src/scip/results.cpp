@@ -21,39 +21,55 @@ using solve::StopReason;
 bool integer_type(char t) { return t == 'B' || t == 'I' || t == 'N'; }
 
 // A violation measured as SCIP measures it: relative to the size of what is
-// compared where that exceeds 1.
-double relative(double violation, double size) { return violation / std::max(1.0, size); }
+// compared where that exceeds the unit it was handed over in (1 in SCIP's
+// units), beside the rounding of sums of that size.
+bool within(double violation, double size, double unit, double feasibility) {
+  return violation <= feasibility * std::max(unit, size) + solve::rounding_of(size);
+}
+
+// The unit of the model's values that a row handed over with the terms
+// `values` (the model's units) has in SCIP (scip/scaling.h's row_factor).
+double row_unit(const std::vector<double>& values) { return 1.0 / row_factor(values, 0.0, 0.0); }
 
 // Whether x (the model's columns) keeps the model within SCIP's sense of
-// the tolerances.
-bool keeps_model(const ModelData& d, const double* x, double feasibility, double integrality) {
+// the tolerances, in the units the model was handed over in.
+bool keeps_model(const ModelData& d, const Units& u, const double* x, double feasibility, double integrality) {
   const Columns& v = d.vars;
   for (int j = 0; j < v.size(); ++j) {
     if (!std::isfinite(x[j])) return false;
     double size = std::max(std::fabs(v.lb[j]) < PMR_INFINITY ? std::fabs(v.lb[j]) : 0.0,
                            std::fabs(v.ub[j]) < PMR_INFINITY ? std::fabs(v.ub[j]) : 0.0);
-    if (relative(solve::bound_violation(v, j, x[j]), size) > feasibility ||
+    if (!within(solve::bound_violation(v, j, x[j]), size, u.column[j], feasibility) ||
         solve::integrality_violation(v.type[j], x[j]) > integrality)
       return false;
   }
+  std::vector<double> scaled;
   const Rows& r = d.rows;
   for (int i = 0; i < r.size(); ++i) {
     double activity = 0.0, size = std::fabs(r.rhs(i));
+    scaled.clear();
     for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) {
       double term = r.val[e] * x[r.col[e]];
       activity += term;
       size = std::max(size, std::fabs(term));
+      scaled.push_back(r.val[e] * u.column[r.col[e]]);
     }
-    if (relative(solve::row_violation(r, i, activity), size) > feasibility) return false;
+    if (!within(solve::row_violation(r, i, activity), size, row_unit(scaled), feasibility)) return false;
   }
   const QuadRows& q = d.qconstrs;
   for (int i = 0; i < q.size(); ++i) {
     double size = std::fabs(q.rhs[i]);
-    for (size_t p = q.lin.begin(i); p < q.lin.end(i); ++p) size = std::max(size, std::fabs(q.lin_val[p] * x[q.lin_col[p]]));
-    for (size_t p = q.quad.begin(i); p < q.quad.end(i); ++p)
+    scaled.clear();
+    for (size_t p = q.lin.begin(i); p < q.lin.end(i); ++p) {
+      size = std::max(size, std::fabs(q.lin_val[p] * x[q.lin_col[p]]));
+      scaled.push_back(q.lin_val[p] * u.column[q.lin_col[p]]);
+    }
+    for (size_t p = q.quad.begin(i); p < q.quad.end(i); ++p) {
       size = std::max(size, std::fabs(q.qval[p] * x[q.qrow[p]] * x[q.qcol[p]]));
+      scaled.push_back(q.qval[p] * u.column[q.qrow[p]] * u.column[q.qcol[p]]);
+    }
     double activity = solve::qconstr_activity(q, i, x);
-    if (relative(solve::qconstr_violation(q, i, activity), size) > feasibility) return false;
+    if (!within(solve::qconstr_violation(q, i, activity), size, row_unit(scaled), feasibility)) return false;
   }
   return true;
 }
@@ -71,26 +87,28 @@ double in_domain(const Columns& v, int j, double x) {
   return integer_type(type) ? std::nearbyint(near) : near;
 }
 
-// SCIP holds bounds, semi-continuous ranges and integrality to its
-// tolerances (relative ones for large values): a value that close to its
-// domain moves into it, where the point still keeps the model, so that
-// its objective is valued at a point of the model's domains.
-void snap_to_domains(const ModelData& d, std::vector<double>& x, double feasibility, double integrality) {
-  std::vector<double> snapped = x;
-  bool moved = false;
-  for (int j = 0; j < d.vars.size(); ++j) {
-    double to = in_domain(d.vars, j, x[j]);
-    double room = integer_type(d.vars.type[j]) ? std::max(integrality, feasibility * std::fabs(to))
-                                                : feasibility * std::max(1.0, std::fabs(to));
-    if (to != x[j] && std::fabs(to - x[j]) <= room) {
-      snapped[j] = to;
-      moved = true;
-    }
-  }
-  if (moved && keeps_model(d, snapped.data(), feasibility, integrality)) x.swap(snapped);
+}  // namespace
+
+void into_domains(const ModelData& d, std::vector<double>& x) {
+  for (int j = 0; j < d.vars.size(); ++j) x[j] = in_domain(d.vars, j, x[j]);
+}
+
+namespace {
+
+// Whether x (the model's columns, in their domains) keeps the model within
+// FeasibilityTol, mended where it does not.
+bool settle(const Polisher& polisher, const ModelData& d, const Units& u, std::vector<double>& x, double feasibility,
+            double integrality) {
+  if (polisher.keeps(x)) return true;
+  return polisher.mend(x) && keeps_model(d, u, x.data(), feasibility, integrality);
 }
 
 }  // namespace
+
+bool settle_point(const ModelData& d, const ParamValues& p, const Units& u, std::vector<double>& x) {
+  Polisher polisher(d, p, u, INFINITY);
+  return settle(polisher, d, u, x, p.get_dbl(P_FeasibilityTol), p.get_dbl(P_IntFeasTol));
+}
 
 std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const ModelData& d, const ParamValues& p,
                                    const std::function<double(const double*)>& level,
@@ -103,37 +121,44 @@ std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const Mod
   double feasibility = p.get_dbl(P_FeasibilityTol), integrality = p.get_dbl(P_IntFeasTol);
   int n = m.model_columns;
   Polisher polisher(d, p, m.units, seconds_left);
+  auto evaluate = [&](ScipPoint& point) {
+    point.objective = solve::objective_value(d, point.x.data(), 0);
+    point.level = level(point.x.data());
+    point.size = size(point.x.data());
+  };
   for (int k = 0; k < count && sols; ++k) {
     ScipPoint point;
     point.x.resize(m.vars.size());
     for (size_t j = 0; j < m.vars.size(); ++j)
       point.x[j] = m.value(static_cast<int>(j), s.api.SCIPgetSolVal(s.get(), sols[k], m.vars[j]));
-    snap_to_domains(d, point.x, feasibility, integrality);
-    if (!keeps_model(d, point.x.data(), feasibility, integrality)) continue;
-    point.objective = solve::objective_value(d, point.x.data(), 0);
-    point.level = level(point.x.data());
-    point.size = size(point.x.data());
+    if (!keeps_model(d, m.units, point.x.data(), feasibility, integrality)) continue;
+    into_domains(d, point.x);
+    evaluate(point);
     points.push_back(std::move(point));
   }
   // SCIP stores its solutions best first by its own values; the model's
   // values at the points decide. The best is polished (its continuous part
-  // solved exactly for its integer values), the others where they miss the
-  // model's tolerances.
+  // solved exactly for its integer values), the others where they miss
+  // FeasibilityTol; one that still misses it is mended, and dropped where
+  // that fails too: SCIP's relative tolerances in its units leave rows of
+  // the model broken by far more.
   int sense = d.sense;
   auto by_value = [&](const ScipPoint& a, const ScipPoint& b) { return sense * (a.level - b.level) < 0; };
   std::stable_sort(points.begin(), points.end(), by_value);
-  bool moved = false;
+  std::vector<ScipPoint> kept;
   for (size_t k = 0; k < points.size(); ++k) {
     std::vector<double> x(points[k].x.begin(), points[k].x.begin() + n);
-    if ((k > 0 && polisher.keeps(x)) || !polisher.polish(x)) continue;
-    std::copy(x.begin(), x.end(), points[k].x.begin());
-    points[k].objective = solve::objective_value(d, x.data(), 0);
-    points[k].level = level(x.data());
-    points[k].size = size(x.data());
-    moved = true;
+    std::vector<double> before = x;
+    bool keeps = (k == 0 || !polisher.keeps(x)) && polisher.polish(x);
+    if (!keeps && !settle(polisher, d, m.units, x, feasibility, integrality)) continue;
+    if (x != before) {
+      std::copy(x.begin(), x.end(), points[k].x.begin());
+      evaluate(points[k]);
+    }
+    kept.push_back(std::move(points[k]));
   }
-  if (moved) std::stable_sort(points.begin(), points.end(), by_value);
-  return points;
+  std::stable_sort(kept.begin(), kept.end(), by_value);
+  return kept;
 }
 
 int read_status(ScipSession& s, const ScipLimits& limits, bool has_solution) {

@@ -4,8 +4,11 @@
 //
 // A point counts as a solution where it keeps the model as SCIP holds it:
 // bounds and rows within FeasibilityTol relative to their size where that
-// exceeds 1 (absolute below), integrality within IntFeasTol (integer values
-// that close are taken as the integers); others are dropped. OPTIMAL stands
+// exceeds 1 (absolute below), integrality within IntFeasTol; its values are
+// then moved into their domains (onto bounds, integers), and it must keep
+// the bounds and linear rows within FeasibilityTol as the library holds
+// them (scip/polish.h polishes or mends it where it does not); others are
+// dropped. OPTIMAL stands
 // only where the best solution is within MIPGap (or MIPGapAbs) of SCIP's
 // bound; otherwise the answer is SUBOPTIMAL.
 #pragma once
@@ -18,6 +21,16 @@
 #include "scip/parameters.h"
 
 namespace pelmora::scip {
+
+// x's values of the model's columns moved into their domains: onto the
+// nearer bound, 0 or the range of a semi-continuous or semi-integer column,
+// the nearest integer for an integer one.
+void into_domains(const ModelData& d, std::vector<double>& x);
+
+// Whether x (the model's columns, in their domains) keeps the bounds and
+// linear rows within FeasibilityTol, as a point read back does: where it
+// does not, it is mended (scip/polish.h) if it can be.
+bool settle_point(const ModelData& d, const ParamValues& p, const Units& u, std::vector<double>& x);
 
 // One solution read back: the model's columns, then the reformulation's.
 struct ScipPoint {

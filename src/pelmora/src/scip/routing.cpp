@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "solve/evaluate.h"
 #include "solve/hessian.h"
+#include "scip/scaling.h"
 
 namespace pelmora::scip {
 namespace {
@@ -49,33 +50,6 @@ bool semi_range_apart(const ModelData& d) {
     if (lo <= up && (lo > 0.0 || up < 0.0)) return true;
   }
   return false;
-}
-
-// Per column, the largest size its linear rows let it take through their
-// sides and their integer columns alone: over its rows, a finite side plus
-// the row's integer columns at their farther bounds, over the column's
-// coefficient. 0 where no row tells (rows of continuous columns only, with
-// sides 0); infinite where an integer column of a row has no finite bound.
-std::vector<double> row_reach(const ModelData& d) {
-  const Columns& v = d.vars;
-  const Rows& r = d.rows;
-  std::vector<double> reach(v.size(), 0.0);
-  for (int i = 0; i < r.size(); ++i) {
-    double side = 0.0;
-    for (double s : {r.lo[i], r.hi[i]})
-      if (std::fabs(s) < PMR_INFINITY) side = std::max(side, std::fabs(s));
-    double integers = 0.0;
-    for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) {
-      int k = r.col[e];
-      if (v.type[k] == 'C' || v.type[k] == 'S') continue;
-      auto [lo, up] = solve::column_bounds(v, k);  // a binary's in [0, 1]
-      double far = std::max(std::fabs(lo), std::fabs(up));
-      integers += far >= PMR_INFINITY ? INFINITY : std::fabs(r.val[e]) * far;
-    }
-    for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e)
-      if (r.val[e] != 0.0) reach[r.col[e]] = std::max(reach[r.col[e]], (side + integers) / std::fabs(r.val[e]));
-  }
-  return reach;
 }
 
 // A quadratic objective beside a finite bound of a continuous column or a

@@ -99,12 +99,27 @@ Units choose_units(const ModelData& d, const reformulate::Reformulation& r, cons
   // bounds; integer columns keep theirs.
   for (int j = 0; j < n; ++j)
     if (d.vars.type[j] == 'C' || d.vars.type[j] == 'S') u.column[j] = unit_of(bound_size(d.vars.lb[j], d.vars.ub[j]));
-  // A continuous column without finite bounds in the unit that brings its
-  // largest coefficient near 1 (the root of its square's).
-  std::vector<double> reach = coefficient_sizes(d);
-  for (int j = 0; j < n; ++j)
-    if (d.vars.type[j] == 'C' && bound_size(d.vars.lb[j], d.vars.ub[j]) == 0.0 && reach[j] > 0.0)
-      u.column[j] = 1.0 / unit_of(reach[j]);
+  // A continuous column without finite bounds in a unit of the size its
+  // rows let it reach (x <= u z with z binary: u), else in the unit that
+  // brings its largest coefficient near 1 (the root of its square's). (In
+  // the latter, lots x <= 7e5 z in a cone were 1e-6 against z in SCIP's
+  // rows, and SCIP proved a worse point optimal.)
+  // A column whose rows tell nothing that way (y = b'x over continuous x)
+  // in a unit of what the sizes found for the others tell.
+  std::vector<double> coefficients = coefficient_sizes(d), sizes(n, 0.0), rows = row_reach(d);
+  auto told = [](double size) { return size > 0.0 && std::isfinite(size); };
+  for (int j = 0; j < n; ++j) {
+    if (d.vars.type[j] != 'C' && d.vars.type[j] != 'S') continue;
+    double bounds = bound_size(d.vars.lb[j], d.vars.ub[j]);
+    sizes[j] = bounds > 0.0 ? bounds : told(rows[j]) ? rows[j] : 0.0;
+  }
+  std::vector<double> through = row_reach(d, sizes);
+  for (int j = 0; j < n; ++j) {
+    if (d.vars.type[j] != 'C' || bound_size(d.vars.lb[j], d.vars.ub[j]) != 0.0) continue;
+    if (told(rows[j])) u.column[j] = unit_of(rows[j]);
+    else if (told(through[j])) u.column[j] = unit_of(through[j]);
+    else if (coefficients[j] > 0.0) u.column[j] = 1.0 / unit_of(coefficients[j]);
+  }
   for (int k = 0; k < r.columns.size(); ++k)
     if (r.columns.type[k] == 'C') u.column[n + k] = unit_of(bound_size(r.columns.lb[k], r.columns.ub[k]));
   // The objective in a unit of its coefficients' size, columns in theirs:
@@ -129,6 +144,31 @@ Units choose_units(const ModelData& d, const reformulate::Reformulation& r, cons
   return u;
 }
 
+
+std::vector<double> row_reach(const ModelData& d, const std::vector<double>& sizes) {
+  const Columns& v = d.vars;
+  const Rows& r = d.rows;
+  std::vector<double> reach(v.size(), 0.0);
+  for (int i = 0; i < r.size(); ++i) {
+    double side = 0.0;
+    for (double s : {r.lo[i], r.hi[i]})
+      if (std::fabs(s) < PMR_INFINITY) side = std::max(side, std::fabs(s));
+    double integers = 0.0;
+    for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) {
+      int k = r.col[e];
+      if (v.type[k] == 'C' || v.type[k] == 'S') {
+        if (static_cast<size_t>(k) < sizes.size()) integers += std::fabs(r.val[e]) * sizes[k];
+        continue;
+      }
+      auto [lo, up] = solve::column_bounds(v, k);  // a binary's in [0, 1]
+      double far = std::max(std::fabs(lo), std::fabs(up));
+      integers += far >= PMR_INFINITY ? INFINITY : std::fabs(r.val[e]) * far;
+    }
+    for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e)
+      if (r.val[e] != 0.0) reach[r.col[e]] = std::max(reach[r.col[e]], (side + integers) / std::fabs(r.val[e]));
+  }
+  return reach;
+}
 
 double row_factor(const std::vector<double>& values, double lhs, double rhs) {
   double largest = 0.0;

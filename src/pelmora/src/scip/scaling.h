@@ -3,7 +3,8 @@
 // unit, or a column counted in millions beside one counted in units, would
 // have its differences swallowed by them. Each continuous column is handed
 // in a unit of its size (x = scale * x': of its bounds, or where it has
-// none, of its coefficients), the objective in a unit of its coefficients'
+// none, of the reach its rows give it through the other columns' sizes, else
+// of its coefficients), the objective in a unit of its coefficients'
 // size, and each row in a unit of its own; the results are read back in the
 // model's units.
 #pragma once
@@ -35,6 +36,15 @@ struct Units {
 // gets the objective in about a thousandth of that unit (scaling.cpp).
 Units choose_units(const ModelData& d, const reformulate::Reformulation& r, const std::vector<double>& cost,
                    double offset, double q_weight, double objective_size = NAN);
+
+// Per column, the largest size its linear rows let it take through their
+// sides and their integer columns alone: over its rows, a finite side plus
+// the row's integer columns at their farther bounds, over the column's
+// coefficient. 0 where no row tells (rows of continuous columns only, with
+// sides 0); infinite where an integer column of a row has no finite bound.
+// With `sizes` (per column; 0: none), a continuous column of a row counts
+// at its size as an integer one does at its farther bound.
+std::vector<double> row_reach(const ModelData& d, const std::vector<double>& sizes = {});
 
 // The factor a row is handed over times, from its coefficients (as handed
 // over, columns in their units) and its finite sides.

@@ -94,11 +94,15 @@ SemiEnds::SemiEnds(const ModelData& d, const reformulate::Reformulation& r) : d_
   if (static_cast<int>(part_.size()) > kLargestQuadraticPart) return;
   const Columns& v = d.vars;
   for (int j = 0; j < n; ++j) {
-    if ((v.type[j] != 'S' && v.type[j] != 'N') || place[j] < 0) continue;
+    if (place[j] < 0) continue;
     auto [lo, up] = solve::column_bounds(v, j);
-    if (lo > up || (lo <= 0.0 && up >= 0.0)) continue;  // no switch (scip/handover.cpp)
-    if (lo > 0.0 && !finite(up)) open_.push_back({j, 1, place[j]});
-    if (up < 0.0 && !finite(lo)) open_.push_back({j, -1, place[j]});
+    bool semi = v.type[j] == 'S' || v.type[j] == 'N';
+    if (semi && lo > up) continue;  // 0 alone
+    // A range apart from 0 has its open end on the side away from 0 (its
+    // switch, scip/handover.cpp); any other column each end it lacks.
+    bool apart = semi && (lo > 0.0 || up < 0.0);
+    if (!finite(up) && (!apart || lo > 0.0)) open_.push_back({j, 1, place[j]});
+    if (!finite(lo) && (!apart || up < 0.0)) open_.push_back({j, -1, place[j]});
   }
 }
 
@@ -107,7 +111,7 @@ void SemiEnds::include(ScipSession& s) {
   if (open_.empty()) return;
   Prop* prop = nullptr;
   s.check(s.api.SCIPincludePropBasic(s.get(), &prop, kName,
-                                     "bounds open semi-continuous ranges by the growth of a strictly convex objective",
+                                     "bounds open ends of columns by the growth of a strictly convex objective",
                                      1000, 1, kFalse, kPropTimingBeforeLp | kPropTimingAfterLpNode, execute, this),
           "SCIPincludePropBasic");
 }

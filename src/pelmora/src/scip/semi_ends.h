@@ -1,10 +1,12 @@
-// Bounds on the open ends of semi-continuous and semi-integer ranges on
-// SCIP's side, from the growth of a strictly convex objective.
+// Bounds on the open ends of columns on SCIP's side, from the growth of a
+// strictly convex objective: of semi-continuous and semi-integer ranges,
+// and of columns (integer ones too) without a finite bound.
 //
 // A range apart from 0 without a finite far end is handed over with an
-// indicator and no bound (scip/handover.h): SCIP's relaxation of the
-// objective's epigraph is then unbounded below, and its bound may stay
-// infinite however long it branches. Where the objective (of the level SCIP
+// indicator and no bound (scip/handover.h), and a free column as it is:
+// SCIP's relaxation of the objective's epigraph is then unbounded below, and
+// its bound may stay infinite however long it branches (over free integers
+// it ended its search at a point far from the optimum). Where the objective (of the level SCIP
 // optimises) is strictly convex in the columns of its quadratic part, every
 // point better than SCIP's best solution (or its objective limit) lies
 // within a bound of those columns: with the objective's sense s, its
