@@ -8,21 +8,26 @@ import pytest
 
 from rivovivir import PMR
 from large_qp_helpers import far_sides, kkt, mostly_linear, objective, portfolio, solved, sparse_family
+from pace_helpers import Pace
 
 
-@pytest.mark.parametrize("d, backend, seconds", [
-    pytest.param(sparse_family(1000, 1), "sparse", 0.5, id="sparse-1000"),
-    pytest.param(sparse_family(1000, 2), "sparse", 0.5, id="sparse-1000-b"),
-    pytest.param(sparse_family(3000, 3), "sparse", 10, id="sparse-3000"),
+# `paces`: the solve's bound in reference solves (pace_helpers), room left
+# for a machine whose other work slows these solves more than the
+# reference (sparse-3000 took 5 reference solves on an idle machine, 17 on
+# a loaded one; HiGHS's QP solver would take hundreds).
+@pytest.mark.parametrize("d, backend, paces", [
+    pytest.param(sparse_family(1000, 1), "sparse", 3, id="sparse-1000"),
+    pytest.param(sparse_family(1000, 2), "sparse", 3, id="sparse-1000-b"),
+    pytest.param(sparse_family(3000, 3), "sparse", 50, id="sparse-3000"),
     pytest.param(portfolio(300, 4), "dense", 2, id="portfolio-300"),
 ])
-def test_a_large_qp_is_solved_by_proxqp_at_its_optimum(d, backend, seconds):
+def test_a_large_qp_is_solved_by_proxqp_at_its_optimum(d, backend, paces):
+    pace = Pace()
     m, lines = solved(d)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
     assert f"Solving the QP with ProxQP's {backend} back end" in lines
     assert any(line.startswith("ProxQP solved the QP in ") for line in lines)
-    # Machines shared with other work run slower than the targets' machine.
-    assert m.Runtime < 3 * seconds
+    assert m.Runtime < paces * pace.seconds(), (m.Runtime, pace.seconds())
     residual, wrong, violation, gap = kkt(m, d)
     assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
     x = np.array(m.getAttr("X", m.getVars()))
@@ -65,17 +70,18 @@ def test_a_large_qp_in_other_units_is_solved_alike(d, backend, s):
 # columns here), and HiGHS's QP solver alone takes its Q for non-convex. Runs
 # of HiGHS's QP solver with a proximal term solve it, the first from the
 # linear part's optimum (where that has one), each further one from the last.
-@pytest.mark.parametrize("d, seconds", [
-    pytest.param(mostly_linear(3000, 5, 0.05), 2, id="3000-columns-150-in-Q"),
-    pytest.param(mostly_linear(1000, 6, 0.1), 1, id="1000-columns-100-in-Q"),
-    pytest.param(mostly_linear(1000, 7, 0.02, free_quadratic=True), 1, id="linear-part-unbounded"),
+@pytest.mark.parametrize("d, paces", [
+    pytest.param(mostly_linear(3000, 5, 0.05), 25, id="3000-columns-150-in-Q"),
+    pytest.param(mostly_linear(1000, 6, 0.1), 3, id="1000-columns-100-in-Q"),
+    pytest.param(mostly_linear(1000, 7, 0.02, free_quadratic=True), 3, id="linear-part-unbounded"),
 ])
-def test_a_mostly_linear_qp_is_solved_by_proximal_runs(d, seconds):
+def test_a_mostly_linear_qp_is_solved_by_proximal_runs(d, paces):
+    pace = Pace()
     m, lines = solved(d)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
     assert "Solving the QP with a proximal term" in lines
     assert any(line.startswith("The optimality conditions hold at the answer of run ") for line in lines)
-    assert m.Runtime < 3 * seconds
+    assert m.Runtime < paces * pace.seconds(), (m.Runtime, pace.seconds())
     residual, wrong, violation, gap = kkt(m, d)
     assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
     x = np.array(m.getAttr("X", m.getVars()))

@@ -12,13 +12,17 @@ import pytest
 import rivovivir as pm
 from rivovivir import PMR
 from large_qp_helpers import build, far_couplings, sparse_family
+from pace_helpers import Pace
 from test_former_crashes import run
 
-# About 0.3 s on an idle machine; machines shared with other work run slower.
-HEEDED_WITHIN = 1.0
+# A stop is heeded within this many reference solves (pace_helpers): up to
+# about 4.5 on a loaded machine (ProxQP's slice under way ends first), where
+# the QP runs on for 20 more.
+HEEDED_WITHIN = 8
 SLOW_QP = sparse_family(6000, 11)
-# TimeLimit is heeded within this long, a loaded machine allowed for.
-LIMIT_HEEDED_WITHIN = 1.0
+# TimeLimit is heeded within this many reference solves past it (up to
+# about 3 on a loaded machine).
+LIMIT_HEEDED_WITHIN = 4
 
 
 @pytest.fixture
@@ -34,6 +38,7 @@ def slow_qp():
 
 @pytest.mark.parametrize("how", ["callback", "thread"])
 def test_terminate_stops_a_qp_promptly(slow_qp, how):
+    pace = Pace()
     m = slow_qp
     polls, requested = [], []
     second_poll = threading.Event()
@@ -62,10 +67,11 @@ def test_terminate_stops_a_qp_promptly(slow_qp, how):
     if how == "thread":
         stopper.join()
     assert (m.Status, m.SolCount) == (PMR.INTERRUPTED, 0)
-    assert ended - requested[0] < HEEDED_WITHIN, ended - requested[0]
+    assert ended - requested[0] < HEEDED_WITHIN * pace.seconds(), (ended - requested[0], pace.seconds())
 
 
 def test_ctrl_c_stops_a_qp_promptly(tmp_path):
+    pace = Pace()
     out = run("""
         import os, signal, time
         from large_qp_helpers import build, far_couplings, sparse_family
@@ -91,7 +97,7 @@ def test_ctrl_c_stops_a_qp_promptly(tmp_path):
     """, cwd=tmp_path)
     outcome, status, heeded = out.split()
     assert (outcome, int(status)) == ("returned", PMR.INTERRUPTED)
-    assert float(heeded) < HEEDED_WITHIN, heeded
+    assert float(heeded) < HEEDED_WITHIN * pace.seconds(), (heeded, pace.seconds())
 
 
 @pytest.mark.parametrize("limit", [0.2, 1.0])
@@ -99,6 +105,7 @@ def test_time_limit_foresees_a_long_factorisation(limit):
     # PIQP runs first; one factorisation of its KKT system takes seconds
     # here (it cannot be interrupted), so a run that began it would end
     # seconds past the limit.
+    pace = Pace()
     env = pm.Env(empty=True)
     env.setParam("OutputFlag", 0)
     env.start()
@@ -108,7 +115,7 @@ def test_time_limit_foresees_a_long_factorisation(limit):
     m.optimize()
     took = time.perf_counter() - began
     assert (m.Status, m.SolCount) == (PMR.TIME_LIMIT, 0)
-    assert took < limit + LIMIT_HEEDED_WITHIN, took
+    assert took - limit < LIMIT_HEEDED_WITHIN * pace.seconds(), (took, pace.seconds())
     m.dispose()
     env.dispose()
 
@@ -119,6 +126,7 @@ def test_time_limit_counts_the_time_spent_before_piqp():
     # (16 to its optimum), and PIQP has what is left of the limit, not the
     # whole of it. The limit leaves PIQP 2 s: with 1 s, a loaded machine's
     # proximal runs left too little for PIQP to begin.
+    pace = Pace()
     env = pm.Env(empty=True)
     env.setParam("OutputFlag", 0)
     env.start()
@@ -133,6 +141,6 @@ def test_time_limit_counts_the_time_spent_before_piqp():
     assert "Solving the QP with a proximal term" in lines
     assert "Solving the QP with PIQP's sparse back end" in lines
     assert (m.Status, m.SolCount) == (PMR.TIME_LIMIT, 0)
-    assert took < m.Params.TimeLimit + LIMIT_HEEDED_WITHIN, took
+    assert took - m.Params.TimeLimit < LIMIT_HEEDED_WITHIN * pace.seconds(), (took, pace.seconds())
     m.dispose()
     env.dispose()
