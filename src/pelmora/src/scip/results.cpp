@@ -157,10 +157,11 @@ std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const Mod
   for (size_t k = 0; k < points.size(); ++k) {
     std::vector<double> x(points[k].x.begin(), points[k].x.begin() + n);
     std::vector<double> before = x;
-    bool keeps = (k == 0 || !polisher.keeps(x)) && polisher.polish(x);
-    if (!keeps && !settle(polisher, d, m.units, x, feasibility, integrality)) continue;
+    bool best = kept.empty();
+    bool polished = (best || !polisher.keeps(x)) && polisher.polish(x);
+    if (!polished && !settle(polisher, d, m.units, x, feasibility, integrality)) continue;
     // The answer brought onto the sides of the quadratic constraints it leans on.
-    double breach = k == 0 ? quadratic_breach(d, x) : 0.0;
+    double breach = best ? quadratic_breach(d, x) : 0.0;
     std::vector<double> onto = x;
     if (breach > feasibility && polisher.mend(onto, true) &&
         keeps_model(d, m.units, onto.data(), feasibility, integrality) && quadratic_breach(d, onto) < breach)
