@@ -117,13 +117,14 @@ bool Polisher::solve_fixed(std::vector<double>& x, bool scaled) const {
   return true;
 }
 
-bool Polisher::mend(std::vector<double>& x) const {
+bool Polisher::mend(std::vector<double>& x, bool onto_sides) const {
   if (!mendable_) return false;
   try {
     solve::CompiledModel c = held(x, 0.0);
     // Each quadratic constraint no further beyond its side than at x along
-    // its tangent there (the move is of the size of SCIP's tolerances, and
-    // the caller judges the constraint itself at the point found).
+    // its tangent there, or onto its side (`onto_sides`): the move is of the
+    // size of SCIP's tolerances, and the caller judges the constraint itself
+    // at the point found.
     const QuadRows& q = d_.qconstrs;
     for (int i = 0; i < q.size(); ++i) {
       std::vector<double> gradient(d_.vars.size(), 0.0);
@@ -146,8 +147,8 @@ bool Polisher::mend(std::vector<double>& x) const {
           at += gradient[j] / largest * x[j];
         }
       double room = (q.rhs[i] - solve::qconstr_activity(q, i, x.data())) / largest;
-      if (q.sense[i] == '<') c.add_row(index, value, -INFINITY, at + std::max(0.0, room));
-      else c.add_row(index, value, at + std::min(0.0, room), INFINITY);
+      if (q.sense[i] == '<') c.add_row(index, value, -INFINITY, at + (onto_sides ? room : std::max(0.0, room)));
+      else c.add_row(index, value, at + (onto_sides ? room : std::min(0.0, room)), INFINITY);
     }
     // The nearest such point in SCIP's units, sum |x' - x'_0| (an LP: HiGHS's
     // QP solver called points far from the nearest optimal): x' - p + n = x'_0.

@@ -19,7 +19,11 @@
 // keeps the rows and bounds, each quadratic constraint held along its
 // tangent at the point no further beyond its side than there (models with
 // several objectives or quadratic constraints, not those with norm
-// constraints, SOS, general constraints or quadratic equalities).
+// constraints, SOS, general constraints or quadratic equalities). The best
+// point of a model with quadratic constraints is mended too where it leans
+// on them beyond FeasibilityTol: SCIP holds them to its tolerance in its
+// units (1e-6 of a ball's radius squared), which gains the objective about
+// half that share.
 #pragma once
 
 #include <vector>
@@ -47,7 +51,9 @@ class Polisher {
   bool polish(std::vector<double>& x) const;
   // Replaces x by the nearest point that keeps the rows and bounds and
   // returns true; false (x as it was) where there is none or it cannot tell.
-  bool mend(std::vector<double>& x) const;
+  // `onto_sides`: the quadratic constraints beyond their sides are brought
+  // onto them along their tangents.
+  bool mend(std::vector<double>& x, bool onto_sides = false) const;
 
  private:
   // The continuous relaxation (its quadratic objective times `q_weight`)

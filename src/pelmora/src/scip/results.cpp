@@ -95,6 +95,14 @@ void into_domains(const ModelData& d, std::vector<double>& x) {
 
 namespace {
 
+// The largest breach of a quadratic constraint's side at x.
+double quadratic_breach(const ModelData& d, const std::vector<double>& x) {
+  double breach = 0.0;
+  for (int i = 0; i < d.qconstrs.size(); ++i)
+    breach = std::max(breach, solve::qconstr_violation(d.qconstrs, i, solve::qconstr_activity(d.qconstrs, i, x.data())));
+  return breach;
+}
+
 // Whether x (the model's columns, in their domains) keeps the model within
 // FeasibilityTol, mended where it does not.
 bool settle(const Polisher& polisher, const ModelData& d, const Units& u, std::vector<double>& x, double feasibility,
@@ -149,8 +157,15 @@ std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const Mod
   for (size_t k = 0; k < points.size(); ++k) {
     std::vector<double> x(points[k].x.begin(), points[k].x.begin() + n);
     std::vector<double> before = x;
-    bool keeps = (k == 0 || !polisher.keeps(x)) && polisher.polish(x);
-    if (!keeps && !settle(polisher, d, m.units, x, feasibility, integrality)) continue;
+    bool best = kept.empty();
+    bool polished = (best || !polisher.keeps(x)) && polisher.polish(x);
+    if (!polished && !settle(polisher, d, m.units, x, feasibility, integrality)) continue;
+    // The answer brought onto the sides of the quadratic constraints it leans on.
+    double breach = best ? quadratic_breach(d, x) : 0.0;
+    std::vector<double> onto = x;
+    if (breach > feasibility && polisher.mend(onto, true) &&
+        keeps_model(d, m.units, onto.data(), feasibility, integrality) && quadratic_breach(d, onto) < breach)
+      x.swap(onto);
     if (x != before) {
       std::copy(x.begin(), x.end(), points[k].x.begin());
       evaluate(points[k]);
