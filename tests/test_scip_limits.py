@@ -10,6 +10,7 @@ import pytest
 
 import rivovivir as pm
 from rivovivir import PMR
+from pace_helpers import Pace
 from scip_helpers import CB, to_scip
 from solve_helpers import make, multi_objective  # noqa: F401
 
@@ -146,6 +147,7 @@ def test_starts(make, optimum):
 @pytest.mark.usefixtures("ctrl_c_raises")
 @pytest.mark.parametrize("stop", ["terminate", "sigint"])
 def test_terminate_and_ctrl_c_stop_scip(make, stop):
+    pace = Pace()
     m = make()
     unit_commitment(m, units=20, periods=24)
     m.Params.MIPGap = 0  # several seconds of search
@@ -163,7 +165,9 @@ def test_terminate_and_ctrl_c_stop_scip(make, stop):
         m.optimize()
     finally:
         timer.cancel()
-    assert m.Status == PMR.INTERRUPTED and m.Runtime < 3
+    # Heeded within about 2.5 s of the stop on an idle machine (where the
+    # reference solve takes 0.3 s), later on a loaded one.
+    assert m.Status == PMR.INTERRUPTED and m.Runtime < 0.3 + 8 * pace.seconds(), (m.Runtime, pace.seconds())
     if m.SolCount:
         assert m.ObjBound <= m.ObjVal
 
