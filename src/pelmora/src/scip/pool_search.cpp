@@ -146,6 +146,12 @@ bool Search::step() {
   // Mode 1 takes each step's first solution.
   ParamValues q = p_;
   q.set_int(P_SolutionLimit, mode_ == 1 ? 1 : static_cast<int>(std::min(solutions_left, 2e9)));
+  // SCIP bounds a quadratic objective by cuts that hold to its tolerances,
+  // so a gap finer than those may never close: with MIPGap 0 a step whose
+  // optimum its cuts do not meet exactly branches on until a limit. Values
+  // within the pool's tolerance of ties are one value to the pool, so no
+  // step needs a closer gap.
+  q.set_dbl(P_MIPGapAbs, std::max(q.get_dbl(P_MIPGapAbs), limit_.tolerance()));
   ScipRun step = run_(q, seconds_left_(), [&] { set_limit(); });
   solutions_ += step.solutions;
   remember(step.points);
