@@ -4,7 +4,9 @@ PoolSearchMode 1 and 2, checked against enumeration; and the duals SCIP does
 not give."""
 import itertools
 import math
+import time
 
+import numpy as np
 import pytest
 
 import rivovivir as pm
@@ -62,6 +64,74 @@ def test_mode_2_finds_the_best_solutions(make, build, size):
     assert any(line.startswith("Pool search: solution %d of %d" % (size, size)) for line in lines)
     # PoolObjBound: no other solution is better than the last one found.
     assert m.PoolObjBound == pytest.approx(truth[size - 1], abs=1e-6)
+
+
+W = 1e4  # the portfolio's wealth
+
+
+def portfolio(m, assets=None):
+    """Five assets: semi-continuous holdings x in {0} u [0.02 W, 0.6 W] under
+    switches z (x <= 0.6 W z, at most four on), sum x = W, min x'Sx / W - mu'x
+    (SCIP solves it: semi-continuous ranges apart from 0). With `assets` the
+    holdings are continuous, those in it within [0.02 W, 0.6 W], the others 0."""
+    rng = np.random.default_rng(0)
+    a = rng.normal(size=(5, 5))
+    cov = a @ a.T / 5 * 0.04 + np.diag(rng.uniform(0.01, 0.05, 5))
+    mu = rng.uniform(0.02, 0.15, 5)
+    if assets is None:
+        x = m._x = [m.addVar(vtype=PMR.SEMICONT, lb=0.02 * W, ub=0.6 * W) for _ in range(5)]
+        z = m._z = [m.addVar(vtype=PMR.BINARY) for _ in range(5)]
+        for xi, zi in zip(x, z):
+            m.addConstr(xi <= 0.6 * W * zi)
+        m.addConstr(pm.quicksum(z) <= 4)
+    else:
+        x = [m.addVar(lb=0.02 * W, ub=0.6 * W) if i in assets else m.addVar(ub=0) for i in range(5)]
+    m.addConstr(pm.quicksum(x) == W)
+    m.setObjective(pm.quicksum(cov[i, j] / W * x[i] * x[j] for i in range(5) for j in range(5)) -
+                   pm.quicksum(mu[i] * x[i] for i in range(5)))
+    return m
+
+
+def best_per_switches(make):
+    """The best objective of each assignment of the switches: the best of
+    the continuous portfolios over the sets of assets held that they allow."""
+    held = {}
+    for size in range(1, 6):
+        for assets in itertools.combinations(range(5), size):
+            m = make(portfolio, assets=assets)
+            m.optimize()
+            if m.Status == PMR.OPTIMAL:
+                held[assets] = m.ObjVal
+    return {z: min((v for s, v in held.items() if all(z[i] for i in s)), default=math.inf)
+            for z in itertools.product((0, 1), repeat=5) if sum(z) <= 4}
+
+
+def test_mode_2_steps_take_time_of_the_order_of_the_solve(make):
+    # With MIPGap 0 a step once branched on below a gap that SCIP's cuts on
+    # the quadratic objective cannot close, until the time limit.
+    def first_solve_seconds():
+        m = make(portfolio)
+        m.Params.MIPGap = 0
+        began = time.perf_counter()
+        m.optimize()
+        assert m.Status == PMR.OPTIMAL
+        return time.perf_counter() - began
+
+    before = first_solve_seconds()
+    m = make(portfolio)
+    m.Params.MIPGap, m.Params.PoolSearchMode, m.Params.PoolSolutions = 0, 2, 6
+    m.Params.TimeLimit = 60 * before
+    began = time.perf_counter()
+    solve(m)
+    took = time.perf_counter() - began
+    reference = max(before, first_solve_seconds())
+    assert m.Status == PMR.OPTIMAL and took < 25 * reference
+    truth = best_per_switches(make)
+    entries = pool(m, m._z)
+    assert len({p for _, p in entries}) == 6
+    assert [v for v, _ in entries] == pytest.approx(sorted(truth.values())[:6], rel=1e-7)
+    for value, z in entries:
+        assert value == pytest.approx(truth[z], rel=1e-7)
 
 
 def test_mode_2_ends_when_no_solution_is_left(make):

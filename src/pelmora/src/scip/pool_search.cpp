@@ -17,7 +17,7 @@ namespace {
 class Search {
  public:
   Search(ScipSession& s, const ScipModel& m, UserCallbacks& u, solve::Session& host, const ModelData& d,
-         Solution& sol, const std::function<double()>& seconds_left, const RunScip& run)
+         Solution& sol, const std::function<double()>& seconds_left, double step_limit, const RunScip& run)
       : s_(s),
         m_(m),
         u_(u),
@@ -30,6 +30,7 @@ class Search {
         limit_(p_, sol.pool_objective[0], d.sense),
         comparison_(pool_comparison(d)),
         seconds_left_(seconds_left),
+        step_limit_(step_limit),
         run_(run) {
     limit_.tighten(p_.get_dbl(P_Cutoff));
   }
@@ -57,6 +58,7 @@ class Search {
   solve::PoolLimit limit_;
   solve::PoolExclusions comparison_;
   const std::function<double()>& seconds_left_;
+  double step_limit_;
   const RunScip& run_;
   std::vector<solve::Incumbent> members_;  // the pool; the solve's answer first
   std::vector<solve::Incumbent> found_;    // every solution the runs found
@@ -146,7 +148,17 @@ bool Search::step() {
   // Mode 1 takes each step's first solution.
   ParamValues q = p_;
   q.set_int(P_SolutionLimit, mode_ == 1 ? 1 : static_cast<int>(std::min(solutions_left, 2e9)));
-  ScipRun step = run_(q, seconds_left_(), [&] { set_limit(); });
+  // SCIP bounds a quadratic objective by cuts that hold to its tolerances,
+  // so a gap finer than those may never close: with MIPGap 0 a step whose
+  // optimum its cuts do not meet exactly branches on until a limit. Values
+  // within the pool's tolerance of ties are one value to the pool, so no
+  // step needs a closer gap.
+  q.set_dbl(P_MIPGapAbs, std::max(q.get_dbl(P_MIPGapAbs), limit_.tolerance()));
+  double left = seconds_left_();
+  bool limited = step_limit_ < left;
+  ScipRun step = run_(q, limited ? step_limit_ : left, [&] { set_limit(); });
+  if (limited && step.status == PMR_TIME_LIMIT)
+    throw ScipFailure(PMR_ERROR_INTERNAL, cat("A step of the pool search ran past ", step_limit_, " seconds"));
   solutions_ += step.solutions;
   remember(step.points);
   int status = step.status;
@@ -224,10 +236,18 @@ void check_pool_search(const ModelData& d, const ParamValues& p, bool multi, boo
   pool_comparison(d).require_finite_bounds(d);
 }
 
+double pool_step_limit(double solve_seconds) {
+  // SCIP's fixed costs of a run (presolve, restarts, heuristics) make a
+  // step of a quick solve take many times its time; beyond both terms the
+  // step's search has run away.
+  constexpr double kTimes = 20.0, kFixedCosts = 5.0;
+  return kTimes * solve_seconds + kFixedCosts;
+}
+
 void search_pool(ScipSession& s, const ScipModel& m, UserCallbacks& u, solve::Session& host, const ModelData& d,
                  Solution& sol, const std::vector<ScipPoint>& points, double solutions,
-                 const std::function<double()>& seconds_left, const RunScip& run) {
-  Search(s, m, u, host, d, sol, seconds_left, run).run(points, solutions);
+                 const std::function<double()>& seconds_left, double step_limit, const RunScip& run) {
+  Search(s, m, u, host, d, sol, seconds_left, step_limit, run).run(points, solutions);
   sol.model_number[A_Runtime] = host.seconds();
   sol.model_number[A_IterCount] = host.iterations;
   sol.model_number[A_NodeCount] = host.nodes;

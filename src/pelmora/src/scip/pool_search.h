@@ -52,11 +52,17 @@ void one_per_assignment(std::vector<ScipPoint>& points, const solve::PoolExclusi
 // (PMR_ERROR_NOT_SUPPORTED) on either way, so that no answer depends on the way.
 void check_pool_search(const ModelData& d, const ParamValues& p, bool multi, bool integer);
 
+// The seconds a step of the search may run after a solve of `solve_seconds`
+// before it counts as running far past it.
+double pool_step_limit(double solve_seconds);
+
 // After an optimal solve of one objective whose results are `sol` (its pool
 // filled from `points`, the solve's solutions, and `solutions` of them found):
-// searches on in modes 1 and 2 and leaves the pool in `sol`.
+// searches on in modes 1 and 2 and leaves the pool in `sol`. A step that
+// runs `step_limit` seconds (INFINITY: no limit of its own) ends the solve
+// on SCIP's side (ScipFailure), for the cutting-plane loop to solve the model.
 void search_pool(ScipSession& s, const ScipModel& m, UserCallbacks& u, solve::Session& host, const ModelData& d,
                  Solution& sol, const std::vector<ScipPoint>& points, double solutions,
-                 const std::function<double()>& seconds_left, const RunScip& run);
+                 const std::function<double()>& seconds_left, double step_limit, const RunScip& run);
 
 }  // namespace pelmora::scip

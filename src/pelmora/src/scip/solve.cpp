@@ -257,7 +257,8 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
   if (integer && !multi && mode != 0 && sol.status == PMR_OPTIMAL && !sol.pool_x.empty() &&
       !(mode == 1 && sol.pool_x.size() >= static_cast<size_t>(whole.get_int(P_PoolSolutions)))) {
     first_level = false;  // the limits on the objective concern the solve's answer
-    search_pool(s, m, callbacks, host, d, sol, points, last.solutions + counted_before, time_left, run);
+    double step_limit = call.loop_can_solve ? pool_step_limit(host.seconds() - start_time) : INFINITY;
+    search_pool(s, m, callbacks, host, d, sol, points, last.solutions + counted_before, time_left, step_limit, run);
   }
   return out;
 }

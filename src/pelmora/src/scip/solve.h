@@ -25,6 +25,9 @@ struct ScipCall {
   // The bound the loop proved on the objective (one objective; NAN: none):
   // ObjBound is the tighter of it and SCIP's.
   double proved_bound = NAN;
+  // The cutting-plane loop can solve the model (SCIP solves first): a step
+  // of the pool search that runs far past the solve hands the model to it.
+  bool loop_can_solve = false;
 };
 
 // Solves `d` (the data solved for host's model) with the model's parameters.

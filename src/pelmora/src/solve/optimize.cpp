@@ -131,7 +131,9 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   double loop_seconds = seconds_left(start, run, began);
   if (scip_route_.scip_first) {
     try {
-      return scip::solve_with_scip(s, data_, {seconds_left(start, run, began), {}, scip_route_.reason});
+      scip::ScipCall call{seconds_left(start, run, began), {}, scip_route_.reason};
+      call.loop_can_solve = scip_route_.loop_can_solve;
+      return scip::solve_with_scip(s, data_, call);
     } catch (const scip::ScipFailure& f) {
       // The loop solves the model in the time left, where it can take it.
       if (!scip_route_.loop_can_solve) throw;

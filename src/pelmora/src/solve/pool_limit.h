@@ -31,6 +31,8 @@ class PoolLimit {
   // The worst objective value kept; +-inf (in the model's sense) when none.
   double value() const { return value_; }
   bool keeps(double objective) const { return sense_ * (objective - value_) <= tolerance_; }
+  // How far apart two objective values may lie and still be one value to the pool.
+  double tolerance() const { return tolerance_; }
 
  private:
   int sense_;
