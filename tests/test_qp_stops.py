@@ -122,16 +122,17 @@ def test_time_limit_foresees_a_long_factorisation(limit):
 
 def test_time_limit_counts_the_time_spent_before_piqp():
     # Q involves a tenth of the columns: the proximal runs go first and hand
-    # over after their 2 s; PIQP's iterations take about half a second each
-    # (16 to its optimum), and PIQP has what is left of the limit, not the
-    # whole of it. The limit leaves PIQP 2 s: with 1 s, a loaded machine's
-    # proximal runs left too little for PIQP to begin.
+    # over after their 2 s of work; PIQP's iterations take about half a
+    # second each (16 to its optimum), and PIQP has what is left of the
+    # limit, not the whole of it. The limit, 30 reference solves (about 4 s
+    # on an idle machine), leaves PIQP about 2 s of work: with less, a
+    # loaded machine's proximal runs left too little for PIQP to begin.
     pace = Pace()
     env = pm.Env(empty=True)
     env.setParam("OutputFlag", 0)
     env.start()
     m = build(pm.Model(env=env), far_couplings(6000, quadratic=600))
-    m.Params.TimeLimit = 4.0
+    m.Params.TimeLimit = 30 * pace.seconds()
     m.Params.OutputFlag, m.Params.LogToConsole = 1, 0  # the log reaches the callback alone
     lines = []
     began = time.perf_counter()
