@@ -20,6 +20,9 @@ from test_former_crashes import run
 # the QP runs on for 20 more.
 HEEDED_WITHIN = 8
 SLOW_QP = sparse_family(6000, 11)
+# A stop during PIQP's setup or a factorisation is heeded within this many
+# (about 0.1 on an idle machine, where the factorisation runs on for 7).
+PIQP_HEEDED_WITHIN = 2
 # TimeLimit is heeded within this many reference solves past it (up to
 # about 3 on a loaded machine).
 LIMIT_HEEDED_WITHIN = 4
@@ -145,3 +148,40 @@ def test_time_limit_counts_the_time_spent_before_piqp():
     assert took - m.Params.TimeLimit < LIMIT_HEEDED_WITHIN * pace.seconds(), (took, pace.seconds())
     m.dispose()
     env.dispose()
+
+
+# PIQP runs first; its setup and each factorisation of its KKT system
+# cannot be interrupted, and the first factorisation takes seconds here
+# (without a limit it is begun): they run beside the solve, which heeds a
+# stop meanwhile. The stop comes a moment after PIQP began.
+@pytest.mark.parametrize("how", ["terminate", "ctrl-c"])
+def test_a_stop_during_piqp_factorisation_is_heeded(tmp_path, how):
+    pace = Pace()
+    out = run("""
+        import os, signal, threading, time
+        from large_qp_helpers import build, far_couplings
+        env = pm.Env(empty=True)
+        env.setParam("OutputFlag", 0)
+        env.start()
+        m = build(pm.Model(env=env), far_couplings(6000))
+        m.Params.OutputFlag, m.Params.LogToConsole = 1, 0
+        began, requested = threading.Event(), []
+
+        def stop_soon():
+            began.wait()
+            time.sleep(0.3)
+            requested.append(time.perf_counter())
+            m.terminate() if HOW == "terminate" else os.kill(os.getpid(), signal.SIGINT)
+
+        def callback(model, where):
+            if where == pm.PMR.Callback.MESSAGE and model.cbGet(pm.PMR.Callback.MSG_STRING).startswith(
+                    "Solving the QP with PIQP"):
+                began.set()
+
+        threading.Thread(target=stop_soon).start()
+        m.optimize(callback)
+        print(m.Status, m.SolCount, time.perf_counter() - requested[0])
+    """.replace("HOW", repr(how)), cwd=tmp_path)
+    status, count, heeded = out.split()
+    assert (int(status), int(count)) == (PMR.INTERRUPTED, 0)
+    assert float(heeded) < PIQP_HEEDED_WITHIN * pace.seconds(), (heeded, pace.seconds())
