@@ -200,16 +200,18 @@ QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double t
   Watch watch(budget);
   solver.watch(&watch);
   piqp::Status status;
+  bool set_up = false;  // a setup left under way still writes the solver's results
   try {
     auto begin = std::chrono::steady_clock::now();
     step_beside(setup(solver.shared_from_this()), [&watch] { watch.check(); }, kStopInterval);
+    set_up = true;
     solver.watch_factorisations(watch, first_guess);
     answer.setting_out = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     watch.check();  // the setting out may take a while on a large QP
     status = solver.solve();
   } catch (const Ended& ended) {
     answer.end = ended.end;
-    answer.iterations = static_cast<double>(solver.result().info.iter);
+    if (set_up) answer.iterations = static_cast<double>(solver.result().info.iter);
     return answer;
   } catch (const std::exception&) {
     return answer;  // PIQP refuses what it cannot take: Failed
