@@ -1,9 +1,11 @@
 """terminate and Ctrl-C stop a continuous QP within a fraction of a second
-of the request: ProxQP runs in slices, asking between them, and POLLING
-callbacks come meanwhile. (HiGHS's QP solver heeds no interrupt: its runs
-go in slices of 0.2 s for the same reason.) The QP takes about 3 s; the
-request comes with its second POLLING callback, once ProxQP's first slice
-(its setting out, about a second) is over, or a moment after it."""
+of the request: ProxQP runs in slices, each beside the solve, which asks
+for a stop and calls POLLING every 10 ms meanwhile. (HiGHS's QP solver
+heeds no interrupt: its runs go in slices of 0.2 s for the same reason.)
+The QP takes about 3 s; the request comes with its second POLLING
+callback, a moment after it, or a moment after the first, within ProxQP's
+first slice (its setting out, about a second; it took 2.3 s to heed a stop
+there when it was asked between slices only)."""
 import threading
 import time
 
@@ -15,14 +17,12 @@ from large_qp_helpers import build, far_couplings, sparse_family
 from pace_helpers import Pace
 from test_former_crashes import run
 
-# A stop is heeded within this many reference solves (pace_helpers): up to
-# about 4.5 on a loaded machine (ProxQP's slice under way ends first), where
-# the QP runs on for 20 more.
-HEEDED_WITHIN = 8
+# A stop is heeded within this many reference solves (pace_helpers): about
+# 0.1 (the slice under way, or PIQP's factorisation, is left to end on its
+# own), where the step under way took up to 4.5 (ProxQP's slice) or 12
+# (PIQP's factorisation) and the QP runs on for 20 more.
+HEEDED_WITHIN = 2
 SLOW_QP = sparse_family(6000, 11)
-# A stop during PIQP's setup or a factorisation is heeded within this many
-# (about 0.1 on an idle machine, where the factorisation runs on for 7).
-PIQP_HEEDED_WITHIN = 2
 # TimeLimit is heeded within this many reference solves past it (up to
 # about 3 on a loaded machine).
 LIMIT_HEEDED_WITHIN = 4
@@ -39,8 +39,9 @@ def slow_qp():
     env.dispose()
 
 
-@pytest.mark.parametrize("how", ["callback", "thread"])
-def test_terminate_stops_a_qp_promptly(slow_qp, how):
+@pytest.mark.parametrize("how, poll", [("callback", 2), ("thread", 2), ("thread", 1)],
+                         ids=["callback", "thread", "thread-in-setting-out"])
+def test_terminate_stops_a_qp_promptly(slow_qp, how, poll):
     pace = Pace()
     m = slow_qp
     polls, requested = [], []
@@ -49,7 +50,7 @@ def test_terminate_stops_a_qp_promptly(slow_qp, how):
     def callback(model, where):
         if where == PMR.Callback.POLLING:
             polls.append(time.perf_counter())
-            if len(polls) == 2:
+            if len(polls) == poll:
                 second_poll.set()
                 if how == "callback":
                     requested.append(time.perf_counter())
@@ -184,4 +185,4 @@ def test_a_stop_during_piqp_factorisation_is_heeded(tmp_path, how):
     """.replace("HOW", repr(how)), cwd=tmp_path)
     status, count, heeded = out.split()
     assert (int(status), int(count)) == (PMR.INTERRUPTED, 0)
-    assert float(heeded) < PIQP_HEEDED_WITHIN * pace.seconds(), (heeded, pace.seconds())
+    assert float(heeded) < HEEDED_WITHIN * pace.seconds(), (heeded, pace.seconds())
