@@ -126,25 +126,35 @@ def test_time_limit_foresees_a_long_factorisation(limit):
 
 def test_time_limit_counts_the_time_spent_before_piqp():
     # Q involves a tenth of the columns: the proximal runs go first and hand
-    # over after their 2 s of work; PIQP's iterations take about half a
-    # second each (16 to its optimum), and PIQP has what is left of the
-    # limit, not the whole of it. The limit, 30 reference solves (about 4 s
-    # on an idle machine), leaves PIQP about 2 s of work: with less, a
-    # loaded machine's proximal runs left too little for PIQP to begin.
+    # over after their 2 s of work; PIQP's iterations take about a fifth of
+    # a second each (17 to its optimum), and PIQP has what is left of the
+    # limit, not the whole of it. A solve without a limit tells when PIQP
+    # begins and ends on this machine now; the limit leaves PIQP a third of
+    # what it took there.
     pace = Pace()
     env = pm.Env(empty=True)
     env.setParam("OutputFlag", 0)
     env.start()
     m = build(pm.Model(env=env), far_couplings(6000, quadratic=600))
-    m.Params.TimeLimit = 30 * pace.seconds()
     m.Params.OutputFlag, m.Params.LogToConsole = 1, 0  # the log reaches the callback alone
     lines = []
-    began = time.perf_counter()
-    m.optimize(lambda model, where: where == PMR.Callback.MESSAGE
-               and lines.append(model.cbGet(PMR.Callback.MSG_STRING).rstrip("\n")))
-    took = time.perf_counter() - began
-    assert "Solving the QP with a proximal term" in lines
-    assert "Solving the QP with PIQP's sparse back end" in lines
+
+    def timed_solve():
+        lines.clear()
+        began = time.perf_counter()
+        m.optimize(lambda model, where: where == PMR.Callback.MESSAGE and lines.append(
+            (model.cbGet(PMR.Callback.MSG_STRING).rstrip("\n"), time.perf_counter() - began)))
+        return time.perf_counter() - began
+
+    took = timed_solve()
+    assert m.Status == PMR.OPTIMAL
+    piqp_began = dict(lines)["Solving the QP with PIQP's sparse back end"]
+    m.reset()
+    m.Params.TimeLimit = piqp_began + (took - piqp_began) / 3
+    took = timed_solve()
+    logged = [line for line, _ in lines]
+    assert "Solving the QP with a proximal term" in logged
+    assert "Solving the QP with PIQP's sparse back end" in logged
     assert (m.Status, m.SolCount) == (PMR.TIME_LIMIT, 0)
     assert took - m.Params.TimeLimit < LIMIT_HEEDED_WITHIN * pace.seconds(), (took, pace.seconds())
     m.dispose()
