@@ -10,6 +10,7 @@ import scipy.sparse as sp
 
 import rivovivir as pm
 from rivovivir import PMR
+from pace_helpers import Pace
 
 
 @pytest.fixture
@@ -94,11 +95,13 @@ def grid_control(k):
 
 def test_time_limit_reached_before_the_qp_solvers_ends_the_solve(model):
     # ProxQP's first steps on this QP take seconds; they used to begin once
-    # the checks before them had spent the time, and end 9 s later.
+    # the checks before them had spent the time, and end 9 s later. The
+    # limit is heeded within 3 reference solves (pace_helpers).
+    pace = Pace()
     q, c, a, lb, ub = grid_control(100)
     x = model.addMVar(len(c), lb=lb, ub=ub)
     model.addMConstr(a, x, "=", np.zeros(a.shape[0]))
     model.setMObjective(0.5 * q, c, 0.0)
     model.Params.TimeLimit = 0.5
     took = timed_optimize(model)
-    assert model.Status == PMR.TIME_LIMIT and took < 1.5, took
+    assert model.Status == PMR.TIME_LIMIT and took - model.Params.TimeLimit < 3 * pace.seconds(), (took, pace.seconds())

@@ -1,9 +1,11 @@
 """terminate and Ctrl-C stop a continuous QP within a fraction of a second
-of the request: ProxQP runs in slices, asking between them, and POLLING
-callbacks come meanwhile. (HiGHS's QP solver heeds no interrupt: its runs
-go in slices of 0.2 s for the same reason.) The QP takes about 3 s; the
-request comes with its second POLLING callback, once ProxQP's first slice
-(its setting out, about a second) is over, or a moment after it."""
+of the request: ProxQP runs in slices, each beside the solve, which asks
+for a stop and calls POLLING every 10 ms meanwhile. (HiGHS's QP solver
+heeds no interrupt: its runs go in slices of 0.2 s for the same reason.)
+The QP takes about 3 s; the request comes with its second POLLING
+callback, a moment after it, or a moment after the first, within ProxQP's
+first slice (its setting out, about a second; it took 2.3 s to heed a stop
+there when it was asked between slices only)."""
 import threading
 import time
 
@@ -15,10 +17,11 @@ from large_qp_helpers import build, far_couplings, sparse_family
 from pace_helpers import Pace
 from test_former_crashes import run
 
-# A stop is heeded within this many reference solves (pace_helpers): up to
-# about 4.5 on a loaded machine (ProxQP's slice under way ends first), where
-# the QP runs on for 20 more.
-HEEDED_WITHIN = 8
+# A stop is heeded within this many reference solves (pace_helpers): about
+# 0.1 (the slice under way, or PIQP's factorisation, is left to end on its
+# own), where the step under way took up to 4.5 (ProxQP's slice) or 12
+# (PIQP's factorisation) and the QP runs on for 20 more.
+HEEDED_WITHIN = 2
 SLOW_QP = sparse_family(6000, 11)
 # TimeLimit is heeded within this many reference solves past it (up to
 # about 3 on a loaded machine).
@@ -36,8 +39,9 @@ def slow_qp():
     env.dispose()
 
 
-@pytest.mark.parametrize("how", ["callback", "thread"])
-def test_terminate_stops_a_qp_promptly(slow_qp, how):
+@pytest.mark.parametrize("how, poll", [("callback", 2), ("thread", 2), ("thread", 1)],
+                         ids=["callback", "thread", "thread-in-setting-out"])
+def test_terminate_stops_a_qp_promptly(slow_qp, how, poll):
     pace = Pace()
     m = slow_qp
     polls, requested = [], []
@@ -46,7 +50,7 @@ def test_terminate_stops_a_qp_promptly(slow_qp, how):
     def callback(model, where):
         if where == PMR.Callback.POLLING:
             polls.append(time.perf_counter())
-            if len(polls) == 2:
+            if len(polls) == poll:
                 second_poll.set()
                 if how == "callback":
                     requested.append(time.perf_counter())
@@ -122,25 +126,73 @@ def test_time_limit_foresees_a_long_factorisation(limit):
 
 def test_time_limit_counts_the_time_spent_before_piqp():
     # Q involves a tenth of the columns: the proximal runs go first and hand
-    # over after their 2 s; PIQP's iterations take about half a second each
-    # (16 to its optimum), and PIQP has what is left of the limit, not the
-    # whole of it. The limit leaves PIQP 2 s: with 1 s, a loaded machine's
-    # proximal runs left too little for PIQP to begin.
+    # over after their 2 s of work; PIQP's iterations take about a fifth of
+    # a second each (17 to its optimum), and PIQP has what is left of the
+    # limit, not the whole of it. A solve without a limit tells when PIQP
+    # begins and ends on this machine now; the limit leaves PIQP a third of
+    # what it took there.
     pace = Pace()
     env = pm.Env(empty=True)
     env.setParam("OutputFlag", 0)
     env.start()
     m = build(pm.Model(env=env), far_couplings(6000, quadratic=600))
-    m.Params.TimeLimit = 4.0
     m.Params.OutputFlag, m.Params.LogToConsole = 1, 0  # the log reaches the callback alone
     lines = []
-    began = time.perf_counter()
-    m.optimize(lambda model, where: where == PMR.Callback.MESSAGE
-               and lines.append(model.cbGet(PMR.Callback.MSG_STRING).rstrip("\n")))
-    took = time.perf_counter() - began
-    assert "Solving the QP with a proximal term" in lines
-    assert "Solving the QP with PIQP's sparse back end" in lines
+
+    def timed_solve():
+        lines.clear()
+        began = time.perf_counter()
+        m.optimize(lambda model, where: where == PMR.Callback.MESSAGE and lines.append(
+            (model.cbGet(PMR.Callback.MSG_STRING).rstrip("\n"), time.perf_counter() - began)))
+        return time.perf_counter() - began
+
+    took = timed_solve()
+    assert m.Status == PMR.OPTIMAL
+    piqp_began = dict(lines)["Solving the QP with PIQP's sparse back end"]
+    m.reset()
+    m.Params.TimeLimit = piqp_began + (took - piqp_began) / 3
+    took = timed_solve()
+    logged = [line for line, _ in lines]
+    assert "Solving the QP with a proximal term" in logged
+    assert "Solving the QP with PIQP's sparse back end" in logged
     assert (m.Status, m.SolCount) == (PMR.TIME_LIMIT, 0)
     assert took - m.Params.TimeLimit < LIMIT_HEEDED_WITHIN * pace.seconds(), (took, pace.seconds())
     m.dispose()
     env.dispose()
+
+
+# PIQP runs first; its setup and each factorisation of its KKT system
+# cannot be interrupted, and the first factorisation takes seconds here
+# (without a limit it is begun): they run beside the solve, which heeds a
+# stop meanwhile. The stop comes a moment after PIQP began.
+@pytest.mark.parametrize("how", ["terminate", "ctrl-c"])
+def test_a_stop_during_piqp_factorisation_is_heeded(tmp_path, how):
+    pace = Pace()
+    out = run("""
+        import os, signal, threading, time
+        from large_qp_helpers import build, far_couplings
+        env = pm.Env(empty=True)
+        env.setParam("OutputFlag", 0)
+        env.start()
+        m = build(pm.Model(env=env), far_couplings(6000))
+        m.Params.OutputFlag, m.Params.LogToConsole = 1, 0
+        began, requested = threading.Event(), []
+
+        def stop_soon():
+            began.wait()
+            time.sleep(0.3)
+            requested.append(time.perf_counter())
+            m.terminate() if HOW == "terminate" else os.kill(os.getpid(), signal.SIGINT)
+
+        def callback(model, where):
+            if where == pm.PMR.Callback.MESSAGE and model.cbGet(pm.PMR.Callback.MSG_STRING).startswith(
+                    "Solving the QP with PIQP"):
+                began.set()
+
+        threading.Thread(target=stop_soon).start()
+        m.optimize(callback)
+        print(m.Status, m.SolCount, time.perf_counter() - requested[0])
+    """.replace("HOW", repr(how)), cwd=tmp_path)
+    status, count, heeded = out.split()
+    assert (int(status), int(count)) == (PMR.INTERRUPTED, 0)
+    assert float(heeded) < HEEDED_WITHIN * pace.seconds(), (heeded, pace.seconds())

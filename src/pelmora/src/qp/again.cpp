@@ -33,17 +33,13 @@ constexpr double kCapIterations = 10000, kCapPerLine = 100;
 // in large units.
 constexpr double kProximalShare = 0.1;
 // The proximal runs that go first hand over to the next solver after this
-// long: where they answer, they take a fraction of it; a run of HiGHS's QP
+// long (of the solving thread's own work, qp/work_deadline.h): where they answer, they take a fraction of it; a run of HiGHS's QP
 // solver that does not (its path differs with where its time slices fall)
 // may take minutes on a QP that PIQP solves in a fraction of a second.
 // The LP of the linear part that the runs start from has as long again of
 // its own (its simplex runs took over 20 s on BOYD2, 93,263 columns).
 constexpr double kFirstWaySeconds = 1.0;
 
-std::chrono::steady_clock::time_point first_way_deadline() {
-  return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                std::chrono::duration<double>(kFirstWaySeconds));
-}
 
 // g's Hessian to `highs`, which holds g's rows and columns (HiGHS clears its
 // answer, point and basis then).
@@ -137,7 +133,7 @@ std::optional<int> QpSecondWay::first_run(LevelOutcome& out) {
 std::optional<int> QpSecondWay::run_next(LevelOutcome& out) {
   QpSolver solver = order_[next_++];
   if (solver == QpSolver::ProximalRuns) {
-    if (next_ < order_.size()) deadline_ = first_way_deadline();
+    if (next_ < order_.size()) deadline_.emplace(kFirstWaySeconds);
     std::optional<int> ended = proximal_way(out, "Solving the QP with a proximal term\n", {RunForm::Own});
     deadline_.reset();
     return ended;
@@ -264,7 +260,7 @@ std::optional<int> QpSecondWay::proximal_runs(const LinearForm& f, RunForm form,
     // HiGHS's own regularisation of Q would stay in the answer; the proximal term takes its place.
     s_.highs.set_double("qp_regularization_value", 0.0);
     bool capped = cap(s_.highs);
-    if (deadline_ && std::chrono::steady_clock::now() >= *deadline_) return std::nullopt;
+    if (deadline_ && deadline_->passed()) return std::nullopt;
     bool to_deadline = limit_to_deadline();
     int again = s_.run(limits, objectives_, false);
     s_.qp_from_given_start = false;  // taken by the run, unless a stop came first
@@ -317,7 +313,7 @@ bool QpSecondWay::limit_to_deadline() {
   if (!deadline_) return false;
   double solve_left = INFINITY;
   s_.highs.check(Highs_getDoubleOptionValue(s_.highs.get(), "time_limit", &solve_left), "Highs_getDoubleOptionValue");
-  double left = std::max(0.0, std::chrono::duration<double>(*deadline_ - std::chrono::steady_clock::now()).count());
+  double left = deadline_->clock_seconds_left();
   if (left >= solve_left) return false;
   s_.highs.set_double("time_limit", left);
   return true;
@@ -336,7 +332,7 @@ std::optional<int> QpSecondWay::start_from_linear_part(const LinearForm& g) {
   // (the first of them, seeing the deadline passed, hands over).
   if (to_deadline && status == kHighsModelStatusTimeLimit) status = kHighsModelStatusUnknown;
   else if (stopped(status)) return status;
-  else if (deadline_) deadline_ = first_way_deadline();  // the runs' own second
+  else if (deadline_) deadline_ = WorkDeadline(kFirstWaySeconds, *deadline_);  // the runs' own second
   QpRunStart start;
   bool vertex = status == kHighsModelStatusOptimal && start.take(s_.highs);
   pass_hessian(g, s_.highs);

@@ -26,7 +26,6 @@
 // first, in the QP's own form (qp/choice.h).
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -36,6 +35,7 @@
 #include "qp/choice.h"
 #include "solve/scaled_qp.h"
 #include "solve/session.h"
+#include "qp/work_deadline.h"
 
 namespace pelmora::solve {
 
@@ -121,7 +121,7 @@ class QpSecondWay {
   size_t next_ = 0;
   bool capped_ = false, tried_ = false;
   // The end of the proximal runs that go first; none after them.
-  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  std::optional<WorkDeadline> deadline_;
 };
 
 }  // namespace pelmora::solve

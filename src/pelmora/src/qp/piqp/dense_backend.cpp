@@ -1,5 +1,6 @@
 // PIQP's dense back end: Q and the rows as dense matrices, the column bounds
 // as its box.
+#include <memory>
 #include <vector>
 
 #include "qp/piqp/piqp_solve.h"
@@ -18,15 +19,18 @@ constexpr double kSecondsPerUpdate = 1e-10;
 QpAnswer piqp_dense(const LinearForm& f, double tolerance, const QpBudget& budget) {
   using Preconditioner = piqp_run::Watched<piqp::dense::RuizEquilibration<double>>;
   QpParts parts = take_apart(f, PIQP_INF);
-  piqp_run::WatchedSolver<piqp::DenseSolver<double, Preconditioner>> solver;
-  return piqp_run::run(solver, f, parts, tolerance, budget, [&](auto& s) {
-    Eigen::MatrixXd p = qp_matrices::dense_q<Eigen::MatrixXd>(f);
-    Eigen::MatrixXd a = qp_matrices::dense_rows<Eigen::MatrixXd>(f, parts.equal_rows);
-    Eigen::MatrixXd g = qp_matrices::dense_rows<Eigen::MatrixXd>(f, parts.other_rows);
-    qp_matrices::RowSides sides = qp_matrices::row_sides(f, parts, PIQP_INF);
-    Eigen::Map<const Eigen::VectorXd> c(parts.g.data(), parts.n), lower(parts.lower.data(), parts.n),
-        upper(parts.upper.data(), parts.n);
-    s.setup(p, c, a, sides.b, g, sides.l, sides.u, lower, upper);
+  // Held by a shared_ptr: a factorisation left to end on its own holds it too.
+  auto solver = std::make_shared<piqp_run::WatchedSolver<piqp::DenseSolver<double, Preconditioner>>>();
+  return piqp_run::run(*solver, f, parts, tolerance, budget, [&](auto s) {
+    auto in = std::make_shared<qp_matrices::Inputs<Eigen::MatrixXd>>();
+    in->p = qp_matrices::dense_q<Eigen::MatrixXd>(f);
+    in->a = qp_matrices::dense_rows<Eigen::MatrixXd>(f, parts.equal_rows);
+    in->g = qp_matrices::dense_rows<Eigen::MatrixXd>(f, parts.other_rows);
+    in->take_vectors(f, parts, PIQP_INF);
+    return [s, in] {
+      s->setup(in->p, in->c, in->a, in->sides.b, in->g, in->sides.l, in->sides.u, in->lower, in->upper);
+      return true;
+    };
   }, [&](const auto&) {
     double n = parts.n;
     return n * n * n / 6.0 * kSecondsPerUpdate;

@@ -1,5 +1,6 @@
 // PIQP's sparse back end: Q's upper triangle, the equality rows and the other
 // rows in compressed columns, the column bounds as its box.
+#include <memory>
 #include <vector>
 
 #include "qp/piqp/piqp_solve.h"
@@ -36,15 +37,18 @@ double first_factorisation(piqp::KKTSolverBase<double, int, piqp::PIQP_SPARSE>& 
 QpAnswer piqp_sparse(const LinearForm& f, double tolerance, const QpBudget& budget) {
   using Preconditioner = piqp_run::Watched<piqp::sparse::RuizEquilibration<double, int>>;
   QpParts parts = take_apart(f, PIQP_INF);
-  piqp_run::WatchedSolver<piqp::SparseSolver<double, int, Preconditioner>> solver;
-  return piqp_run::run(solver, f, parts, tolerance, budget, [&](auto& s) {
-    qp_matrices::SparseMatrix p = qp_matrices::sparse_upper_q(f);
-    qp_matrices::SparseMatrix a = qp_matrices::sparse_rows(f, parts.equal_rows);
-    qp_matrices::SparseMatrix g = qp_matrices::sparse_rows(f, parts.other_rows);
-    qp_matrices::RowSides sides = qp_matrices::row_sides(f, parts, PIQP_INF);
-    Eigen::Map<const Eigen::VectorXd> c(parts.g.data(), parts.n), lower(parts.lower.data(), parts.n),
-        upper(parts.upper.data(), parts.n);
-    s.setup(p, c, a, sides.b, g, sides.l, sides.u, lower, upper);
+  // Held by a shared_ptr: a factorisation left to end on its own holds it too.
+  auto solver = std::make_shared<piqp_run::WatchedSolver<piqp::SparseSolver<double, int, Preconditioner>>>();
+  return piqp_run::run(*solver, f, parts, tolerance, budget, [&](auto s) {
+    auto in = std::make_shared<qp_matrices::Inputs<qp_matrices::SparseMatrix>>();
+    in->p = qp_matrices::sparse_upper_q(f);
+    in->a = qp_matrices::sparse_rows(f, parts.equal_rows);
+    in->g = qp_matrices::sparse_rows(f, parts.other_rows);
+    in->take_vectors(f, parts, PIQP_INF);
+    return [s, in] {
+      s->setup(in->p, in->c, in->a, in->sides.b, in->g, in->sides.l, in->sides.u, in->lower, in->upper);
+      return true;
+    };
   }, first_factorisation);
 }
 

@@ -8,10 +8,13 @@
 // preconditioner there and throws Ended where the run is to end (the solver
 // object is dropped then; PIQP holds nothing that outlives it). A
 // factorisation cannot be interrupted and takes seconds on a large QP with
-// dense blocks: WatchedKkt wraps PIQP's KKT solver, and a factorisation
-// that would end more than kOverrun past the budget is not begun (each
-// costs about as much as the last; the first is foretold from the size of
-// its factor).
+// dense blocks, minutes on some: WatchedKkt wraps PIQP's KKT solver, and a
+// factorisation that would end more than kOverrun past the budget is not
+// begun (each costs about as much as the last; the first is foretold from
+// the size of its factor). One begun runs beside the run (qp/step_beside.h),
+// which asks the budget and the stop meanwhile: where the foresight fell
+// short or a stop came, the run ends and the factorisation is left to end
+// on its own, holding the solver object until it does.
 #pragma once
 
 #include <algorithm>
@@ -25,6 +28,7 @@
 
 #include "qp/piqp/piqp_solve.h"
 #include "qp/proxqp/qp_parts.h"
+#include "qp/step_beside.h"
 
 namespace pelmora::solve::piqp_run {
 
@@ -92,7 +96,9 @@ class Watched : public Base {
 };
 
 // PIQP's KKT solver (of a back end whose matrices are `Kind`) that asks
-// `watch` before each factorisation and each solve.
+// `watch` before each factorisation and each solve, and during each
+// factorisation, which runs beside; `owner` is the solver object that holds
+// it (held by the factorisation while it runs).
 template <int Kind>
 class WatchedKkt : public piqp::KKTSolverBase<double, int, Kind> {
   using Base = piqp::KKTSolverBase<double, int, Kind>;
@@ -100,16 +106,22 @@ class WatchedKkt : public piqp::KKTSolverBase<double, int, Kind> {
   using Vec = piqp::Vec<double>;
 
  public:
-  WatchedKkt(std::unique_ptr<Base> kkt, Watch& watch, double first_guess)
-      : kkt_(std::move(kkt)), watch_(watch), first_guess_(first_guess) {}
+  WatchedKkt(std::unique_ptr<Base> kkt, Watch& watch, double first_guess, std::weak_ptr<void> owner)
+      : kkt_(std::move(kkt)), watch_(watch), first_guess_(first_guess), owner_(std::move(owner)) {}
   std::unique_ptr<Base> clone() const override {
-    return std::make_unique<WatchedKkt>(kkt_->clone(), watch_, first_guess_);
+    return std::make_unique<WatchedKkt>(kkt_->clone(), watch_, first_guess_, owner_);
   }
   void update_data(const Data& data, int options) override { kkt_->update_data(data, options); }
   bool update_scalings_and_factor(const Data& data, const double& delta, const Vec& x_reg,
                                   const Vec& z_reg) override {
     watch_.before_factorising(first_guess_);
-    bool factorised = kkt_->update_scalings_and_factor(data, delta, x_reg, z_reg);
+    // data, x_reg and z_reg are the solver object's, which the step holds;
+    // delta is a local of PIQP's caller, which the step copies.
+    Base* kkt = kkt_.get();
+    double d = delta;
+    bool factorised = step_beside([kkt, &data, d, &x_reg, &z_reg, owner = owner_.lock()] {
+      return kkt->update_scalings_and_factor(data, d, x_reg, z_reg);
+    }, [this] { watch_.check(); }, kStopInterval);
     watch_.after_factorising();
     return factorised;
   }
@@ -135,6 +147,7 @@ class WatchedKkt : public piqp::KKTSolverBase<double, int, Kind> {
   std::unique_ptr<Base> kkt_;
   Watch& watch_;
   double first_guess_;
+  std::weak_ptr<void> owner_;
 };
 
 // A protected member of `Owner` reached from outside: PIQP keeps its KKT
@@ -146,9 +159,10 @@ struct Inside : Owner {
 };
 
 // PIQP's solver `Solver` (set up on a Watched preconditioner) whose
-// preconditioner and KKT solver check `watch`.
+// preconditioner and KKT solver check `watch`; held by a shared_ptr, which
+// a factorisation left to end on its own takes over.
 template <class Solver>
-class WatchedSolver : public Solver {
+class WatchedSolver : public Solver, public std::enable_shared_from_this<WatchedSolver<Solver>> {
  public:
   void watch(Watch* w) { this->m_preconditioner.watch = w; }
   // After setup: the KKT solver wrapped, `first_guess` (given PIQP's) the
@@ -161,13 +175,17 @@ class WatchedSolver : public Solver {
     constexpr int kind = std::is_same_v<decltype(this->m_data), piqp::dense::Data<double>> ? piqp::PIQP_DENSE
                                                                                              : piqp::PIQP_SPARSE;
     double guess = first_guess(*kkt);
-    kkt = std::make_unique<WatchedKkt<kind>>(std::move(kkt), w, guess);
+    kkt = std::make_unique<WatchedKkt<kind>>(std::move(kkt), w, guess,
+                                             std::weak_ptr<void>(this->shared_from_this()));
   }
 };
 
-// Sets up `solver` by `setup` (PIQP's setup, given the solver), runs it to
-// its end, its budget or a stop, and the answer as HiGHS takes it (`parts`
-// are f's, as PIQP got it: sense * f minimised, bounds as a box).
+// Sets up `solver` by `setup` (given the solver's shared_ptr, it builds
+// PIQP's inputs and returns the step of PIQP's setup, which holds them and
+// runs beside: its ordering and symbolic factorisation took seconds on a QP
+// of 60,000 columns), runs it to its end, its budget or a stop, and the
+// answer as HiGHS takes it (`parts` are f's, as PIQP got it: sense * f
+// minimised, bounds as a box).
 // `first_guess`, given PIQP's KKT solver after setup, foretells the seconds
 // of its first factorisation.
 template <class Solver, class Setup, class Guess>
@@ -182,16 +200,18 @@ QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double t
   Watch watch(budget);
   solver.watch(&watch);
   piqp::Status status;
+  bool set_up = false;  // a setup left under way still writes the solver's results
   try {
     auto begin = std::chrono::steady_clock::now();
-    setup(solver);
+    step_beside(setup(solver.shared_from_this()), [&watch] { watch.check(); }, kStopInterval);
+    set_up = true;
     solver.watch_factorisations(watch, first_guess);
     answer.setting_out = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     watch.check();  // the setting out may take a while on a large QP
     status = solver.solve();
   } catch (const Ended& ended) {
     answer.end = ended.end;
-    answer.iterations = static_cast<double>(solver.result().info.iter);
+    if (set_up) answer.iterations = static_cast<double>(solver.result().info.iter);
     return answer;
   } catch (const std::exception&) {
     return answer;  // PIQP refuses what it cannot take: Failed

@@ -2,6 +2,7 @@
 // bounds as its box.
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include <Eigen/Core>
@@ -42,18 +43,21 @@ QpAnswer proxqp_dense(const LinearForm& f, double tolerance, const QpBudget& bud
     qp_matrices::RowSides sides = qp_matrices::row_sides(f, parts, infinity);
     Eigen::VectorXd lower = Eigen::Map<const Eigen::VectorXd>(parts.lower.data(), n);
     Eigen::VectorXd upper = Eigen::Map<const Eigen::VectorXd>(parts.upper.data(), n);
-    proxsuite::proxqp::dense::QP<double> qp(n, n_eq, n_in, true, proxsuite::proxqp::HessianType::Dense,
-                                            proxsuite::proxqp::DenseBackend::Automatic);
-    proxqp_slices::set_tolerances(qp.settings, tolerance);
+    // Held by a shared_ptr: a slice left to end on its own holds it too.
+    auto qp = std::make_shared<proxsuite::proxqp::dense::QP<double>>(
+        n, n_eq, n_in, true, proxsuite::proxqp::HessianType::Dense, proxsuite::proxqp::DenseBackend::Automatic);
+    proxqp_slices::set_tolerances(qp->settings, tolerance);
     // Each pass of its equilibration reads Q across its rows' storage, and
     // ten of them took longer than the solve on a dense Q of 1000 columns;
     // the QP comes scaled already (solve/qp_scaling.h), and after five the
     // iterations are as few.
-    qp.settings.preconditioner_max_iter = kEquilibrationPasses;
-    qp.init(h, g, a, sides.b, c, sides.l, sides.u, lower, upper);
+    qp->settings.preconditioner_max_iter = kEquilibrationPasses;
+    qp->init(h, g, a, sides.b, c, sides.l, sides.u, lower, upper);
     double rows = n + n_eq + n_in + static_cast<double>(parts.bounded.size());
-    answer.end = proxqp_slices::run(qp, budget, answer.iterations, kSecondsPerCube * rows * rows * rows);
-    const auto& r = qp.results;
+    bool left = false;
+    answer.end = proxqp_slices::run(qp, budget, answer.iterations, left, kSecondsPerCube * rows * rows * rows);
+    if (left) return answer;
+    const auto& r = qp->results;
     answer.x.assign(r.x.data(), r.x.data() + n);
     highs_duals(f, parts, r.y.data(), r.z.data(), r.z.data() + n_in, answer);
   } catch (const std::exception&) {

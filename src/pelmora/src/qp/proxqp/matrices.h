@@ -58,6 +58,21 @@ inline RowSides row_sides(const LinearForm& f, const QpParts& parts, double infi
   return s;
 }
 
+// A QP's inputs to PIQP's setup, held together (`Matrix` sparse or dense):
+// Q, the equality rows and the other rows, costs, sides and bounds.
+template <class Matrix>
+struct Inputs {
+  Matrix p, a, g;
+  RowSides sides;
+  Eigen::VectorXd c, lower, upper;
+  void take_vectors(const LinearForm& f, const QpParts& parts, double infinity) {
+    sides = row_sides(f, parts, infinity);
+    c = Eigen::Map<const Eigen::VectorXd>(parts.g.data(), parts.n);
+    lower = Eigen::Map<const Eigen::VectorXd>(parts.lower.data(), parts.n);
+    upper = Eigen::Map<const Eigen::VectorXd>(parts.upper.data(), parts.n);
+  }
+};
+
 // The rows `rows` of `f`, dense.
 template <class Dense>
 Dense dense_rows(const LinearForm& f, const std::vector<int>& rows) {

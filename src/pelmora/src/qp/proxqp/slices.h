@@ -6,9 +6,12 @@
 #include <chrono>
 #include <cmath>
 
+#include <memory>
+
 #include <proxsuite/proxqp/status.hpp>
 
 #include "qp/proxqp/proxqp_solve.h"
+#include "qp/step_beside.h"
 
 namespace pelmora::solve::proxqp_slices {
 
@@ -29,12 +32,25 @@ constexpr double kShortSlice = 0.15, kLongSlice = 1.0;
 // most kFirstInner inner iterations, which tell the pace: a first slice of
 // 120 took 15 s on a QP of 2,172 columns.
 constexpr double kOverrun = 0.5, kNearShare = 0.25, kFirstInner = 10;
+// Each slice runs beside the solve (qp/step_beside.h), which asks the
+// budget and the stop this often meanwhile: an outer iteration cannot be
+// cut, and one took seconds on a loaded machine (the first slice, ProxQP's
+// setting out, 4.5 s on a sparse QP of 6000 columns).
+constexpr double kStopInterval = 0.01;
 
-// Runs `qp` (initialised, its settings set) to its end, its budget or a
-// stop; its results hold the last slice's answer. `setting_out`: the
-// seconds foreseen for its first inner iteration (0: not foreseen).
+struct Left {
+  QpAnswer::End end;
+};
+
+// Runs `qp_object` (initialised, its settings set) to its end, its budget
+// or a stop; its results hold the last slice's answer, unless `left` is set:
+// the slice under way was left to end on its own (holding the object), and
+// nothing of it may be read. `setting_out`: the seconds foreseen for its
+// first inner iteration (0: not foreseen).
 template <class Qp>
-QpAnswer::End run(Qp& qp, const QpBudget& budget, double& iterations, double setting_out = 0.0) {
+QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, double& iterations, bool& left,
+                  double setting_out = 0.0) {
+  Qp& qp = *qp_object;
   using proxsuite::proxqp::InitialGuessStatus;
   using proxsuite::proxqp::QPSolverOutput;
   using Clock = std::chrono::steady_clock;
@@ -48,7 +64,18 @@ QpAnswer::End run(Qp& qp, const QpBudget& budget, double& iterations, double set
   for (;;) {
     qp.settings.max_iter = static_cast<long>(std::max(1.0, std::min(per_slice, budget.outer_iterations - outer)));
     Clock::time_point begin = Clock::now();
-    qp.solve();
+    try {
+      step_beside([qp_object] {
+        qp_object->solve();
+        return true;
+      }, [&] {
+        if (seconds_since(start) >= budget.seconds) throw Left{QpAnswer::End::TimeLimit};
+        if (budget.stop && budget.stop()) throw Left{QpAnswer::End::Stopped};
+      }, kStopInterval);
+    } catch (const Left& stopped) {
+      left = true;
+      return stopped.end;
+    }
     double took = seconds_since(begin);
     double inner = static_cast<double>(qp.results.info.iter);
     iterations += inner;

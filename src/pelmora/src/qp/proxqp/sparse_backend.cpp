@@ -2,6 +2,7 @@
 // bounds among them, as rows of their own) in compressed columns.
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include <Eigen/SparseCore>
@@ -36,11 +37,14 @@ QpAnswer proxqp_sparse(const LinearForm& f, double tolerance, const QpBudget& bu
       l[n_rows + k] = parts.lower[parts.bounded[k]];
       u[n_rows + k] = parts.upper[parts.bounded[k]];
     }
-    proxsuite::proxqp::sparse::QP<double, int> qp(n, n_eq, n_in);
-    proxqp_slices::set_tolerances(qp.settings, tolerance);
-    qp.init(h, g, a, b, c, l, u);
-    answer.end = proxqp_slices::run(qp, budget, answer.iterations);
-    const auto& r = qp.results;
+    // Held by a shared_ptr: a slice left to end on its own holds it too.
+    auto qp = std::make_shared<proxsuite::proxqp::sparse::QP<double, int>>(n, n_eq, n_in);
+    proxqp_slices::set_tolerances(qp->settings, tolerance);
+    qp->init(h, g, a, b, c, l, u);
+    bool left = false;
+    answer.end = proxqp_slices::run(qp, budget, answer.iterations, left);
+    if (left) return answer;
+    const auto& r = qp->results;
     answer.x.assign(r.x.data(), r.x.data() + n);
     std::vector<double> box(n, 0.0);
     for (size_t k = 0; k < parts.bounded.size(); ++k) box[parts.bounded[k]] = r.z[n_rows + k];
