@@ -30,6 +30,7 @@ enum class ForkRank : int {
   SignalWatches,      // the solves that watch for Ctrl-C
   InterruptCheck,     // the host's interrupt check
   CallbackContexts,   // the live callback contexts
+  KernelChoice,       // the choice (and load) of the kernels' build (takes no other lock)
   ScipLoad,           // the load of libscip (takes no other lock)
   Count
 };
@@ -41,6 +42,23 @@ void hold_across_fork(ForkRank rank, std::mutex& lock, void (*in_child)() = null
 
 // Forks that led to this process, counted as the child's handler ran.
 unsigned forks_so_far();
+
+// What `slot` holds, made by make() at the first call in the process under
+// `lock`, a process-wide lock held across every fork(): a fork waits for the
+// making (a library's load) to end, and a child never finds it half done,
+// nor a static's initialisation that a thread it lacks had under way.
+template <class T, class Make>
+const T* made_once(std::atomic<const T*>& slot, std::mutex& lock, Make make) {
+  const T* done = slot.load(std::memory_order_acquire);
+  if (done) return done;
+  std::lock_guard<std::mutex> g(lock);
+  done = slot.load(std::memory_order_acquire);
+  if (!done) {
+    done = make();
+    slot.store(done, std::memory_order_release);
+  }
+  return done;
+}
 
 // A mutex of one object's own state, taken by the threads working on it.
 // The thread that forks never holds one; in a child, its first use makes it

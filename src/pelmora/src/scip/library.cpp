@@ -125,15 +125,7 @@ const bool kHeldAcrossFork = (hold_across_fork(ForkRank::ScipLoad, load_lock), t
 }  // namespace
 
 const Functions& functions() {
-  const Loaded* done = published.load(std::memory_order_acquire);
-  if (!done) {
-    std::lock_guard<std::mutex> g(load_lock);
-    done = published.load(std::memory_order_acquire);
-    if (!done) {
-      done = new Loaded(load());
-      published.store(done, std::memory_order_release);
-    }
-  }
+  const Loaded* done = made_once(published, load_lock, [] { return new Loaded(load()); });
   if (!done->failure.empty()) fail(PMR_ERROR_NOT_SUPPORTED, done->failure);
   return done->table;
 }

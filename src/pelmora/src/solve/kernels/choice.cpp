@@ -6,8 +6,11 @@
 // but its table reaches anything else.
 #include <dlfcn.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
 
+#include "core/fork_locks.h"
 #include "solve/kernels/kernels.h"
 
 namespace pelmora::solve {
@@ -31,14 +34,20 @@ const Kernels* avx2_kernels() {
 const Kernels* avx2_kernels() { return nullptr; }
 #endif
 
+// The choice, made at the first solve that needs it, under a lock held
+// across fork(): a child forked while another thread loaded the AVX2 build
+// would find that load half made.
+std::atomic<const Kernels*> chosen{nullptr};
+std::mutex choice_lock;
+const bool kHeldAcrossFork = (hold_across_fork(ForkRank::KernelChoice, choice_lock), true);
+
 }  // namespace
 
 const Kernels& kernels() {
-  static const Kernels* chosen = [] {
+  return *made_once(chosen, choice_lock, [] {
     const Kernels* wide = avx2_kernels();
     return wide != nullptr ? wide : &built_kernels();
-  }();
-  return *chosen;
+  });
 }
 
 }  // namespace pelmora::solve
