@@ -91,3 +91,43 @@ def test_a_quadratic_level_answered_apart_from_highs_stands(make):
     earlier = np.array(first.getAttr("X", first.getVars()))
     assert m.ObjVal <= ((earlier - target) ** 2).sum() + 1e-6
     assert m.ObjVal == pytest.approx(((x.X - target) ** 2).sum(), rel=1e-9)
+
+
+def test_an_infeasible_qp_is_proved_so_about_as_fast_as_its_lp(make):
+    # Rows x_i + x_{i+n/2} + four more entries <= 1 to 2 over 0 <= x <= 5, and
+    # a row asking 0.1 % more of sum x than they allow; Q over a twelfth of
+    # the columns, so that the proximal runs go first, then PIQP. The phase
+    # one before them gave up after its second (the simplex method takes 2 s
+    # here) and PIQP ran to TimeLimit without a proof.
+    n, rng = 6000, np.random.default_rng(0)
+    a = sp.random(n // 2, n, density=4.0 / n, random_state=0, format="csr")
+    a.data = rng.uniform(0.1, 1, a.nnz)
+    a = (a + sp.eye(n // 2, n) + sp.eye(n // 2, n, k=n // 2)).tocsr()
+    b = rng.uniform(1, 2, n // 2)
+
+    def rows(m):
+        x = m.addMVar(n, ub=5.0)
+        m.addMConstr(a, x, "<", b)
+        return x
+
+    most = make()
+    x = rows(most)
+    most.setObjective(x.sum(), PMR.MAXIMIZE)
+    most.optimize()
+    lp = make()
+    x = rows(lp)
+    lp.addConstr(x.sum() >= 1.001 * most.ObjVal)
+    began = time.perf_counter()
+    lp.optimize()
+    lp_took = time.perf_counter() - began
+    assert lp.Status == PMR.INFEASIBLE
+    m = make()
+    x = rows(m)
+    m.addConstr(x.sum() >= 1.001 * most.ObjVal)
+    m.setMObjective(0.5 * sp.diags((np.arange(n) < n // 12).astype(float)), rng.standard_normal(n), 0.0)
+    m.Params.TimeLimit = 10 * lp_took + 10
+    began = time.perf_counter()
+    m.optimize()
+    took = time.perf_counter() - began
+    assert m.Status == PMR.INFEASIBLE
+    assert took < 3 * lp_took + 2, (took, lp_took)

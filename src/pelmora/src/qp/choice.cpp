@@ -135,15 +135,17 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
   budget.stop = [&s] { return s.stop_between_slices(); };
   budget.hand_over_when_stalled = followed && !is_piqp(solver);
   // A run of PIQP that goes on past its first moments may be one on a QP
-  // without a point, which it takes long to tell: the phase one runs then.
+  // without a point, which it takes long to tell: the phase one runs then,
+  // and again as the run goes on (each within a budget that grows with the
+  // solve's time, solve/settle.h), until it tells something.
   int rows = kHighsModelStatusUnknown;
   if (is_piqp(solver) && phase_one && *phase_one)
     budget.no_point = [&] {
-      if (!*phase_one) return false;  // made in PIQP's first attempt
-      std::function<int()> run = std::move(*phase_one);
+      if (!*phase_one) return false;  // told in PIQP's first attempt
+      rows = (*phase_one)();
+      if (rows == kHighsModelStatusUnknown) return false;
       *phase_one = nullptr;
-      rows = run();
-      return rows != kHighsModelStatusUnknown;
+      return true;
     };
   // None begins with no time left (ProxQP's first slice is not foreseen).
   if (budget.seconds <= 0.0) return kHighsModelStatusTimeLimit;

@@ -281,7 +281,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
       out.stop = s.stop_reason();
       return out;
     }
-    if (qp->piqp_first())
+    if (qp->piqp_before_highs())
       qp->phase_one_after_piqp([&] { return settle_rows_alone(s, c, scaled->form(), options, objectives); });
     if (std::optional<int> first = qp->first_run(out)) {
       // ProxQP's answer, held apart, in the QP's own units.

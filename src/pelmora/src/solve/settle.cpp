@@ -31,9 +31,12 @@ bool without_presolve(const HighsInstance& highs) {
 
 // The nodes of a MIP's search without presolve that checks an answer.
 constexpr double kBudgetNodes = 1000;
-// A QP's phase one gets at most this many seconds: the dual simplex method
-// without presolve took over 30 s on a feasible QP of a 100 x 100 grid's
-// equations, and proves an infeasible QP so in hundredths of a second.
+// A QP's phase one gets at most this many seconds, or as long as the solve
+// has run where that is longer (a phase one after a QP solver that found no
+// point): the dual simplex method without presolve took over 30 s on a
+// feasible QP of a 100 x 100 grid's equations, and proves most infeasible
+// QPs so in hundredths of a second, though 2.2 s on one of 6,000 columns
+// and 3,000 rows on which PIQP ran to the time limit.
 // (Within a shorter time left, the phase one's stop at the limit ends the solve.)
 constexpr double kPhaseOneSeconds = 1.0;
 
@@ -137,7 +140,7 @@ class Prover {
   // find that no point keeps the rows and bounds, and prove nothing by it.
   // Where it takes longer than its budget, they run.
   int rows_within_budget(const LinearForm& f) {
-    budget_ = kPhaseOneSeconds;
+    budget_ = std::max(kPhaseOneSeconds, s_.seconds());
     int rows = rows_alone(f);
     budget_ = INFINITY;
     if (budget_spent_) stop_ = 0;
