@@ -127,7 +127,7 @@ std::optional<int> QpSecondWay::first_run(LevelOutcome& out) {
     if (piqp && phase_one_) {
       int rows = phase_one_();
       phase_one_ = nullptr;
-      if (rows != kHighsModelStatusUnknown) return rows;
+      if (rows != kHighsModelStatusUnknown && rows != kHighsModelStatusOptimal) return rows;
     }
   }
   ++next_;  // HiGHS's run follows

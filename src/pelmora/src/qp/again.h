@@ -66,7 +66,8 @@ class QpSecondWay {
   // run a while, or where PIQP proved nothing, before the next solver
   // (PIQP's iterations find a QP without a point as soon as the phase one
   // does; ProxQP's and HiGHS's do not). Its status ends the level where it
-  // is not kHighsModelStatusUnknown.
+  // is neither kHighsModelStatusUnknown nor kHighsModelStatusOptimal (a
+  // point keeps the rows and bounds).
   void phase_one_after_piqp(std::function<int()> phase_one) { phase_one_ = std::move(phase_one); }
   // Caps the QP iterations of HiGHS's coming run (its options set) at 10000
   // plus 100 per column and row, where its own limit is higher: a cycling

@@ -143,9 +143,11 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
     budget.no_point = [&] {
       if (!*phase_one) return false;  // told in PIQP's first attempt
       rows = (*phase_one)();
-      if (rows == kHighsModelStatusUnknown) return false;
+      if (rows == kHighsModelStatusUnknown) return false;  // asked again later
       *phase_one = nullptr;
-      return true;
+      if (rows != kHighsModelStatusOptimal) return true;
+      rows = kHighsModelStatusUnknown;  // a point keeps the rows: PIQP goes on
+      return false;
     };
   // None begins with no time left (ProxQP's first slice is not foreseen).
   if (budget.seconds <= 0.0) return kHighsModelStatusTimeLimit;

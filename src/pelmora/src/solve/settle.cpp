@@ -115,7 +115,7 @@ class Prover {
   int phase_one(const LinearForm& model) {
     stop_ = 0;
     LinearForm relaxed;
-    return rows_within_budget(relaxation(model, relaxed));
+    return rows_within_budget(relaxation(model, relaxed), true);
   }
 
  private:
@@ -139,11 +139,13 @@ class Prover {
   // A phase one: the QP solvers take far longer than the simplex method to
   // find that no point keeps the rows and bounds, and prove nothing by it.
   // Where it takes longer than its budget, they run.
-  int rows_within_budget(const LinearForm& f) {
+  // `point_too`: optimal where a point keeps the rows and bounds.
+  int rows_within_budget(const LinearForm& f, bool point_too = false) {
     budget_ = std::max(kPhaseOneSeconds, s_.seconds());
     int rows = rows_alone(f);
     budget_ = INFINITY;
     if (budget_spent_) stop_ = 0;
+    if (point_too && rows == kHighsModelStatusOptimal) return rows;
     return rows == kHighsModelStatusInfeasible ? rows : stop_ ? stop_ : kUnproved;
   }
 

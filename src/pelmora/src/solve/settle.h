@@ -62,7 +62,8 @@ int settle_before_run(Session& s, const CompiledModel& c, const LinearForm& qp,
                       const std::function<RunLimits()>& options, const std::vector<int>& objectives,
                       bool phase_one = true);
 // That run alone, within its budget: kHighsModelStatusInfeasible with Farkas
-// multipliers, the status of a limit or a stop that ended it, else
+// multipliers, kHighsModelStatusOptimal with a point that keeps the rows and
+// bounds, the status of a limit or a stop that ended it, else
 // kHighsModelStatusUnknown.
 int settle_rows_alone(Session& s, const CompiledModel& c, const LinearForm& qp,
                       const std::function<RunLimits()>& options, const std::vector<int>& objectives);
