@@ -29,9 +29,8 @@ struct QpBudget {
   double iterations = INFINITY;    // IterationLimit's share (the solver's iterations, as above)
   double outer_iterations = 1000;  // ProxQP's own cap: the QPs it solves take tens
   std::function<bool()> stop;      // asked between slices or iterations: true ends the run
-  // Where set, asked after the run's first kNoPointAfter seconds and again
-  // whenever its seconds have doubled since the last answer (PIQP's only):
-  // true ends the run, no point keeping the rows and bounds.
+  // Where set, asked once after the run's first kNoPointAfter seconds (PIQP's
+  // only): true ends the run, no point keeping the rows and bounds.
   std::function<bool()> no_point;
   static constexpr double kNoPointAfter = 0.2;
   // ProxQP's, where another solver follows it: a run that stalls hands over.

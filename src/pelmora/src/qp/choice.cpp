@@ -135,19 +135,16 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
   budget.stop = [&s] { return s.stop_between_slices(); };
   budget.hand_over_when_stalled = followed && !is_piqp(solver);
   // A run of PIQP that goes on past its first moments may be one on a QP
-  // without a point, which it takes long to tell: the phase one runs then,
-  // and again as the run goes on (each within a budget that grows with the
-  // solve's time, solve/settle.h), until it tells something.
+  // without a point, which it takes long to tell: the phase one runs then.
   int rows = kHighsModelStatusUnknown;
   if (is_piqp(solver) && phase_one && *phase_one)
     budget.no_point = [&] {
-      if (!*phase_one) return false;  // told in PIQP's first attempt
-      rows = (*phase_one)();
-      if (rows == kHighsModelStatusUnknown) return false;  // asked again later
+      if (!*phase_one) return false;  // made in PIQP's first attempt
+      std::function<int()> run = std::move(*phase_one);
       *phase_one = nullptr;
-      if (rows != kHighsModelStatusOptimal) return true;
-      rows = kHighsModelStatusUnknown;  // a point keeps the rows: PIQP goes on
-      return false;
+      rows = run();
+      if (rows == kHighsModelStatusOptimal) rows = kHighsModelStatusUnknown;  // a point keeps the rows
+      return rows != kHighsModelStatusUnknown;
     };
   // None begins with no time left (ProxQP's first slice is not foreseen).
   if (budget.seconds <= 0.0) return kHighsModelStatusTimeLimit;

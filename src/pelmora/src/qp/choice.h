@@ -52,9 +52,8 @@ bool is_piqp(QpSolver solver);
 // the user's that ended it; nothing where it proved nothing (another way
 // decides).
 // `phase_one` (where given and set, PIQP's runs only): the run of the rows
-// and bounds alone, made once PIQP has run a while and again as it goes on,
-// until it tells something (then cleared); its status ends the level where
-// it proves anything but a point. `followed`: PIQP runs after it,
+// and bounds alone, made (and cleared) once PIQP has run a while; its status
+// ends the level where it proves anything but a point. `followed`: PIQP runs after it,
 // so that a run of ProxQP that stalls hands over (qp/pace.h).
 std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const std::function<RunLimits()>& options,
                                const std::vector<int>& objectives, LevelOutcome& out,

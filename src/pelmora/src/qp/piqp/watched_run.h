@@ -52,9 +52,9 @@ class Watch {
       asked_ = now;
       if (budget_.stop()) throw Ended{QpAnswer::End::Stopped};
     }
-    if (budget_.no_point && seconds(start_, now) >= no_point_at_) {
+    if (budget_.no_point && !asked_no_point_ && seconds(start_, now) >= QpBudget::kNoPointAfter) {
+      asked_no_point_ = true;
       if (budget_.no_point()) throw Ended{QpAnswer::End::NoPoint};
-      no_point_at_ = 2.0 * seconds(start_, Clock::now());
     }
   }
   // Before a factorisation: check(), and ends the run where the
@@ -76,7 +76,7 @@ class Watch {
   const QpBudget& budget_;
   Clock::time_point start_, asked_, factorising_;
   double factorised_ = -1.0;  // the last factorisation's seconds
-  double no_point_at_ = QpBudget::kNoPointAfter;  // when no_point is asked next
+  bool asked_no_point_ = false;
 };
 
 // PIQP's preconditioner `Base`, which checks `watch` once an iteration.
