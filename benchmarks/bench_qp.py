@@ -1,8 +1,10 @@
 """Continuous convex QPs through the module against the QP solvers run
 directly on the same data: ProxQP (proxsuite's Python package, sparse or
-dense API as fits the model) and HiGHS's QP solver (highspy). Prints each
-solve's seconds and the ratio module / faster of the two (target: at most
-1.5), and checks that the module's optimum agrees with the best direct one.
+dense API as fits the model) and HiGHS's QP solver (highspy), or with
+--peers piqp,clarabel PIQP and Clarabel. Prints each solve's seconds and the
+ratio module / faster peer (target: at most 1.5 against ProxQP and HiGHS, 3
+against PIQP and Clarabel), and checks that the module's optimum agrees with
+the best direct one.
 
 Models (seeded, built as numpy and scipy arrays):
   sparse n     min 1/2 x'Qx + c'x, Q = F'F + 0.1 I with two normal entries
@@ -19,6 +21,14 @@ Models (seeded, built as numpy and scipy arrays):
   mostly-linear n  the sparse family's rows, bounds and costs with Q = F'F +
                0.1 I over 5 % of the columns alone (two normal entries per
                row of F among them); n = 3000
+  rank-one n   min 1/2 (a'x)^2 + c'x, a uniform in [0.5, 1.5], 0 <= x <= 1, 23
+               sparse rows <= 1 (one entry in a hundred); n = 1371
+  svm n        a linear SVM's dual over n points of 10 features: dense
+               yy' * K, y'a = 0, 0 <= a <= 1; n = 1000
+  covariance n a minimum-variance portfolio of n assets from the covariance
+               of n + 10 returns, scaled 1e-8, sum x = 1, a return floor; n = 200
+  box n        min 1/2 x'Qx + c'x over -1 <= x <= 1, Q = B'B + 0.1 I, B
+               sparse with three entries a column; n = 2500
 
 The peers live in a separate virtual environment (benchmarks/README.md):
     /work/benchenv/bin/python benchmarks/bench_qp.py [--repeat 3] [--highs-limit 60]
@@ -108,6 +118,38 @@ def mpc(steps, seed):
                 ub=np.concatenate([np.full(n_x, 5.0), np.full(n_u, 1.0)]), dense=False)
 
 
+def rank_one(n, seed):
+    rng = np.random.default_rng(seed)
+    a = rng.uniform(0.5, 1.5, n)
+    rows = sp.random(23, n, density=0.01, random_state=seed, format="csr")
+    return dict(q=np.outer(a, a), c=rng.standard_normal(n), a=rows, lower=np.full(23, -np.inf), upper=np.ones(23),
+                lb=np.zeros(n), ub=np.ones(n), dense=True)
+
+
+def svm(n, seed):
+    rng = np.random.default_rng(seed)
+    f = rng.standard_normal((n, 10))
+    y = np.sign(f[:, 0] + 0.5 * rng.standard_normal(n))
+    return dict(q=np.outer(y, y) * (f @ f.T), c=-np.ones(n), a=y[None, :], lower=np.zeros(1), upper=np.zeros(1),
+                lb=np.zeros(n), ub=np.ones(n), dense=True)
+
+
+def covariance(n, seed):
+    rng = np.random.default_rng(seed)
+    returns = 0.02 * rng.standard_normal((n + 10, n)) + 0.001
+    mu = returns.mean(0)
+    return dict(q=2e-8 * np.cov(returns.T), c=np.zeros(n), a=np.vstack([np.ones(n), mu]),
+                lower=np.array([1.0, np.median(mu)]), upper=np.array([1.0, np.inf]), lb=np.zeros(n), ub=np.ones(n),
+                dense=True)
+
+
+def box(n, seed):
+    rng = np.random.default_rng(seed)
+    b = sp.csc_matrix((rng.standard_normal(3 * n), (rng.integers(0, n, 3 * n), np.repeat(np.arange(n), 3))), (n, n))
+    return dict(q=(b.T @ b + 0.1 * sp.eye(n)).tocsc(), c=rng.standard_normal(n), a=sp.csr_matrix(np.ones((1, n))),
+                lower=np.full(1, -np.inf), upper=np.full(1, float(n)), lb=-np.ones(n), ub=np.ones(n), dense=False)
+
+
 def module_model(d):
     """The model min 1/2 x'Qx + c'x over d's rows and bounds, and its MVar x."""
     m = pm.Model()
@@ -160,6 +202,48 @@ def by_proxqp(d):
     return took, 0.5 * x @ (d["q"] @ x) + d["c"] @ x
 
 
+def by_piqp(d):
+    import piqp
+    a = sp.csr_matrix(d["a"])
+    equal = np.isfinite(d["upper"]) & (d["upper"] == d["lower"])
+    lower, upper = np.maximum(d["lower"][~equal], -1e30), np.minimum(d["upper"][~equal], 1e30)
+    start = time.perf_counter()
+    if d["dense"]:
+        s = piqp.DenseSolver()
+        rows, other = a[equal].toarray(), a[~equal].toarray()
+        q = np.asarray(d["q"])
+    else:
+        s = piqp.SparseSolver()
+        rows, other, q = a[equal].tocsc(), a[~equal].tocsc(), sp.csc_matrix(d["q"])
+    s.settings.eps_abs = s.settings.eps_rel = 1e-9
+    s.setup(q, d["c"], rows, d["upper"][equal], other, lower, upper, d["lb"], d["ub"])
+    status = s.solve()
+    took = time.perf_counter() - start
+    x = s.result.x
+    return took, 0.5 * x @ (d["q"] @ x) + d["c"] @ x if status == piqp.PIQP_SOLVED else None
+
+
+def by_clarabel(d):
+    import clarabel
+    n, a = len(d["c"]), sp.csr_matrix(d["a"])
+    equal = np.isfinite(d["upper"]) & (d["upper"] == d["lower"])
+    up, lo = np.isfinite(d["upper"]) & ~equal, np.isfinite(d["lower"]) & ~equal
+    ub, lb = np.isfinite(d["ub"]), np.isfinite(d["lb"])
+    eye = sp.eye(n, format="csr")
+    rows = sp.vstack([a[equal], a[up], -a[lo], eye[ub], -eye[lb]]).tocsc()
+    sides = np.concatenate([d["upper"][equal], d["upper"][up], -d["lower"][lo], d["ub"][ub], -d["lb"][lb]])
+    cones = ([clarabel.ZeroConeT(int(equal.sum()))] if equal.any() else []) + \
+        [clarabel.NonnegativeConeT(len(sides) - int(equal.sum()))]
+    settings = clarabel.DefaultSettings()
+    settings.verbose = False
+    start = time.perf_counter()
+    s = clarabel.DefaultSolver(sp.triu(sp.csc_matrix(d["q"])).tocsc(), d["c"], rows, sides, cones, settings)
+    result = s.solve()
+    took = time.perf_counter() - start
+    x = np.array(result.x)
+    return took, 0.5 * x @ (d["q"] @ x) + d["c"] @ x if str(result.status) == "Solved" else None
+
+
 def by_highs(d, limit):
     import highspy
     h = highspy.Highs()
@@ -190,7 +274,8 @@ def by_highs(d, limit):
 
 MODELS = [("sparse", 1000, sparse_family), ("sparse", 3000, sparse_family), ("sparse", 10000, sparse_family),
           ("portfolio", 100, portfolio), ("portfolio", 300, portfolio), ("portfolio", 1000, portfolio),
-          ("mpc", 50, mpc), ("mpc", 200, mpc), ("mostly-linear", 3000, mostly_linear)]
+          ("mpc", 50, mpc), ("mpc", 200, mpc), ("mostly-linear", 3000, mostly_linear),
+          ("rank-one", 1371, rank_one), ("svm", 1000, svm), ("covariance", 200, covariance), ("box", 2500, box)]
 TARGETS = {("sparse", 1000): 0.5, ("sparse", 3000): 10.0}
 # Runs of each side go on until they took RUN_FOR seconds, MOST_RUNS at most.
 RUN_FOR, MOST_RUNS = 1.0, 50
@@ -200,7 +285,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--highs-limit", type=float, default=60.0)
+    parser.add_argument("--peers", default="proxqp,highs", help="proxqp,highs or piqp,clarabel")
+    parser.add_argument("--only", default=None, help="model kinds, comma-separated")
     args = parser.parse_args()
+    if args.peers == "piqp,clarabel":
+        return against_piqp_and_clarabel(args)
     print(f"{'model':<20}{'module':>10}{'ProxQP':>10}{'HiGHS':>10}{'ratio':>8}  optimum")
     for kind, size, make in MODELS:
         d = make(size, 7)
@@ -220,6 +309,32 @@ def main():
         note = "" if target is None else f"  (target {target} s: {'met' if t_module <= target else 'MISSED'})"
         print(f"{kind + ' ' + str(size):<20}{t_module:10.3f}{t_prox:10.3f}{highs_text}{t_module / faster:8.2f}"
               f"  {module[0][1]:.9g}{'' if agree else ' (DIFFERS from ' + format(best, '.9g') + ')'}{note}",
+              flush=True)
+
+
+def against_piqp_and_clarabel(args):
+    """Each model through the module, PIQP and Clarabel, in turn until each
+    side has run about a second: the medians and the ratio module / faster
+    peer (target 3)."""
+    print(f"{'model':<20}{'module':>10}{'PIQP':>10}{'Clarabel':>10}{'ratio':>8}  optimum")
+    for kind, size, make in MODELS:
+        if args.only and kind not in args.only.split(","):
+            continue
+        d = make(size, 7)
+        runs = {"module": [], "piqp": [], "clarabel": []}
+        while len(runs["module"]) < MOST_RUNS and (len(runs["module"]) < args.repeat or
+                                                   sum(t for t, _ in runs["module"]) < RUN_FOR):
+            runs["module"].append(by_module(d))
+            runs["piqp"].append(by_piqp(d))
+            runs["clarabel"].append(by_clarabel(d))
+        t = {k: statistics.median(took for took, _ in v) for k, v in runs.items()}
+        solved_peers = [k for k in ("piqp", "clarabel") if runs[k][0][1] is not None]
+        faster = min(t[k] for k in solved_peers) if solved_peers else float("nan")
+        best = min([runs[k][0][1] for k in solved_peers] + [runs["module"][0][1]])
+        agree = abs(runs["module"][0][1] - best) <= 1e-6 * max(1.0, abs(best))
+        cells = "".join(f"{t[k]:10.3f}" if runs[k][0][1] is not None else f"{'failed':>10}" for k in ("piqp", "clarabel"))
+        print(f"{kind + ' ' + str(size):<20}{t['module']:10.3f}{cells}{t['module'] / faster:8.2f}"
+              f"  {runs['module'][0][1]:.9g}{'' if agree else ' (DIFFERS from ' + format(best, '.9g') + ')'}",
               flush=True)
 
 

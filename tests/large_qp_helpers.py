@@ -142,3 +142,23 @@ def solved(d, **params):
 
     m.optimize(collect)
     return m, lines
+
+
+def svm_dual(n, seed):
+    """The dual of a linear support vector machine of n points with 10
+    features: min 1/2 a'(yy' * K)a - 1'a over y'a = 0, 0 <= a <= 1."""
+    rng = np.random.default_rng(seed)
+    f = rng.standard_normal((n, 10))
+    y = np.sign(f[:, 0] + 0.5 * rng.standard_normal(n))
+    return dict(q=np.outer(y, y) * (f @ f.T), c=-np.ones(n), a=y[None, :], sense="=", b=np.zeros(1),
+                lb=np.zeros(n), ub=np.ones(n))
+
+
+def box_qp(n, seed):
+    """min 1/2 x'Qx + c'x over -1 <= x <= 1 (and a row sum x <= n, never
+    binding), Q = B'B + 0.1 I with B square, sparse, three normal entries a
+    column; c normal."""
+    rng = np.random.default_rng(seed)
+    b = sp.csc_matrix((rng.standard_normal(3 * n), (rng.integers(0, n, 3 * n), np.repeat(np.arange(n), 3))), (n, n))
+    return dict(q=(b.T @ b + 0.1 * sp.eye(n)).tocsr(), c=rng.standard_normal(n), a=sp.csr_matrix(np.ones((1, n))),
+                sense="<", b=np.full(1, float(n)), lb=-np.ones(n), ub=np.ones(n))

@@ -1,5 +1,5 @@
-"""Large continuous QPs are solved by ProxQP, its sparse or dense back end
-as Q's shape calls for, fast and to their optimum: the answer keeps X,
+"""Large continuous QPs are solved by ProxQP or PIQP, the sparse or dense
+back end as Q's shape calls for, fast and to their optimum: the answer keeps X,
 ObjVal, Pi, RC and Slack, whose optimality conditions are checked here apart
 from the library. (HiGHS's QP solver took 1.7 s on the sparse QP of 1000
 columns and minutes on those of 3000.)"""
@@ -15,25 +15,25 @@ from pace_helpers import Pace
 # for a machine whose other work slows these solves more than the
 # reference (sparse-3000 took 5 reference solves on an idle machine, 17 on
 # a loaded one; HiGHS's QP solver would take hundreds).
-@pytest.mark.parametrize("d, backend, paces", [
-    pytest.param(sparse_family(1000, 1), "sparse", 3, id="sparse-1000"),
-    pytest.param(sparse_family(1000, 2), "sparse", 3, id="sparse-1000-b"),
-    pytest.param(sparse_family(3000, 3), "sparse", 50, id="sparse-3000"),
-    pytest.param(portfolio(300, 4), "dense", 2, id="portfolio-300"),
+@pytest.mark.parametrize("d, solver, backend, paces", [
+    pytest.param(sparse_family(1000, 1), "ProxQP", "sparse", 3, id="sparse-1000"),
+    pytest.param(sparse_family(1000, 2), "ProxQP", "sparse", 3, id="sparse-1000-b"),
+    pytest.param(sparse_family(3000, 3), "ProxQP", "sparse", 50, id="sparse-3000"),
+    pytest.param(portfolio(300, 4), "PIQP", "dense", 2, id="portfolio-300"),
 ])
-def test_a_large_qp_is_solved_by_proxqp_at_its_optimum(d, backend, paces):
+def test_a_large_qp_is_solved_by_its_first_solver_at_its_optimum(d, solver, backend, paces):
     pace = Pace()
     m, lines = solved(d)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
-    assert f"Solving the QP with ProxQP's {backend} back end" in lines
-    assert any(line.startswith("ProxQP solved the QP in ") for line in lines)
+    assert f"Solving the QP with {solver}'s {backend} back end" in lines
+    assert any(line.startswith(f"{solver} solved the QP in ") for line in lines)
     assert m.Runtime < paces * pace.seconds(), (m.Runtime, pace.seconds())
     residual, wrong, violation, gap = kkt(m, d)
     assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
     x = np.array(m.getAttr("X", m.getVars()))
     assert m.ObjVal == pytest.approx(objective(d, x), rel=1e-12)
     assert m.ObjBound == m.ObjVal and m.IterCount > 0
-    # ProxQP's answer has no basis, as HiGHS's QP solver's has none.
+    # ProxQP's and PIQP's answers have no basis, as HiGHS's QP solver's has none.
     with pytest.raises(AttributeError):
         m.getVars()[0].VBasis
     m.dispose()

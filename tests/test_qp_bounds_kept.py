@@ -1,6 +1,7 @@
 """A QP's answer keeps its bounds exactly where a solver's residual
 tolerance left a column a hair beyond one: non-negative least squares,
-whose optimum has many columns at 0, solved by ProxQP's dense back end."""
+whose optimum has many columns at 0 (within PIQP's tolerance: its dense
+back end solves it, from inside the bounds)."""
 import numpy as np
 import pytest
 
@@ -22,4 +23,4 @@ def test_non_negative_least_squares_keeps_its_bounds(seed):
     m.optimize()
     model = qp(f.T @ f, -2 * f.T @ g, constant=g @ g)
     assert_optimal(m, model, stationarity=1e-6, complementarity=1e-6)
-    assert x.X.min() >= 0.0 and np.count_nonzero(x.X == 0.0) > 0
+    assert x.X.min() >= 0.0 and np.count_nonzero(x.X <= 1e-9) > 0

@@ -123,7 +123,7 @@ std::optional<int> QpSecondWay::first_run(LevelOutcome& out) {
     if (piqp && phase_one_) {
       int rows = phase_one_();
       phase_one_ = nullptr;
-      if (rows != kHighsModelStatusUnknown) return rows;
+      if (rows != kHighsModelStatusUnknown && rows != kHighsModelStatusOptimal) return rows;
     }
   }
   ++next_;  // HiGHS's run follows
@@ -138,7 +138,8 @@ std::optional<int> QpSecondWay::run_next(LevelOutcome& out) {
     deadline_.reset();
     return ended;
   }
-  return solve_apart(s_, qp_, solver, options_, objectives_, out, &phase_one_);
+  bool followed = std::any_of(order_.begin() + static_cast<std::ptrdiff_t>(next_), order_.end(), is_piqp);
+  return solve_apart(s_, qp_, solver, options_, objectives_, out, &phase_one_, followed);
 }
 
 void QpSecondWay::cap_run() { capped_ = cap(s_.highs); }

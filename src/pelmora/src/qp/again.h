@@ -26,6 +26,8 @@
 // first, in the QP's own form (qp/choice.h).
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -54,13 +56,19 @@ class QpSecondWay {
   // The status that ends the level (an optimum it proved, a stop or a
   // limit), or nothing: HiGHS's QP solver runs.
   std::optional<int> first_run(LevelOutcome& out);
-  // Whether PIQP runs first.
+  // Whether PIQP runs first; whether it runs before HiGHS's QP solver.
   bool piqp_first() const { return is_piqp(order_.front()); }
-  // Where PIQP runs first, the run of the rows and bounds alone
-  // (solve/settle.h) waits for it: `phase_one` runs it where PIQP proved
-  // nothing, before the next solver (PIQP's iterations find a QP without a
-  // point as soon as the phase one does; ProxQP's and HiGHS's do not). Its
-  // status ends the level where it is not kHighsModelStatusUnknown.
+  bool piqp_before_highs() const {
+    auto highs = std::find(order_.begin(), order_.end(), QpSolver::Highs);
+    return std::any_of(order_.begin(), highs, is_piqp);
+  }
+  // Where PIQP runs before HiGHS's QP solver, the run of the rows and bounds
+  // alone (solve/settle.h) waits for it: `phase_one` runs it once PIQP has
+  // run a while, or where PIQP proved nothing, before the next solver
+  // (PIQP's iterations find a QP without a point as soon as the phase one
+  // does; ProxQP's and HiGHS's do not). Its status ends the level where it
+  // is neither kHighsModelStatusUnknown nor kHighsModelStatusOptimal (a
+  // point keeps the rows and bounds).
   void phase_one_after_piqp(std::function<int()> phase_one) { phase_one_ = std::move(phase_one); }
   // Caps the QP iterations of HiGHS's coming run (its options set) at 10000
   // plus 100 per column and row, where its own limit is higher: a cycling

@@ -15,8 +15,9 @@ namespace pelmora::solve {
 struct QpAnswer {
   // Failed: ended without an answer ("infeasible", "unbounded", a failure,
   // or its own cap of outer iterations reached); NoPoint: ended where the
-  // budget's no_point answered true.
-  enum class End { Solved, Stopped, TimeLimit, IterationLimit, Failed, NoPoint };
+  // budget's no_point answered true; Stalled: handed over where the budget
+  // asked for that (qp/pace.h).
+  enum class End { Solved, Stopped, TimeLimit, IterationLimit, Failed, NoPoint, Stalled };
   End end = End::Failed;
   std::vector<double> x, row_dual, col_dual;
   double iterations = 0;  // the solver's iterations (ProxQP's inner ones, of all slices)
@@ -32,6 +33,8 @@ struct QpBudget {
   // only): true ends the run, no point keeping the rows and bounds.
   std::function<bool()> no_point;
   static constexpr double kNoPointAfter = 0.2;
+  // ProxQP's, where another solver follows it: a run that stalls hands over.
+  bool hand_over_when_stalled = false;
 };
 
 }  // namespace pelmora::solve

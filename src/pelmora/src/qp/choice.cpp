@@ -111,7 +111,7 @@ std::vector<QpSolver> solver_order(const LinearForm& f) {
   std::vector<QpSolver> order;
   if (s.columns + s.rows <= kSmallQp) order = {QpSolver::Highs, piqp, proxqp};
   else if (s.quadratic_columns <= kFewQuadratic * s.columns) order = {QpSolver::ProximalRuns, piqp, proxqp, QpSolver::Highs};
-  else if (dense || (f.hessian_definite && s.coupled && !s.equalities)) order = {proxqp, piqp, QpSolver::Highs};
+  else if (!dense && f.hessian_definite && s.coupled && !s.equalities) order = {proxqp, piqp, QpSolver::Highs};
   else order = {piqp, proxqp, QpSolver::Highs};
   if (proxqp == QpSolver::ProxqpSparse) {
     auto at = std::find(order.begin(), order.end(), proxqp);
@@ -123,7 +123,7 @@ std::vector<QpSolver> solver_order(const LinearForm& f) {
 
 std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const std::function<RunLimits()>& options,
                                const std::vector<int>& objectives, LevelOutcome& out,
-                               std::function<int()>* phase_one) {
+                               std::function<int()>* phase_one, bool followed) {
   const LinearForm& f = qp.form();
   const char* who = is_piqp(solver) ? "PIQP" : "ProxQP";
   RunLimits limits = options();
@@ -133,6 +133,7 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
                 "Highs_getDoubleOptionValue");
   budget.iterations = limits.iteration_limit;
   budget.stop = [&s] { return s.stop_between_slices(); };
+  budget.hand_over_when_stalled = followed && !is_piqp(solver);
   // A run of PIQP that goes on past its first moments may be one on a QP
   // without a point, which it takes long to tell: the phase one runs then.
   int rows = kHighsModelStatusUnknown;
@@ -142,6 +143,7 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
       std::function<int()> run = std::move(*phase_one);
       *phase_one = nullptr;
       rows = run();
+      if (rows == kHighsModelStatusOptimal) rows = kHighsModelStatusUnknown;  // a point keeps the rows
       return rows != kHighsModelStatusUnknown;
     };
   // None begins with no time left (ProxQP's first slice is not foreseen).
@@ -187,6 +189,10 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
         continue;
       case QpAnswer::End::NoPoint:
         return rows;  // infeasible, or the status of a stop or a limit that ended the phase one
+      case QpAnswer::End::Stalled:
+        s.message(cat(who, " stalled after ", answer.iterations, " iterations and ", std::round(took * 100.0) / 100.0,
+                      " seconds: the next solver takes over\n"));
+        return std::nullopt;
       case QpAnswer::End::Solved:
         break;
     }

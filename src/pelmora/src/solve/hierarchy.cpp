@@ -60,7 +60,8 @@ void keep_earlier_solution(Session& s, const CompiledModel& c, const std::vector
   int status = out.highs_status;
   bool failed = status == kHighsModelStatusInfeasible || status == kHighsModelStatusUnboundedOrInfeasible;
   std::vector<double> x;
-  if (!failed && (status == kHighsModelStatusUnbounded || !out.incumbents.empty() ||
+  // A QP's level answered apart from HiGHS (qp/choice.h) holds its point there.
+  if (!failed && (status == kHighsModelStatusUnbounded || !out.incumbents.empty() || out.apart ||
                   feasible_solution(s.highs, c.num_col, x)))
     return;
   bool stopped = out.stop != StopReason::None || status == kHighsModelStatusTimeLimit ||

@@ -347,8 +347,10 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
       out.stop = s.stop_reason();
       return out;
     }
-    if (qp->piqp_first())
-      qp->phase_one_after_piqp([&] { return settle_rows_alone(s, c, scaled->form(), options, objectives); });
+    if (qp->piqp_before_highs()) {
+      bool again = !qp->piqp_first();  // the phase one above ran and told nothing
+      qp->phase_one_after_piqp([&, again] { return settle_rows_alone(s, c, scaled->form(), options, objectives, again); });
+    }
     if (std::optional<int> first = qp->first_run(out)) {
       // ProxQP's answer, held apart, in the QP's own units.
       out.highs_status = scaled->settle(s, *first, out, options, objectives);

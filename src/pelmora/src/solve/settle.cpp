@@ -33,9 +33,13 @@ bool without_presolve(const HighsInstance& highs) {
 constexpr double kBudgetNodes = 1000;
 // A QP's phase one gets at most this many seconds: the dual simplex method
 // without presolve took over 30 s on a feasible QP of a 100 x 100 grid's
-// equations, and proves an infeasible QP so in hundredths of a second.
+// equations, and proves most infeasible QPs so in hundredths of a second.
+// A phase one again, after one that ran out of its budget and after the
+// solvers that went first found nothing, gets twice as long as the solve
+// has run where that is longer: it took 2.2 s on an infeasible QP of 6,000
+// columns and 3,000 rows, on which PIQP then ran to the time limit.
 // (Within a shorter time left, the phase one's stop at the limit ends the solve.)
-constexpr double kPhaseOneSeconds = 1.0;
+constexpr double kPhaseOneSeconds = 1.0, kAgainShare = 2.0;
 
 // What a look for a proof found: `status` when it holds, the status of a
 // run that stopped on the way, or unknown.
@@ -109,10 +113,10 @@ class Prover {
     return rows == kUnproved && stop_ ? stop_ : rows;
   }
 
-  int phase_one(const LinearForm& model) {
+  int phase_one(const LinearForm& model, bool again) {
     stop_ = 0;
     LinearForm relaxed;
-    return rows_within_budget(relaxation(model, relaxed));
+    return rows_within_budget(relaxation(model, relaxed), true, again);
   }
 
  private:
@@ -136,11 +140,14 @@ class Prover {
   // A phase one: the QP solvers take far longer than the simplex method to
   // find that no point keeps the rows and bounds, and prove nothing by it.
   // Where it takes longer than its budget, they run.
-  int rows_within_budget(const LinearForm& f) {
-    budget_ = kPhaseOneSeconds;
+  // `point_too`: optimal where a point keeps the rows and bounds; `again`:
+  // after a phase one that ran out of its budget.
+  int rows_within_budget(const LinearForm& f, bool point_too = false, bool again = false) {
+    budget_ = again ? std::max(kPhaseOneSeconds, kAgainShare * s_.seconds()) : kPhaseOneSeconds;
     int rows = rows_alone(f);
     budget_ = INFINITY;
     if (budget_spent_) stop_ = 0;
+    if (point_too && rows == kHighsModelStatusOptimal) return rows;
     return rows == kHighsModelStatusInfeasible ? rows : stop_ ? stop_ : kUnproved;
   }
 
@@ -282,8 +289,8 @@ int settle_before_run(Session& s, const CompiledModel& c, const LinearForm& qp,
 }
 
 int settle_rows_alone(Session& s, const CompiledModel& c, const LinearForm& qp,
-                      const std::function<RunLimits()>& options, const std::vector<int>& objectives) {
-  return Prover(s, c, options, objectives).phase_one(qp);
+                      const std::function<RunLimits()>& options, const std::vector<int>& objectives, bool again) {
+  return Prover(s, c, options, objectives).phase_one(qp, again);
 }
 
 int settle_answer(Session& s, const CompiledModel& c, int status, const std::function<RunLimits()>& options,

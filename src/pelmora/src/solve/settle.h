@@ -62,9 +62,11 @@ int settle_before_run(Session& s, const CompiledModel& c, const LinearForm& qp,
                       const std::function<RunLimits()>& options, const std::vector<int>& objectives,
                       bool phase_one = true);
 // That run alone, within its budget: kHighsModelStatusInfeasible with Farkas
-// multipliers, the status of a limit or a stop that ended it, else
-// kHighsModelStatusUnknown.
+// multipliers, kHighsModelStatusOptimal with a point that keeps the rows and
+// bounds, the status of a limit or a stop that ended it, else
+// kHighsModelStatusUnknown. `again`: after the phase one of
+// settle_before_run, which ran out of its budget (this one gets longer).
 int settle_rows_alone(Session& s, const CompiledModel& c, const LinearForm& qp,
-                      const std::function<RunLimits()>& options, const std::vector<int>& objectives);
+                      const std::function<RunLimits()>& options, const std::vector<int>& objectives, bool again);
 
 }  // namespace pelmora::solve

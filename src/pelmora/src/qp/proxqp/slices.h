@@ -10,6 +10,7 @@
 
 #include <proxsuite/proxqp/status.hpp>
 
+#include "qp/pace.h"
 #include "qp/proxqp/proxqp_solve.h"
 #include "qp/step_beside.h"
 
@@ -58,6 +59,7 @@ QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, 
   Clock::time_point start = Clock::now();
   const double inner_cap = static_cast<double>(qp.settings.max_iter_in);
   double outer = 0.0, per_slice = 1.0;
+  RunPace pace;
   if (setting_out > budget.seconds + kOverrun) return QpAnswer::End::TimeLimit;
   if (setting_out > kNearShare * budget.seconds) qp.settings.max_iter_in = 1;
   else if (setting_out == 0.0) qp.settings.max_iter_in = static_cast<long>(std::min(inner_cap, kFirstInner));
@@ -95,6 +97,10 @@ QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, 
     if (left <= 0.0) return QpAnswer::End::TimeLimit;
     if (iterations >= budget.iterations) return QpAnswer::End::IterationLimit;
     if (budget.stop && budget.stop()) return QpAnswer::End::Stopped;
+    if (budget.hand_over_when_stalled &&
+        pace.stalls(seconds_since(start), iterations,
+                    std::max(qp.results.info.pri_res, qp.results.info.dua_res), qp.settings.eps_abs))
+      return QpAnswer::End::Stalled;
     qp.settings.initial_guess = InitialGuessStatus::WARM_START_WITH_PREVIOUS_RESULT;
     if (took < kShortSlice) per_slice *= 2.0;
     else if (took > kLongSlice) per_slice = std::max(1.0, 0.5 * per_slice);

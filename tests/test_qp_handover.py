@@ -1,0 +1,133 @@
+"""Which solver a continuous QP goes to first, and what follows where it
+stalls: a dense Q goes to PIQP (ProxQP's dense back end crawled on a rank-one
+Q and on an SVM's dual, 10 to 60 times PIQP's time or to TimeLimit without a
+point); ProxQP, where it goes first, hands over once its pace foresees no
+end; and a QP's level of several objectives keeps the answer a solver apart
+from HiGHS gave. Times are held against a reference solve in the same test
+(a loaded machine slows both)."""
+import time
+
+import numpy as np
+import scipy.sparse as sp
+import pytest
+
+from rivovivir import PMR
+from solve_helpers import make, solved_with_log  # noqa: F401
+from large_qp_helpers import box_qp, kkt, objective, solved, svm_dual
+
+
+def timed(d):
+    began = time.perf_counter()
+    m, lines = solved(d)
+    return m, lines, time.perf_counter() - began
+
+
+def well_conditioned(d):
+    """d with I added to Q: the same shape, solved at once by either solver."""
+    return dict(d, q=d["q"] + np.eye(len(d["c"])))
+
+
+def test_a_dense_qp_is_solved_as_fast_as_a_well_conditioned_one():
+    d = svm_dual(600, 1)
+    reference, _, reference_took = timed(well_conditioned(d))
+    assert reference.Status == PMR.OPTIMAL
+    m, lines, took = timed(d)
+    assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1), lines
+    residual, wrong, violation, gap = kkt(m, d)
+    assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
+    assert m.ObjVal == pytest.approx(objective(d, np.array(m.getAttr("X", m.getVars()))), rel=1e-9)
+    # ProxQP first took 10 times the reference here (and 60 times PIQP on a
+    # rank-one Q of 1,371 columns).
+    assert took < 5 * reference_took + 0.5, (took, reference_took)
+
+
+def test_proxqp_hands_a_box_qp_over_where_its_steps_crawl():
+    # ProxQP goes first (Q sparse, definite and coupling its columns, no
+    # equality row); each of its inner iterations here updates its factor for
+    # hundreds of bounds entering its active set, seconds apiece: it took 100 s
+    # where PIQP takes 4. The reference: the same QP with bounds it does not
+    # reach (ProxQP solves it in a few iterations); the limit leaves the
+    # hand-over room on a loaded machine and ended ProxQP's run before.
+    n = 2500
+    d = box_qp(n, 1)
+    reference, _, reference_took = timed(dict(d, lb=np.full(n, -1e4), ub=np.full(n, 1e4)))
+    assert reference.Status == PMR.OPTIMAL
+    m, lines = solved(d, TimeLimit=max(40.0, 40 * reference_took))
+    assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1), lines
+    assert "Solving the QP with ProxQP's sparse back end" in lines
+    assert any(line.startswith("ProxQP stalled after ") for line in lines)
+    residual, wrong, violation, gap = kkt(m, d)
+    assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
+
+
+def test_a_quadratic_level_answered_apart_from_highs_stands(make):
+    # Level 1 maximises the sum of x over sparse rows, level 2 moves x
+    # nearest a target among its optima: a QP of 300 columns that PIQP
+    # solves. Its answer, held apart from HiGHS, was taken for none and the
+    # earlier level's solution stood (SUBOPTIMAL).
+    rng = np.random.default_rng(3)
+    n = 300
+    a = sp.random(n // 2, n, density=0.05, random_state=3, format="csr")
+    target = rng.uniform(0, 1, n)
+
+    def hierarchy(m, levels):
+        x = m.addMVar(n, ub=1.0)
+        m.addMConstr(a, x, "<", 0.5 * np.asarray(a.sum(1)).ravel())
+        m.setObjective((x - target) @ (x - target))
+        if levels:
+            m.setObjectiveN(-x.sum(), 1, priority=2)
+        else:
+            m.setObjective(-x.sum())
+        return m, x
+
+    first, _ = hierarchy(make(), False)
+    first.optimize()
+    m, x = hierarchy(make(), True)
+    lines = solved_with_log(m)
+    assert any(line.startswith("PIQP solved the QP in ") for line in lines)
+    assert m.Status == PMR.OPTIMAL, lines
+    assert -x.X.sum() == pytest.approx(first.ObjVal, abs=1e-5)
+    # No worse than the earlier level's solution, which keeps the level too.
+    earlier = np.array(first.getAttr("X", first.getVars()))
+    assert m.ObjVal <= ((earlier - target) ** 2).sum() + 1e-6
+    assert m.ObjVal == pytest.approx(((x.X - target) ** 2).sum(), rel=1e-9)
+
+
+def test_an_infeasible_qp_is_proved_so_about_as_fast_as_its_lp(make):
+    # Rows x_i + x_{i+n/2} + four more entries <= 1 to 2 over 0 <= x <= 5, and
+    # a row asking 0.1 % more of sum x than they allow; Q over a twelfth of
+    # the columns, so that the proximal runs go first, then PIQP. The phase
+    # one before them gave up after its second (the simplex method takes 2 s
+    # here) and PIQP ran to TimeLimit without a proof.
+    n, rng = 6000, np.random.default_rng(0)
+    a = sp.random(n // 2, n, density=4.0 / n, random_state=0, format="csr")
+    a.data = rng.uniform(0.1, 1, a.nnz)
+    a = (a + sp.eye(n // 2, n) + sp.eye(n // 2, n, k=n // 2)).tocsr()
+    b = rng.uniform(1, 2, n // 2)
+
+    def rows(m):
+        x = m.addMVar(n, ub=5.0)
+        m.addMConstr(a, x, "<", b)
+        return x
+
+    most = make()
+    x = rows(most)
+    most.setObjective(x.sum(), PMR.MAXIMIZE)
+    most.optimize()
+    lp = make()
+    x = rows(lp)
+    lp.addConstr(x.sum() >= 1.001 * most.ObjVal)
+    began = time.perf_counter()
+    lp.optimize()
+    lp_took = time.perf_counter() - began
+    assert lp.Status == PMR.INFEASIBLE
+    m = make()
+    x = rows(m)
+    m.addConstr(x.sum() >= 1.001 * most.ObjVal)
+    m.setMObjective(0.5 * sp.diags((np.arange(n) < n // 12).astype(float)), rng.standard_normal(n), 0.0)
+    m.Params.TimeLimit = 10 * lp_took + 10
+    began = time.perf_counter()
+    m.optimize()
+    took = time.perf_counter() - began
+    assert m.Status == PMR.INFEASIBLE
+    assert took < 3 * lp_took + 2, (took, lp_took)
