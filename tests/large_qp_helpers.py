@@ -21,6 +21,19 @@ def sparse_family(n, seed):
                 sense="<", b=rng.uniform(1, 2, m), lb=np.full(n, -1e3), ub=np.full(n, 1e3))
 
 
+def box_family(n, seed):
+    """min 1/2 x'Qx + c'x over x in [-1, 1]^n and no rows, Q = B'B + 0.1 I
+    with three normal entries per column of B (n x n) at random rows; c
+    normal. Q's columns couple as a random graph does: its factor fills in
+    to a dense part of most of its columns in any order (about 7800 of
+    10,000)."""
+    rng = np.random.default_rng(seed)
+    rows = np.concatenate([rng.choice(n, 3, replace=False) for _ in range(n)])
+    b = sp.csr_matrix((rng.standard_normal(3 * n), (rows, np.repeat(np.arange(n), 3))), (n, n))
+    return dict(q=(b.T @ b + 0.1 * sp.eye(n)).tocsr(), c=rng.standard_normal(n), a=sp.csr_matrix((0, n)), sense="<",
+                b=np.zeros(0), lb=np.full(n, -1.0), ub=np.full(n, 1.0))
+
+
 def far_couplings(n, quadratic=None):
     """min 1/2 x'Qx + 1'x, Q = 10 I plus unit couplings of each column j with
     2j+1 and 3j+2 (mod n); 3n/4 equality rows of ones at k, 2k and 3k+1

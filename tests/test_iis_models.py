@@ -176,6 +176,27 @@ def test_time_limit_stops_early(make):
     assert m.IISMinimal == 1 and len(members(m)) == 9
 
 
+def test_time_limit_bounds_the_iis_of_an_lp(make):
+    # HiGHS looked for its IIS without the limit: with TimeLimit 0.005 the
+    # whole IIS came after a second. Stopped, the call either keeps the
+    # subsystem of HiGHS's proof or, stopped before that, has none.
+    m = make(crowded_lp)
+    began = time.perf_counter()
+    m.computeIIS()
+    whole = time.perf_counter() - began
+    assert m.IISMinimal == 1
+    m.Params.TimeLimit = whole / 100
+    began = time.perf_counter()
+    try:
+        m.computeIIS()
+    except pm.PelmoraError as e:
+        assert e.errno == PMR.ERROR_DATA_NOT_AVAILABLE and "no IIS is available" in str(e)
+    else:
+        assert m.IISMinimal == 0 and status_of(m, members(m)) == PMR.INFEASIBLE
+    took = time.perf_counter() - began
+    assert took < whole / 4, (took, whole)
+
+
 def test_log_sums_up(make):
     m = make(output=1)
     parity(m)

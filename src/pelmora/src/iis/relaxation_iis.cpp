@@ -53,17 +53,22 @@ RelaxationIis relaxation_iis(solve::Session& s, const ModelData& d, const std::v
   const ParamValues& p = s.model.env().params;
   solve::CompiledModel c = solve::compile(d, true, p.get_dbl(P_PSDTol), 0.0);
   solve::pass_model(c, s.highs);
-  solve::set_run_options(p, c, INFINITY, s.highs);
+  // TimeLimit bounds the whole call: HiGHS's run and its IIS (which solves
+  // again, under a limit of its own) each get what is left of it.
+  double time_limit = p.get_dbl(P_TimeLimit);
+  auto seconds_left = [&] { return time_limit >= PMR_INFINITY ? INFINITY : time_limit - s.seconds(); };
+  solve::set_run_options(p, c, seconds_left(), s.highs);
   s.highs.set_int("iis_strategy", kHighsIisStrategyFromLpRowPriority);
   int n = c.num_col, rows = c.num_row, iis_cols = 0, iis_rows = 0;
   MemberIndex index(n, rows, members);
-  // A stop ends the call with the smallest subsystem known to be infeasible
-  // then: none before HiGHS has solved the relaxation (Ctrl-C while the call
-  // began), that of its proof of infeasibility while it looks for its IIS
-  // (HiGHS then fails, its solve interrupted).
+  // A stop or the time limit ends the call with the smallest subsystem
+  // known to be infeasible then: none before HiGHS has solved the
+  // relaxation (Ctrl-C while the call began), that of its proof of
+  // infeasibility while it looks for its IIS (HiGHS then fails, its solve
+  // interrupted).
   RelaxationIis known;
   auto stop_with_known = [&] {
-    if (!s.stop_everything_now()) return false;
+    if (!s.stop_everything_now() && seconds_left() > 0.0) return false;
     if (known.in.empty())
       fail(PMR_ERROR_DATA_NOT_AVAILABLE, "The IIS computation was interrupted; no IIS is available");
     known.stopped = true;
@@ -77,6 +82,7 @@ RelaxationIis relaxation_iis(solve::Session& s, const ModelData& d, const std::v
   if (stop_with_known()) return known;
 
   std::vector<int> col_index(n), row_index(rows), col_bound(n), row_bound(rows), col_status(n), row_status(rows);
+  if (std::isfinite(seconds_left())) s.highs.set_double("iis_time_limit", seconds_left());
   int status = s.solve_call([&](void* h) {
     return Highs_getIis(h, &iis_cols, &iis_rows, col_index.data(), row_index.data(), col_bound.data(),
                         row_bound.data(), col_status.data(), row_status.data());

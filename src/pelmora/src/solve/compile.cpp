@@ -73,7 +73,7 @@ void refuse_wide_integers(const ModelData& d) {
 }  // namespace
 
 CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, double q_weight,
-                      const reformulate::Reformulation* extra, int threads) {
+                      const reformulate::Reformulation* extra, int threads, CheckStop* stop) {
   CompiledModel c;
   const Columns& v = d.vars;
   const Rows& r = d.rows;
@@ -135,7 +135,7 @@ CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, doub
     c.hessian = lower_hessian(c.num_col, d.qobj_row, d.qobj_col, d.qobj_val);
     if (q_weight != 1.0)
       for (double& q : c.hessian.value) q *= q_weight;
-    if (!is_convex(c.hessian, c.num_col, c.sense, psd_tolerance, threads, &c.hessian_definite))
+    if (!is_convex(c.hessian, c.num_col, c.sense, psd_tolerance, threads, &c.hessian_definite, stop))
       fail(PMR_ERROR_Q_NOT_PSD, c.sense > 0 ? "Objective Q matrix is not positive semi-definite (minimization)"
                                             : "Objective Q matrix is not negative semi-definite (maximization)");
   }

@@ -71,9 +71,9 @@ inline double highs_value(double v) {
 // columns and rows of `extra` (the reformulation of the model's SOS,
 // general constraints and piecewise-linear objectives) are appended.
 // `threads` (the Threads parameter's sense) bounds the threads of the
-// convexity test.
+// convexity test, which asks `stop` (where given) on the way.
 CompiledModel compile(const ModelData& d, bool relax, double psd_tolerance, double q_weight = 1.0,
-                      const reformulate::Reformulation* extra = nullptr, int threads = 1);
+                      const reformulate::Reformulation* extra = nullptr, int threads = 1, CheckStop* stop = nullptr);
 
 // Hands the compiled model to HiGHS in one call; without `with_hessian`, its
 // quadratic objective stays out (a continuous QP's goes to HiGHS scaled, as

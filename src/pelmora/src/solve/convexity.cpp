@@ -4,30 +4,42 @@
 // a zero pivot only on a row that has become zero. Small blocks are factorised
 // dense with the largest diagonal as pivot (solve/kernels/kernels.h), after a
 // Cholesky factorisation without pivots that proves a definite one convex
-// sooner; large ones sparse, in minimum-degree order. The pivots and
+// sooner. Large sparse ones are tested in a fill-reducing order
+// (solve/sparse_definite.h): positive definite where every pivot of H
+// exceeds the tolerance, else semi-definite to it where H plus the tolerance
+// times I is positive definite. Where the squares are wanted, they are
+// factorised sparse in minimum-degree order instead; the pivots and
 // multipliers taken on the way are the factorisation into weighted squares
 // that the outer approximation of convex quadratic constraints works with.
+// The tolerance is relative to H's largest entry; whether H is definite is
+// judged as before, to the tolerance relative to that entry or to 1,
+// whichever is larger.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <queue>
 #include <unordered_map>
 
+#include "solve/check_stop.h"
 #include "solve/hessian.h"
 #include "solve/kernels/kernels.h"
+#include "solve/sparse_definite.h"
 
 namespace pelmora::solve {
 namespace {
 
 // Blocks up to this size are factorised dense, and denser ones up to the
-// larger size (their dense matrix is no larger than the terms they come from).
+// larger size (their dense matrix is no larger than the terms they come
+// from, and 800 MB at most).
 constexpr int kDenseLimit = 600;
-constexpr int kDenseLimitForDense = 4000;
+constexpr int kDenseLimitForDense = 10000;
 // A sparse factorisation whose remaining matrix has filled in to this share
 // of its entries goes on dense (within kDenseLimitForDense columns): the
 // elimination of a product such as A'A fills it in nearly whole, and its
 // steps on hashed rows cost a hundred times a dense step.
 constexpr double kFilledShare = 0.25;
+// Hashed updates between two questions to the stop.
+constexpr double kWorkBetweenPolls = 1 << 20;
 
 struct Block {
   std::vector<int> vars;
@@ -53,6 +65,12 @@ class SquareRecorder {
   SquareTerms* out_;
 };
 
+// The tolerance pivots are judged by, and the one beyond which they show H
+// definite.
+struct Tolerances {
+  double psd, definite;
+};
+
 class UnionFind {
  public:
   explicit UnionFind(int n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), 0); }
@@ -73,12 +91,16 @@ class UnionFind {
 // The block as a dense matrix (its lower triangle, by columns),
 // factorised by the dense kernel; the squares are those of its pivots, each
 // with its multipliers in the block's order.
-bool dense_psd(std::vector<double>& a, int k, double tol, const std::vector<int>& vars, SquareRecorder& squares,
-               int threads, bool& definite) {
+bool dense_psd(std::vector<double>& a, int k, Tolerances tol, const std::vector<int>& vars, SquareRecorder& squares,
+               int threads, bool& definite, CheckStop* stop) {
   std::vector<int> order(k);
   int pivots = 0;
-  if (!kernels().dense_semidefinite(a.data(), k, tol, order.data(), &pivots, threads)) return false;
+  if (!run_kernel(stop, [&](KernelStop* asked) {
+        return kernels().dense_semidefinite(a.data(), k, tol.psd, order.data(), &pivots, threads, asked);
+      }))
+    return false;
   definite = definite && pivots == k;
+  for (int j = 0; j < pivots && definite; ++j) definite = a[static_cast<size_t>(j) * k + j] > tol.definite;
   if (!squares.active()) return true;
   std::vector<std::pair<int, double>> column;
   for (int j = 0; j < pivots; ++j) {
@@ -99,20 +121,35 @@ bool dense_psd(std::vector<double>& a, int k, double tol, const std::vector<int>
 // proved so without the pivot search (the factorisation into squares takes
 // the pivoted test's own steps).
 template <class Fill>
-bool dense_block_psd(int k, double tol, const std::vector<int>& vars, SquareRecorder& squares, int threads,
-                     bool& definite, Fill&& fill) {
+bool dense_block_psd(int k, Tolerances tol, const std::vector<int>& vars, SquareRecorder& squares, int threads,
+                     bool& definite, CheckStop* stop, Fill&& fill) {
   std::vector<double> a(static_cast<size_t>(k) * k, 0.0);
   fill(a);
   if (!squares.active()) {
-    if (kernels().dense_definite(a.data(), k, tol, threads)) return true;
+    auto definite_test = [&](KernelStop* asked) {
+      return kernels().dense_definite(a.data(), k, tol.definite, threads, asked);
+    };
+    if (run_kernel(stop, definite_test)) return true;
     std::fill(a.begin(), a.end(), 0.0);
     fill(a);
   }
-  return dense_psd(a, k, tol, vars, squares, threads, definite);
+  return dense_psd(a, k, tol, vars, squares, threads, definite, stop);
 }
 
-bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, double>> off, double tol,
-                const std::vector<int>& vars, SquareRecorder& squares, int threads, bool& definite) {
+// A large sparse block's test without squares (its lower triangle by
+// columns, in the block's order).
+bool sparse_definite_psd(int k, const std::vector<int>& start, const std::vector<int>& index,
+                         const std::vector<double>& value, Tolerances tol, int threads, bool& definite,
+                         CheckStop* stop) {
+  SparseDefinite test(k, start, index, value, stop);
+  if (test.positive(0.0, tol.definite, threads)) return true;
+  definite = false;
+  return test.positive(tol.psd, 0.0, threads);
+}
+
+bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, double>> off, Tolerances tolerances,
+                const std::vector<int>& vars, SquareRecorder& squares, int threads, bool& definite, CheckStop* stop) {
+  double tol = tolerances.psd;
   int k = static_cast<int>(diag.size());
   using Entry = std::pair<size_t, int>;  // (degree, variable)
   std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> order;
@@ -123,6 +160,7 @@ bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, do
   }
   std::vector<char> done(k, 0);
   int left = k;
+  double work = 0.0;
   std::vector<std::pair<int, double>> column;
   while (!order.empty()) {
     double square = static_cast<double>(left) * (left - 1);
@@ -135,13 +173,14 @@ bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, do
           rest.push_back(v);
           rest_vars.push_back(vars[v]);
         }
-      return dense_block_psd(left, tol, rest_vars, squares, threads, definite, [&](std::vector<double>& a) {
+      auto fill = [&](std::vector<double>& a) {
         for (int c = 0; c < left; ++c) {
           a[static_cast<size_t>(c) * left + c] = diag[rest[c]];
           for (auto& [i, value] : off[rest[c]])
             if (place[i] > c) a[static_cast<size_t>(c) * left + place[i]] = value;
         }
-      });
+      };
+      return dense_block_psd(left, tolerances, rest_vars, squares, threads, definite, stop, fill);
     }
     auto [degree, v] = order.top();
     order.pop();
@@ -150,11 +189,17 @@ bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, do
     --left;
     double d = diag[v];
     if (d < -tol) return false;
+    // A step's updates cost its degree squared, in hashed rows.
+    work += static_cast<double>(degree) * degree + 1.0;
+    if (work >= kWorkBetweenPolls) {
+      poll(stop);
+      work = 0.0;
+    }
     column.assign(off[v].begin(), off[v].end());
     entries -= 2 * column.size();
     for (auto& [i, a] : column) off[i].erase(v);
+    if (d <= tolerances.definite) definite = false;
     if (d <= tol) {
-      definite = false;
       for (auto& [i, a] : column)
         if (!negligible_entry(a, diag[i], tol)) return false;
     } else {
@@ -184,19 +229,20 @@ bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, do
 
 }  // namespace
 
-bool is_convex(const HessianLower& h, int n, double sign, double tolerance, int threads, bool* definite) {
-  return factorize(h, n, sign, tolerance, nullptr, threads, definite);
+bool is_convex(const HessianLower& h, int n, double sign, double tolerance, int threads, bool* definite,
+               CheckStop* stop) {
+  return factorize(h, n, sign, tolerance, nullptr, threads, definite, stop);
 }
 
 bool factorize(const HessianLower& h, int n, double sign, double tolerance, SquareTerms* out, int threads,
-               bool* definite) {
+               bool* definite, CheckStop* stop) {
   SquareRecorder squares(out);
   bool all_pivots = true;  // no pivot within the tolerance of zero so far
   if (definite) *definite = false;
   if (h.nonzeros() == 0) return true;
   UnionFind blocks(n);
   std::vector<char> used(n, 0);
-  double largest = 1.0;
+  double largest = 0.0;
   for (int j = 0; j < n; ++j) {
     if (h.start[j] == h.start[j + 1]) continue;
     used[j] = 1;
@@ -205,15 +251,13 @@ bool factorize(const HessianLower& h, int n, double sign, double tolerance, Squa
     int root = blocks.find(j);
     for (int p = h.start[j]; p < h.start[j + 1]; ++p) {
       int i = h.index[p];
-      if (i == j) {
-        largest = std::max(largest, std::fabs(h.value[p]));
-        continue;
-      }
+      largest = std::max(largest, std::fabs(h.value[p]));
+      if (i == j) continue;
       used[i] = 1;
       blocks.attach(i, root);
     }
   }
-  double tol = tolerance * largest;
+  Tolerances tol{tolerance * largest, tolerance * std::max(1.0, largest)};
   std::unordered_map<int, Block> by_root;
   for (int v = 0; v < n; ++v)
     if (used[v]) by_root[blocks.find(v)].vars.push_back(v);
@@ -225,7 +269,7 @@ bool factorize(const HessianLower& h, int n, double sign, double tolerance, Squa
     for (int j : block.vars) entries += static_cast<size_t>(h.start[j + 1] - h.start[j]);
     bool dense = k <= kDenseLimit || (k <= kDenseLimitForDense && entries * 8 >= static_cast<size_t>(k) * k);
     if (dense) {
-      bool psd = dense_block_psd(k, tol, block.vars, squares, threads, all_pivots, [&](std::vector<double>& a) {
+      bool psd = dense_block_psd(k, tol, block.vars, squares, threads, all_pivots, stop, [&](std::vector<double>& a) {
         for (int j : block.vars)
           for (int p = h.start[j]; p < h.start[j + 1]; ++p) {
             int r = position[h.index[p]], c = position[j];
@@ -233,6 +277,19 @@ bool factorize(const HessianLower& h, int n, double sign, double tolerance, Squa
           }
       });
       if (!psd) return false;
+    } else if (!squares.active()) {
+      std::vector<int> start(k + 1, 0), index;
+      std::vector<double> value;
+      index.reserve(entries);
+      value.reserve(entries);
+      for (int j : block.vars) {
+        for (int p = h.start[j]; p < h.start[j + 1]; ++p) {
+          index.push_back(position[h.index[p]]);
+          value.push_back(sign * h.value[p]);
+        }
+        start[position[j] + 1] = static_cast<int>(index.size());
+      }
+      if (!sparse_definite_psd(k, start, index, value, tol, threads, all_pivots, stop)) return false;
     } else {
       std::vector<double> diag(k, 0.0);
       std::vector<std::unordered_map<int, double>> off(k);
@@ -242,7 +299,8 @@ bool factorize(const HessianLower& h, int n, double sign, double tolerance, Squa
           if (r == c) diag[r] = sign * h.value[p];
           else off[r][c] = off[c][r] = sign * h.value[p];
         }
-      if (!sparse_psd(std::move(diag), std::move(off), tol, block.vars, squares, threads, all_pivots)) return false;
+      if (!sparse_psd(std::move(diag), std::move(off), tol, block.vars, squares, threads, all_pivots, stop))
+        return false;
     }
   }
   if (definite) *definite = all_pivots;

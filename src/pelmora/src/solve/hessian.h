@@ -9,6 +9,8 @@
 
 namespace pelmora::solve {
 
+class CheckStop;
+
 struct HessianLower {
   std::vector<int> start;  // per column, plus the end
   std::vector<int> index;  // row of each entry (>= its column; the diagonal first)
@@ -32,18 +34,20 @@ struct SquareTerms {
 };
 
 // Whether sign * H is positive semi-definite, allowing negative curvature down
-// to -tolerance (relative to the largest diagonal entry when that exceeds 1).
+// to -tolerance relative to H's largest entry (whatever H's scale).
 // `threads`: the most threads a large dense block is factorised with (0: as
 // many as suit the processor). Where it holds and `definite` is given, that
 // receives whether sign * H is positive definite over the columns it
-// involves (no pivot within the tolerance of zero).
+// involves (no pivot within the tolerance of zero, the tolerance relative to
+// H's largest entry where that exceeds 1). `stop`, where given, is asked on
+// the way (CheckStopped ends the test).
 bool is_convex(const HessianLower& h, int num_vars, double sign, double tolerance, int threads = 1,
-               bool* definite = nullptr);
+               bool* definite = nullptr, CheckStop* stop = nullptr);
 
 // The same test; when it holds and `squares` is given, it receives the
 // factorisation sign * 1/2 x'Hx = sum_k weight_k (l_k'x)^2 (pivots within
 // the tolerance of zero left out).
 bool factorize(const HessianLower& h, int num_vars, double sign, double tolerance, SquareTerms* squares,
-               int threads = 1, bool* definite = nullptr);
+               int threads = 1, bool* definite = nullptr, CheckStop* stop = nullptr);
 
 }  // namespace pelmora::solve

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "attrs/attr_table.h"
 #include "convex/centring.h"
@@ -14,6 +15,7 @@
 #include "scip/routing.h"
 #include "scip/session.h"
 #include "scip/solve.h"
+#include "solve/check_stop.h"
 #include "solve/compiled_model.h"
 #include "solve/hierarchy.h"
 #include "solve/highs_c.h"
@@ -37,7 +39,7 @@ bool has_integer_columns(const Columns& v) {
 
 }  // namespace
 
-PreparedSolve::PreparedSolve(Model& m, const ModelData& d) : model_(m), data_(d) {
+PreparedSolve::PreparedSolve(Model& m, const ModelData& d, CheckStop* stop) : model_(m), data_(d) {
   multi_ = d.objectives.size() > 1;
   hierarchy_.levels = objective_levels(d);
   double q_weight = 1.0;
@@ -67,16 +69,16 @@ PreparedSolve::PreparedSolve(Model& m, const ModelData& d) : model_(m), data_(d)
     scip_route_ = scip::choose_way(d, p, has_integer_columns(d.vars) || extra_.adds_integers());
     if (scip_route_.scip_first) return;
   }
-  prepare_loop();
+  prepare_loop(stop);
 }
 
-void PreparedSolve::prepare_loop() {
+void PreparedSolve::prepare_loop(CheckStop* stop) {
   const ModelData& d = data_;
   const ParamValues& p = model_.env().params;
   convex::ConvexParts parts;
   if (approximate_) parts = convex::find_convex_parts(d, p.get_dbl(P_PSDTol), true, q_weight_);
   compiled_ = compile(d, false, p.get_dbl(P_PSDTol), parts.takes_objective() ? 0.0 : q_weight_, &extra_,
-                      p.get_int(P_Threads));
+                      p.get_int(P_Threads), stop);
   check_pool_search(d, compiled_, p, multi_);
   if (approximate_) {
     CompiledModel& c = compiled_;
@@ -178,13 +180,34 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   return results;
 }
 
+std::unique_ptr<Solution> stopped_in_check(int status, const SolveStart& start) {
+  auto results = std::make_unique<Solution>();
+  results->status = status;
+  results->model_number[A_Runtime] =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start.clock_start).count();
+  results->model_number[A_IterCount] = 0.0;
+  results->model_number[A_NodeCount] = 0.0;
+  results->model_integer[A_BarIterCount] = 0;
+  return results;
+}
+
 void optimize(Model& m, SolutionFiles* solution_files) {
   SolveStart start{std::chrono::steady_clock::now(), m.solve_hooks.take_signal_arm(), solution_files};
   m.update();  // also refuses a model whose own solve is running
   if (!m.data().scenarios.empty()) return optimize_scenarios(m, start);
-  PreparedSolve prepared(m, m.data());
+  // Ctrl-C is caught from here on, for the checks before the solve too.
+  SignalWatch watch(start.signal);
+  CheckStop stop(m, start.clock_start, m.env().params.get_dbl(P_TimeLimit), watch);
+  std::optional<PreparedSolve> prepared;
+  try {
+    prepared.emplace(m, m.data(), &stop);
+  } catch (const CheckStopped& stopped) {
+    SolveScope scope(m);
+    scope.commit(stopped_in_check(stopped.status, start));
+    return;
+  }
   SolveScope scope(m);
-  std::unique_ptr<Solution> results = prepared.solve(start);
+  std::unique_ptr<Solution> results = prepared->solve(start);
   settle_stop_request(m, start.signal, *results);
   scope.commit(std::move(results));
 }

@@ -15,6 +15,7 @@
 
 namespace pelmora::solve {
 
+class CheckStop;
 class OuterLoop;
 class SolutionFiles;
 
@@ -33,6 +34,10 @@ struct SolveStart {
   SolutionFiles* solution_files = nullptr;
 };
 
+// The results of a solve that a stop ended in the checks before its solvers
+// (solve/check_stop.h): `status`, no point.
+std::unique_ptr<Solution> stopped_in_check(int status, const SolveStart& start);
+
 // One solve among several of a call (the scenarios of a model).
 struct SolveRun {
   double seconds_left = INFINITY;  // the time a single objective's solve may take
@@ -43,10 +48,12 @@ struct SolveRun {
 // Data to be solved for a model (its own committed data, or data derived
 // from it), compiled for HiGHS with what its solve needs: the reformulation,
 // the objective levels, the outer approximation. Refuses (at construction)
-// what cannot be solved. `data` must outlive it.
+// what cannot be solved. `data` must outlive it. The convexity check asks
+// `stop` (where given) on the way, and may end the construction with
+// CheckStopped.
 class PreparedSolve {
  public:
-  PreparedSolve(Model& model, const ModelData& data);
+  PreparedSolve(Model& model, const ModelData& data, CheckStop* stop = nullptr);
   ~PreparedSolve();
 
   // Solves (once) with the model's parameters, callback and warm start.
@@ -62,7 +69,7 @@ class PreparedSolve {
                                       const std::string& why);
   // Compiles the model for HiGHS and the cutting-plane loop: at
   // construction, or where SCIP, which was to solve first, failed.
-  void prepare_loop();
+  void prepare_loop(CheckStop* stop = nullptr);
 
   Model& model_;
   const ModelData& data_;

@@ -7,6 +7,7 @@
 
 #include "attrs/attr_table.h"
 #include "derived/derived.h"
+#include "solve/check_stop.h"
 #include "solve/interrupt_signal.h"
 #include "solve/solve_scope.h"
 #include "solve/status.h"
@@ -69,6 +70,7 @@ void optimize_scenarios(Model& m, const SolveStart& start) {
   SolveScope scope(m);
   // Keeps Ctrl-C caught between the scenarios' solves, and sees it there.
   SignalWatch watch(start.signal);
+  CheckStop check_stop(m, start.clock_start, time_limit, watch);
   ModelData base = d;
   base.scenarios.clear();
   std::unique_ptr<Solution> first;
@@ -91,7 +93,9 @@ void optimize_scenarios(Model& m, const SolveStart& start) {
                       " of ", count, ")\n");
     std::unique_ptr<Solution> solved;
     try {
-      solved = PreparedSolve(m, data).solve(start, run);
+      solved = PreparedSolve(m, data, &check_stop).solve(start, run);
+    } catch (const CheckStopped& in_check) {
+      solved = stopped_in_check(in_check.status, start);
     } catch (const Failure& f) {
       fail(f.code(), "Scenario ", k, ": ", f.message());
     }

@@ -35,11 +35,12 @@ bool factorise_square(DenseMap& a, Index first, Index end, double tol) {
 
 }  // namespace
 
-bool dense_definite(double* data, int order_of_a, double tol, int threads) {
+bool dense_definite(double* data, int order_of_a, double tol, int threads, KernelStop* stop) {
   const Index k = order_of_a;
   DenseMap a(data, k, k);
   std::unique_ptr<ThreadTeam> team = team_for(k, threads);
   for (Index first = 0; first < k; first += kPanel) {
+    if (stop && stop->now()) return false;
     Index end = std::min(k, first + kPanel), width = end - first, rows = k - end;
     if (!factorise_square(a, first, end, tol)) return false;
     if (rows == 0) break;

@@ -50,7 +50,7 @@ bool rest_vanishes(const Matrix& a, Index j, double tol) {
 
 }  // namespace
 
-bool dense_semidefinite(double* data, int order_of_a, double tol, int* order, int* pivots, int threads) {
+bool dense_semidefinite(double* data, int order_of_a, double tol, int* order, int* pivots, int threads, KernelStop* stop) {
   const Index k = order_of_a;
   std::unique_ptr<ThreadTeam> team = team_for(k, threads);
   Matrix a(data, k, k);
@@ -59,6 +59,7 @@ bool dense_semidefinite(double* data, int order_of_a, double tol, int* order, in
   Eigen::VectorXd diagonal = a.diagonal();  // of the rest, kept current step by step
   Eigen::VectorXd weighted(kPanel);
   for (Index first = 0; first < k; first += kPanel) {
+    if (stop && stop->now()) return false;
     Index end = std::min(k, first + kPanel);
     for (Index j = first; j < end; ++j) {
       // The largest diagonal entry, the first row of the model among equals.

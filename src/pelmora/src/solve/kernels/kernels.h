@@ -13,9 +13,19 @@
 
 namespace pelmora::solve {
 
+// A long factorisation asks this between its panels whether to give up
+// (TimeLimit, terminate, Ctrl-C); `fired` then says it did, and its answer
+// proves nothing. Plain data: it crosses into the build for AVX2 and FMA.
+struct KernelStop {
+  bool (*asked)(void* data) = nullptr;
+  void* data = nullptr;
+  bool fired = false;
+  bool now() { return fired || (asked && (fired = asked(data))); }
+};
+
 struct Kernels {
-  bool (*dense_semidefinite)(double* a, int k, double tol, int* order, int* pivots, int threads);
-  bool (*dense_definite)(double* a, int k, double tol, int threads);
+  bool (*dense_semidefinite)(double* a, int k, double tol, int* order, int* pivots, int threads, KernelStop* stop);
+  bool (*dense_definite)(double* a, int k, double tol, int threads, KernelStop* stop);
   QpAnswer (*proxqp_sparse)(const LinearForm& f, double tolerance, const QpBudget& budget);
   QpAnswer (*proxqp_dense)(const LinearForm& f, double tolerance, const QpBudget& budget);
   QpAnswer (*piqp_sparse)(const LinearForm& f, double tolerance, const QpBudget& budget);
@@ -37,14 +47,16 @@ const Kernels& built_kernels();
 // every other entry left negligible (below). `order` receives the rows of A
 // in pivot order, `pivots` the number of steps taken with a pivot above tol.
 // `threads`: the most threads a large A is factorised with (0: as many as
-// suit the processor, up to a few).
-bool dense_semidefinite(double* a, int k, double tol, int* order, int* pivots, int threads);
+// suit the processor, up to a few). `stop` (may be null) is asked between
+// panels.
+bool dense_semidefinite(double* a, int k, double tol, int* order, int* pivots, int threads, KernelStop* stop);
 
 // Whether the Cholesky factorisation of the symmetric matrix A of order k
 // held column-major in `a` (its lower triangle is read, and overwritten)
 // completes with every pivot above `tol`: A is then positive definite. False
-// proves nothing (A's lower triangle is left changed).
-bool dense_definite(double* a, int k, double tol, int threads);
+// proves nothing (A's lower triangle is left changed), as does a stop
+// (`stop`, may be null, asked between panels).
+bool dense_definite(double* a, int k, double tol, int threads, KernelStop* stop);
 
 // Off the diagonal, a PSD matrix has a_ij^2 <= a_ii a_jj; with a pivot taken as
 // zero (at most tol) its row must be negligible.

@@ -1,0 +1,38 @@
+#include "solve/check_stop.h"
+
+#include <cmath>
+
+namespace pelmora::solve {
+
+CheckStop::CheckStop(const Model& model, std::chrono::steady_clock::time_point clock_start, double time_limit,
+                     SignalWatch& watch)
+    : model_(model), has_deadline_(time_limit < PMR_INFINITY), watch_(watch) {
+  if (has_deadline_)
+    deadline_ = clock_start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(std::max(0.0, time_limit)));
+}
+
+int CheckStop::status_now() {
+  if (status_ != 0) return status_;
+  watch_.poll_host();
+  if (model_.stop_requested() || watch_.fired()) status_ = PMR_INTERRUPTED;
+  else if (has_deadline_ && std::chrono::steady_clock::now() >= deadline_) status_ = PMR_TIME_LIMIT;
+  return status_;
+}
+
+void CheckStop::poll() {
+  if (status_now() != 0) throw CheckStopped{status_};
+}
+
+KernelStop CheckStop::for_kernel() {
+  KernelStop stop;
+  stop.asked = [](void* self) { return static_cast<CheckStop*>(self)->status_now() != 0; };
+  stop.data = this;
+  return stop;
+}
+
+void CheckStop::throw_if_fired(const KernelStop& stop) const {
+  if (stop.fired) throw CheckStopped{status_};
+}
+
+}  // namespace pelmora::solve

@@ -1,0 +1,60 @@
+// The convexity check of a large Q runs before the solve's solvers (the
+// model is compiled then) and may take a while: it asks now and then
+// whether the solve is to stop (TimeLimit, terminate, Ctrl-C and the
+// host's check). A stop ends the check with CheckStopped, and the solve
+// with its status and no point.
+#pragma once
+
+#include <chrono>
+
+#include "model/model.h"
+#include "solve/interrupt_signal.h"
+#include "solve/kernels/kernels.h"
+
+namespace pelmora::solve {
+
+struct CheckStopped {
+  int status;  // PMR_TIME_LIMIT or PMR_INTERRUPTED
+};
+
+class CheckStop {
+ public:
+  // `watch` on the solve's own thread, which asks this.
+  CheckStop(const Model& model, std::chrono::steady_clock::time_point clock_start, double time_limit,
+            SignalWatch& watch);
+  CheckStop(const CheckStop&) = delete;
+  CheckStop& operator=(const CheckStop&) = delete;
+
+  // Throws CheckStopped where the solve is to stop.
+  void poll();
+  // The same question for a dense kernel, asked between its panels; once
+  // the kernel has returned, throw_if_fired throws where it gave up.
+  KernelStop for_kernel();
+  void throw_if_fired(const KernelStop& stop) const;
+
+ private:
+  int status_now();  // 0: go on
+
+  const Model& model_;
+  std::chrono::steady_clock::time_point deadline_;
+  bool has_deadline_;
+  SignalWatch& watch_;
+  int status_ = 0;
+};
+
+// poll() on `stop` where given.
+inline void poll(CheckStop* stop) {
+  if (stop) stop->poll();
+}
+
+// kernel(KernelStop*)'s answer, `stop` (where given) asked between its
+// panels: CheckStopped where it gave up.
+template <class Kernel>
+bool run_kernel(CheckStop* stop, Kernel&& kernel) {
+  KernelStop asked = stop ? stop->for_kernel() : KernelStop();
+  bool answer = kernel(&asked);
+  if (stop) stop->throw_if_fired(asked);
+  return answer;
+}
+
+}  // namespace pelmora::solve

@@ -1,0 +1,105 @@
+"""The convexity check of a QP's objective, before its solvers run: judged
+relative to Q's own scale, quick on a large Q (dense, or sparse in a
+fill-reducing order), and ended by TimeLimit, terminate and Ctrl-C like
+the rest of the solve. Times are measured against a reference solve in the
+same test."""
+import numpy as np
+import pytest
+import scipy.sparse as sp
+
+import rivovivir as pm
+from rivovivir import PMR
+from solve_helpers import make  # noqa: F401
+from test_former_crashes import run
+
+
+# s (x^2 + c y^2 + 0.1 x) over x, y in [-1, 1], x + y <= 1: with c = -2 a
+# saddle, which a tolerance not relative to Q's scale let through below
+# s = 1e-6 (OPTIMAL at -0.0025 s, where the minimum is -2.0025 s).
+@pytest.mark.parametrize("s", [1.0, 1e-6, 1e-8, 1e-12])
+@pytest.mark.parametrize("curvature, value", [(-2.0, None), (2.0, -0.0025)])
+def test_convexity_is_judged_relative_to_the_scale_of_q(make, s, curvature, value):
+    m = make()
+    x, y = m.addVar(lb=-1, ub=1), m.addVar(lb=-1, ub=1)
+    m.addConstr(x + y <= 1)
+    m.setObjective(s * (x * x + curvature * y * y + 0.1 * x))
+    if value is None:
+        with pytest.raises(pm.PelmoraError) as refused:
+            m.optimize()
+        assert refused.value.errno == PMR.ERROR_Q_NOT_PSD
+    else:
+        m.optimize()
+        assert m.Status == PMR.OPTIMAL and m.ObjVal == pytest.approx(value * s, rel=1e-6)
+
+
+def ridge(m, n):
+    """res @ res + 0.5 x @ x with res = A x - b, A of 1.6 n rows and 1%
+    of its entries: Q = 2 A'A + I is nearly full."""
+    a = sp.random(int(1.6 * n), n, density=0.01, random_state=1, format="csr")
+    b = np.random.default_rng(0).standard_normal(a.shape[0])
+    x = m.addMVar(n, lb=-PMR.INFINITY)
+    res = a @ x - b
+    m.setObjective(res @ res + 0.5 * (x @ x))
+    return a, b, x
+
+
+def test_a_nearly_full_q_past_4000_columns_is_checked_dense(make):
+    # The check took such a Q dense up to 4000 columns and eliminated the
+    # columns beyond in hashed rows: 4500 columns took 12.9 s, 5000 more
+    # than minutes, where 4000 took a second.
+    took = {}
+    for n in (3600, 4400):
+        m = make()
+        a, b, x = ridge(m, n)
+        m.optimize()
+        assert m.Status == PMR.OPTIMAL
+        took[n] = m.Runtime
+        if n == 4400:
+            expected = np.linalg.solve(2 * (a.T @ a).toarray() + np.eye(n), 2 * a.T @ b)
+            assert np.abs(x.X - expected).max() <= 1e-5 * max(1.0, np.abs(expected).max())
+    assert took[4400] < 4 * took[3600], took
+
+
+STOPPED_IN_THE_CHECK = """
+import os, signal, threading, time
+from large_qp_helpers import box_family, build, sparse_family
+env = pm.Env(empty=True)
+env.setParam("OutputFlag", 0)
+env.start()
+
+def timed(m):
+    began = time.perf_counter()
+    try:
+        m.optimize()
+        outcome = "returned"
+    except KeyboardInterrupt:
+        outcome = "KeyboardInterrupt"
+    return outcome, time.perf_counter() - began
+
+reference = timed(build(pm.Model(env=env), sparse_family(1000, 1)))[1]
+m = build(pm.Model(env=env), box_family(14000, 1))
+m.update()
+after = 4 * reference
+if HOW == "TimeLimit":
+    m.Params.TimeLimit = after
+elif HOW == "terminate":
+    threading.Timer(after, m.terminate).start()
+else:
+    threading.Timer(after, os.kill, (os.getpid(), signal.SIGINT)).start()
+outcome, took = timed(m)
+print(outcome, m.Status, m.SolCount, (took - after) / reference)
+"""
+
+
+# Q of 14,000 columns whose factor fills in to a dense part of some 10,000
+# (a third of a teraflop, seconds on any machine): the check took minutes
+# to end (20,000 columns: hours) and heeded no stop; it now asks between
+# its steps and its dense kernel's panels. A reference solve of a small QP
+# gives the machine's pace.
+@pytest.mark.parametrize("how, status", [("TimeLimit", PMR.TIME_LIMIT), ("terminate", PMR.INTERRUPTED),
+                                         ("Ctrl-C", PMR.INTERRUPTED)])
+def test_a_stop_ends_a_long_convexity_check(tmp_path, how, status):
+    out = run(f"HOW = {how!r}\n", STOPPED_IN_THE_CHECK, cwd=tmp_path, timeout=300)
+    outcome, got, solutions, late = out.split()
+    assert (outcome, int(got), int(solutions)) == ("returned", status, 0)
+    assert float(late) < 4, late
