@@ -2,6 +2,7 @@
 convexity test of a Q built from a product such as res @ res, the phase one
 that finds rows and bounds without a point, and a time limit reached on
 the way. Bounds on elapsed time leave room for a loaded machine."""
+import threading
 import time
 
 import numpy as np
@@ -105,3 +106,37 @@ def test_time_limit_reached_before_the_qp_solvers_ends_the_solve(model):
     model.Params.TimeLimit = 0.5
     took = timed_optimize(model)
     assert model.Status == PMR.TIME_LIMIT and took - model.Params.TimeLimit < 3 * pace.seconds(), (took, pace.seconds())
+
+
+@pytest.mark.parametrize("how", ["TimeLimit", "terminate"])
+def test_a_qp_of_dense_rows_stops_in_the_steps_before_its_solvers(model, how):
+    # 1,500 dense rows over 4,000 columns: each pass of the model to HiGHS,
+    # its scaled form and the phase one's setup take about half a second,
+    # and none heeds a stop on the way. A stop (TimeLimit 1, or terminate
+    # half a second into the solve) was heeded 7 to 12 reference solves
+    # (pace_helpers) after it, once the phase one had run; it is heeded
+    # within 4, the step under way left to end (up to about 2.5).
+    pace = Pace()
+    rng = np.random.default_rng(0)
+    n, rows = 4000, 1500
+    f = sp.random(n, n, density=3 / n, random_state=1, format="csr")
+    x = model.addMVar(n, lb=-10, ub=10)
+    model.addMConstr(rng.standard_normal((rows, n)), x, "<", rng.uniform(1, 2, rows))
+    model.setMObjective(0.5 * (f.T @ f + 0.1 * sp.eye(n)).tocsr(), rng.standard_normal(n), 0.0)
+    model.update()
+    requested = []
+    if how == "TimeLimit":
+        model.Params.TimeLimit = 1.0
+    else:
+        def terminate_soon():
+            time.sleep(0.5)
+            requested.append(time.perf_counter())
+            model.terminate()
+        threading.Thread(target=terminate_soon).start()
+    began = time.perf_counter()
+    model.optimize()
+    ended = time.perf_counter()
+    requested = requested[0] if requested else began + model.Params.TimeLimit
+    expected = PMR.TIME_LIMIT if how == "TimeLimit" else PMR.INTERRUPTED
+    assert (model.Status, model.SolCount) == (expected, 0)
+    assert ended - requested < 4 * pace.seconds(), (ended - requested, pace.seconds())

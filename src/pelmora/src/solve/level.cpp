@@ -338,10 +338,25 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   std::optional<ScaledQp> scaled;
   std::optional<QpSecondWay> qp;
   if (c.is_qp() && !c.is_mip() && !outer) {
+    // The steps before the solvers read, scale and copy the whole QP and
+    // heed no stop on the way (seconds on a large one): none is begun once
+    // the time is out or a stop has come.
+    auto step_stopped = [&] {
+      return s.stop_before_step() ? kHighsModelStatusInterrupt
+             : time_left() <= 0.0 ? kHighsModelStatusTimeLimit
+                                  : kHighsModelStatusUnknown;
+    };
+    if (int stopped = step_stopped(); stopped != kHighsModelStatusUnknown) {
+      out.highs_status = stopped;
+      out.stop = s.stop_reason();
+      return out;
+    }
     scaled.emplace(s, c);  // in units in which HiGHS keeps Q whole
     // HiGHS's QP solver may not end on (or call optimal) a QP without an optimum.
     qp.emplace(s, *scaled, options, objectives);
-    int settled = settle_before_run(s, c, scaled->form(), options, objectives, !qp->piqp_first());
+    int settled = step_stopped();
+    if (settled == kHighsModelStatusUnknown)
+      settled = settle_before_run(s, c, scaled->form(), options, objectives, !qp->piqp_first());
     if (settled != kHighsModelStatusUnknown) {
       out.highs_status = scaled->settle(s, settled, out, options, objectives);
       out.stop = s.stop_reason();

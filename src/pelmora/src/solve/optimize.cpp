@@ -127,10 +127,6 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   double began = s.seconds();
   s.open_scenarios = run.open_scenarios;
   if (!run.heading.empty()) s.message(run.heading);
-  // Every run of the level gets what is left of TimeLimit at its start:
-  // HiGHS's clock counts one run alone, and the solve spends time between
-  // its runs (QP solvers apart from HiGHS, checks).
-  double loop_seconds = seconds_left(start, run, began);
   if (scip_route_.scip_first) {
     try {
       scip::ScipCall call{seconds_left(start, run, began), {}, scip_route_.reason};
@@ -145,7 +141,6 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
         throw f;
       }
       s.message(cat(f.message(), ": solving with the cutting-plane loop\n"));
-      loop_seconds = seconds_left(start, run, began);
     }
   }
   s.outer = outer_.get();
@@ -157,10 +152,17 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   s.highs.check(Highs_getDoubleOptionValue(s.highs.get(), "large_matrix_value", &refused), "large_matrix_value");
   scale_integer_rows(c, refused);
   // A continuous QP's Hessian goes to HiGHS scaled as its level begins (solve/scaled_qp.h).
-  pass_model(c, s.highs, c.is_mip() || outer_);
+  bool with_hessian = c.is_mip() || outer_;
+  double entries = static_cast<double>(c.num_col) + c.num_row + c.num_nz + (with_hessian ? c.hessian.nonzeros() : 0);
+  s.timed_pass(entries, [&] { pass_model(c, s.highs, with_hessian); });
   s.compiled_columns = c.num_col;
   s.search_takes_solutions = !c.has_semi_columns();
   give_basis(s, c);
+  // Every run of the level gets what is left of TimeLimit at its start
+  // (the pass above, seconds on a large model, spent): HiGHS's clock counts
+  // one run alone, and the solve spends time between its runs (QP solvers
+  // apart from HiGHS, checks).
+  double loop_seconds = seconds_left(start, run, began);
   LevelOutcome last = multi_ ? solve_hierarchy(s, c, hierarchy_, std::move(hessian))
                              : solve_level(s, c, model_.env().params, {0}, loop_seconds, true, true);
   heed_stop_request(s, last);

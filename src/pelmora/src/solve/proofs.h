@@ -45,6 +45,10 @@ struct LinearForm {
 
   int num_col() const { return static_cast<int>(cost.size()); }
   int num_row() const { return static_cast<int>(row_lower.size()); }
+  // Columns, rows and nonzeros (of the matrix and of Q): what a pass to HiGHS copies.
+  double entries() const {
+    return static_cast<double>(num_col()) + num_row() + static_cast<double>(index.size() + hessian_value.size());
+  }
   bool semi(int j) const;
   // Bounds of the continuous relaxation: a semi-continuous column's include 0.
   double relaxed_lower(int j) const;

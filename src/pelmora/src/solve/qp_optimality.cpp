@@ -45,7 +45,7 @@ LinearAnswer solve_linear(Session& s, const LinearForm& linear, double factor,
     a.lowest = Highs_getObjectiveValue(h.get()) / factor;
     read = Highs_getSolution(h.get(), a.w.data(), a.d.data(), activity.data(), a.y.data()) != kHighsStatusError;
   });
-  if (!read) a.status = kHighsModelStatusUnknown;
+  if (!read && a.status == kHighsModelStatusOptimal) a.status = kHighsModelStatusUnknown;
   return a;
 }
 

@@ -107,6 +107,17 @@ double Session::seconds() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
+double Session::seconds_to_limit() const {
+  double limit = model.env().params.get_dbl(P_TimeLimit);
+  return limit >= PMR_INFINITY ? INFINITY : limit - seconds();
+}
+
+void Session::note_pass(double entries, double seconds) {
+  // A small pass's time is mostly HiGHS's fixed costs, and tells no pace.
+  constexpr double kEntriesToTell = 1e5;
+  if (entries >= kEntriesToTell) pass_pace_ = seconds / entries;
+}
+
 void Session::call_user(callback::CallbackContext& context) {
   if (!has_callback()) return;
   std::lock_guard<callback::CallbackLock> g(callback_lock_);
@@ -229,6 +240,13 @@ StopReason Session::note_stop_request() {
     stop_.compare_exchange_strong(none, why);
   }
   return stop_reason();
+}
+
+bool Session::stop_before_step() {
+  if (!stop_everything_now()) return false;
+  stop_ = static_cast<int>(StopReason::None);
+  note_stop_request();
+  return true;
 }
 
 bool is_finished_status(int status) {

@@ -114,6 +114,25 @@ class Session {
   // callback at the end of its run, a log line, between runs), becomes the
   // current run's stop reason when it has none yet. Returns the stop reason.
   StopReason note_stop_request();
+  // Before a step of the solve's own that heeds no stop on the way (a large
+  // model passed to HiGHS or copied): whether terminate or Ctrl-C has come,
+  // which then becomes the stop reason (an earlier run's is set aside).
+  bool stop_before_step();
+  // What TimeLimit leaves of the solve (infinite without one).
+  double seconds_to_limit() const;
+  // A pass of a model to HiGHS heeds no stop either: each pass of many
+  // entries (columns, rows and nonzeros) is timed, and the pace of the last
+  // foresees the next.
+  double foreseen_pass(double entries) const { return pass_pace_ * entries; }
+  // Makes the pass (pass() passes `entries`) and returns its seconds.
+  template <class Pass>
+  double timed_pass(double entries, Pass&& pass) {
+    auto began = std::chrono::steady_clock::now();
+    pass();
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    note_pass(entries, took);
+    return took;
+  }
   // Each solution counts once over the runs of a solve, also where a run
   // starts from one that an earlier run counted (a run solved again for
   // lazy constraints) or finds it again (a step of a pool search): HiGHS's
@@ -269,6 +288,8 @@ class Session {
   std::vector<int> objectives_;
   bool mip_run_ = false;
   std::atomic<int> stop_{0};
+  double pass_pace_ = 0.0;  // seconds per entry
+  void note_pass(double entries, double seconds);
   std::atomic<int> solutions_in_run_{0};
   std::atomic<bool> refused_point_{false};
   double nodes_in_run_ = 0;

@@ -32,18 +32,26 @@ using RowMajor = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::Ro
 
 QpAnswer proxqp_dense(const LinearForm& f, double tolerance, const QpBudget& budget) {
   QpAnswer answer;
+  auto start = proxqp_slices::Clock::now();  // the budget counts the setup
   const double infinity = proxsuite::helpers::infinite_bound<double>::value();
   QpParts parts = take_apart(f, infinity);
   int n = parts.n, n_eq = static_cast<int>(parts.equal_rows.size()), n_in = static_cast<int>(parts.other_rows.size());
   try {
-    RowMajor h = qp_matrices::dense_q<RowMajor>(f);
-    RowMajor a = qp_matrices::dense_rows<RowMajor>(f, parts.equal_rows);
-    RowMajor c = qp_matrices::dense_rows<RowMajor>(f, parts.other_rows);
-    Eigen::VectorXd g = Eigen::Map<const Eigen::VectorXd>(parts.g.data(), n);
-    qp_matrices::RowSides sides = qp_matrices::row_sides(f, parts, infinity);
-    Eigen::VectorXd lower = Eigen::Map<const Eigen::VectorXd>(parts.lower.data(), n);
-    Eigen::VectorXd upper = Eigen::Map<const Eigen::VectorXd>(parts.upper.data(), n);
-    // Held by a shared_ptr: a slice left to end on its own holds it too.
+    // ProxQP's inputs, held by a shared_ptr as the solver object is: a setup
+    // or a slice left to end on its own holds them too.
+    struct Inputs {
+      RowMajor h, a, c;
+      Eigen::VectorXd g, lower, upper;
+      qp_matrices::RowSides sides;
+    };
+    auto in = std::make_shared<Inputs>();
+    in->h = qp_matrices::dense_q<RowMajor>(f);
+    in->a = qp_matrices::dense_rows<RowMajor>(f, parts.equal_rows);
+    in->c = qp_matrices::dense_rows<RowMajor>(f, parts.other_rows);
+    in->g = Eigen::Map<const Eigen::VectorXd>(parts.g.data(), n);
+    in->sides = qp_matrices::row_sides(f, parts, infinity);
+    in->lower = Eigen::Map<const Eigen::VectorXd>(parts.lower.data(), n);
+    in->upper = Eigen::Map<const Eigen::VectorXd>(parts.upper.data(), n);
     auto qp = std::make_shared<proxsuite::proxqp::dense::QP<double>>(
         n, n_eq, n_in, true, proxsuite::proxqp::HessianType::Dense, proxsuite::proxqp::DenseBackend::Automatic);
     proxqp_slices::set_tolerances(qp->settings, tolerance);
@@ -52,10 +60,14 @@ QpAnswer proxqp_dense(const LinearForm& f, double tolerance, const QpBudget& bud
     // the QP comes scaled already (solve/qp_scaling.h), and after five the
     // iterations are as few.
     qp->settings.preconditioner_max_iter = kEquilibrationPasses;
-    qp->init(h, g, a, sides.b, c, sides.l, sides.u, lower, upper);
+    auto init = [qp, in] {
+      qp->init(in->h, in->g, in->a, in->sides.b, in->c, in->sides.l, in->sides.u, in->lower, in->upper);
+    };
+    if (!proxqp_slices::init_beside(init, budget, start, answer.end)) return answer;
     double rows = n + n_eq + n_in + static_cast<double>(parts.bounded.size());
     bool left = false;
-    answer.end = proxqp_slices::run(qp, budget, answer.iterations, left, kSecondsPerCube * rows * rows * rows);
+    answer.end =
+        proxqp_slices::run(qp, budget, start, answer.iterations, left, kSecondsPerCube * rows * rows * rows);
     if (left) return answer;
     const auto& r = qp->results;
     answer.x.assign(r.x.data(), r.x.data() + n);

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cmath>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include <proxsuite/proxqp/status.hpp>
 
@@ -43,24 +45,53 @@ struct Left {
   QpAnswer::End end;
 };
 
+using Clock = std::chrono::steady_clock;
+
+inline double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// What the solve asks while a step runs beside it: the budget (its seconds
+// counted from `start`, when the run began) and the stop; throws Left.
+inline std::function<void()> watcher(const QpBudget& budget, Clock::time_point start) {
+  return [&budget, start] {
+    if (seconds_since(start) >= budget.seconds) throw Left{QpAnswer::End::TimeLimit};
+    if (budget.stop && budget.stop()) throw Left{QpAnswer::End::Stopped};
+  };
+}
+
+// ProxQP's setup (`init`: the object takes in its matrices, equilibrates
+// them and orders its KKT system, seconds on a large QP) beside the solve,
+// as a slice is; `init` holds what it reads (by value or shared_ptr). False
+// where it was left to end on its own: `end` tells why.
+inline bool init_beside(std::function<void()> init, const QpBudget& budget, Clock::time_point start,
+                        QpAnswer::End& end) {
+  try {
+    step_beside([init = std::move(init)] {
+      init();
+      return true;
+    }, watcher(budget, start), kStopInterval);
+  } catch (const Left& stopped) {
+    end = stopped.end;
+    return false;
+  }
+  return true;
+}
+
 // Runs `qp_object` (initialised, its settings set) to its end, its budget
-// or a stop; its results hold the last slice's answer, unless `left` is set:
-// the slice under way was left to end on its own (holding the object), and
-// nothing of it may be read. `setting_out`: the seconds foreseen for its
-// first inner iteration (0: not foreseen).
+// (counted from `start`) or a stop; its results hold the last slice's
+// answer, unless `left` is set: the slice under way was left to end on its
+// own (holding the object), and nothing of it may be read. `setting_out`:
+// the seconds foreseen for its first inner iteration (0: not foreseen).
 template <class Qp>
-QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, double& iterations, bool& left,
-                  double setting_out = 0.0) {
+QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, Clock::time_point start,
+                  double& iterations, bool& left, double setting_out = 0.0) {
   Qp& qp = *qp_object;
   using proxsuite::proxqp::InitialGuessStatus;
   using proxsuite::proxqp::QPSolverOutput;
-  using Clock = std::chrono::steady_clock;
-  auto seconds_since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
-  Clock::time_point start = Clock::now();
   const double inner_cap = static_cast<double>(qp.settings.max_iter_in);
   double outer = 0.0, per_slice = 1.0;
-  RunPace pace;
-  if (setting_out > budget.seconds + kOverrun) return QpAnswer::End::TimeLimit;
+  RunPace pace;  // of the slices, the setup apart
+  Clock::time_point slices_start = Clock::now();
+  if (seconds_since(start) + setting_out > budget.seconds + kOverrun) return QpAnswer::End::TimeLimit;
   if (setting_out > kNearShare * budget.seconds) qp.settings.max_iter_in = 1;
   else if (setting_out == 0.0) qp.settings.max_iter_in = static_cast<long>(std::min(inner_cap, kFirstInner));
   for (;;) {
@@ -70,10 +101,7 @@ QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, 
       step_beside([qp_object] {
         qp_object->solve();
         return true;
-      }, [&] {
-        if (seconds_since(start) >= budget.seconds) throw Left{QpAnswer::End::TimeLimit};
-        if (budget.stop && budget.stop()) throw Left{QpAnswer::End::Stopped};
-      }, kStopInterval);
+      }, watcher(budget, start), kStopInterval);
     } catch (const Left& stopped) {
       left = true;
       return stopped.end;
@@ -98,7 +126,7 @@ QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, 
     if (iterations >= budget.iterations) return QpAnswer::End::IterationLimit;
     if (budget.stop && budget.stop()) return QpAnswer::End::Stopped;
     if (budget.hand_over_when_stalled &&
-        pace.stalls(seconds_since(start), iterations,
+        pace.stalls(seconds_since(slices_start), iterations,
                     std::max(qp.results.info.pri_res, qp.results.info.dua_res), qp.settings.eps_abs))
       return QpAnswer::End::Stalled;
     qp.settings.initial_guess = InitialGuessStatus::WARM_START_WITH_PREVIOUS_RESULT;

@@ -19,15 +19,27 @@ using qp_matrices::SparseMatrix;
 
 QpAnswer proxqp_sparse(const LinearForm& f, double tolerance, const QpBudget& budget) {
   QpAnswer answer;
+  auto start = proxqp_slices::Clock::now();  // the budget counts the setup
   const double infinity = proxsuite::helpers::infinite_bound<double>::value();
   QpParts parts = take_apart(f, infinity);
   int n = parts.n, n_eq = static_cast<int>(parts.equal_rows.size());
   int n_rows = static_cast<int>(parts.other_rows.size()), n_in = n_rows + static_cast<int>(parts.bounded.size());
   try {
-    SparseMatrix h = qp_matrices::sparse_upper_q(f);
-    SparseMatrix a = qp_matrices::sparse_rows(f, parts.equal_rows);
-    SparseMatrix c = qp_matrices::sparse_rows(f, parts.other_rows, parts.bounded);
-    Eigen::VectorXd g = Eigen::Map<const Eigen::VectorXd>(parts.g.data(), n), b(n_eq), l(n_in), u(n_in);
+    // ProxQP's inputs, held by a shared_ptr as the solver object is: a setup
+    // or a slice left to end on its own holds them too.
+    struct Inputs {
+      SparseMatrix h, a, c;
+      Eigen::VectorXd g, b, l, u;
+    };
+    auto in = std::make_shared<Inputs>();
+    in->h = qp_matrices::sparse_upper_q(f);
+    in->a = qp_matrices::sparse_rows(f, parts.equal_rows);
+    in->c = qp_matrices::sparse_rows(f, parts.other_rows, parts.bounded);
+    in->g = Eigen::Map<const Eigen::VectorXd>(parts.g.data(), n);
+    Eigen::VectorXd &b = in->b, &l = in->l, &u = in->u;
+    b.resize(n_eq);
+    l.resize(n_in);
+    u.resize(n_in);
     for (int k = 0; k < n_eq; ++k) b[k] = f.row_lower[parts.equal_rows[k]];
     for (int k = 0; k < n_rows; ++k) {
       l[k] = proxqp_side(f.row_lower[parts.other_rows[k]], infinity);
@@ -37,12 +49,12 @@ QpAnswer proxqp_sparse(const LinearForm& f, double tolerance, const QpBudget& bu
       l[n_rows + k] = parts.lower[parts.bounded[k]];
       u[n_rows + k] = parts.upper[parts.bounded[k]];
     }
-    // Held by a shared_ptr: a slice left to end on its own holds it too.
     auto qp = std::make_shared<proxsuite::proxqp::sparse::QP<double, int>>(n, n_eq, n_in);
     proxqp_slices::set_tolerances(qp->settings, tolerance);
-    qp->init(h, g, a, b, c, l, u);
+    auto init = [qp, in] { qp->init(in->h, in->g, in->a, in->b, in->c, in->l, in->u); };
+    if (!proxqp_slices::init_beside(init, budget, start, answer.end)) return answer;
     bool left = false;
-    answer.end = proxqp_slices::run(qp, budget, answer.iterations, left);
+    answer.end = proxqp_slices::run(qp, budget, start, answer.iterations, left);
     if (left) return answer;
     const auto& r = qp->results;
     answer.x.assign(r.x.data(), r.x.data() + n);
