@@ -77,7 +77,15 @@ def timed(m):
     return outcome, time.perf_counter() - began
 
 reference = timed(build(pm.Model(env=env), sparse_family(1000, 1)))[1]
-m = build(pm.Model(env=env), box_family(14000, 1))
+d = box_family(14000, 1)
+m = build(pm.Model(env=env), d)
+if KIND == "routing":
+    m.Params.PSDTol = 1e-4  # convex only by a raised PSDTol goes to SCIP: checked at the default first
+elif KIND == "constraint":
+    m.update()
+    x = pm.MVar.fromlist(m.getVars())
+    m.addMQConstr(0.5 * d["q"], None, "<", float(len(d["c"])), x, x)
+    m.setObjective(x.sum())
 m.update()
 after = 4 * reference
 if HOW == "TimeLimit":
@@ -94,12 +102,17 @@ print(outcome, m.Status, m.SolCount, (took - after) / reference)
 # Q of 14,000 columns whose factor fills in to a dense part of some 10,000
 # (a third of a teraflop, seconds on any machine): the check took minutes
 # to end (20,000 columns: hours) and heeded no stop; it now asks between
-# its steps and its dense kernel's panels. A reference solve of a small QP
-# gives the machine's pace.
-@pytest.mark.parametrize("how, status", [("TimeLimit", PMR.TIME_LIMIT), ("terminate", PMR.INTERRUPTED),
-                                         ("Ctrl-C", PMR.INTERRUPTED)])
-def test_a_stop_ends_a_long_convexity_check(tmp_path, how, status):
-    out = run(f"HOW = {how!r}\n", STOPPED_IN_THE_CHECK, cwd=tmp_path, timeout=300)
+# its steps and its dense kernel's panels. The same Q in a quadratic
+# constraint, and the objective's check made to choose between SCIP and
+# the solve's own way (PSDTol raised), heeded none until they asked the
+# same. A reference solve of a small QP gives the machine's pace.
+@pytest.mark.parametrize("kind, how, status", [
+    ("objective", "TimeLimit", PMR.TIME_LIMIT), ("objective", "terminate", PMR.INTERRUPTED),
+    ("objective", "Ctrl-C", PMR.INTERRUPTED), ("routing", "TimeLimit", PMR.TIME_LIMIT),
+    ("routing", "terminate", PMR.INTERRUPTED), ("constraint", "TimeLimit", PMR.TIME_LIMIT),
+    ("constraint", "Ctrl-C", PMR.INTERRUPTED)])
+def test_a_stop_ends_a_long_convexity_check(tmp_path, kind, how, status):
+    out = run(f"HOW = {how!r}\nKIND = {kind!r}\n", STOPPED_IN_THE_CHECK, cwd=tmp_path, timeout=300)
     outcome, got, solutions, late = out.split()
     assert (outcome, int(got), int(solutions)) == ("returned", status, 0)
     assert float(late) < 4, late

@@ -8,6 +8,7 @@
 #include "model/attr_common.h"
 #include "pelmora_c.h"
 #include "reformulate/builder.h"
+#include "solve/check_stop.h"
 
 namespace pelmora::convex {
 namespace {
@@ -15,8 +16,9 @@ namespace {
 bool is_norm2(const GeneralConstraints& g, int k) { return g.type[k] == PMR_GENCONSTR_NORM && g.dval[k] == 2.0; }
 
 // Factorises sum val x_row x_col over the columns it touches into `out`
-// (global column numbers); false when it is not convex.
-bool factor_terms(const std::vector<QuadTerm>& quad, double tol, solve::SquareTerms& out) {
+// (global column numbers); false when it is not convex. `stop`, where
+// given, is asked on the way (solve/check_stop.h).
+bool factor_terms(const std::vector<QuadTerm>& quad, double tol, solve::SquareTerms& out, solve::CheckStop* stop) {
   std::unordered_map<int, int> local;
   std::vector<int> global, rows, cols;
   std::vector<double> vals;
@@ -25,7 +27,9 @@ bool factor_terms(const std::vector<QuadTerm>& quad, double tol, solve::SquareTe
     if (fresh) global.push_back(j);
     return it->second;
   };
-  for (const QuadTerm& t : quad) {
+  for (size_t p = 0; p < quad.size(); ++p) {
+    solve::poll_at(stop, p);
+    const QuadTerm& t = quad[p];
     rows.push_back(place(t.row));
     cols.push_back(place(t.col));
     vals.push_back(t.val);
@@ -33,16 +37,20 @@ bool factor_terms(const std::vector<QuadTerm>& quad, double tol, solve::SquareTe
   int k = static_cast<int>(global.size());
   solve::HessianLower h = solve::lower_hessian(k, rows, cols, vals);
   solve::SquareTerms local_squares;
-  if (!solve::factorize(h, k, 1.0, tol, &local_squares)) return false;
+  if (!solve::factorize(h, k, 1.0, tol, &local_squares, 1, nullptr, stop)) return false;
   for (int& j : local_squares.col) j = global[j];
   out = std::move(local_squares);
   return true;
 }
 
 // The user's terms merged by unordered pair (i <= j), zero sums dropped.
-std::map<std::pair<int, int>, double> merged_pairs(const std::vector<QuadTerm>& quad) {
+std::map<std::pair<int, int>, double> merged_pairs(const std::vector<QuadTerm>& quad, solve::CheckStop* stop) {
   std::map<std::pair<int, int>, double> pairs;
-  for (const QuadTerm& t : quad) pairs[{std::min(t.row, t.col), std::max(t.row, t.col)}] += t.val;
+  for (size_t p = 0; p < quad.size(); ++p) {
+    solve::poll_at(stop, p);
+    const QuadTerm& t = quad[p];
+    pairs[{std::min(t.row, t.col), std::max(t.row, t.col)}] += t.val;
+  }
   for (auto it = pairs.begin(); it != pairs.end();) it = it->second == 0.0 ? pairs.erase(it) : std::next(it);
   return pairs;
 }
@@ -51,9 +59,9 @@ std::map<std::pair<int, int>, double> merged_pairs(const std::vector<QuadTerm>& 
 // negative coefficient (-scale y^2) or one product with a negative one
 // (-scale y z), of variables that are nonnegative and take part in no other
 // term, the rest convex and the right-hand side at most 0.
-bool as_cone(ConvexRow& r, const ModelData& d, double tol) {
+bool as_cone(ConvexRow& r, const ModelData& d, double tol, solve::CheckStop* stop) {
   if (!r.lin_col.empty() || r.rhs > 0.0) return false;
-  auto pairs = merged_pairs(r.quad);
+  auto pairs = merged_pairs(r.quad, stop);
   std::unordered_map<int, int> uses;
   for (const auto& [p, v] : pairs) {
     ++uses[p.first];
@@ -73,7 +81,7 @@ bool as_cone(ConvexRow& r, const ModelData& d, double tol) {
   std::vector<QuadTerm> rest;
   for (const auto& [p, v] : pairs)
     if (p != negative) rest.push_back({p.first, p.second, v});
-  if (!factor_terms(rest, tol, r.squares)) return false;
+  if (!factor_terms(rest, tol, r.squares, stop)) return false;
   r.quad = std::move(rest);
   r.shape = y == z ? Shape::Cone : Shape::RotatedCone;
   r.y = y;
@@ -84,7 +92,7 @@ bool as_cone(ConvexRow& r, const ModelData& d, double tol) {
   return true;
 }
 
-ConvexRow quadratic_constraint(const ModelData& d, int i, double tol) {
+ConvexRow quadratic_constraint(const ModelData& d, int i, double tol, solve::CheckStop* stop) {
   const QuadRows& q = d.qconstrs;
   ConvexRow r;
   r.source = Source::QConstr;
@@ -97,16 +105,19 @@ ConvexRow quadratic_constraint(const ModelData& d, int i, double tol) {
     r.lin_col.push_back(q.lin_col[p]);
     r.lin_val.push_back(r.sign * q.lin_val[p]);
   }
-  for (size_t p = q.quad.begin(i); p < q.quad.end(i); ++p) r.quad.push_back({q.qrow[p], q.qcol[p], r.sign * q.qval[p]});
+  for (size_t p = q.quad.begin(i); p < q.quad.end(i); ++p) {
+    solve::poll_at(stop, p);
+    r.quad.push_back({q.qrow[p], q.qcol[p], r.sign * q.qval[p]});
+  }
   r.rhs = r.sign * q.rhs[i];
-  if (merged_pairs(r.quad).empty()) {  // a linear row in all but name
+  if (merged_pairs(r.quad, stop).empty()) {  // a linear row in all but name
     r.quad.clear();
     r.equality = sense == '=';
     return r;
   }
   if (sense == '=') fail(PMR_ERROR_Q_NOT_PSD, r.label, " is an equality with quadratic terms, which is not convex");
-  if (factor_terms(r.quad, tol, r.squares)) return r;
-  if (as_cone(r, d, tol)) return r;
+  if (factor_terms(r.quad, tol, r.squares, stop)) return r;
+  if (as_cone(r, d, tol, stop)) return r;
   fail(PMR_ERROR_Q_NOT_PSD, r.label, " is not convex: its Q matrix is not ", sense == '<' ? "positive" : "negative",
        " semi-definite and it is not a second-order cone");
 }
@@ -130,14 +141,16 @@ ConvexRow norm_constraint(const ModelData& d, int k) {
   return r;
 }
 
-ConvexRow objective_epigraph(const ModelData& d, double tol, double q_weight) {
+ConvexRow objective_epigraph(const ModelData& d, double tol, double q_weight, solve::CheckStop* stop) {
   ConvexRow r;
   r.source = Source::Objective;
   r.label = "The objective";
   double factor = d.sense * q_weight;
-  for (size_t t = 0; t < d.qobj_val.size(); ++t)
+  for (size_t t = 0; t < d.qobj_val.size(); ++t) {
+    solve::poll_at(stop, t);
     r.quad.push_back({d.qobj_row[t], d.qobj_col[t], factor * d.qobj_val[t]});
-  if (!factor_terms(r.quad, tol, r.squares))
+  }
+  if (!factor_terms(r.quad, tol, r.squares, stop))
     fail(PMR_ERROR_Q_NOT_PSD, d.sense > 0 ? "Objective Q matrix is not positive semi-definite (minimization)"
                                           : "Objective Q matrix is not negative semi-definite (maximization)");
   return r;
@@ -158,14 +171,15 @@ bool needs_approximation(const ModelData& d, bool integer) {
   return integer && !d.qobj_val.empty();
 }
 
-ConvexParts find_convex_parts(const ModelData& d, double psd_tolerance, bool take_objective, double q_weight) {
+ConvexParts find_convex_parts(const ModelData& d, double psd_tolerance, bool take_objective, double q_weight,
+                              solve::CheckStop* stop) {
   ConvexParts parts;
-  for (int i = 0; i < d.qconstrs.size(); ++i) parts.rows.push_back(quadratic_constraint(d, i, psd_tolerance));
+  for (int i = 0; i < d.qconstrs.size(); ++i) parts.rows.push_back(quadratic_constraint(d, i, psd_tolerance, stop));
   for (int k = 0; k < d.gen.size(); ++k)
     if (is_norm2(d.gen, k)) parts.rows.push_back(norm_constraint(d, k));
   if (take_objective && !d.qobj_val.empty() && q_weight != 0.0) {
     parts.objective_row = static_cast<int>(parts.rows.size());
-    parts.rows.push_back(objective_epigraph(d, psd_tolerance, q_weight));
+    parts.rows.push_back(objective_epigraph(d, psd_tolerance, q_weight, stop));
   }
   return parts;
 }

@@ -67,7 +67,9 @@ bool needs_approximation(const ModelData& d, bool integer);
 // The convex parts of `d`; with `take_objective` the quadratic objective
 // (times `q_weight`) becomes an epigraph row. Fails with PMR_ERROR_Q_NOT_PSD
 // naming the constraint or objective that is not convex (with
-// `psd_tolerance` as the curvature allowed).
-ConvexParts find_convex_parts(const ModelData& d, double psd_tolerance, bool take_objective, double q_weight);
+// `psd_tolerance` as the curvature allowed). `stop`, where given, is asked
+// on the way, as by the objective's convexity check (solve/check_stop.h).
+ConvexParts find_convex_parts(const ModelData& d, double psd_tolerance, bool take_objective, double q_weight,
+                              solve::CheckStop* stop = nullptr);
 
 }  // namespace pelmora::convex

@@ -21,15 +21,15 @@ constexpr double kLargeUnits = 1e6;
 constexpr int kSwitchedSquares = 8;
 
 // Whether the objective and the quadratic constraints of `d` are convex with
-// `tolerance` as the negative curvature allowed.
-bool convex_at(const ModelData& d, double tolerance) {
+// `tolerance` as the negative curvature allowed; `stop` asked on the way.
+bool convex_at(const ModelData& d, double tolerance, solve::CheckStop* stop) {
   if (!d.qobj_val.empty()) {
     solve::HessianLower h = solve::lower_hessian(d.vars.size(), d.qobj_row, d.qobj_col, d.qobj_val);
-    if (!solve::is_convex(h, d.vars.size(), d.sense, tolerance)) return false;
+    if (!solve::is_convex(h, d.vars.size(), d.sense, tolerance, 1, nullptr, stop)) return false;
   }
   if (d.qconstrs.size() == 0) return true;
   try {
-    convex::find_convex_parts(d, tolerance, false, 1.0);
+    convex::find_convex_parts(d, tolerance, false, 1.0, stop);
   } catch (const Failure& f) {
     if (f.code() == PMR_ERROR_Q_NOT_PSD) return false;
     throw;
@@ -143,9 +143,9 @@ bool switched_ball(const ModelData& d) {
 
 }  // namespace
 
-Route choose_way(const ModelData& d, const ParamValues& p, bool integer) {
+Route choose_way(const ModelData& d, const ParamValues& p, bool integer, solve::CheckStop* stop) {
   Route r;
-  if (p.get_dbl(P_PSDTol) > kDefaultPsdTol && !convex_at(d, kDefaultPsdTol)) {
+  if (p.get_dbl(P_PSDTol) > kDefaultPsdTol && !convex_at(d, kDefaultPsdTol, stop)) {
     r.scip_first = true;
     r.reason = "the model is convex only by the PSDTol it was given";
     r.loop_can_solve = false;

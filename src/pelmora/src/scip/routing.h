@@ -35,6 +35,10 @@
 #include "params/param_table.h"
 #include "solve/level.h"
 
+namespace pelmora::solve {
+class CheckStop;
+}
+
 namespace pelmora::scip {
 
 struct Route {
@@ -46,8 +50,9 @@ struct Route {
 };
 
 // Before the solve of `d`, which the loop would solve (`integer`: it has
-// integer columns, a reformulation's included).
-Route choose_way(const ModelData& d, const ParamValues& p, bool integer);
+// integer columns, a reformulation's included). Its convexity check asks
+// `stop` on the way, where given (solve/check_stop.h).
+Route choose_way(const ModelData& d, const ParamValues& p, bool integer, solve::CheckStop* stop = nullptr);
 
 // After the loop: whether its answer `status` (for `last`, of a model with
 // integer columns where `integer`) is no proved one, so that SCIP is to

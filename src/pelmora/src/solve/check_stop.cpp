@@ -1,5 +1,6 @@
 #include "solve/check_stop.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelmora::solve {
@@ -29,6 +30,15 @@ KernelStop CheckStop::for_kernel() {
   stop.asked = [](void* self) { return static_cast<CheckStop*>(self)->status_now() != 0; };
   stop.data = this;
   return stop;
+}
+
+std::unique_ptr<double[]> zeroed_square(int m, CheckStop* stop) {
+  std::unique_ptr<double[]> a(new double[static_cast<size_t>(m) * m]);
+  for (int c = 0; c < m; ++c) {
+    if (c % 256 == 255) poll(stop);
+    std::fill_n(a.get() + static_cast<size_t>(c) * m, m, 0.0);
+  }
+  return a;
 }
 
 void CheckStop::throw_if_fired(const KernelStop& stop) const {

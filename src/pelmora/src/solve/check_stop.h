@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 
 #include "model/model.h"
 #include "solve/interrupt_signal.h"
@@ -46,6 +47,18 @@ class CheckStop {
 inline void poll(CheckStop* stop) {
   if (stop) stop->poll();
 }
+
+// The same after every 65536 steps of a loop over terms (`k`: the step's
+// index), whose steps are too short to ask at each (a small model's loop
+// asks nothing, as its factorisation does not).
+inline void poll_at(CheckStop* stop, size_t k) {
+  if ((k & 0xFFFF) == 0xFFFF) poll(stop);
+}
+
+// An m x m matrix of zeros, `stop` (where given) asked as its columns are
+// zeroed: the first touch of its memory takes a while at thousands of
+// columns (0.4 s at 10,000).
+std::unique_ptr<double[]> zeroed_square(int m, CheckStop* stop);
 
 // kernel(KernelStop*)'s answer, `stop` (where given) asked between its
 // panels: CheckStopped where it gave up.

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <numeric>
 #include <queue>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "solve/check_stop.h"
@@ -39,7 +41,7 @@ constexpr int kDenseLimitForDense = 10000;
 // steps on hashed rows cost a hundred times a dense step.
 constexpr double kFilledShare = 0.25;
 // Hashed updates between two questions to the stop.
-constexpr double kWorkBetweenPolls = 1 << 20;
+constexpr double kWorkBetweenPolls = 1 << 18;
 
 struct Block {
   std::vector<int> vars;
@@ -91,12 +93,12 @@ class UnionFind {
 // The block as a dense matrix (its lower triangle, by columns),
 // factorised by the dense kernel; the squares are those of its pivots, each
 // with its multipliers in the block's order.
-bool dense_psd(std::vector<double>& a, int k, Tolerances tol, const std::vector<int>& vars, SquareRecorder& squares,
+bool dense_psd(double* a, int k, Tolerances tol, const std::vector<int>& vars, SquareRecorder& squares,
                int threads, bool& definite, CheckStop* stop) {
   std::vector<int> order(k);
   int pivots = 0;
   if (!run_kernel(stop, [&](KernelStop* asked) {
-        return kernels().dense_semidefinite(a.data(), k, tol.psd, order.data(), &pivots, threads, asked);
+        return kernels().dense_semidefinite(a, k, tol.psd, order.data(), &pivots, threads, asked);
       }))
     return false;
   definite = definite && pivots == k;
@@ -117,23 +119,23 @@ bool dense_psd(std::vector<double>& a, int k, Tolerances tol, const std::vector<
 }
 
 // A dense block's test: `fill` writes its lower triangle (by columns) into
-// a zeroed k x k matrix. Without squares to record, a definite block is
+// a zeroed k x k matrix (asking `stop` on the way where it is large). Without squares to record, a definite block is
 // proved so without the pivot search (the factorisation into squares takes
 // the pivoted test's own steps).
 template <class Fill>
 bool dense_block_psd(int k, Tolerances tol, const std::vector<int>& vars, SquareRecorder& squares, int threads,
                      bool& definite, CheckStop* stop, Fill&& fill) {
-  std::vector<double> a(static_cast<size_t>(k) * k, 0.0);
-  fill(a);
+  std::unique_ptr<double[]> a = zeroed_square(k, stop);
+  fill(a.get());
   if (!squares.active()) {
     auto definite_test = [&](KernelStop* asked) {
-      return kernels().dense_definite(a.data(), k, tol.definite, threads, asked);
+      return kernels().dense_definite(a.get(), k, tol.definite, threads, asked);
     };
     if (run_kernel(stop, definite_test)) return true;
-    std::fill(a.begin(), a.end(), 0.0);
-    fill(a);
+    a = zeroed_square(k, stop);
+    fill(a.get());
   }
-  return dense_psd(a, k, tol, vars, squares, threads, definite, stop);
+  return dense_psd(a.get(), k, tol, vars, squares, threads, definite, stop);
 }
 
 // A large sparse block's test without squares (its lower triangle by
@@ -147,7 +149,16 @@ bool sparse_definite_psd(int k, const std::vector<int>& start, const std::vector
   return test.positive(tol.psd, 0.0, threads);
 }
 
-bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, double>> off, Tolerances tolerances,
+// Hashed rows of millions of entries take a while to free (a third of a
+// second): a check that a stop ended leaves that to a thread of their own.
+void free_beside(std::vector<std::unordered_map<int, double>>&& held) {
+  try {
+    std::thread([rows = std::move(held)] {}).detach();
+  } catch (const std::system_error&) {
+  }
+}
+
+bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, double>>& off, Tolerances tolerances,
                 const std::vector<int>& vars, SquareRecorder& squares, int threads, bool& definite, CheckStop* stop) {
   double tol = tolerances.psd;
   int k = static_cast<int>(diag.size());
@@ -173,8 +184,9 @@ bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, do
           rest.push_back(v);
           rest_vars.push_back(vars[v]);
         }
-      auto fill = [&](std::vector<double>& a) {
+      auto fill = [&](double* a) {
         for (int c = 0; c < left; ++c) {
+          if (c % 256 == 255) poll(stop);  // the rest's entries, hashed, may be tens of millions
           a[static_cast<size_t>(c) * left + c] = diag[rest[c]];
           for (auto& [i, value] : off[rest[c]])
             if (place[i] > c) a[static_cast<size_t>(c) * left + place[i]] = value;
@@ -189,12 +201,6 @@ bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, do
     --left;
     double d = diag[v];
     if (d < -tol) return false;
-    // A step's updates cost its degree squared, in hashed rows.
-    work += static_cast<double>(degree) * degree + 1.0;
-    if (work >= kWorkBetweenPolls) {
-      poll(stop);
-      work = 0.0;
-    }
     column.assign(off[v].begin(), off[v].end());
     entries -= 2 * column.size();
     for (auto& [i, a] : column) off[i].erase(v);
@@ -210,6 +216,13 @@ bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, do
         squares.end();
       }
       for (size_t p = 0; p < column.size(); ++p) {
+        // A step's updates cost its degree squared, in hashed rows: a step
+        // near the dense rest took seconds, and asks on the way.
+        work += static_cast<double>(column.size() - p);
+        if (work >= kWorkBetweenPolls) {
+          poll(stop);
+          work = 0.0;
+        }
         auto [i, a_i] = column[p];
         diag[i] -= a_i * a_i / d;
         for (size_t r = p + 1; r < column.size(); ++r) {
@@ -269,7 +282,7 @@ bool factorize(const HessianLower& h, int n, double sign, double tolerance, Squa
     for (int j : block.vars) entries += static_cast<size_t>(h.start[j + 1] - h.start[j]);
     bool dense = k <= kDenseLimit || (k <= kDenseLimitForDense && entries * 8 >= static_cast<size_t>(k) * k);
     if (dense) {
-      bool psd = dense_block_psd(k, tol, block.vars, squares, threads, all_pivots, stop, [&](std::vector<double>& a) {
+      bool psd = dense_block_psd(k, tol, block.vars, squares, threads, all_pivots, stop, [&](double* a) {
         for (int j : block.vars)
           for (int p = h.start[j]; p < h.start[j + 1]; ++p) {
             int r = position[h.index[p]], c = position[j];
@@ -299,8 +312,12 @@ bool factorize(const HessianLower& h, int n, double sign, double tolerance, Squa
           if (r == c) diag[r] = sign * h.value[p];
           else off[r][c] = off[c][r] = sign * h.value[p];
         }
-      if (!sparse_psd(std::move(diag), std::move(off), tol, block.vars, squares, threads, all_pivots, stop))
-        return false;
+      try {
+        if (!sparse_psd(std::move(diag), off, tol, block.vars, squares, threads, all_pivots, stop)) return false;
+      } catch (const CheckStopped&) {
+        free_beside(std::move(off));
+        throw;
+      }
     }
   }
   if (definite) *definite = all_pivots;

@@ -66,7 +66,7 @@ PreparedSolve::PreparedSolve(Model& m, const ModelData& d, CheckStop* stop) : mo
   approximate_ = approximate;
   q_weight_ = q_weight;
   if (approximate || (!multi_ && !d.qobj_val.empty())) {
-    scip_route_ = scip::choose_way(d, p, has_integer_columns(d.vars) || extra_.adds_integers());
+    scip_route_ = scip::choose_way(d, p, has_integer_columns(d.vars) || extra_.adds_integers(), stop);
     if (scip_route_.scip_first) return;
   }
   prepare_loop(stop);
@@ -76,7 +76,7 @@ void PreparedSolve::prepare_loop(CheckStop* stop) {
   const ModelData& d = data_;
   const ParamValues& p = model_.env().params;
   convex::ConvexParts parts;
-  if (approximate_) parts = convex::find_convex_parts(d, p.get_dbl(P_PSDTol), true, q_weight_);
+  if (approximate_) parts = convex::find_convex_parts(d, p.get_dbl(P_PSDTol), true, q_weight_, stop);
   compiled_ = compile(d, false, p.get_dbl(P_PSDTol), parts.takes_objective() ? 0.0 : q_weight_, &extra_,
                       p.get_int(P_Threads), stop);
   check_pool_search(d, compiled_, p, multi_);
@@ -135,8 +135,12 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
     } catch (const scip::ScipFailure& f) {
       // The loop solves the model in the time left, where it can take it.
       if (!scip_route_.loop_can_solve) throw;
+      // Its checks heed the stops as those before the solve do.
+      CheckStop stop(model_, start.clock_start, model_.env().params.get_dbl(P_TimeLimit), s.signal);
       try {
-        prepare_loop();
+        prepare_loop(&stop);
+      } catch (const CheckStopped& stopped) {
+        return stopped_in_check(stopped.status, start);
       } catch (const Failure&) {
         throw f;
       }

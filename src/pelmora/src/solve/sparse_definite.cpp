@@ -29,17 +29,6 @@ std::vector<int> fill_reducing_order(int k, const std::vector<int>& start, const
   return std::vector<int>(order.indices().data(), order.indices().data() + k);
 }
 
-// An m x m matrix of zeros, `stop` asked as its columns are zeroed (the
-// first touch of its memory takes a while at thousands of columns).
-std::unique_ptr<double[]> zeroed(int m, CheckStop* stop) {
-  std::unique_ptr<double[]> a(new double[static_cast<size_t>(m) * m]);
-  for (int c = 0; c < m; ++c) {
-    if (c % 256 == 0) poll(stop);
-    std::fill_n(a.get() + static_cast<size_t>(c) * m, m, 0.0);
-  }
-  return a;
-}
-
 }  // namespace
 
 SparseDefinite::SparseDefinite(int k, const std::vector<int>& start, const std::vector<int>& index,
@@ -139,7 +128,7 @@ bool SparseDefinite::positive(double shift, double threshold, int threads) {
       if (!(d > threshold)) return false;
       pivot[r] = d;
     } else {
-      if (r == p) dense = zeroed(m, stop_);
+      if (r == p) dense = zeroed_square(m, stop_);
       // Row r of the dense part, brought up to date (its lower triangle, by columns).
       int c = r - p;
       for (int i = p; i < r; ++i) {

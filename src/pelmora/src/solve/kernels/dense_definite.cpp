@@ -40,7 +40,7 @@ bool dense_definite(double* data, int order_of_a, double tol, int threads, Kerne
   DenseMap a(data, k, k);
   std::unique_ptr<ThreadTeam> team = team_for(k, threads);
   for (Index first = 0; first < k; first += kPanel) {
-    if (stop && stop->now()) return false;
+    if (first > 0 && stop && stop->now()) return false;  // between panels
     Index end = std::min(k, first + kPanel), width = end - first, rows = k - end;
     if (!factorise_square(a, first, end, tol)) return false;
     if (rows == 0) break;

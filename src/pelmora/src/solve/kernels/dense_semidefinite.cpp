@@ -59,7 +59,7 @@ bool dense_semidefinite(double* data, int order_of_a, double tol, int* order, in
   Eigen::VectorXd diagonal = a.diagonal();  // of the rest, kept current step by step
   Eigen::VectorXd weighted(kPanel);
   for (Index first = 0; first < k; first += kPanel) {
-    if (stop && stop->now()) return false;
+    if (first > 0 && stop && stop->now()) return false;  // between panels
     Index end = std::min(k, first + kPanel);
     for (Index j = first; j < end; ++j) {
       // The largest diagonal entry, the first row of the model among equals.
