@@ -25,6 +25,14 @@ def test_the_help_says_what_the_parameter_does(capsys, name, says):
     assert says in help_of(name, capsys)
 
 
+def test_the_overview_says_psdtol_is_relative():
+    # The overview's row of PSDTol left out what its help says: the
+    # eigenvalue is relative to the matrix's largest entry.
+    overview = " ".join(type(pm.PMR.Param).__doc__.split())
+    row = overview[overview.index("PSDTol:"):].split(";")[0]
+    assert row.endswith("relative to its largest entry"), row
+
+
 def relaxed(m):
     for v in m.getVars():
         v.VType = PMR.CONTINUOUS
