@@ -13,8 +13,16 @@ import pytest
 import rivovivir as pm
 from convex_qp_reference import qp_minimum
 from rivovivir import PMR
+from pace_helpers import Pace
 from solve_helpers import make  # noqa: F401 (fixture)
 from test_former_crashes import run
+
+
+# Within this many reference solves (pace_helpers): a search whose cuts
+# stall goes on to SCIP at once (up to about 0.3 here), not after a
+# thousand rounds; MIPGap 0 ends soon (up to about 3).
+HANDED_OVER_WITHIN = 10
+SOON = 20
 
 B, I = PMR.BINARY, PMR.INTEGER
 
@@ -170,6 +178,7 @@ def solve_watching(m, stop_at=None, lazy=False):
         "terminate at the third MIPSOL", "terminate an MIQCP at the second MIPSOL", "MIPGap 1e-7",
         "objective x1e-3", "objective x1e-4", "objective x1e-6"])
 def test_the_search_keeps_its_word(make, build, params, stop_at, lazy, status, answer):
+    pace = Pace()
     m = make()
     optimum = build(m)
     for name, value in params.items():
@@ -189,7 +198,7 @@ def test_the_search_keeps_its_word(make, build, params, stop_at, lazy, status, a
         assert m.ObjBound <= optimum + 1e-6 * abs(optimum)
         # Where the cuts stall, the model goes on to SCIP at once, not after
         # a thousand rounds.
-        assert m.Runtime < 5
+        assert m.Runtime < HANDED_OVER_WITHIN * pace.seconds(), (m.Runtime, pace.seconds())
     for q in m.getQConstrs():
         assert q.QCSlack >= -1e-6
     if lazy:
@@ -369,11 +378,12 @@ def test_ctrl_c_keeps_the_best_solution_shown(tmp_path):
 @pytest.mark.parametrize("build", [selection, portfolio(1.0), least_squares(5)],
                          ids=["ball selection", "portfolio", "least squares"])
 def test_optimal_only_within_mipgap(make, build):
+    pace = Pace()
     m = make()
     build(m)
     m.Params.MIPGap = 0.0
     m.optimize()
-    assert m.Status in (PMR.OPTIMAL, PMR.SUBOPTIMAL) and m.Runtime < 10
+    assert m.Status in (PMR.OPTIMAL, PMR.SUBOPTIMAL) and m.Runtime < SOON * pace.seconds(), (m.Runtime, pace.seconds())
     gap = abs(m.ObjVal - m.ObjBound)
     assert (gap <= m.Params.MIPGapAbs) == (m.Status == PMR.OPTIMAL)
     assert gap <= 1e-6 * abs(m.ObjVal)

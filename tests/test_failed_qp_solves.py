@@ -10,8 +10,14 @@ from scipy.optimize import Bounds, LinearConstraint, linprog, minimize
 
 import rivovivir as pm
 from rivovivir import PMR
+from pace_helpers import Pace
 from solve_helpers import make, new_env, solved_with_log  # noqa: F401
 from test_unbounded_optima import AGREEING, build, scipy_answer
+
+
+# A QP solved again ends within this many reference solves (pace_helpers;
+# up to about 0.35 here), not at its TimeLimit of 5 s.
+AGAIN_WITHIN = 3
 
 INF = np.inf
 AGAIN_LINE = "Solving the QP again with a slack column per row and a proximal term"
@@ -83,13 +89,14 @@ CAPPED = "HiGHS's QP solver reached its cap of iterations without an answer"
     pytest.param(cycling, 1865 / 162, CAPPED, id="cycling"),
 ])
 def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failure, presolve):
+    pace = Pace()
     m = make(model)
     m.Params.Presolve, m.Params.TimeLimit = presolve, 5
     lines = solved_with_log(m)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
     assert m.ObjVal == pytest.approx(optimum, rel=1e-9)
     assert (failure in lines and solved_another_way(lines)) if failure else not solved_another_way(lines)
-    assert m.Runtime < 1 and m.MaxVio <= 1e-6
+    assert m.Runtime < AGAIN_WITHIN * pace.seconds() and m.MaxVio <= 1e-6, (m.Runtime, pace.seconds())
     # The rows of the run's own form do not show: slacks come from X.
     x = np.array(m.getAttr("X", m.getVars()))
     for row in m.getConstrs():

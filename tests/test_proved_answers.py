@@ -11,7 +11,14 @@ from scipy.optimize import linprog
 
 import rivovivir as pm
 from rivovivir import PMR
+from pace_helpers import Pace
 from solve_helpers import make  # noqa: F401
+
+
+# A check without presolve ends within this many reference solves
+# (pace_helpers; up to about 11 here), where HiGHS's search without
+# presolve never ends.
+PROMPTLY = 30
 
 INF = PMR.INFINITY
 
@@ -94,10 +101,11 @@ def test_an_integer_infeasibility_that_only_presolve_sees_ends_promptly(make):
     m = make()
     x, y = m.addVar(lb=-INF, vtype=PMR.INTEGER), m.addVar(lb=-INF, vtype=PMR.INTEGER)
     m.addConstr(2 * x + 2 * y == 3)
+    pace = Pace()
     start = time.perf_counter()
     m.optimize()
     assert m.Status == PMR.INFEASIBLE
-    assert time.perf_counter() - start < 10
+    assert time.perf_counter() - start < PROMPTLY * pace.seconds()
 
 
 def parity_chain(m):
@@ -121,10 +129,11 @@ def parity_among_inequalities(m):
 
 @pytest.mark.parametrize("build", [parity_chain, parity_among_inequalities])
 def test_a_check_stopped_at_its_own_budget_leaves_the_first_answer(make, build):
+    pace = Pace()
     m = make(build)
     m.optimize()
     assert m.Status == PMR.INFEASIBLE
-    assert m.Runtime < 10
+    assert m.Runtime < PROMPTLY * pace.seconds(), (m.Runtime, pace.seconds())
 
 
 @pytest.mark.parametrize("params, status", [

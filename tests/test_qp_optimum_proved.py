@@ -20,7 +20,13 @@ from scipy.optimize import brentq, lsq_linear
 
 import rivovivir as pm
 from rivovivir import PMR
+from pace_helpers import Pace
 from solve_helpers import make, solved_with_log  # noqa: F401
+
+
+# Each unit commitment is solved within this many reference solves
+# (pace_helpers; about 0.1 here), where a second was allowed.
+UC_WITHIN = 3
 
 TESTS = pathlib.Path(__file__).resolve().parent
 MODELS = json.loads((TESTS / "data" / "relaxed_qps.json").read_text())
@@ -101,6 +107,7 @@ def kkt_by_hand(m, gradient):
 # constraints together), whose optimum keeps the rows to 1e-9.
 @pytest.mark.parametrize("name", ["uc18", "uc112", "uc238", "uc301", "uc36", "uc317"])
 def test_a_relaxed_unit_commitment_is_optimal_at_its_optimum(make, name):
+    pace = Pace()
     m = make(unit_commitment, name=name)
     lines = solved_with_log(m)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
@@ -109,7 +116,7 @@ def test_a_relaxed_unit_commitment_is_optimal_at_its_optimum(make, name):
     assert MISSES not in lines and SOLVED_AGAIN not in lines
     residual, gap, wrong = kkt_by_hand(m, lambda x: unit_commitment_gradient(name, x))
     assert residual <= 1e-10 and gap <= 1e-9 and wrong <= 1e-10
-    assert m.Runtime < 1
+    assert m.Runtime < UC_WITHIN * pace.seconds(), (m.Runtime, pace.seconds())
 
 
 def least_squares(m, name):

@@ -13,7 +13,16 @@ import pytest
 
 import rivovivir as pm
 from rivovivir import PMR
+from pace_helpers import Pace
 from solve_helpers import make, mipsol_values  # noqa: F401
+
+
+# The pool search ends within this many reference solves (pace_helpers;
+# about 0.01 here) past its TimeLimit, or past a stop request, where
+# the search per step would never end and a lost request would run to
+# TimeLimit.
+POOL_LIMIT_WITHIN = 5
+POOL_STOP_WITHIN = 5
 
 INF = float("inf")
 
@@ -243,18 +252,22 @@ def test_the_solution_limit_holds_over_the_whole_search(make):
 
 
 def test_the_time_limit_holds_over_the_whole_search(make):
+    pace = Pace()
     m = make(knapsack, n=40)
     m.Params.PoolSearchMode = 2
     m.Params.PoolSolutions = 100000
     m.Params.TimeLimit = 0.5
     m.optimize()
-    assert m.Status == PMR.TIME_LIMIT and m.Runtime < 5.0 and m.SolCount > 1  # per step, it would never end
+    # Per step, it would never end.
+    assert m.Status == PMR.TIME_LIMIT and m.SolCount > 1
+    assert m.Runtime - m.Params.TimeLimit < POOL_LIMIT_WITHIN * pace.seconds(), (m.Runtime, pace.seconds())
     assert m.PoolObjBound == m.ObjBound
 
 
 @pytest.mark.usefixtures("ctrl_c_raises")
 @pytest.mark.parametrize("how", ["terminate", "ctrl-c"])
 def test_a_stop_request_ends_the_search(make, how):
+    pace = Pace()
     m = make(knapsack, n=40)
     m.Params.PoolSearchMode = 2
     m.Params.PoolSolutions = 100000
@@ -263,15 +276,15 @@ def test_a_stop_request_ends_the_search(make, how):
 
     def callback(model, where):
         if where == PMR.Callback.MIPSOL and model.cbGet(PMR.Callback.MIPSOL_SOLCNT) >= 30 and not sent:
-            sent.append(where)  # well into the search: the solve alone finds a few
+            sent.append(time.perf_counter())  # well into the search: the solve alone finds a few
             if how == "terminate":
                 model.terminate()
             else:
                 os.kill(os.getpid(), signal.SIGINT)
 
-    start = time.perf_counter()
     m.optimize(callback)
-    assert m.Status == PMR.INTERRUPTED and time.perf_counter() - start < 30 and m.SolCount >= 1
+    assert m.Status == PMR.INTERRUPTED and m.SolCount >= 1
+    assert time.perf_counter() - sent[0] < POOL_STOP_WITHIN * pace.seconds(), pace.seconds()
     values = [v for v, _ in pool(m, m.getVars())]
     assert values == sorted(values, reverse=True)
 
@@ -332,7 +345,6 @@ def test_a_solution_that_a_later_run_finds_again_counts_once(make, lazy, limit):
     assert [n for _, n in counted] == list(range(1, len(counted) + 1))
     assert m.Status == (PMR.SOLUTION_LIMIT if limit else PMR.OPTIMAL) and m.SolCount == 5
     assert len(counted) == limit if limit else len(counted) > 5
-
 
 
 HUGE_INTEGER_RANGE = """

@@ -10,7 +10,13 @@ from scipy.optimize import Bounds, LinearConstraint, linprog, milp
 
 import rivovivir as pm
 from rivovivir import PMR
+from pace_helpers import Pace
 from solve_helpers import make  # noqa: F401
+
+
+# A model without optimum ends within this many reference solves
+# (pace_helpers; up to about 0.15 here), not at its TimeLimit of 3 s.
+UNBOUNDED_WITHIN = 3
 
 INF = PMR.INFINITY
 DIRECTION_LINE = "Solving for a direction along which the objective improves without end"
@@ -53,11 +59,12 @@ MIP_B = dict(c=[0, -1, 1, -1], rows=[([1, -2, 3, 1], ">", -3), ([-3, 1, 2, -3], 
     (MIP_A, -1), (MIP_A, 0), (MIP_B, 0),
 ])
 def test_a_model_without_optimum_is_unbounded(make, model, presolve):
+    pace = Pace()
     m = build(make(), **model)
     m.Params.Presolve, m.Params.TimeLimit = presolve, 3
     m.optimize()
     assert m.Status == PMR.UNBOUNDED
-    assert m.Runtime < 2
+    assert m.Runtime < UNBOUNDED_WITHIN * pace.seconds(), (m.Runtime, pace.seconds())
     assert m.SolCount == 0
     for read in (lambda: m.ObjVal, lambda: m.getVars()[0].X, lambda: m.ObjBound):
         with pytest.raises(AttributeError):
