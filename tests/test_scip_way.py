@@ -253,8 +253,11 @@ def factor_portfolio(m, seed, scale, reach):
 
 # The factor column's unit comes from its row and the lots' sizes, whatever
 # the row's scale (in a unit of its coefficient SCIP proved a worse point
-# optimal, or the row times 1e4 infeasible).
-@pytest.mark.parametrize("seed, scale, reach", [(3, 1, INF), (10, 1, INF), (3, 1e4, INF), (10, 1e4, 1e8)])
+# optimal, or the row times 1e4 infeasible). Seed 22 within +-1e8: SCIP's
+# point leans on its tolerances in its units and is mended, beyond the gap
+# of its bound until proved again at a finer tolerance.
+@pytest.mark.parametrize("seed, scale, reach", [(3, 1, INF), (10, 1, INF), (3, 1e4, INF), (10, 1e4, 1e8),
+                                                (22, 1, 1e8), (22, 1e4, 1e8)])
 def test_portfolios_with_a_free_factor_column(make, tmp_path, seed, scale, reach):
     m = make()
     truth = factor_portfolio(m, seed, scale, reach)
