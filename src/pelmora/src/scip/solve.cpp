@@ -311,18 +311,23 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
   // of SCIP's bound (SCIP's point leaned on its tolerances in its units, and
   // was mended) is proved again at SCIP's finest feasibility tolerance, from
   // that point; where that run neither ends OPTIMAL nor finds a better
-  // point, the answer stays.
+  // point (or SCIP fails at that tolerance), the answer stays.
   if (a.unsettled && !a.best.empty() && left() > 0.0) {
     host.message(cat("The solution found is not within the gap of SCIP's bound: proving it again at a feasibility "
                      "tolerance of 1e-9\n"));
     ScipCall again = call;
     again.starts.push_back(a.best);
-    Attempt finer = attempt(host, d, r, again, a.objective_size, true, left(), callbacks, counted_before);
+    Attempt finer;
+    try {
+      finer = attempt(host, d, r, again, a.objective_size, true, left(), callbacks, counted_before);
+    } catch (const ScipFailure& f) {
+      host.message(cat(f.message(), ": the first answer stands\n"));
+    }
     auto value = [](const Attempt& t) {
       auto it = t.results->model_number.find(A_ObjVal);
       return it == t.results->model_number.end() ? NAN : it->second;
     };
-    if (finer.results->status == PMR_OPTIMAL || d.sense * (value(finer) - value(a)) < 0.0) {
+    if (finer.results && (finer.results->status == PMR_OPTIMAL || d.sense * (value(finer) - value(a)) < 0.0)) {
       a = std::move(finer);
     } else {
       a.results->model_number[A_Runtime] = host.seconds();
