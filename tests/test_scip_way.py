@@ -253,10 +253,14 @@ def factor_portfolio(m, seed, scale, reach):
 
 # The factor column's unit comes from its row and the lots' sizes, whatever
 # the row's scale (in a unit of its coefficient SCIP proved a worse point
-# optimal, or the row times 1e4 infeasible).
-@pytest.mark.parametrize("seed, scale, reach", [(3, 1, INF), (10, 1, INF), (3, 1e4, INF), (10, 1e4, 1e8)])
+# optimal, or the row times 1e4 infeasible) and its bounds (in a unit of
+# +-1e8 SCIP's point of seed 22 leaned on its tolerances and, mended, lay
+# beyond the gap of its bound; within +-1e10 SCIP found no point in time).
+@pytest.mark.parametrize("seed, scale, reach", [(3, 1, INF), (10, 1, INF), (3, 1e4, INF), (10, 1e4, 1e8),
+                                                (22, 1, 1e8), (22, 1e4, 1e8), (2, 1, 1e10), (0, 1e4, 1e10)])
 def test_portfolios_with_a_free_factor_column(make, tmp_path, seed, scale, reach):
     m = make()
+    m.Params.TimeLimit = 30
     truth = factor_portfolio(m, seed, scale, reach)
     lines = solve_logged(m, tmp_path)
     assert "Solving with SCIP: a model in large units" in lines

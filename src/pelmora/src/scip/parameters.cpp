@@ -35,7 +35,7 @@ Longint count_left(double limit, double used) {
 }  // namespace
 
 ScipLimits set_parameters(ScipSession& s, const ParamValues& p, const ScipModel& m, int sense, double seconds_left,
-                          bool first_level, double nodes_used, double iterations_used) {
+                          bool first_level, double nodes_used, double iterations_used, bool finest) {
   ScipLimits out;
   double scale = m.units.objective;
   set_real(s, "limits/time", std::isfinite(seconds_left) ? std::clamp(seconds_left, 0.0, kLargestTime) : kLargestTime);
@@ -61,8 +61,9 @@ ScipLimits set_parameters(ScipSession& s, const ParamValues& p, const ScipModel&
       s.check(s.api.SCIPresetParam(s.get(), name), "SCIPresetParam");
     s.check(s.api.SCIPsetObjlimit(s.get(), sense * s.api.SCIPinfinity(s.get())), "SCIPsetObjlimit");
   }
-  out.feasibility_tol = std::min({p.get_dbl(P_FeasibilityTol), p.get_dbl(P_IntFeasTol),
-                                  std::max(kFinestTolerance, kGapShare * p.get_dbl(P_MIPGap))});
+  out.feasibility_tol = finest ? kFinestTolerance
+                               : std::min({p.get_dbl(P_FeasibilityTol), p.get_dbl(P_IntFeasTol),
+                                           std::max(kFinestTolerance, kGapShare * p.get_dbl(P_MIPGap))});
   set_real(s, "numerics/feastol", out.feasibility_tol);
   set_real(s, "numerics/dualfeastol", p.get_dbl(P_OptimalityTol));
   set_int(s, "randomization/randomseedshift", p.get_int(P_Seed));

@@ -5,7 +5,8 @@
 //    limits), FeasibilityTol (SCIP's feasibility tolerance, which it also
 //    holds integrality to: the smaller of it and IntFeasTol, and at most a
 //    tenth of MIPGap down to 1e-9, as the epigraph of a quadratic objective
-//    holds only to it and so does the bound), OptimalityTol
+//    holds only to it and so does the bound; 1e-9 in a run that proves an
+//    optimum again, scip/solve.cpp), OptimalityTol
 //    (its dual feasibility tolerance), Seed (its random seed shift),
 //    Presolve 0 (presolve off), PoolSolutions (solutions stored, at least
 //    SCIP's 100);
@@ -36,8 +37,8 @@ struct ScipLimits {
 // Sets SCIP's parameters for a run with `seconds_left`; `first_level` (the
 // only objective, or the highest priority) gets the limits on the
 // objective; `nodes_used` and `iterations_used` were spent by earlier runs of
-// the solve.
+// the solve; `finest`: SCIP's feasibility tolerance at its finest, 1e-9.
 ScipLimits set_parameters(ScipSession& s, const ParamValues& p, const ScipModel& m, int sense, double seconds_left,
-                          bool first_level, double nodes_used, double iterations_used);
+                          bool first_level, double nodes_used, double iterations_used, bool finest);
 
 }  // namespace pelmora::scip

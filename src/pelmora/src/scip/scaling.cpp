@@ -120,6 +120,20 @@ Units choose_units(const ModelData& d, const reformulate::Reformulation& r, cons
     else if (told(through[j])) u.column[j] = unit_of(through[j]);
     else if (coefficients[j] > 0.0) u.column[j] = 1.0 / unit_of(coefficients[j]);
   }
+  // A column with bounds that its rows keep within less (a factor y = b'x
+  // within +-1e8 over lots of 4e5) in a unit of that reach, the others
+  // counted at what their rows let them reach: in a unit of its bounds, SCIP's
+  // point gained beyond MIPGap by leaning on its tolerances, and within
+  // +-1e10 it found no point in a minute.
+  std::vector<double> reached(n, 0.0);
+  for (int j = 0; j < n; ++j)
+    if ((d.vars.type[j] == 'C' || d.vars.type[j] == 'S') && told(rows[j])) reached[j] = rows[j];
+  std::vector<double> within = row_reach(d, reached);
+  for (int j = 0; j < n; ++j) {
+    double bounds = bound_size(d.vars.lb[j], d.vars.ub[j]);
+    double reach = told(rows[j]) ? rows[j] : within[j];
+    if (d.vars.type[j] == 'C' && bounds > 0.0 && told(reach) && reach < bounds) u.column[j] = unit_of(reach);
+  }
   for (int k = 0; k < r.columns.size(); ++k)
     if (r.columns.type[k] == 'C') u.column[n + k] = unit_of(bound_size(r.columns.lb[k], r.columns.ub[k]));
   // The objective in a unit of its coefficients' size, columns in theirs:

@@ -3,8 +3,8 @@
 // unit, or a column counted in millions beside one counted in units, would
 // have its differences swallowed by them. Each continuous column is handed
 // in a unit of its size (x = scale * x': of its bounds, or where it has
-// none, of the reach its rows give it through the other columns' sizes, else
-// of its coefficients), the objective in a unit of its coefficients'
+// none or they are wider, of the reach its rows give it through the other
+// columns' sizes, else of its coefficients), the objective in a unit of its coefficients'
 // size, and each row in a unit of its own; the results are read back in the
 // model's units.
 #pragma once

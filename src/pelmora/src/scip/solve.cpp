@@ -100,7 +100,8 @@ void log_summary(solve::Session& host, const Solution& sol) {
                    number(sol.model_number.at(A_Runtime)), " seconds\n"));
 }
 
-// One solve by SCIP, in units whose objective unit is the size `objective_size` (NAN: of its coefficients).
+// One solve by SCIP, in units whose objective unit is the size `objective_size` (NAN: of its coefficients),
+// at SCIP's finest feasibility tolerance where `finest`.
 struct Attempt {
   std::unique_ptr<Solution> results;
   bool unsettled = false;      // SCIP's optimum is not one on the model's objective (results.h)
@@ -111,7 +112,8 @@ struct Attempt {
 
 // `counted_before`: solutions the loop counted that SCIP does not count itself.
 Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Reformulation& r, const ScipCall& call,
-                double objective_size, double seconds_left, UserCallbacks& callbacks, double counted_before) {
+                double objective_size, bool finest, double seconds_left, UserCallbacks& callbacks,
+                double counted_before) {
   const ParamValues& whole = host.model.env().params;
   // SolutionLimit counts the loop's solutions too.
   ParamValues own = whole;
@@ -151,7 +153,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
   };
   bool first_level = true, new_level = false;
   RunScip run = [&](const ParamValues& p, double left, const std::function<void()>& prepare) {
-    ScipLimits limits = set_parameters(s, p, m, d.sense, left, first_level, host.nodes, host.iterations);
+    ScipLimits limits = set_parameters(s, p, m, d.sense, left, first_level, host.nodes, host.iterations, finest);
     s.set_iteration_limit(limits.iteration_limit);
     prepare();
     callbacks.begin_run(view, new_level, p.get_int(P_SolutionLimit));
@@ -295,7 +297,7 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
     leave_to_squares(centring, cost, constant);
     size = handed_size(d, centring, 1.0, cost, constant, call.starts.back().data());
   }
-  Attempt a = attempt(host, d, r, call, size, left(), callbacks, counted_before);
+  Attempt a = attempt(host, d, r, call, size, false, left(), callbacks, counted_before);
   // An objective known only to SCIP's tolerance in a unit far above its
   // terms at the optimum is solved again in the unit of those terms.
   if (a.unsettled && !a.best.empty() && left() > 0.0 && a.objective_size > 2.0 * a.best_size) {
@@ -303,7 +305,35 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
                      ": solving again in a unit of its terms at the solution found (", number(a.best_size), ")\n"));
     ScipCall again = call;
     again.starts.push_back(a.best);
-    a = attempt(host, d, r, again, a.best_size, left(), callbacks, counted_before);
+    a = attempt(host, d, r, again, a.best_size, false, left(), callbacks, counted_before);
+  }
+  // An optimum whose best point, valued on the model, is still beyond the gap
+  // of SCIP's bound (SCIP's point leaned on its tolerances in its units, and
+  // was mended) is proved again at SCIP's finest feasibility tolerance, from
+  // that point; where that run neither ends OPTIMAL nor finds a better
+  // point (or SCIP fails at that tolerance), the answer stays.
+  if (a.unsettled && !a.best.empty() && left() > 0.0) {
+    host.message(cat("The solution found is not within the gap of SCIP's bound: proving it again at a feasibility "
+                     "tolerance of 1e-9\n"));
+    ScipCall again = call;
+    again.starts.push_back(a.best);
+    Attempt finer;
+    try {
+      finer = attempt(host, d, r, again, a.objective_size, true, left(), callbacks, counted_before);
+    } catch (const ScipFailure& f) {
+      host.message(cat(f.message(), ": the first answer stands\n"));
+    }
+    auto value = [](const Attempt& t) {
+      auto it = t.results->model_number.find(A_ObjVal);
+      return it == t.results->model_number.end() ? NAN : it->second;
+    };
+    if (finer.results && (finer.results->status == PMR_OPTIMAL || d.sense * (value(finer) - value(a)) < 0.0)) {
+      a = std::move(finer);
+    } else {
+      a.results->model_number[A_Runtime] = host.seconds();
+      a.results->model_number[A_IterCount] = host.iterations;
+      a.results->model_number[A_NodeCount] = host.nodes;
+    }
   }
   std::unique_ptr<Solution> sol = std::move(a.results);
   log_summary(host, *sol);
