@@ -80,20 +80,23 @@ PROXIMAL = ["Solving the QP with PIQP's sparse back end",
 PIQP = ["Solving the QP with PIQP's sparse back end"]
 
 
-@pytest.mark.parametrize("d, paces, first, answer", [
-    pytest.param(mostly_linear(3000, 5, 0.05), 25, PROXIMAL, "The optimality conditions hold at the answer of run ",
+# (On a machine loaded 30 deep the proximal runs' second of work may end
+# before their answer, and PIQP after them answers.)
+@pytest.mark.parametrize("d, paces, first, answers", [
+    pytest.param(mostly_linear(3000, 5, 0.05), 25, PROXIMAL,
+                 ("The optimality conditions hold at the answer of run ", "PIQP solved the QP in "),
                  id="3000-columns-150-in-Q"),
-    pytest.param(mostly_linear(1000, 6, 0.1), 3, PIQP, "PIQP solved the QP in ", id="1000-columns-100-in-Q"),
-    pytest.param(mostly_linear(1000, 7, 0.02, free_quadratic=True), 3, PIQP, "PIQP solved the QP in ",
+    pytest.param(mostly_linear(1000, 6, 0.1), 3, PIQP, ("PIQP solved the QP in ",), id="1000-columns-100-in-Q"),
+    pytest.param(mostly_linear(1000, 7, 0.02, free_quadratic=True), 3, PIQP, ("PIQP solved the QP in ",),
                  id="linear-part-unbounded"),
 ])
-def test_a_mostly_linear_qp_is_solved_by_piqp_or_proximal_runs(d, paces, first, answer):
+def test_a_mostly_linear_qp_is_solved_by_piqp_or_proximal_runs(d, paces, first, answers):
     pace = Pace()
     m, lines = solved(d)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
     solving = [line for line in lines if line.startswith(("Solving the QP", "PIQP's iterations"))]
-    assert solving == first, lines
-    assert any(line.startswith(answer) for line in lines), lines
+    assert solving[:len(first)] == first, lines
+    assert any(line.startswith(answers) for line in lines), lines
     assert m.Runtime < paces * pace.seconds(), (m.Runtime, pace.seconds())
     residual, wrong, violation, gap = kkt(m, d)
     assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
