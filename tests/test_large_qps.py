@@ -67,20 +67,36 @@ def test_a_large_qp_in_other_units_is_solved_alike(d, backend, s):
 
 # A QP whose Q involves few of its columns is mostly an LP: ProxQP's steps
 # change its active rows a few at a time (about 20 s on the QP of 3000
-# columns here), and HiGHS's QP solver alone takes its Q for non-convex. Runs
-# of HiGHS's QP solver with a proximal term solve it, the first from the
-# linear part's optimum (where that has one), each further one from the last.
-@pytest.mark.parametrize("d, paces", [
-    pytest.param(mostly_linear(3000, 5, 0.05), 25, id="3000-columns-150-in-Q"),
-    pytest.param(mostly_linear(1000, 6, 0.1), 3, id="1000-columns-100-in-Q"),
-    pytest.param(mostly_linear(1000, 7, 0.02, free_quadratic=True), 3, id="linear-part-unbounded"),
+# columns here), and HiGHS's QP solver alone takes its Q for non-convex.
+# PIQP solves it where its iterations are quick; where its factorisations
+# are foreseen slow (random rows over 3000 columns), runs of HiGHS's QP
+# solver with a proximal term solve it first, the first from the linear
+# part's optimum (where that has one), each further one from the last.
+# (The proximal runs went first on all of them, and took up to 2 s on
+# mostly linear QPs that PIQP solves in hundredths, proving nothing on some.)
+PROXIMAL = ["Solving the QP with PIQP's sparse back end",
+            "PIQP's iterations are foreseen slow: the next solver goes first",
+            "Solving the QP with a proximal term"]
+PIQP = ["Solving the QP with PIQP's sparse back end"]
+
+
+# (On a machine loaded 30 deep the proximal runs' second of work may end
+# before their answer, and PIQP after them answers.)
+@pytest.mark.parametrize("d, paces, first, answers", [
+    pytest.param(mostly_linear(3000, 5, 0.05), 25, PROXIMAL,
+                 ("The optimality conditions hold at the answer of run ", "PIQP solved the QP in "),
+                 id="3000-columns-150-in-Q"),
+    pytest.param(mostly_linear(1000, 6, 0.1), 3, PIQP, ("PIQP solved the QP in ",), id="1000-columns-100-in-Q"),
+    pytest.param(mostly_linear(1000, 7, 0.02, free_quadratic=True), 3, PIQP, ("PIQP solved the QP in ",),
+                 id="linear-part-unbounded"),
 ])
-def test_a_mostly_linear_qp_is_solved_by_proximal_runs(d, paces):
+def test_a_mostly_linear_qp_is_solved_by_piqp_or_proximal_runs(d, paces, first, answers):
     pace = Pace()
     m, lines = solved(d)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
-    assert "Solving the QP with a proximal term" in lines
-    assert any(line.startswith("The optimality conditions hold at the answer of run ") for line in lines)
+    solving = [line for line in lines if line.startswith(("Solving the QP", "PIQP's iterations"))]
+    assert solving[:len(first)] == first, lines
+    assert any(line.startswith(answers) for line in lines), lines
     assert m.Runtime < paces * pace.seconds(), (m.Runtime, pace.seconds())
     residual, wrong, violation, gap = kkt(m, d)
     assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6

@@ -119,8 +119,10 @@ std::optional<int> QpSecondWay::first_run(LevelOutcome& out) {
   // The solvers before HiGHS's QP solver, each where those before proved nothing.
   while (next_ < order_.size() && order_[next_] != QpSolver::Highs) {
     bool piqp = is_piqp(order_[next_]);
+    size_t solvers = order_.size();
     if (std::optional<int> ended = run_next(out)) return ended;
-    if (piqp && phase_one_) {
+    bool put_off = order_.size() > solvers;  // the phase one waits for its run after the proximal runs
+    if (piqp && phase_one_ && !put_off) {
       int rows = phase_one_();
       phase_one_ = nullptr;
       if (rows != kHighsModelStatusUnknown && rows != kHighsModelStatusOptimal) return rows;
@@ -138,8 +140,16 @@ std::optional<int> QpSecondWay::run_next(LevelOutcome& out) {
     deadline_.reset();
     return ended;
   }
-  bool followed = std::any_of(order_.begin() + static_cast<std::ptrdiff_t>(next_), order_.end(), is_piqp);
-  return solve_apart(s_, qp_, solver, options_, objectives_, out, &phase_one_, followed);
+  // ProxQP hands over to PIQP where it stalls, PIQP to the proximal runs.
+  auto later = order_.begin() + static_cast<std::ptrdiff_t>(next_);
+  auto proximal = std::find(later, order_.end(), QpSolver::ProximalRuns);
+  bool followed = is_piqp(solver) ? proximal != order_.end() : std::any_of(later, order_.end(), is_piqp);
+  bool put_off = false;
+  std::optional<int> ended = solve_apart(s_, qp_, solver, options_, objectives_, out, &phase_one_, followed, &put_off);
+  // PIQP put off before its first iteration runs after the proximal runs.
+  if (put_off) order_.insert(proximal + 1, solver);
+  put_off_ = put_off_ || put_off;
+  return ended;
 }
 
 void QpSecondWay::cap_run() { capped_ = cap(s_.highs); }

@@ -62,6 +62,9 @@ class QpSecondWay {
     auto highs = std::find(order_.begin(), order_.end(), QpSolver::Highs);
     return std::any_of(order_.begin(), highs, is_piqp);
   }
+  // Whether PIQP, first, was put off till after the proximal runs (its
+  // iterations foreseen slow): others ran before it then.
+  bool piqp_put_off() const { return put_off_; }
   // Where PIQP runs before HiGHS's QP solver, the run of the rows and bounds
   // alone (solve/settle.h) waits for it: `phase_one` runs it once PIQP has
   // run a while, or where PIQP proved nothing, before the next solver
@@ -128,6 +131,7 @@ class QpSecondWay {
   std::vector<QpSolver> order_;
   size_t next_ = 0;
   bool capped_ = false, tried_ = false;
+  bool put_off_ = false;  // PIQP put off till after the proximal runs
   // The end of the proximal runs that go first; none after them.
   std::optional<WorkDeadline> deadline_;
 };

@@ -110,7 +110,8 @@ std::vector<QpSolver> solver_order(const LinearForm& f) {
   QpSolver proxqp = dense ? QpSolver::ProxqpDense : QpSolver::ProxqpSparse;
   std::vector<QpSolver> order;
   if (s.columns + s.rows <= kSmallQp) order = {QpSolver::Highs, piqp, proxqp};
-  else if (s.quadratic_columns <= kFewQuadratic * s.columns) order = {QpSolver::ProximalRuns, piqp, proxqp, QpSolver::Highs};
+  else if (s.quadratic_columns <= kFewQuadratic * s.columns)
+    order = {piqp, QpSolver::ProximalRuns, proxqp, QpSolver::Highs};
   else if (!dense && f.hessian_definite && s.coupled && !s.equalities) order = {proxqp, piqp, QpSolver::Highs};
   else order = {piqp, proxqp, QpSolver::Highs};
   if (proxqp == QpSolver::ProxqpSparse) {
@@ -123,7 +124,7 @@ std::vector<QpSolver> solver_order(const LinearForm& f) {
 
 std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const std::function<RunLimits()>& options,
                                const std::vector<int>& objectives, LevelOutcome& out,
-                               std::function<int()>* phase_one, bool followed) {
+                               std::function<int()>* phase_one, bool followed, bool* put_off) {
   const LinearForm& f = qp.form();
   const char* who = is_piqp(solver) ? "PIQP" : "ProxQP";
   RunLimits limits = options();
@@ -133,7 +134,7 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
                 "Highs_getDoubleOptionValue");
   budget.iterations = limits.iteration_limit;
   budget.stop = [&s] { return s.stop_between_slices(); };
-  budget.hand_over_when_stalled = followed && !is_piqp(solver);
+  budget.hand_over_when_stalled = followed;
   // A run of PIQP that goes on past its first moments may be one on a QP
   // without a point, which it takes long to tell: the phase one runs then.
   int rows = kHighsModelStatusUnknown;
@@ -190,8 +191,15 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
       case QpAnswer::End::NoPoint:
         return rows;  // infeasible, or the status of a stop or a limit that ended the phase one
       case QpAnswer::End::Stalled:
+        if (answer.iterations == 0.0) {  // PIQP's iterations foreseen slow
+          s.message(cat(who, "'s iterations are foreseen slow: the next solver goes first\n"));
+          if (put_off) *put_off = true;
+          return std::nullopt;
+        }
+        // PIQP tries the QP in its own units first.
         s.message(cat(who, " stalled after ", answer.iterations, " iterations and ", std::round(took * 100.0) / 100.0,
-                      " seconds: the next solver takes over\n"));
+                      piqp && !own ? " seconds\n" : " seconds: the next solver takes over\n"));
+        if (piqp && !own) continue;
         return std::nullopt;
       case QpAnswer::End::Solved:
         break;

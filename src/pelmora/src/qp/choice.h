@@ -26,8 +26,11 @@ enum class QpSolver { Highs, ProximalRuns, PiqpSparse, PiqpDense, ProxqpSparse, 
 // row. PIQP first on most QPs (an interior-point method: its iterations are
 // few whatever the QP's shape, where ProxQP's stall on ill-conditioned rows
 // and equalities); HiGHS's active-set method first on small QPs (its steps
-// are cheap there, and it ends at a vertex); the proximal runs first on large
-// ones whose Q involves few of the columns (mostly simplex steps there);
+// are cheap there, and it ends at a vertex); on larger ones whose Q involves
+// few of the columns PIQP first where its iterations are quick, handing
+// over to the proximal runs (mostly simplex steps there) where its
+// factorisations are foreseen slow or its steps stall (qp/piqp/watched_run.h),
+// and running after them where they prove nothing;
 // ProxQP first where Q is sparse, positive definite, couples its columns
 // and no row is an equality (measured: ProxQP there 2 to 50 times faster
 // than PIQP, which needs many iterations to reach the tolerance), and
@@ -53,10 +56,13 @@ bool is_piqp(QpSolver solver);
 // decides).
 // `phase_one` (where given and set, PIQP's runs only): the run of the rows
 // and bounds alone, made (and cleared) once PIQP has run a while; its status
-// ends the level where it proves anything but a point. `followed`: PIQP runs after it,
-// so that a run of ProxQP that stalls hands over (qp/pace.h).
+// ends the level where it proves anything but a point. `followed`: a solver
+// runs after it to which it hands over where it stalls (ProxQP: PIQP,
+// qp/pace.h; PIQP: the proximal runs, qp/piqp/watched_run.h). `put_off`,
+// where given, is set where PIQP handed over before its first iteration.
 std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const std::function<RunLimits()>& options,
                                const std::vector<int>& objectives, LevelOutcome& out,
-                               std::function<int()>* phase_one = nullptr, bool followed = false);
+                               std::function<int()>* phase_one = nullptr, bool followed = false,
+                               bool* put_off = nullptr);
 
 }  // namespace pelmora::solve

@@ -363,8 +363,12 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
       return out;
     }
     if (qp->piqp_before_highs()) {
-      bool again = !qp->piqp_first();  // the phase one above ran and told nothing
-      qp->phase_one_after_piqp([&, again] { return settle_rows_alone(s, c, scaled->form(), options, objectives, again); });
+      // Again where the phase one above ran and told nothing, or where the
+      // proximal runs went before PIQP after all.
+      bool before = !qp->piqp_first();
+      qp->phase_one_after_piqp([&, before] {
+        return settle_rows_alone(s, c, scaled->form(), options, objectives, before || qp->piqp_put_off());
+      });
     }
     if (std::optional<int> first = qp->first_run(out)) {
       // ProxQP's answer, held apart, in the QP's own units.

@@ -21,8 +21,10 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include <piqp/piqp.hpp>
 
@@ -40,6 +42,22 @@ constexpr double kStopInterval = 0.01;
 // A factorisation is begun where it is foreseen to end at most this long
 // past the budget.
 constexpr double kOverrun = 0.5;
+// A run that hands over where it stalls does so where each of its last
+// kStalledIterations steps went less than kShortStep of the way the
+// direction allowed (the larger of the primal and the dual step): on the
+// QPs it solves, its steps go most of the way; on one it does not (a mostly
+// linear QP whose columns reach 1e3) they went a hundredth of it, 250 times
+// (30 ms each on 3,000 columns).
+constexpr int kStalledIterations = 10;
+constexpr double kShortStep = 0.1;
+// Such a run is not begun where its iterations are slow: where
+// kTypicalIterations factorisations, each as long as its first is foreseen,
+// would take over kQuickRun seconds. On a mostly linear QP of 3,000 columns
+// with random rows (a factorisation foreseen at 0.04 s) PIQP took 0.7 to 1 s
+// and the proximal runs 0.55; on the standard test set's mostly linear QPs
+// (foreseen at 0.003 s at most) PIQP took 0.01 to 0.4 s and those runs 0.1
+// to 2 s, proving nothing on some.
+constexpr double kTypicalIterations = 25, kQuickRun = 0.25;
 
 struct Ended {
   QpAnswer::End end;
@@ -60,6 +78,21 @@ class Watch {
       asked_no_point_ = true;
       if (budget_.no_point()) throw Ended{QpAnswer::End::NoPoint};
     }
+    if (step_) {
+      // Once an iteration, its step read after it.
+      auto [iteration, step] = step_();
+      if (iteration > iteration_) {
+        iteration_ = iteration;
+        short_steps_ = step < kShortStep ? short_steps_ + 1 : 0;
+        if (short_steps_ >= kStalledIterations) throw Ended{QpAnswer::End::Stalled};
+      }
+    }
+  }
+  // Where the budget asks a run that stalls to hand over: `step` tells the
+  // iterations made and the last one's step (set once the solver has been
+  // set up: it reads the solver's results).
+  void judge_steps(std::function<std::pair<long, double>()> step) {
+    if (budget_.hand_over_when_stalled) step_ = std::move(step);
   }
   // Before a factorisation: check(), and ends the run where the
   // factorisation, as long as the last one (as `first_guess` before the
@@ -81,6 +114,9 @@ class Watch {
   Clock::time_point start_, asked_, factorising_;
   double factorised_ = -1.0;  // the last factorisation's seconds
   bool asked_no_point_ = false;
+  std::function<std::pair<long, double>()> step_;
+  long iteration_ = 0;
+  int short_steps_ = 0;
 };
 
 // PIQP's preconditioner `Base`, which checks `watch` once an iteration.
@@ -166,17 +202,18 @@ class WatchedSolver : public Solver, public std::enable_shared_from_this<Watched
  public:
   void watch(Watch* w) { this->m_preconditioner.watch = w; }
   // After setup: the KKT solver wrapped, `first_guess` (given PIQP's) the
-  // seconds its first factorisation is foreseen to take.
+  // seconds its first factorisation is foreseen to take; those seconds.
   template <class Guess>
-  void watch_factorisations(Watch& w, Guess first_guess) {
+  double watch_factorisations(Watch& w, Guess first_guess) {
     using System = std::remove_reference_t<decltype(this->m_kkt_system)>;
     auto& kkt = this->m_kkt_system.*Inside<System>::kkt_solver_of();
-    if (!kkt) return;  // PIQP refused the QP: its solve says so
+    if (!kkt) return 0.0;  // PIQP refused the QP: its solve says so
     constexpr int kind = std::is_same_v<decltype(this->m_data), piqp::dense::Data<double>> ? piqp::PIQP_DENSE
                                                                                              : piqp::PIQP_SPARSE;
     double guess = first_guess(*kkt);
     kkt = std::make_unique<WatchedKkt<kind>>(std::move(kkt), w, guess,
                                              std::weak_ptr<void>(this->shared_from_this()));
+    return guess;
   }
 };
 
@@ -205,7 +242,15 @@ QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double t
     auto begin = std::chrono::steady_clock::now();
     step_beside(setup(solver.shared_from_this()), [&watch] { watch.check(); }, kStopInterval);
     set_up = true;
-    solver.watch_factorisations(watch, first_guess);
+    double factorising = solver.watch_factorisations(watch, first_guess);
+    if (budget.hand_over_when_stalled && factorising * kTypicalIterations > kQuickRun) {
+      answer.end = QpAnswer::End::Stalled;  // before its first iteration
+      return answer;
+    }
+    watch.judge_steps([&solver] {
+      const auto& info = solver.result().info;
+      return std::pair<long, double>(static_cast<long>(info.iter), std::max(info.primal_step, info.dual_step));
+    });
     answer.setting_out = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     watch.check();  // the setting out may take a while on a large QP
     status = solver.solve();
