@@ -9,7 +9,9 @@ same models (benchmarks/miqp_families.py), with each family's times.
 made), in a process of its own. For each family the script prints the
 total wall time of the solves (of each the median of three runs where one
 takes under a second), the answers that were not OPTIMAL or that
-miss SCIP's optimum by more than MIPGap, and the ratios module / baseline
+miss SCIP's optimum by more than MIPGap (an answer better than SCIP's
+optimum whose point holds the model counts as right, and is listed as
+such), and the ratios module / baseline
 and module / SCIP (the targets: at most 1 against the baseline, and at
 most 1.5 against SCIP where SCIP is the faster)."""
 import argparse
@@ -50,7 +52,8 @@ def solve_module(names, time_limit):
             seconds, m = timed(lambda: families.build_module(pm, spec, {"TimeLimit": time_limit})[0],
                                lambda m: m.optimize())
             out[f"{family}|{name}"] = {"seconds": seconds, "status": m.Status,
-                                       "value": m.ObjVal if m.SolCount else None}
+                                       "value": m.ObjVal if m.SolCount else None,
+                                       "x": m.getAttr("X", m.getVars()) if m.SolCount else None}
     return out
 
 
@@ -73,13 +76,25 @@ def baseline(build_dir, names, time_limit):
     return json.loads(done.stdout.strip().splitlines()[-1])
 
 
-def right(entry, truth, gap=1e-4):
-    """OPTIMAL and within the gap of SCIP's optimum (when SCIP proved one)."""
+def beats_scip(entry, truth, spec, gap=1e-4):
+    """Better than SCIP's optimum by more than the gap, at a point that holds
+    the model: SCIP's optimum is wrong."""
+    if entry.get("x") is None or truth["status"] != "optimal" or truth["value"] is None:
+        return False
+    better = spec.sense * (truth["value"] - entry["value"])
+    return better > 2 * gap * max(abs(truth["value"]), 1e-9) + 1e-6 and \
+        families.violation(spec, entry["x"]) <= 1e-6
+
+
+def right(entry, truth, spec, gap=1e-4):
+    """OPTIMAL and within the gap of SCIP's optimum (when SCIP proved one),
+    or beyond it at a point that holds the model."""
     if entry["status"] != 2 or entry["value"] is None:
         return False
     if truth["status"] != "optimal" or truth["value"] is None:
         return True
-    return abs(entry["value"] - truth["value"]) <= 2 * gap * max(abs(truth["value"]), 1e-9) + 1e-6
+    close = abs(entry["value"] - truth["value"]) <= 2 * gap * max(abs(truth["value"]), 1e-9) + 1e-6
+    return close or beats_scip(entry, truth, spec, gap)
 
 
 def main():
@@ -100,21 +115,26 @@ def main():
     if base:
         header += f" {'base s':>8s} {'wrong':>5s} {'mod/base':>8s}"
     print(header)
+    specs = {f"{family}|{name}": spec for family in names for name, spec in families.FAMILIES[family]()}
     for family in names:
         keys = [k for k in module if k.split("|")[0] == family]
         t_mod = sum(module[k]["seconds"] for k in keys)
         t_scip = sum(scip[k]["seconds"] for k in keys)
-        wrong = [k.split("|")[1] for k in keys if not right(module[k], scip[k])]
+        wrong = [k.split("|")[1] for k in keys if not right(module[k], scip[k], specs[k])]
         line = f"{family:26s} {len(keys):6d} {t_mod:9.2f} {len(wrong):5d} {t_scip:8.2f} {t_mod / t_scip:8.2f}"
         if base:
             t_base = sum(base[k]["seconds"] for k in keys)
-            base_wrong = sum(not right(base[k], scip[k]) for k in keys)
+            base_wrong = sum(not right(base[k], scip[k], specs[k]) for k in keys)
             line += f" {t_base:8.2f} {base_wrong:5d} {t_mod / t_base:8.2f}"
         print(line, flush=True)
         for name in wrong:
             k = f"{family}|{name}"
             print(f"    {name}: status {module[k]['status']}, value {module[k]['value']}; "
                   f"SCIP {scip[k]['status']}, {scip[k]['value']}")
+        for k in keys:
+            if beats_scip(module[k], scip[k], specs[k]):
+                print(f"    {k.split('|')[1]}: value {module[k]['value']} at a point that holds the model, "
+                      f"beyond SCIP's optimum {scip[k]['value']}")
 
 
 if __name__ == "__main__":

@@ -235,6 +235,27 @@ FAMILIES = {
 }
 
 
+def violation(spec, x):
+    """The largest amount by which x breaks the model: its bounds, its
+    integers (a semi-continuous column's 0 or range), rows and quadratic
+    constraints, each relative to the size of its terms at x (at least 1)."""
+    x = np.asarray(x, dtype=float)
+    worst = [0.0]
+    for j, t in enumerate(spec.vtype):
+        if t == "S" and abs(x[j]) <= 1e-9:
+            continue
+        size = max(1.0, abs(x[j]))
+        worst.append(max(spec.lb[j] - x[j], x[j] - spec.ub[j]) / size)
+        if t in "BI":
+            worst.append(abs(x[j] - round(x[j])))
+    ax, size = spec.A @ x, np.abs(spec.A) @ np.abs(x) + 1.0
+    worst += list(np.maximum(spec.lo - ax, ax - spec.hi) / size)
+    for q, a, rhs in spec.qcons:
+        size = np.abs(x) @ np.abs(q) @ np.abs(x) + np.abs(a) @ np.abs(x) + abs(rhs) + 1.0
+        worst.append((x @ q @ x + a @ x - rhs) / size)
+    return max(worst)
+
+
 def row_constraints(spec):
     """Each row as (columns, coefficients, sense, side): an equality once,
     a range as its two sides."""

@@ -13,6 +13,7 @@ import rivovivir as pm
 from rivovivir import PMR
 from scip_helpers import pool, solve, to_scip
 from solve_helpers import ITEM_CAPACITY, ITEM_VALUES, ITEM_WEIGHTS, eight_items, make  # noqa: F401
+from test_scip_way import fits_within, solve_logged
 
 
 def item_values():
@@ -132,6 +133,40 @@ def test_mode_2_steps_take_time_of_the_order_of_the_solve(make):
     assert [v for v, _ in entries] == pytest.approx(sorted(truth.values())[:6], rel=1e-7)
     for value, z in entries:
         assert value == pytest.approx(truth[z], rel=1e-7)
+
+
+def ill_conditioned_fit(m):
+    """min |Ax - b|^2 over three integers in [-50, 50] (m._x), A of condition
+    about 30, beside a row in units of 1e6 (SCIP solves it first): SCIP's
+    first solve takes a fraction of a second, while its third step of a pool
+    search ran for minutes, its bound far below 0 (the least fit there is)."""
+    rng = np.random.default_rng(404)
+    a, b = rng.normal(0, 1, (5, 3)), rng.normal(0, 3, 5)
+    a = a @ np.diag(np.logspace(0, 1.75, 3)) @ rng.normal(0, 1, (3, 3))
+    x = m.addMVar(3, lb=-50, ub=50, vtype=PMR.INTEGER)
+    m._x, m._a, m._b = x.tolist(), a, b
+    m.addConstr(1e6 * x.sum() <= 1e8)
+    m.setObjective((a @ x - b) @ (a @ x - b))
+    return m
+
+
+def test_mode_2_a_step_far_past_the_solve_goes_to_the_loop(make, tmp_path):
+    # A step that runs past 20 times the solve's time and 5 s more hands the
+    # model to the cutting-plane loop, whose pool search finds the rest.
+    before = time.perf_counter()
+    make(ill_conditioned_fit).optimize()
+    before = time.perf_counter() - before
+    m = make(ill_conditioned_fit)
+    m.Params.PoolSearchMode, m.Params.PoolSolutions = 2, 5
+    m.Params.TimeLimit = 60 * before + 30
+    lines = solve_logged(m, tmp_path)
+    entries = pool(m, m._x)
+    assert m.Status == PMR.OPTIMAL and len(entries) == 5
+    truth = fits_within(m._a, m._b, entries[-1][0] + 1e-6, -50, 50)[:5]
+    assert [v for v, _ in entries] == pytest.approx([v for v, _ in truth], rel=1e-7)
+    assert [p for _, p in entries] == [p for _, p in truth]
+    assert any(line.startswith("A step of the pool search ran past") and
+               line.endswith("solving with the cutting-plane loop") for line in lines)
 
 
 def test_mode_2_ends_when_no_solution_is_left(make):

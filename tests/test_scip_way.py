@@ -149,6 +149,18 @@ def free_integer_fit(m):
     return 2.58  # at (1, 1, 2)
 
 
+def fits_within(a, b, worst, lower=-np.inf, upper=np.inf):
+    """Every integer x within [lower, upper] whose fit |Ax - b|^2 is at most
+    `worst`, as (fit, x) best first: those in the box around the continuous
+    fit that the ellipsoid of that level spans."""
+    centre = np.linalg.lstsq(a, b, rcond=None)[0]
+    level = worst - np.sum((a @ centre - b) ** 2)
+    reach = np.sqrt(max(level, 0.0) * np.diag(np.linalg.inv(a.T @ a)))
+    box = [range(int(max(lower, np.ceil(c - r))), int(min(upper, np.floor(c + r))) + 1) for c, r in zip(centre, reach)]
+    fits = sorted((float(np.sum((a @ np.array(z) - b) ** 2)), z) for z in itertools.product(*box))
+    return [f for f in fits if f[0] <= worst]
+
+
 def integer_least_squares(seed):
     """min |Ax - b|^2 over free integers x, sum x <= 100 in units of 1e6:
     the truth from every integer point within the ellipsoid that the
@@ -160,11 +172,8 @@ def integer_least_squares(seed):
         x = m.addMVar(n, lb=-INF, vtype=PMR.INTEGER)
         m.addConstr(1e6 * x.sum() <= 1e8)
         m.setObjective((a @ x - b) @ (a @ x - b))
-        centre = np.linalg.lstsq(a, b, rcond=None)[0]
-        level = np.sum((a @ np.round(centre) - b) ** 2) - np.sum((a @ centre - b) ** 2)
-        reach = np.sqrt(level * np.diag(np.linalg.inv(a.T @ a)))
-        box = [range(int(np.ceil(c - r)), int(np.floor(c + r)) + 1) for c, r in zip(centre, reach)]
-        return min(np.sum((a @ np.array(z) - b) ** 2) for z in itertools.product(*box))
+        rounded = np.round(np.linalg.lstsq(a, b, rcond=None)[0])
+        return fits_within(a, b, np.sum((a @ rounded - b) ** 2) + 1e-9)[0][0]
     return build
 
 
