@@ -26,12 +26,19 @@ class SparseDefinite {
   // most the dense part is factorised with (0: as many as suit).
   bool positive(double shift, double threshold, int threads);
 
+  // The entries of L below its diagonal, and the multiply-adds of a
+  // factorisation made sparse throughout (half the sum of the squares of
+  // L's column counts).
+  double factor_entries() const { return factor_entries_; }
+  double factor_updates() const { return factor_updates_; }
+
  private:
   int k_, dense_from_;             // columns from dense_from_ on go dense
   std::vector<int> start_, row_;   // P A P''s upper triangle by columns
   std::vector<double> value_;
   std::vector<int> parent_;        // the elimination tree (-1: a root)
   std::vector<long> column_start_;  // of each sparse column of L
+  double factor_entries_ = 0.0, factor_updates_ = 0.0;
   CheckStop* stop_;
 };
 

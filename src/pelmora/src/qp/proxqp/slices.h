@@ -71,8 +71,10 @@ QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, 
         qp_object->solve();
         return true;
       }, [&] {
-        if (seconds_since(start) >= budget.seconds) throw Left{QpAnswer::End::TimeLimit};
+        double now = seconds_since(start);
+        if (now >= budget.seconds) throw Left{QpAnswer::End::TimeLimit};
         if (budget.stop && budget.stop()) throw Left{QpAnswer::End::Stopped};
+        if (budget.hand_over_when_stalled && now >= budget.hand_over_after) throw Left{QpAnswer::End::Stalled};
       }, kStopInterval);
     } catch (const Left& stopped) {
       left = true;
@@ -98,8 +100,9 @@ QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, 
     if (iterations >= budget.iterations) return QpAnswer::End::IterationLimit;
     if (budget.stop && budget.stop()) return QpAnswer::End::Stopped;
     if (budget.hand_over_when_stalled &&
-        pace.stalls(seconds_since(start), iterations,
-                    std::max(qp.results.info.pri_res, qp.results.info.dua_res), qp.settings.eps_abs))
+        (pace.stalls(seconds_since(start), iterations,
+                     std::max(qp.results.info.pri_res, qp.results.info.dua_res), qp.settings.eps_abs) ||
+         seconds_since(start) >= budget.hand_over_after))
       return QpAnswer::End::Stalled;
     qp.settings.initial_guess = InitialGuessStatus::WARM_START_WITH_PREVIOUS_RESULT;
     if (took < kShortSlice) per_slice *= 2.0;
