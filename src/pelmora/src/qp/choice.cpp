@@ -64,8 +64,9 @@ constexpr double kFilledFactor = 50;
 // columns of each row of at most kCoupledRow entries coupled (as
 // eliminating the row leaves them; longer rows go last in the order and fill
 // in little), at kSecondsPerUpdate a multiply-add (as qp/piqp foresees its
-// first). Past kMostPairs couplings nothing is foreseen.
-constexpr double kPiqpFactorisations = 20, kSecondsPerUpdate = 1e-9, kMostPairs = 2e7;
+// first). Past kMostPairs couplings or kMostEntries entries of that factor
+// (the count takes a while and heeds no stop) nothing is foreseen.
+constexpr double kPiqpFactorisations = 20, kSecondsPerUpdate = 1e-9, kMostPairs = 2e7, kMostEntries = 5e7;
 constexpr size_t kCoupledRow = 50;
 
 struct Shape {
@@ -97,10 +98,12 @@ Shape shape_of(const LinearForm& f) {
   return s;
 }
 
-// Whether Q's own factor holds more than kFilledFactor entries per column of Q.
+// Whether Q's own factor holds more than kFilledFactor entries per column
+// of Q (counted no further than that).
 bool factor_fills(const LinearForm& f, const Shape& s) {
-  SparseDefinite q(f.num_col(), f.hessian_start, f.hessian_index, f.hessian_value, nullptr);
-  return q.factor_entries() > kFilledFactor * s.quadratic_columns;
+  double most = kFilledFactor * s.quadratic_columns;
+  SparseDefinite q(f.num_col(), f.hessian_start, f.hessian_index, f.hessian_value, nullptr, most);
+  return q.factor_entries() > most;
 }
 
 // The seconds of PIQP's sparse run on `f` as foreseen above (INFINITY: not foreseen).
@@ -125,7 +128,8 @@ double piqp_run_foreseen(const LinearForm& f) {
     index[e] = pairs[e].second;
   }
   for (int j = 0; j < n; ++j) start[j + 1] += start[j];
-  SparseDefinite pattern(n, start, index, std::vector<double>(pairs.size(), 1.0), nullptr);
+  SparseDefinite pattern(n, start, index, std::vector<double>(pairs.size(), 1.0), nullptr, kMostEntries);
+  if (!pattern.counted_all()) return INFINITY;
   return kPiqpFactorisations * pattern.factor_updates() * kSecondsPerUpdate;
 }
 

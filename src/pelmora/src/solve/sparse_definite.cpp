@@ -44,7 +44,7 @@ std::unique_ptr<double[]> zeroed(int m, CheckStop* stop) {
 }  // namespace
 
 SparseDefinite::SparseDefinite(int k, const std::vector<int>& start, const std::vector<int>& index,
-                               const std::vector<double>& value, CheckStop* stop)
+                               const std::vector<double>& value, CheckStop* stop, double most_entries)
     : k_(k), dense_from_(k), start_(k + 1, 0), parent_(k, -1), column_start_(1, 0), stop_(stop) {
   std::vector<int> order = fill_reducing_order(k, start, index, value), place(k);
   for (int i = 0; i < k; ++i) place[order[i]] = i;
@@ -80,9 +80,14 @@ SparseDefinite::SparseDefinite(int k, const std::vector<int>& start, const std::
       poll(stop_);
       poll_at = entries + kWorkBetweenPolls;
     }
+    if (static_cast<double>(entries) > most_entries) {
+      counted_all_ = false;
+      break;
+    }
   }
   factor_entries_ = static_cast<double>(entries);
   for (long count : below) factor_updates_ += 0.5 * static_cast<double>(count) * static_cast<double>(count);
+  if (!counted_all_) return;
   // The least column from which on L is filled in to kDenseShare.
   double filled = 0.0;
   for (int j = k - 1; j >= 0 && k - j <= kDenseMost; --j) {
