@@ -29,6 +29,9 @@ Models (seeded, built as numpy and scipy arrays):
                of n + 10 returns, scaled 1e-8, sum x = 1, a return floor; n = 200
   box n        min 1/2 x'Qx + c'x over -1 <= x <= 1, Q = B'B + 0.1 I, B
                sparse with three entries a column; n = 2500
+  lasso n      min 1/2 |Ax - b|^2 + l sum t over -t <= x <= t, A sparse
+               (2n x n, ten entries a column), b from a sparse x plus noise,
+               l a tenth of |A'b|_inf; n = 1000
 
 The peers live in a separate virtual environment (benchmarks/README.md):
     /work/benchenv/bin/python benchmarks/bench_qp.py [--repeat 3] [--highs-limit 60]
@@ -148,6 +151,21 @@ def box(n, seed):
     b = sp.csc_matrix((rng.standard_normal(3 * n), (rng.integers(0, n, 3 * n), np.repeat(np.arange(n), 3))), (n, n))
     return dict(q=(b.T @ b + 0.1 * sp.eye(n)).tocsc(), c=rng.standard_normal(n), a=sp.csr_matrix(np.ones((1, n))),
                 lower=np.full(1, -np.inf), upper=np.full(1, float(n)), lb=-np.ones(n), ub=np.ones(n), dense=False)
+
+
+def lasso(n, seed):
+    rng = np.random.default_rng(seed)
+    a = sp.csc_matrix((rng.standard_normal(10 * n), (rng.integers(0, 2 * n, 10 * n), np.repeat(np.arange(n), 10))),
+                      (2 * n, n))
+    truth = np.where(rng.uniform(size=n) < 0.1, rng.standard_normal(n), 0.0)
+    b = a @ truth + 0.1 * rng.standard_normal(2 * n)
+    weight = 0.1 * np.abs(a.T @ b).max()
+    # Columns x then t; rows x - t <= 0 and -x - t <= 0.
+    eye = sp.eye(n)
+    return dict(q=sp.block_diag([a.T @ a, sp.csc_matrix((n, n))]).tocsc(), c=np.concatenate([-(a.T @ b), np.full(n, weight)]),
+                a=sp.vstack([sp.hstack([eye, -eye]), sp.hstack([-eye, -eye])]).tocsr(), lower=np.full(2 * n, -np.inf),
+                upper=np.zeros(2 * n), lb=np.concatenate([np.full(n, -np.inf), np.zeros(n)]), ub=np.full(2 * n, np.inf),
+                dense=False)
 
 
 def module_model(d):
@@ -275,7 +293,8 @@ def by_highs(d, limit):
 MODELS = [("sparse", 1000, sparse_family), ("sparse", 3000, sparse_family), ("sparse", 10000, sparse_family),
           ("portfolio", 100, portfolio), ("portfolio", 300, portfolio), ("portfolio", 1000, portfolio),
           ("mpc", 50, mpc), ("mpc", 200, mpc), ("mostly-linear", 3000, mostly_linear),
-          ("rank-one", 1371, rank_one), ("svm", 1000, svm), ("covariance", 200, covariance), ("box", 2500, box)]
+          ("rank-one", 1371, rank_one), ("svm", 1000, svm), ("covariance", 200, covariance), ("box", 2500, box),
+          ("lasso", 1000, lasso)]
 TARGETS = {("sparse", 1000): 0.5, ("sparse", 3000): 10.0}
 # Runs of each side go on until they took RUN_FOR seconds, MOST_RUNS at most.
 RUN_FOR, MOST_RUNS = 1.0, 50

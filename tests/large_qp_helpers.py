@@ -167,11 +167,28 @@ def svm_dual(n, seed):
                 lb=np.zeros(n), ub=np.ones(n))
 
 
-def box_qp(n, seed):
+def box_qp(n, seed, per_column=3):
     """min 1/2 x'Qx + c'x over -1 <= x <= 1 (and a row sum x <= n, never
-    binding), Q = B'B + 0.1 I with B square, sparse, three normal entries a
-    column; c normal."""
+    binding), Q = B'B + 0.1 I with B square, sparse, `per_column` normal
+    entries a column; c normal. With three, Q's factor fills in (about 300
+    entries a column at n = 2,500); with two it stays sparse (about 20)."""
     rng = np.random.default_rng(seed)
-    b = sp.csc_matrix((rng.standard_normal(3 * n), (rng.integers(0, n, 3 * n), np.repeat(np.arange(n), 3))), (n, n))
+    k = per_column
+    b = sp.csc_matrix((rng.standard_normal(k * n), (rng.integers(0, n, k * n), np.repeat(np.arange(n), k))), (n, n))
     return dict(q=(b.T @ b + 0.1 * sp.eye(n)).tocsr(), c=rng.standard_normal(n), a=sp.csr_matrix(np.ones((1, n))),
                 sense="<", b=np.full(1, float(n)), lb=-np.ones(n), ub=np.ones(n))
+
+
+def lasso(n, seed):
+    """min 1/2 |Ax - b|^2 + w sum t over -t <= x <= t (columns x, then t >= 0),
+    A sparse (2n x n, ten normal entries a column), b from a sparse x plus
+    noise, w a tenth of |A'b|_inf: Q = A'A over x, whose factor fills in."""
+    rng = np.random.default_rng(seed)
+    a = sp.csc_matrix((rng.standard_normal(10 * n), (rng.integers(0, 2 * n, 10 * n), np.repeat(np.arange(n), 10))),
+                      (2 * n, n))
+    b = a @ np.where(rng.uniform(size=n) < 0.1, rng.standard_normal(n), 0.0) + 0.1 * rng.standard_normal(2 * n)
+    eye = sp.eye(n)
+    return dict(q=sp.block_diag([a.T @ a, sp.csr_matrix((n, n))]).tocsr(),
+                c=np.concatenate([-(a.T @ b), np.full(n, 0.1 * np.abs(a.T @ b).max())]),
+                a=sp.vstack([sp.hstack([eye, -eye]), sp.hstack([-eye, -eye])]).tocsr(), sense="<", b=np.zeros(2 * n),
+                lb=np.concatenate([np.full(n, -np.inf), np.zeros(n)]), ub=np.full(2 * n, np.inf))

@@ -33,8 +33,11 @@ struct QpBudget {
   // only): true ends the run, no point keeping the rows and bounds.
   std::function<bool()> no_point;
   static constexpr double kNoPointAfter = 0.2;
-  // ProxQP's, where another solver follows it: a run that stalls hands over.
+  // ProxQP's, where another solver follows it: a run that stalls hands over,
+  // as does one still without its answer after hand_over_after seconds (the
+  // next solver's run foreseen, a few times over), its slice under way cut.
   bool hand_over_when_stalled = false;
+  double hand_over_after = INFINITY;
 };
 
 }  // namespace pelmora::solve

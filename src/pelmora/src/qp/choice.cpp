@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "core/text.h"
+#include "qp/pace.h"
 #include "solve/highs_c.h"
 #include "solve/kernels/kernels.h"
+#include "solve/sparse_definite.h"
 
 namespace pelmora::solve {
 namespace {
@@ -43,6 +46,28 @@ constexpr double kTolerance = 1e-9, kFinestTolerance = 1e-12;
 // iteration took 1.4 to 45 s, and on QPILOTNO's 2,446 a first outer one
 // took 15 s.
 constexpr double kManyInequalities = 20000, kFewInequalities = 2000;
+// ProxQP's sparse back end also passes over its factor for each row or
+// bound that enters or leaves its active set: where Q's own factor (in a
+// fill-reducing order) holds more than kFilledFactor entries per column of
+// Q, those passes crawl, and PIQP goes first. Measured: a box QP of 2,500
+// columns, 317 entries a column, ProxQP 8 s for 3 iterations before it
+// handed over, PIQP 2 s in all; a lasso's A'A, 380 a column, ProxQP 15 s for
+// one iteration, PIQP 0.5 s; the sparse QPs ProxQP solves faster have 4 to
+// 16 a column (1,000 to 10,000 columns).
+constexpr double kFilledFactor = 50;
+
+// Where ProxQP goes before PIQP it hands over once it has run kStallFactor
+// times PIQP's run as foreseen (and at least RunPace::kJudgedAfter): box QPs
+// whose factor stays sparse took ProxQP 9 to 22 s where PIQP takes 0.15 to
+// 0.3. PIQP's run is foreseen as kPiqpFactorisations factorisations (it took
+// 9 to 21 iterations on these QPs), each as a sparse LDL' of Q with the
+// columns of each row of at most kCoupledRow entries coupled (as
+// eliminating the row leaves them; longer rows go last in the order and fill
+// in little), at kSecondsPerUpdate a multiply-add (as qp/piqp foresees its
+// first). Past kMostPairs couplings or kMostEntries entries of that factor
+// (the count takes a while and heeds no stop) nothing is foreseen.
+constexpr double kPiqpFactorisations = 20, kSecondsPerUpdate = 1e-9, kMostPairs = 2e7, kMostEntries = 5e7;
+constexpr size_t kCoupledRow = 50;
 
 struct Shape {
   double columns = 0, rows = 0, entries = 0;  // entries of Q's lower triangle
@@ -71,6 +96,41 @@ Shape shape_of(const LinearForm& f) {
   for (int j = 0; j < f.num_col(); ++j)
     s.inequalities += std::isfinite(f.col_lower[j]) || std::isfinite(f.col_upper[j]) ? 1.0 : 0.0;
   return s;
+}
+
+// Whether Q's own factor holds more than kFilledFactor entries per column
+// of Q (counted no further than that).
+bool factor_fills(const LinearForm& f, const Shape& s) {
+  double most = kFilledFactor * s.quadratic_columns;
+  SparseDefinite q(f.num_col(), f.hessian_start, f.hessian_index, f.hessian_value, nullptr, most);
+  return q.factor_entries() > most;
+}
+
+// The seconds of PIQP's sparse run on `f` as foreseen above (INFINITY: not foreseen).
+double piqp_run_foreseen(const LinearForm& f) {
+  const int n = f.num_col();
+  std::vector<std::pair<int, int>> pairs;  // (column, row >= column) of the lower triangle
+  for (int j = 0; j < n; ++j) pairs.push_back({j, j});
+  for (int j = 0; j < n && !f.hessian_start.empty(); ++j)
+    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e) pairs.push_back({j, f.hessian_index[e]});
+  for (int i = 0; i < f.num_row(); ++i) {
+    size_t from = f.row_start[i], to = f.row_start[i + 1];
+    if (to - from > kCoupledRow) continue;
+    for (size_t a = from; a < to; ++a)
+      for (size_t b = a + 1; b < to; ++b) pairs.push_back(std::minmax(f.index[a], f.index[b]));
+    if (static_cast<double>(pairs.size()) > kMostPairs) return INFINITY;
+  }
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  std::vector<int> start(n + 1, 0), index(pairs.size());
+  for (size_t e = 0; e < pairs.size(); ++e) {
+    ++start[pairs[e].first + 1];
+    index[e] = pairs[e].second;
+  }
+  for (int j = 0; j < n; ++j) start[j + 1] += start[j];
+  SparseDefinite pattern(n, start, index, std::vector<double>(pairs.size(), 1.0), nullptr, kMostEntries);
+  if (!pattern.counted_all()) return INFINITY;
+  return kPiqpFactorisations * pattern.factor_updates() * kSecondsPerUpdate;
 }
 
 bool dense_fits(const Shape& s) {
@@ -112,7 +172,8 @@ std::vector<QpSolver> solver_order(const LinearForm& f) {
   if (s.columns + s.rows <= kSmallQp) order = {QpSolver::Highs, piqp, proxqp};
   else if (s.quadratic_columns <= kFewQuadratic * s.columns)
     order = {piqp, QpSolver::ProximalRuns, proxqp, QpSolver::Highs};
-  else if (!dense && f.hessian_definite && s.coupled && !s.equalities) order = {proxqp, piqp, QpSolver::Highs};
+  else if (!dense && f.hessian_definite && s.coupled && !s.equalities && !factor_fills(f, s))
+    order = {proxqp, piqp, QpSolver::Highs};
   else order = {piqp, proxqp, QpSolver::Highs};
   if (proxqp == QpSolver::ProxqpSparse) {
     auto at = std::find(order.begin(), order.end(), proxqp);
@@ -135,6 +196,8 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
   budget.iterations = limits.iteration_limit;
   budget.stop = [&s] { return s.stop_between_slices(); };
   budget.hand_over_when_stalled = followed;
+  if (followed && solver == QpSolver::ProxqpSparse)
+    budget.hand_over_after = std::max(RunPace::kJudgedAfter, RunPace::kStallFactor * piqp_run_foreseen(f));
   // A run of PIQP that goes on past its first moments may be one on a QP
   // without a point, which it takes long to tell: the phase one runs then.
   int rows = kHighsModelStatusUnknown;

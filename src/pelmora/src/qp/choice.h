@@ -31,10 +31,11 @@ enum class QpSolver { Highs, ProximalRuns, PiqpSparse, PiqpDense, ProxqpSparse, 
 // over to the proximal runs (mostly simplex steps there) where its
 // factorisations are foreseen slow or its steps stall (qp/piqp/watched_run.h),
 // and running after them where they prove nothing;
-// ProxQP first where Q is sparse, positive definite, couples its columns
-// and no row is an equality (measured: ProxQP there 2 to 50 times faster
-// than PIQP, which needs many iterations to reach the tolerance), and
-// handing over to PIQP where it stalls (qp/pace.h). Not on dense Q: PIQP's
+// ProxQP first where Q is sparse, positive definite, couples its columns,
+// no row is an equality and Q's own factor stays sparse (measured: ProxQP
+// there 2 to 50 times faster than PIQP, which needs many iterations to
+// reach the tolerance), and handing over to PIQP where it stalls
+// (qp/pace.h) or has run a few times PIQP's run as foreseen. Not on dense Q: PIQP's
 // dense back end took 0.15 s to ProxQP's 7.8 s on a rank-one Q of 1,371
 // columns and 0.3 s to 10 s on an SVM's dual, and as long as ProxQP on
 // dense portfolios. Each back end of PIQP and ProxQP dense where Q is dense and
@@ -57,9 +58,10 @@ bool is_piqp(QpSolver solver);
 // `phase_one` (where given and set, PIQP's runs only): the run of the rows
 // and bounds alone, made (and cleared) once PIQP has run a while; its status
 // ends the level where it proves anything but a point. `followed`: a solver
-// runs after it to which it hands over where it stalls (ProxQP: PIQP,
-// qp/pace.h; PIQP: the proximal runs, qp/piqp/watched_run.h). `put_off`,
-// where given, is set where PIQP handed over before its first iteration.
+// runs after it to which it hands over where it stalls (ProxQP: PIQP, also
+// once it outlasts PIQP's run as foreseen, qp/pace.h; PIQP: the proximal
+// runs, qp/piqp/watched_run.h). `put_off`, where given, is set where PIQP
+// handed over before its first iteration.
 std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const std::function<RunLimits()>& options,
                                const std::vector<int>& objectives, LevelOutcome& out,
                                std::function<int()>* phase_one = nullptr, bool followed = false,

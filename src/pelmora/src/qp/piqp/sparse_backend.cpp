@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "qp/piqp/dense_tail.h"
 #include "qp/piqp/piqp_solve.h"
 #include "qp/piqp/watched_run.h"
 #include "qp/proxqp/matrices.h"
@@ -21,6 +22,7 @@ constexpr double kSecondsPerUpdate = 1e-9;
 // counts, known from the symbolic factorisation of its setup.
 double first_factorisation(piqp::KKTSolverBase<double, int, piqp::PIQP_SPARSE>& kkt) {
   using Kkt = piqp::sparse::KKT<double, int>;
+  if (auto* tail = dynamic_cast<piqp_run::DenseTailKkt*>(&kkt)) return tail->foreseen_seconds();
   auto* full = dynamic_cast<Kkt*>(&kkt);
   if (!full) return 0.0;  // another of PIQP's KKT forms: only the ones after the first are foreseen
   const auto& columns = (full->*piqp_run::Inside<Kkt>::ldlt_of()).L_cols;
@@ -49,7 +51,10 @@ QpAnswer piqp_sparse(const LinearForm& f, double tolerance, const QpBudget& budg
       s->setup(in->p, in->c, in->a, in->sides.b, in->g, in->sides.l, in->sides.u, in->lower, in->upper);
       return true;
     };
-  }, first_factorisation);
+  }, [](auto& kkt) {
+    piqp_run::DenseTailKkt::take_over(kkt);
+    return first_factorisation(*kkt);
+  });
 }
 
 }  // namespace pelmora::solve

@@ -201,8 +201,9 @@ template <class Solver>
 class WatchedSolver : public Solver, public std::enable_shared_from_this<WatchedSolver<Solver>> {
  public:
   void watch(Watch* w) { this->m_preconditioner.watch = w; }
-  // After setup: the KKT solver wrapped, `first_guess` (given PIQP's) the
-  // seconds its first factorisation is foreseen to take; those seconds.
+  // After setup: the KKT solver wrapped, `first_guess` (given PIQP's, which
+  // it may replace by another) the seconds its first factorisation is
+  // foreseen to take; those seconds.
   template <class Guess>
   double watch_factorisations(Watch& w, Guess first_guess) {
     using System = std::remove_reference_t<decltype(this->m_kkt_system)>;
@@ -210,7 +211,7 @@ class WatchedSolver : public Solver, public std::enable_shared_from_this<Watched
     if (!kkt) return 0.0;  // PIQP refused the QP: its solve says so
     constexpr int kind = std::is_same_v<decltype(this->m_data), piqp::dense::Data<double>> ? piqp::PIQP_DENSE
                                                                                              : piqp::PIQP_SPARSE;
-    double guess = first_guess(*kkt);
+    double guess = first_guess(kkt);
     kkt = std::make_unique<WatchedKkt<kind>>(std::move(kkt), w, guess,
                                              std::weak_ptr<void>(this->shared_from_this()));
     return guess;
@@ -223,8 +224,8 @@ class WatchedSolver : public Solver, public std::enable_shared_from_this<Watched
 // of 60,000 columns), runs it to its end, its budget or a stop, and the
 // answer as HiGHS takes it (`parts` are f's, as PIQP got it: sense * f
 // minimised, bounds as a box).
-// `first_guess`, given PIQP's KKT solver after setup, foretells the seconds
-// of its first factorisation.
+// `first_guess`, given PIQP's KKT solver after setup (its unique_ptr, that
+// it may set to another), foretells the seconds of its first factorisation.
 template <class Solver, class Setup, class Guess>
 QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double tolerance, const QpBudget& budget,
              Setup setup, Guess first_guess) {
