@@ -254,7 +254,9 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
       case QpAnswer::End::NoPoint:
         return rows;  // infeasible, or the status of a stop or a limit that ended the phase one
       case QpAnswer::End::Stalled:
-        if (answer.iterations == 0.0) {  // PIQP's iterations foreseen slow
+        // PIQP's iterations foreseen slow; ProxQP cut in its first slice
+        // (its hand-over deadline) has counted none either and stalled.
+        if (piqp && answer.iterations == 0.0) {
           s.message(cat(who, "'s iterations are foreseen slow: the next solver goes first\n"));
           if (put_off) *put_off = true;
           return std::nullopt;
