@@ -29,6 +29,10 @@ Models (seeded, built as numpy and scipy arrays):
                of n + 10 returns, scaled 1e-8, sum x = 1, a return floor; n = 200
   box n        min 1/2 x'Qx + c'x over -1 <= x <= 1, Q = B'B + 0.1 I, B
                sparse with three entries a column; n = 2500
+  least-squares n  a fit with a residual column per row: min r'r over
+               A x - r = b, A of 4n rows with three normal entries each, x
+               free; n = 5000
+  nnls n       the same fit with x >= 0; n = 3000
 
 The peers live in a separate virtual environment (benchmarks/README.md):
     /work/benchenv/bin/python benchmarks/bench_qp.py [--repeat 3] [--highs-limit 60]
@@ -148,6 +152,21 @@ def box(n, seed):
     b = sp.csc_matrix((rng.standard_normal(3 * n), (rng.integers(0, n, 3 * n), np.repeat(np.arange(n), 3))), (n, n))
     return dict(q=(b.T @ b + 0.1 * sp.eye(n)).tocsc(), c=rng.standard_normal(n), a=sp.csr_matrix(np.ones((1, n))),
                 lower=np.full(1, -np.inf), upper=np.full(1, float(n)), lb=-np.ones(n), ub=np.ones(n), dense=False)
+
+
+def least_squares(n, seed, nonnegative=False):
+    rng = np.random.default_rng(seed)
+    m = 4 * n
+    a = sp.csr_matrix((rng.standard_normal(3 * m), (np.repeat(np.arange(m), 3), rng.integers(0, n, 3 * m))), (m, n))
+    b = a @ rng.standard_normal(n) + 0.1 * rng.standard_normal(m)
+    return dict(q=sp.diags(np.r_[np.zeros(n), np.full(m, 2.0)]).tocsc(), c=np.zeros(n + m),
+                a=sp.hstack([a, -sp.eye(m)]).tocsr(), lower=b, upper=b,
+                lb=np.r_[np.full(n, 0.0 if nonnegative else -np.inf), np.full(m, -np.inf)],
+                ub=np.full(n + m, np.inf), dense=False)
+
+
+def nnls(n, seed):
+    return least_squares(n, seed, nonnegative=True)
 
 
 def module_model(d):
@@ -275,7 +294,8 @@ def by_highs(d, limit):
 MODELS = [("sparse", 1000, sparse_family), ("sparse", 3000, sparse_family), ("sparse", 10000, sparse_family),
           ("portfolio", 100, portfolio), ("portfolio", 300, portfolio), ("portfolio", 1000, portfolio),
           ("mpc", 50, mpc), ("mpc", 200, mpc), ("mostly-linear", 3000, mostly_linear),
-          ("rank-one", 1371, rank_one), ("svm", 1000, svm), ("covariance", 200, covariance), ("box", 2500, box)]
+          ("rank-one", 1371, rank_one), ("svm", 1000, svm), ("covariance", 200, covariance), ("box", 2500, box),
+          ("least-squares", 5000, least_squares), ("nnls", 3000, nnls)]
 TARGETS = {("sparse", 1000): 0.5, ("sparse", 3000): 10.0}
 # Runs of each side go on until they took RUN_FOR seconds, MOST_RUNS at most.
 RUN_FOR, MOST_RUNS = 1.0, 50

@@ -175,3 +175,17 @@ def box_qp(n, seed):
     b = sp.csc_matrix((rng.standard_normal(3 * n), (rng.integers(0, n, 3 * n), np.repeat(np.arange(n), 3))), (n, n))
     return dict(q=(b.T @ b + 0.1 * sp.eye(n)).tocsr(), c=rng.standard_normal(n), a=sp.csr_matrix(np.ones((1, n))),
                 sense="<", b=np.full(1, float(n)), lb=-np.ones(n), ub=np.ones(n))
+
+
+def residual_fit(rows, n, seed):
+    """A least-squares fit with a residual column per row: min r'r over
+    A x - r = b, x free; A sparse, three normal entries a row at random
+    columns, b near A's range. Its KKT system's factor fills in to a dense
+    block of the n columns of x in any order (as A'A's does)."""
+    rng = np.random.default_rng(seed)
+    a = sp.csr_matrix((rng.standard_normal(3 * rows), (np.repeat(np.arange(rows), 3), rng.integers(0, n, 3 * rows))),
+                      (rows, n))
+    b = a @ rng.standard_normal(n) + 0.1 * rng.standard_normal(rows)
+    return dict(q=sp.diags(np.r_[np.zeros(n), np.full(rows, 2.0)]).tocsr(), c=np.zeros(n + rows),
+                a=sp.hstack([a, -sp.eye(rows)]).tocsr(), sense="=", b=b, lb=np.full(n + rows, -np.inf),
+                ub=np.full(n + rows, np.inf))

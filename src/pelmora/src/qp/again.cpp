@@ -120,7 +120,7 @@ std::optional<int> QpSecondWay::first_run(LevelOutcome& out) {
   while (next_ < order_.size() && order_[next_] != QpSolver::Highs) {
     bool piqp = is_piqp(order_[next_]);
     if (std::optional<int> ended = run_next(out)) return ended;
-    if (piqp && phase_one_) {
+    if (piqp && phase_one_ && !handed_over_) {  // where PIQP handed over, it runs again
       int rows = phase_one_();
       phase_one_ = nullptr;
       if (rows != kHighsModelStatusUnknown && rows != kHighsModelStatusOptimal) return rows;
@@ -138,8 +138,23 @@ std::optional<int> QpSecondWay::run_next(LevelOutcome& out) {
     deadline_.reset();
     return ended;
   }
-  bool followed = std::any_of(order_.begin() + static_cast<std::ptrdiff_t>(next_), order_.end(), is_piqp);
-  return solve_apart(s_, qp_, solver, options_, objectives_, out, &phase_one_, followed);
+  auto at = order_.begin() + static_cast<std::ptrdiff_t>(next_);
+  HandOver hand_over;
+  hand_over.factorisation = handed_over_ ? factorisation_ : 0.0;
+  hand_over.when_stalled = std::any_of(at, order_.end(), is_piqp);
+  hand_over.before_long_factorisation = solver == QpSolver::PiqpSparse &&
+                                        std::find(order_.begin(), at, QpSolver::ProxqpSparse) == at &&
+                                        proxqp_may_take_over(qp_.form());
+  std::optional<int> ended = solve_apart(s_, qp_, solver, options_, objectives_, out, &phase_one_, hand_over);
+  handed_over_ = hand_over.handed;
+  factorisation_ = hand_over.factorisation;
+  if (handed_over_ && is_piqp(solver)) {
+    // ProxQP next, and PIQP again where it stalls.
+    order_.erase(std::remove(at, order_.end(), QpSolver::ProxqpSparse), order_.end());
+    QpSolver again[] = {QpSolver::ProxqpSparse, solver};
+    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(next_), std::begin(again), std::end(again));
+  }
+  return ended;
 }
 
 void QpSecondWay::cap_run() { capped_ = cap(s_.highs); }

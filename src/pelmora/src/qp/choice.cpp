@@ -43,6 +43,20 @@ constexpr double kTolerance = 1e-9, kFinestTolerance = 1e-12;
 // iteration took 1.4 to 45 s, and on QPILOTNO's 2,446 a first outer one
 // took 15 s.
 constexpr double kManyInequalities = 20000, kFewInequalities = 2000;
+// PIQP's sparse back end hands over to ProxQP's (where that may take over)
+// before a first factorisation foreseen past kLongFactorisation seconds.
+// Measured on least-squares fits of 20,000 rows with 3 entries each and
+// 5,000 columns (the factor fills in to a dense block of the columns, 9 s
+// a factorisation): PIQP took 30 s for the fit with residual columns (2
+// iterations) and 100 s with x >= 0 (11), ProxQP 2.8 s and 21 s.
+constexpr double kLongFactorisation = 1.0;
+// It does so on least-squares fits in residual form alone, where at least
+// kResidualShare of the rows each define a residual column: on CVXQP1_L to CVXQP3_L of the
+// standard test set (PIQP's first factorisation foreseen at 1.4 to 2.7 s,
+// PIQP's run 26 to 49 s) ProxQP's inner iterations took 5 to 25 s each as
+// bounds entered and left its active set, and it stalled or reached a
+// limit of 60 s.
+constexpr double kResidualShare = 0.5;
 
 struct Shape {
   double columns = 0, rows = 0, entries = 0;  // entries of Q's lower triangle
@@ -50,23 +64,36 @@ struct Shape {
   bool coupled = false;                       // Q has an entry off its diagonal
   bool equalities = false;                    // a row with equal sides
   double inequalities = 0;                    // rows with sides apart, columns with a finite bound
+  // Equality rows that each hold a residual column: free, in no other row,
+  // with an entry on Q's diagonal and none off it (a least-squares fit).
+  double residual_rows = 0;
 };
 
 Shape shape_of(const LinearForm& f) {
   Shape s{static_cast<double>(f.num_col()), static_cast<double>(f.num_row()),
           static_cast<double>(f.hessian_value.size())};
+  // Of each column: 1 where Q holds it, 2 where on its diagonal alone.
   std::vector<char> in_q(f.num_col(), 0);
   for (int j = 0; j < f.num_col() && !f.hessian_start.empty(); ++j)
     for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e)
       if (f.hessian_value[e] != 0.0) {
-        in_q[j] = in_q[f.hessian_index[e]] = 1;
-        s.coupled = s.coupled || f.hessian_index[e] != j;
+        int i = f.hessian_index[e];
+        if (i == j) in_q[j] = in_q[j] ? in_q[j] : 2;
+        else in_q[j] = in_q[i] = 1;
+        s.coupled = s.coupled || i != j;
       }
-  s.quadratic_columns = static_cast<double>(std::count(in_q.begin(), in_q.end(), 1));
+  s.quadratic_columns = static_cast<double>(f.num_col() - std::count(in_q.begin(), in_q.end(), 0));
+  std::vector<int> rows_of(f.num_col(), 0);
+  for (int k : f.index) ++rows_of[k];
   for (int i = 0; i < f.num_row(); ++i) {
     bool equal = f.row_lower[i] == f.row_upper[i];
     s.equalities = s.equalities || equal;
     s.inequalities += equal ? 0.0 : 1.0;
+    auto residual = [&](int j) {
+      return rows_of[j] == 1 && in_q[j] == 2 && !std::isfinite(f.col_lower[j]) && !std::isfinite(f.col_upper[j]);
+    };
+    if (equal && std::any_of(f.index.begin() + f.row_start[i], f.index.begin() + f.row_start[i + 1], residual))
+      s.residual_rows += 1.0;
   }
   for (int j = 0; j < f.num_col(); ++j)
     s.inequalities += std::isfinite(f.col_lower[j]) || std::isfinite(f.col_upper[j]) ? 1.0 : 0.0;
@@ -103,6 +130,12 @@ void in_form_units(const ScaledQp& qp, QpAnswer& a) {
 
 bool is_piqp(QpSolver solver) { return solver == QpSolver::PiqpSparse || solver == QpSolver::PiqpDense; }
 
+bool proxqp_may_take_over(const LinearForm& f) {
+  Shape s = shape_of(f);
+  return !dense_fits(s) && s.inequalities <= kManyInequalities && s.rows > 0 &&
+         s.residual_rows >= kResidualShare * s.rows;
+}
+
 std::vector<QpSolver> solver_order(const LinearForm& f) {
   Shape s = shape_of(f);
   bool dense = dense_fits(s);
@@ -123,7 +156,7 @@ std::vector<QpSolver> solver_order(const LinearForm& f) {
 
 std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const std::function<RunLimits()>& options,
                                const std::vector<int>& objectives, LevelOutcome& out,
-                               std::function<int()>* phase_one, bool followed) {
+                               std::function<int()>* phase_one, HandOver& hand_over) {
   const LinearForm& f = qp.form();
   const char* who = is_piqp(solver) ? "PIQP" : "ProxQP";
   RunLimits limits = options();
@@ -133,7 +166,9 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
                 "Highs_getDoubleOptionValue");
   budget.iterations = limits.iteration_limit;
   budget.stop = [&s] { return s.stop_between_slices(); };
-  budget.hand_over_when_stalled = followed && !is_piqp(solver);
+  budget.hand_over_when_stalled = hand_over.when_stalled && !is_piqp(solver);
+  if (hand_over.before_long_factorisation && solver == QpSolver::PiqpSparse) budget.hand_over_past = kLongFactorisation;
+  if (!is_piqp(solver)) budget.slow_iteration = hand_over.factorisation;
   // A run of PIQP that goes on past its first moments may be one on a QP
   // without a point, which it takes long to tell: the phase one runs then.
   int rows = kHighsModelStatusUnknown;
@@ -190,8 +225,14 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
       case QpAnswer::End::NoPoint:
         return rows;  // infeasible, or the status of a stop or a limit that ended the phase one
       case QpAnswer::End::Stalled:
-        s.message(cat(who, " stalled after ", answer.iterations, " iterations and ", std::round(took * 100.0) / 100.0,
-                      " seconds: the next solver takes over\n"));
+        hand_over.handed = true;
+        hand_over.factorisation = answer.factorisation;
+        if (piqp)
+          s.message(cat("PIQP's first factorisation is foreseen to take ", std::round(answer.factorisation * 10.0) / 10.0,
+                        " seconds: ProxQP takes over\n"));
+        else
+          s.message(cat(who, " stalled after ", answer.iterations, " iterations and ", std::round(took * 100.0) / 100.0,
+                        " seconds: the next solver takes over\n"));
         return std::nullopt;
       case QpAnswer::End::Solved:
         break;

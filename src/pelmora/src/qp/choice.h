@@ -43,6 +43,27 @@ std::vector<QpSolver> solver_order(const LinearForm& f);
 
 bool is_piqp(QpSolver solver);
 
+// Whether ProxQP's sparse back end may take over from PIQP's on the QP `f`
+// where PIQP's first factorisation is foreseen long: on a least-squares fit
+// in residual form (most rows equalities that each define a residual
+// column), Q sparse, without too many inequality rows and bounded columns.
+bool proxqp_may_take_over(const LinearForm& f);
+
+// How a run of PIQP or ProxQP may hand over to a solver after it, and
+// whether it did.
+struct HandOver {
+  // ProxQP's, where PIQP follows: once it stalls (qp/pace.h).
+  bool when_stalled = false;
+  // PIQP's sparse back end's, where ProxQP's may follow: before a first
+  // factorisation foreseen long (an interior-point method factorises at
+  // each of its tens of iterations, ProxQP once and then updates the factor).
+  bool before_long_factorisation = false;
+  bool handed = false;  // set where the run handed over
+  // PIQP's first factorisation's foreseen seconds: set where PIQP handed
+  // over, given to ProxQP's run that follows (QpBudget::slow_iteration).
+  double factorisation = 0;
+};
+
 // Runs PIQP's or ProxQP's back end `solver` on the QP as `qp` hands it over
 // (scaled: qp.form(); PIQP, where it proves nothing there, again on the QP
 // in its own units) within what `options` leaves of TimeLimit and
@@ -53,10 +74,10 @@ bool is_piqp(QpSolver solver);
 // decides).
 // `phase_one` (where given and set, PIQP's runs only): the run of the rows
 // and bounds alone, made (and cleared) once PIQP has run a while; its status
-// ends the level where it proves anything but a point. `followed`: PIQP runs after it,
-// so that a run of ProxQP that stalls hands over (qp/pace.h).
+// ends the level where it proves anything but a point. `hand_over`: where
+// the run may hand over, and (set) whether it did; nothing is proved then.
 std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const std::function<RunLimits()>& options,
                                const std::vector<int>& objectives, LevelOutcome& out,
-                               std::function<int()>* phase_one = nullptr, bool followed = false);
+                               std::function<int()>* phase_one, HandOver& hand_over);
 
 }  // namespace pelmora::solve

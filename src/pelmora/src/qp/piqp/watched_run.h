@@ -14,7 +14,9 @@
 // the size of its factor). One begun runs beside the run (qp/step_beside.h),
 // which asks the budget and the stop meanwhile: where the foresight fell
 // short or a stop came, the run ends and the factorisation is left to end
-// on its own, holding the solver object until it does.
+// on its own, holding the solver object until it does. Where the budget
+// asks (hand_over_past), a run whose first factorisation is foreseen longer
+// hands over before it.
 #pragma once
 
 #include <algorithm>
@@ -166,17 +168,18 @@ class WatchedSolver : public Solver, public std::enable_shared_from_this<Watched
  public:
   void watch(Watch* w) { this->m_preconditioner.watch = w; }
   // After setup: the KKT solver wrapped, `first_guess` (given PIQP's) the
-  // seconds its first factorisation is foreseen to take.
+  // seconds its first factorisation is foreseen to take, which it returns.
   template <class Guess>
-  void watch_factorisations(Watch& w, Guess first_guess) {
+  double watch_factorisations(Watch& w, Guess first_guess) {
     using System = std::remove_reference_t<decltype(this->m_kkt_system)>;
     auto& kkt = this->m_kkt_system.*Inside<System>::kkt_solver_of();
-    if (!kkt) return;  // PIQP refused the QP: its solve says so
+    if (!kkt) return 0.0;  // PIQP refused the QP: its solve says so
     constexpr int kind = std::is_same_v<decltype(this->m_data), piqp::dense::Data<double>> ? piqp::PIQP_DENSE
                                                                                              : piqp::PIQP_SPARSE;
     double guess = first_guess(*kkt);
     kkt = std::make_unique<WatchedKkt<kind>>(std::move(kkt), w, guess,
                                              std::weak_ptr<void>(this->shared_from_this()));
+    return guess;
   }
 };
 
@@ -205,8 +208,12 @@ QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double t
     auto begin = std::chrono::steady_clock::now();
     step_beside(setup(solver.shared_from_this()), [&watch] { watch.check(); }, kStopInterval);
     set_up = true;
-    solver.watch_factorisations(watch, first_guess);
+    answer.factorisation = solver.watch_factorisations(watch, first_guess);
     answer.setting_out = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (answer.factorisation > budget.hand_over_past) {
+      answer.end = QpAnswer::End::Stalled;
+      return answer;
+    }
     watch.check();  // the setting out may take a while on a large QP
     status = solver.solve();
   } catch (const Ended& ended) {
