@@ -32,6 +32,10 @@ Models (seeded, built as numpy and scipy arrays):
   lasso n      min 1/2 |Ax - b|^2 + l sum t over -t <= x <= t, A sparse
                (2n x n, ten entries a column), b from a sparse x plus noise,
                l a tenth of |A'b|_inf; n = 1000
+  least-squares n  a fit with a residual column per row: min r'r over
+               A x - r = b, A of 4n rows with three normal entries each, x
+               free; n = 5000
+  nnls n       the same fit with x >= 0; n = 3000
 
 The peers live in a separate virtual environment (benchmarks/README.md):
     /work/benchenv/bin/python benchmarks/bench_qp.py [--repeat 3] [--highs-limit 60]
@@ -168,6 +172,21 @@ def lasso(n, seed):
                 dense=False)
 
 
+def least_squares(n, seed, nonnegative=False):
+    rng = np.random.default_rng(seed)
+    m = 4 * n
+    a = sp.csr_matrix((rng.standard_normal(3 * m), (np.repeat(np.arange(m), 3), rng.integers(0, n, 3 * m))), (m, n))
+    b = a @ rng.standard_normal(n) + 0.1 * rng.standard_normal(m)
+    return dict(q=sp.diags(np.r_[np.zeros(n), np.full(m, 2.0)]).tocsc(), c=np.zeros(n + m),
+                a=sp.hstack([a, -sp.eye(m)]).tocsr(), lower=b, upper=b,
+                lb=np.r_[np.full(n, 0.0 if nonnegative else -np.inf), np.full(m, -np.inf)],
+                ub=np.full(n + m, np.inf), dense=False)
+
+
+def nnls(n, seed):
+    return least_squares(n, seed, nonnegative=True)
+
+
 def module_model(d):
     """The model min 1/2 x'Qx + c'x over d's rows and bounds, and its MVar x."""
     m = pm.Model()
@@ -294,7 +313,7 @@ MODELS = [("sparse", 1000, sparse_family), ("sparse", 3000, sparse_family), ("sp
           ("portfolio", 100, portfolio), ("portfolio", 300, portfolio), ("portfolio", 1000, portfolio),
           ("mpc", 50, mpc), ("mpc", 200, mpc), ("mostly-linear", 3000, mostly_linear),
           ("rank-one", 1371, rank_one), ("svm", 1000, svm), ("covariance", 200, covariance), ("box", 2500, box),
-          ("lasso", 1000, lasso)]
+          ("lasso", 1000, lasso), ("least-squares", 5000, least_squares), ("nnls", 3000, nnls)]
 TARGETS = {("sparse", 1000): 0.5, ("sparse", 3000): 10.0}
 # Runs of each side go on until they took RUN_FOR seconds, MOST_RUNS at most.
 RUN_FOR, MOST_RUNS = 1.0, 50

@@ -192,3 +192,17 @@ def lasso(n, seed):
                 c=np.concatenate([-(a.T @ b), np.full(n, 0.1 * np.abs(a.T @ b).max())]),
                 a=sp.vstack([sp.hstack([eye, -eye]), sp.hstack([-eye, -eye])]).tocsr(), sense="<", b=np.zeros(2 * n),
                 lb=np.concatenate([np.full(n, -np.inf), np.zeros(n)]), ub=np.full(2 * n, np.inf))
+
+
+def residual_fit(rows, n, seed):
+    """A least-squares fit with a residual column per row: min r'r over
+    A x - r = b, x free; A sparse, three normal entries a row at random
+    columns, b near A's range. Its KKT system's factor fills in to a dense
+    block of the n columns of x in any order (as A'A's does)."""
+    rng = np.random.default_rng(seed)
+    a = sp.csr_matrix((rng.standard_normal(3 * rows), (np.repeat(np.arange(rows), 3), rng.integers(0, n, 3 * rows))),
+                      (rows, n))
+    b = a @ rng.standard_normal(n) + 0.1 * rng.standard_normal(rows)
+    return dict(q=sp.diags(np.r_[np.zeros(n), np.full(rows, 2.0)]).tocsr(), c=np.zeros(n + rows),
+                a=sp.hstack([a, -sp.eye(rows)]).tocsr(), sense="=", b=b, lb=np.full(n + rows, -np.inf),
+                ub=np.full(n + rows, np.inf))

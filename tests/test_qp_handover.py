@@ -2,7 +2,8 @@
 stalls: a dense Q goes to PIQP (ProxQP's dense back end crawled on a rank-one
 Q and on an SVM's dual, 10 to 60 times PIQP's time or to TimeLimit without a
 point); ProxQP, where it goes first, hands over once its pace foresees no
-end; and a QP's level of several objectives keeps the answer a solver apart
+end; PIQP hands a least-squares fit over to ProxQP where its factor fills
+in; and a QP's level of several objectives keeps the answer a solver apart
 from HiGHS gave. Times are held against a reference solve in the same test
 (a loaded machine slows both)."""
 import time
@@ -13,7 +14,7 @@ import pytest
 
 from rivovivir import PMR
 from solve_helpers import make, solved_with_log  # noqa: F401
-from large_qp_helpers import box_qp, kkt, lasso, objective, solved, svm_dual
+from large_qp_helpers import box_qp, kkt, lasso, objective, residual_fit, solved, svm_dual
 from pace_helpers import Pace
 
 
@@ -77,6 +78,20 @@ def test_a_qp_whose_factor_fills_in_goes_to_piqp_first(d, most):
     assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
     reference = pace.seconds()
     assert took < most * reference, (took, reference)
+
+
+def test_piqp_hands_a_least_squares_fit_over_where_its_factor_fills_in():
+    # The factor of PIQP's KKT system fills in to a dense block of the 3,500
+    # columns of x: PIQP took 15 s (a factorisation at each of its
+    # iterations) and reached TimeLimit where ProxQP, which factorises once,
+    # takes 1.5 s (about ten reference solves).
+    d = residual_fit(14000, 3500, 1)
+    pace = Pace()
+    m, lines = solved(d, TimeLimit=30 * pace.before)
+    assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1), lines
+    assert m.Runtime < 30 * pace.seconds(), (m.Runtime, pace.seconds())
+    residual, _, violation, gap = kkt(m, d)
+    assert residual <= 1e-7 and violation <= 1e-6 and gap <= 1e-6
 
 
 def test_a_quadratic_level_answered_apart_from_highs_stands(make):

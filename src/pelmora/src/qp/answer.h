@@ -16,12 +16,14 @@ struct QpAnswer {
   // Failed: ended without an answer ("infeasible", "unbounded", a failure,
   // or its own cap of outer iterations reached); NoPoint: ended where the
   // budget's no_point answered true; Stalled: handed over where the budget
-  // asked for that (qp/pace.h).
+  // asked for that (ProxQP's stalled, qp/pace.h; PIQP's first factorisation
+  // foreseen past hand_over_past).
   enum class End { Solved, Stopped, TimeLimit, IterationLimit, Failed, NoPoint, Stalled };
   End end = End::Failed;
   std::vector<double> x, row_dual, col_dual;
   double iterations = 0;  // the solver's iterations (ProxQP's inner ones, of all slices)
   double setting_out = 0;  // PIQP's seconds before its first iteration (its setup)
+  double factorisation = 0;  // PIQP's: the seconds its first factorisation is foreseen to take
 };
 
 struct QpBudget {
@@ -38,6 +40,13 @@ struct QpBudget {
   // next solver's run foreseen, a few times over), its slice under way cut.
   bool hand_over_when_stalled = false;
   double hand_over_after = INFINITY;
+  // PIQP's sparse back end's, where ProxQP's may take over: a run whose
+  // first factorisation is foreseen to take longer than this hands over
+  // before it.
+  double hand_over_past = INFINITY;
+  // ProxQP's, where PIQP handed over so: PIQP's first factorisation's
+  // foreseen seconds, which an iteration of ProxQP may take before it stalls.
+  double slow_iteration = 0;
 };
 
 }  // namespace pelmora::solve

@@ -68,6 +68,20 @@ constexpr double kFilledFactor = 50;
 // (the count takes a while and heeds no stop) nothing is foreseen.
 constexpr double kPiqpFactorisations = 20, kSecondsPerUpdate = 1e-9, kMostPairs = 2e7, kMostEntries = 5e7;
 constexpr size_t kCoupledRow = 50;
+// PIQP's sparse back end hands over to ProxQP's (where that may take over)
+// before a first factorisation foreseen past kLongFactorisation seconds.
+// Measured on least-squares fits of 20,000 rows with 3 entries each and
+// 5,000 columns (the factor fills in to a dense block of the columns, 9 s
+// a factorisation): PIQP took 30 s for the fit with residual columns (2
+// iterations) and 100 s with x >= 0 (11), ProxQP 2.8 s and 21 s.
+constexpr double kLongFactorisation = 1.0;
+// It does so on least-squares fits in residual form alone, where at least
+// kResidualShare of the rows each define a residual column: on CVXQP1_L to CVXQP3_L of the
+// standard test set (PIQP's first factorisation foreseen at 1.4 to 2.7 s,
+// PIQP's run 26 to 49 s) ProxQP's inner iterations took 5 to 25 s each as
+// bounds entered and left its active set, and it stalled or reached a
+// limit of 60 s.
+constexpr double kResidualShare = 0.5;
 
 struct Shape {
   double columns = 0, rows = 0, entries = 0;  // entries of Q's lower triangle
@@ -75,23 +89,36 @@ struct Shape {
   bool coupled = false;                       // Q has an entry off its diagonal
   bool equalities = false;                    // a row with equal sides
   double inequalities = 0;                    // rows with sides apart, columns with a finite bound
+  // Equality rows that each hold a residual column: free, in no other row,
+  // with an entry on Q's diagonal and none off it (a least-squares fit).
+  double residual_rows = 0;
 };
 
 Shape shape_of(const LinearForm& f) {
   Shape s{static_cast<double>(f.num_col()), static_cast<double>(f.num_row()),
           static_cast<double>(f.hessian_value.size())};
+  // Of each column: 1 where Q holds it, 2 where on its diagonal alone.
   std::vector<char> in_q(f.num_col(), 0);
   for (int j = 0; j < f.num_col() && !f.hessian_start.empty(); ++j)
     for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e)
       if (f.hessian_value[e] != 0.0) {
-        in_q[j] = in_q[f.hessian_index[e]] = 1;
-        s.coupled = s.coupled || f.hessian_index[e] != j;
+        int i = f.hessian_index[e];
+        if (i == j) in_q[j] = in_q[j] ? in_q[j] : 2;
+        else in_q[j] = in_q[i] = 1;
+        s.coupled = s.coupled || i != j;
       }
-  s.quadratic_columns = static_cast<double>(std::count(in_q.begin(), in_q.end(), 1));
+  s.quadratic_columns = static_cast<double>(f.num_col() - std::count(in_q.begin(), in_q.end(), 0));
+  std::vector<int> rows_of(f.num_col(), 0);
+  for (int k : f.index) ++rows_of[k];
   for (int i = 0; i < f.num_row(); ++i) {
     bool equal = f.row_lower[i] == f.row_upper[i];
     s.equalities = s.equalities || equal;
     s.inequalities += equal ? 0.0 : 1.0;
+    auto residual = [&](int j) {
+      return rows_of[j] == 1 && in_q[j] == 2 && !std::isfinite(f.col_lower[j]) && !std::isfinite(f.col_upper[j]);
+    };
+    if (equal && std::any_of(f.index.begin() + f.row_start[i], f.index.begin() + f.row_start[i + 1], residual))
+      s.residual_rows += 1.0;
   }
   for (int j = 0; j < f.num_col(); ++j)
     s.inequalities += std::isfinite(f.col_lower[j]) || std::isfinite(f.col_upper[j]) ? 1.0 : 0.0;
@@ -163,6 +190,12 @@ void in_form_units(const ScaledQp& qp, QpAnswer& a) {
 
 bool is_piqp(QpSolver solver) { return solver == QpSolver::PiqpSparse || solver == QpSolver::PiqpDense; }
 
+bool proxqp_may_take_over(const LinearForm& f) {
+  Shape s = shape_of(f);
+  return !dense_fits(s) && s.inequalities <= kManyInequalities && s.rows > 0 &&
+         s.residual_rows >= kResidualShare * s.rows;
+}
+
 std::vector<QpSolver> solver_order(const LinearForm& f) {
   Shape s = shape_of(f);
   bool dense = dense_fits(s);
@@ -185,7 +218,7 @@ std::vector<QpSolver> solver_order(const LinearForm& f) {
 
 std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const std::function<RunLimits()>& options,
                                const std::vector<int>& objectives, LevelOutcome& out,
-                               std::function<int()>* phase_one, bool followed, bool* put_off) {
+                               std::function<int()>* phase_one, HandOver& hand_over) {
   const LinearForm& f = qp.form();
   const char* who = is_piqp(solver) ? "PIQP" : "ProxQP";
   RunLimits limits = options();
@@ -195,9 +228,11 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
                 "Highs_getDoubleOptionValue");
   budget.iterations = limits.iteration_limit;
   budget.stop = [&s] { return s.stop_between_slices(); };
-  budget.hand_over_when_stalled = followed;
-  if (followed && solver == QpSolver::ProxqpSparse)
+  budget.hand_over_when_stalled = hand_over.when_stalled;
+  if (hand_over.when_stalled && solver == QpSolver::ProxqpSparse)
     budget.hand_over_after = std::max(RunPace::kJudgedAfter, RunPace::kStallFactor * piqp_run_foreseen(f));
+  if (hand_over.before_long_factorisation && solver == QpSolver::PiqpSparse) budget.hand_over_past = kLongFactorisation;
+  if (!is_piqp(solver)) budget.slow_iteration = hand_over.factorisation;
   // A run of PIQP that goes on past its first moments may be one on a QP
   // without a point, which it takes long to tell: the phase one runs then.
   int rows = kHighsModelStatusUnknown;
@@ -254,11 +289,18 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
       case QpAnswer::End::NoPoint:
         return rows;  // infeasible, or the status of a stop or a limit that ended the phase one
       case QpAnswer::End::Stalled:
+        if (piqp && answer.factorisation > budget.hand_over_past) {
+          hand_over.handed = true;
+          hand_over.factorisation = answer.factorisation;
+          s.message(cat("PIQP's first factorisation is foreseen to take ", std::round(answer.factorisation * 10.0) / 10.0,
+                        " seconds: ProxQP takes over\n"));
+          return std::nullopt;
+        }
         // PIQP's iterations foreseen slow; ProxQP cut in its first slice
         // (its hand-over deadline) has counted none either and stalled.
         if (piqp && answer.iterations == 0.0) {
           s.message(cat(who, "'s iterations are foreseen slow: the next solver goes first\n"));
-          if (put_off) *put_off = true;
+          hand_over.put_off = true;
           return std::nullopt;
         }
         // PIQP tries the QP in its own units first.

@@ -14,7 +14,9 @@
 // the size of its factor). One begun runs beside the run (qp/step_beside.h),
 // which asks the budget and the stop meanwhile: where the foresight fell
 // short or a stop came, the run ends and the factorisation is left to end
-// on its own, holding the solver object until it does.
+// on its own, holding the solver object until it does. Where the budget
+// asks (hand_over_past), a run whose first factorisation is foreseen longer
+// hands over before it.
 #pragma once
 
 #include <algorithm>
@@ -243,8 +245,10 @@ QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double t
     auto begin = std::chrono::steady_clock::now();
     step_beside(setup(solver.shared_from_this()), [&watch] { watch.check(); }, kStopInterval);
     set_up = true;
-    double factorising = solver.watch_factorisations(watch, first_guess);
-    if (budget.hand_over_when_stalled && factorising * kTypicalIterations > kQuickRun) {
+    answer.factorisation = solver.watch_factorisations(watch, first_guess);
+    answer.setting_out = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (answer.factorisation > budget.hand_over_past ||
+        (budget.hand_over_when_stalled && answer.factorisation * kTypicalIterations > kQuickRun)) {
       answer.end = QpAnswer::End::Stalled;  // before its first iteration
       return answer;
     }
@@ -252,7 +256,6 @@ QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double t
       const auto& info = solver.result().info;
       return std::pair<long, double>(static_cast<long>(info.iter), std::max(info.primal_step, info.dual_step));
     });
-    answer.setting_out = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     watch.check();  // the setting out may take a while on a large QP
     status = solver.solve();
   } catch (const Ended& ended) {

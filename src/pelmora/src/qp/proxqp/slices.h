@@ -92,7 +92,7 @@ QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, 
   using proxsuite::proxqp::QPSolverOutput;
   const double inner_cap = static_cast<double>(qp.settings.max_iter_in);
   double outer = 0.0, per_slice = 1.0;
-  RunPace pace;  // of the slices, the setup apart
+  RunPace pace(budget.slow_iteration);  // of the slices, the setup apart
   Clock::time_point slices_start = Clock::now();
   if (seconds_since(start) + setting_out > budget.seconds + kOverrun) return QpAnswer::End::TimeLimit;
   if (setting_out > kNearShare * budget.seconds) qp.settings.max_iter_in = 1;
