@@ -165,8 +165,9 @@ template <class Solver>
 class WatchedSolver : public Solver, public std::enable_shared_from_this<WatchedSolver<Solver>> {
  public:
   void watch(Watch* w) { this->m_preconditioner.watch = w; }
-  // After setup: the KKT solver wrapped, `first_guess` (given PIQP's) the
-  // seconds its first factorisation is foreseen to take.
+  // After setup: the KKT solver wrapped, `first_guess` (given PIQP's, which
+  // it may replace by another of the same system) the seconds its first
+  // factorisation is foreseen to take.
   template <class Guess>
   void watch_factorisations(Watch& w, Guess first_guess) {
     using System = std::remove_reference_t<decltype(this->m_kkt_system)>;
@@ -174,7 +175,7 @@ class WatchedSolver : public Solver, public std::enable_shared_from_this<Watched
     if (!kkt) return;  // PIQP refused the QP: its solve says so
     constexpr int kind = std::is_same_v<decltype(this->m_data), piqp::dense::Data<double>> ? piqp::PIQP_DENSE
                                                                                              : piqp::PIQP_SPARSE;
-    double guess = first_guess(*kkt);
+    double guess = first_guess(kkt);
     kkt = std::make_unique<WatchedKkt<kind>>(std::move(kkt), w, guess,
                                              std::weak_ptr<void>(this->shared_from_this()));
   }
@@ -186,8 +187,9 @@ class WatchedSolver : public Solver, public std::enable_shared_from_this<Watched
 // of 60,000 columns), runs it to its end, its budget or a stop, and the
 // answer as HiGHS takes it (`parts` are f's, as PIQP got it: sense * f
 // minimised, bounds as a box).
-// `first_guess`, given PIQP's KKT solver after setup, foretells the seconds
-// of its first factorisation.
+// `first_guess`, given PIQP's KKT solver after setup (a unique_ptr it may
+// set to another solver of the same system), foretells the seconds of its
+// first factorisation.
 template <class Solver, class Setup, class Guess>
 QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double tolerance, const QpBudget& budget,
              Setup setup, Guess first_guess) {
