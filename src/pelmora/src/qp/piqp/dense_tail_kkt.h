@@ -43,8 +43,10 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int> {
   // A factorisation foreseen to take less than kLeastSeconds, a dense end of
   // fewer than kLeastTail columns, or one that saves less than kLeastSaving
   // of the factorisation's time, is left to PIQP's own.
+  // A dense end of at most kMostTail columns (its square 0.5 GB): the
+  // columns of PIQP's factor it replaces take about 3/4 of its memory.
   static constexpr double kLeastSeconds = 0.05, kLeastSaving = 0.3;
-  static constexpr int kLeastTail = 300;
+  static constexpr int kLeastTail = 300, kMostTail = 8000;
 
   // Where the factor of `kkt`'s system (its symbolic factorisation made)
   // ends in a dense block worth factorising apart, a copy of `kkt` that
@@ -69,7 +71,7 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int> {
     int best = 0;
     seconds = cost(0);
     if (seconds < kLeastSeconds) return nullptr;
-    for (int tail = kLeastTail; tail <= n; ++tail)
+    for (int tail = kLeastTail; tail <= std::min(n, kMostTail); ++tail)
       if (cost(tail) < cost(best)) best = tail;
     if (cost(best) > (1.0 - kLeastSaving) * seconds) return nullptr;
     seconds = cost(best);
@@ -110,6 +112,9 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int> {
   // The columns of the permuted system before `split` sparse, the rest dense.
   DenseTailKkt(const Kkt& kkt, int split) : Kkt(kkt), split_(split) {
     int n = static_cast<int>(this->PKPt.cols());
+    // The factor's columns from the split on (stored last) are the block's.
+    this->ldlt.L_ind.conservativeResize(this->ldlt.L_cols[split]);
+    this->ldlt.L_vals.conservativeResize(this->ldlt.L_cols[split]);
     tail_.resize(n - split, n - split);
     head_end_.resize(split);
     next_.resize(split);
