@@ -179,7 +179,6 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int> {
         f.D_inv[i] = 1.0 / d;
       }
     }
-    if (k == n) std::copy(next_.begin(), next_.end(), head_end_.begin());
     for (int j = 0; j < k; ++j)
       for (int p = head_end_[j]; p < next_[j]; ++p) {
         double weighted = f.L_vals[p] * f.D[j];
