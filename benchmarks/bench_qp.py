@@ -36,6 +36,12 @@ Models (seeded, built as numpy and scipy arrays):
                A x - r = b, A of 4n rows with three normal entries each, x
                free; n = 5000
   nnls n       the same fit with x >= 0; n = 3000
+  equalities n min 1/2 x'Qx + c'x, Q = F'F + 0.01 I with two normal entries
+               per row of F, 29n/53 equality rows of four entries uniform in
+               [-1, 1] at random columns, six of them sums of two others,
+               sides A x0 for a point x0 within the bounds, 30 % of the
+               columns in [0, 10] and the rest free, c normal; n = 5300
+               (PIQP's factor ends in a dense block of some 2,000 columns)
 
 The peers live in a separate virtual environment (benchmarks/README.md):
     /work/benchenv/bin/python benchmarks/bench_qp.py [--repeat 3] [--highs-limit 60]
@@ -53,6 +59,7 @@ most). Each figure is the median of its runs.
 import argparse
 import os
 import statistics
+import sys
 import time
 
 # numpy's BLAS threads, woken by the data's own products, would otherwise
@@ -63,6 +70,9 @@ import numpy as np  # noqa: E402
 import scipy.sparse as sp  # noqa: E402
 
 import rivovivir as pm  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from large_qp_helpers import random_equalities  # noqa: E402
 
 
 def sparse_family(n, seed):
@@ -187,6 +197,12 @@ def nnls(n, seed):
     return least_squares(n, seed, nonnegative=True)
 
 
+def equalities(n, seed):
+    # The test suite's model (tests/large_qp_helpers.py), its rows' sides as bounds.
+    d = random_equalities(n, seed)
+    return dict(q=d["q"].tocsc(), c=d["c"], a=d["a"], lower=d["b"], upper=d["b"], lb=d["lb"], ub=d["ub"], dense=False)
+
+
 def module_model(d):
     """The model min 1/2 x'Qx + c'x over d's rows and bounds, and its MVar x."""
     m = pm.Model()
@@ -251,7 +267,11 @@ def by_piqp(d):
         q = np.asarray(d["q"])
     else:
         s = piqp.SparseSolver()
-        rows, other, q = a[equal].tocsc(), a[~equal].tocsc(), sp.csc_matrix(d["q"])
+        rows, other, q = a[equal].tocsc(), a[~equal].tocsc(), sp.csc_matrix(d["q"], copy=True)
+        # PIQP reads the entries of a column in the order given, and fails
+        # on a Q whose columns' entries are not sorted (a product F'F's are not).
+        for matrix in (rows, other, q):
+            matrix.sort_indices()
     s.settings.eps_abs = s.settings.eps_rel = 1e-9
     s.setup(q, d["c"], rows, d["upper"][equal], other, lower, upper, d["lb"], d["ub"])
     status = s.solve()
@@ -313,7 +333,8 @@ MODELS = [("sparse", 1000, sparse_family), ("sparse", 3000, sparse_family), ("sp
           ("portfolio", 100, portfolio), ("portfolio", 300, portfolio), ("portfolio", 1000, portfolio),
           ("mpc", 50, mpc), ("mpc", 200, mpc), ("mostly-linear", 3000, mostly_linear),
           ("rank-one", 1371, rank_one), ("svm", 1000, svm), ("covariance", 200, covariance), ("box", 2500, box),
-          ("lasso", 1000, lasso), ("least-squares", 5000, least_squares), ("nnls", 3000, nnls)]
+          ("lasso", 1000, lasso), ("least-squares", 5000, least_squares), ("nnls", 3000, nnls),
+          ("equalities", 5300, equalities)]
 TARGETS = {("sparse", 1000): 0.5, ("sparse", 3000): 10.0}
 # Runs of each side go on until they took RUN_FOR seconds, MOST_RUNS at most.
 RUN_FOR, MOST_RUNS = 1.0, 50

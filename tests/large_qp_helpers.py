@@ -53,6 +53,28 @@ def far_couplings(n, quadratic=None):
                 lb=np.zeros(n), ub=np.full(n, 10.0))
 
 
+def random_equalities(n, seed):
+    """min 1/2 x'Qx + c'x, Q = F'F + 0.01 I with two normal entries per row of
+    F; 29n/53 equality rows of four entries uniform in [-1, 1] at random
+    columns, six of them sums of two others, their sides A x0 for a point x0
+    within the bounds; 30 % of the columns in [0, 10], the rest free; c
+    normal. The columns couple at random: in PIQP's order its factor ends in
+    a nearly dense block of about 3n/8 columns."""
+    rng = np.random.default_rng(seed)
+    m, dependent = n * 29 // 53, 6
+    f = sp.csr_matrix((rng.standard_normal(2 * n), (np.repeat(np.arange(n), 2), rng.integers(0, n, 2 * n))), (n, n))
+    base = m - dependent
+    a = sp.csr_matrix((rng.uniform(-1, 1, 4 * base), (np.repeat(np.arange(base), 4), rng.integers(0, n, 4 * base))),
+                      (base, n))
+    sums = sp.csr_matrix((np.ones(2 * dependent), (np.repeat(np.arange(dependent), 2),
+                                                   rng.integers(0, base, 2 * dependent))), (dependent, base))
+    a = sp.vstack([a, sums @ a]).tocsr()[rng.permutation(m)]
+    bounded = rng.random(n) < 0.3
+    lb, ub = np.where(bounded, 0.0, -np.inf), np.where(bounded, 10.0, np.inf)
+    b = a @ np.where(bounded, rng.uniform(0, 10, n), rng.standard_normal(n))
+    return dict(q=(f.T @ f + 0.01 * sp.eye(n)).tocsr(), c=rng.standard_normal(n), a=a, sense="=", b=b, lb=lb, ub=ub)
+
+
 def mostly_linear(n, seed, share, free_quadratic=False):
     """sparse_family's rows, bounds and costs with Q = F'F + 0.1 I over a
     share of the columns alone (F with two normal entries per row among

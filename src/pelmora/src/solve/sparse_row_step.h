@@ -1,5 +1,5 @@
-// The step both sparse L D L' factorisations with a dense block take for
-// each row (solve/sparse_definite.h, qp/piqp/dense_tail.h): row r of L over
+// The step the sparse L D L' factorisation with a dense block takes for
+// each row (solve/sparse_definite.h): row r of L over
 // the columns before the block, by a sparse solve with the rows before it.
 #pragma once
 

@@ -58,14 +58,6 @@ bool dense_semidefinite(double* a, int k, double tol, int* order, int* pivots, i
 // (`stop`, may be null, asked between panels).
 bool dense_definite(double* a, int k, double tol, int threads, KernelStop* stop);
 
-// The factorisation A = L D L' without pivoting of the symmetric matrix A of
-// order k held column-major in `a` (its lower triangle is read, and
-// overwritten with L below the diagonal and D on it), pivots of either sign;
-// false where a pivot is zero or not finite. For quasi-definite matrices
-// (those of PIQP's KKT systems), which need no pivoting; called by the
-// kernels of its own build alone. `threads` as for dense_definite.
-bool dense_ldl(double* a, int k, int threads);
-
 // Off the diagonal, a PSD matrix has a_ij^2 <= a_ii a_jj; with a pivot taken as
 // zero (at most tol) its row must be negligible.
 inline bool negligible_entry(double a_ij, double d_j, double tol) {
