@@ -29,6 +29,19 @@ Models (seeded, built as numpy and scipy arrays):
                of n + 10 returns, scaled 1e-8, sum x = 1, a return floor; n = 200
   box n        min 1/2 x'Qx + c'x over -1 <= x <= 1, Q = B'B + 0.1 I, B
                sparse with three entries a column; n = 2500
+  lasso n      min 1/2 |Ax - b|^2 + l sum t over -t <= x <= t, A sparse
+               (2n x n, ten entries a column), b from a sparse x plus noise,
+               l a tenth of |A'b|_inf; n = 1000
+  least-squares n  a fit with a residual column per row: min r'r over
+               A x - r = b, A of 4n rows with three normal entries each, x
+               free; n = 5000
+  nnls n       the same fit with x >= 0; n = 3000
+  equalities n min 1/2 x'Qx + c'x, Q = F'F + 0.01 I with two normal entries
+               per row of F, 29n/53 equality rows of four entries uniform in
+               [-1, 1] at random columns, six of them sums of two others,
+               sides A x0 for a point x0 within the bounds, 30 % of the
+               columns in [0, 10] and the rest free, c normal; n = 5300
+               (PIQP's factor ends in a dense block of some 2,000 columns)
 
 The peers live in a separate virtual environment (benchmarks/README.md):
     /work/benchenv/bin/python benchmarks/bench_qp.py [--repeat 3] [--highs-limit 60]
@@ -46,6 +59,7 @@ most). Each figure is the median of its runs.
 import argparse
 import os
 import statistics
+import sys
 import time
 
 # numpy's BLAS threads, woken by the data's own products, would otherwise
@@ -56,6 +70,9 @@ import numpy as np  # noqa: E402
 import scipy.sparse as sp  # noqa: E402
 
 import rivovivir as pm  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from large_qp_helpers import random_equalities  # noqa: E402
 
 
 def sparse_family(n, seed):
@@ -150,6 +167,42 @@ def box(n, seed):
                 lower=np.full(1, -np.inf), upper=np.full(1, float(n)), lb=-np.ones(n), ub=np.ones(n), dense=False)
 
 
+def lasso(n, seed):
+    rng = np.random.default_rng(seed)
+    a = sp.csc_matrix((rng.standard_normal(10 * n), (rng.integers(0, 2 * n, 10 * n), np.repeat(np.arange(n), 10))),
+                      (2 * n, n))
+    truth = np.where(rng.uniform(size=n) < 0.1, rng.standard_normal(n), 0.0)
+    b = a @ truth + 0.1 * rng.standard_normal(2 * n)
+    weight = 0.1 * np.abs(a.T @ b).max()
+    # Columns x then t; rows x - t <= 0 and -x - t <= 0.
+    eye = sp.eye(n)
+    return dict(q=sp.block_diag([a.T @ a, sp.csc_matrix((n, n))]).tocsc(), c=np.concatenate([-(a.T @ b), np.full(n, weight)]),
+                a=sp.vstack([sp.hstack([eye, -eye]), sp.hstack([-eye, -eye])]).tocsr(), lower=np.full(2 * n, -np.inf),
+                upper=np.zeros(2 * n), lb=np.concatenate([np.full(n, -np.inf), np.zeros(n)]), ub=np.full(2 * n, np.inf),
+                dense=False)
+
+
+def least_squares(n, seed, nonnegative=False):
+    rng = np.random.default_rng(seed)
+    m = 4 * n
+    a = sp.csr_matrix((rng.standard_normal(3 * m), (np.repeat(np.arange(m), 3), rng.integers(0, n, 3 * m))), (m, n))
+    b = a @ rng.standard_normal(n) + 0.1 * rng.standard_normal(m)
+    return dict(q=sp.diags(np.r_[np.zeros(n), np.full(m, 2.0)]).tocsc(), c=np.zeros(n + m),
+                a=sp.hstack([a, -sp.eye(m)]).tocsr(), lower=b, upper=b,
+                lb=np.r_[np.full(n, 0.0 if nonnegative else -np.inf), np.full(m, -np.inf)],
+                ub=np.full(n + m, np.inf), dense=False)
+
+
+def nnls(n, seed):
+    return least_squares(n, seed, nonnegative=True)
+
+
+def equalities(n, seed):
+    # The test suite's model (tests/large_qp_helpers.py), its rows' sides as bounds.
+    d = random_equalities(n, seed)
+    return dict(q=d["q"].tocsc(), c=d["c"], a=d["a"], lower=d["b"], upper=d["b"], lb=d["lb"], ub=d["ub"], dense=False)
+
+
 def module_model(d):
     """The model min 1/2 x'Qx + c'x over d's rows and bounds, and its MVar x."""
     m = pm.Model()
@@ -214,7 +267,11 @@ def by_piqp(d):
         q = np.asarray(d["q"])
     else:
         s = piqp.SparseSolver()
-        rows, other, q = a[equal].tocsc(), a[~equal].tocsc(), sp.csc_matrix(d["q"])
+        rows, other, q = a[equal].tocsc(), a[~equal].tocsc(), sp.csc_matrix(d["q"], copy=True)
+        # PIQP reads the entries of a column in the order given, and fails
+        # on a Q whose columns' entries are not sorted (a product F'F's are not).
+        for matrix in (rows, other, q):
+            matrix.sort_indices()
     s.settings.eps_abs = s.settings.eps_rel = 1e-9
     s.setup(q, d["c"], rows, d["upper"][equal], other, lower, upper, d["lb"], d["ub"])
     status = s.solve()
@@ -275,7 +332,9 @@ def by_highs(d, limit):
 MODELS = [("sparse", 1000, sparse_family), ("sparse", 3000, sparse_family), ("sparse", 10000, sparse_family),
           ("portfolio", 100, portfolio), ("portfolio", 300, portfolio), ("portfolio", 1000, portfolio),
           ("mpc", 50, mpc), ("mpc", 200, mpc), ("mostly-linear", 3000, mostly_linear),
-          ("rank-one", 1371, rank_one), ("svm", 1000, svm), ("covariance", 200, covariance), ("box", 2500, box)]
+          ("rank-one", 1371, rank_one), ("svm", 1000, svm), ("covariance", 200, covariance), ("box", 2500, box),
+          ("lasso", 1000, lasso), ("least-squares", 5000, least_squares), ("nnls", 3000, nnls),
+          ("equalities", 5300, equalities)]
 TARGETS = {("sparse", 1000): 0.5, ("sparse", 3000): 10.0}
 # Runs of each side go on until they took RUN_FOR seconds, MOST_RUNS at most.
 RUN_FOR, MOST_RUNS = 1.0, 50

@@ -53,6 +53,28 @@ def far_couplings(n, quadratic=None):
                 lb=np.zeros(n), ub=np.full(n, 10.0))
 
 
+def random_equalities(n, seed):
+    """min 1/2 x'Qx + c'x, Q = F'F + 0.01 I with two normal entries per row of
+    F; 29n/53 equality rows of four entries uniform in [-1, 1] at random
+    columns, six of them sums of two others, their sides A x0 for a point x0
+    within the bounds; 30 % of the columns in [0, 10], the rest free; c
+    normal. The columns couple at random: in PIQP's order its factor ends in
+    a nearly dense block of about 3n/8 columns."""
+    rng = np.random.default_rng(seed)
+    m, dependent = n * 29 // 53, 6
+    f = sp.csr_matrix((rng.standard_normal(2 * n), (np.repeat(np.arange(n), 2), rng.integers(0, n, 2 * n))), (n, n))
+    base = m - dependent
+    a = sp.csr_matrix((rng.uniform(-1, 1, 4 * base), (np.repeat(np.arange(base), 4), rng.integers(0, n, 4 * base))),
+                      (base, n))
+    sums = sp.csr_matrix((np.ones(2 * dependent), (np.repeat(np.arange(dependent), 2),
+                                                   rng.integers(0, base, 2 * dependent))), (dependent, base))
+    a = sp.vstack([a, sums @ a]).tocsr()[rng.permutation(m)]
+    bounded = rng.random(n) < 0.3
+    lb, ub = np.where(bounded, 0.0, -np.inf), np.where(bounded, 10.0, np.inf)
+    b = a @ np.where(bounded, rng.uniform(0, 10, n), rng.standard_normal(n))
+    return dict(q=(f.T @ f + 0.01 * sp.eye(n)).tocsr(), c=rng.standard_normal(n), a=a, sense="=", b=b, lb=lb, ub=ub)
+
+
 def mostly_linear(n, seed, share, free_quadratic=False):
     """sparse_family's rows, bounds and costs with Q = F'F + 0.1 I over a
     share of the columns alone (F with two normal entries per row among
@@ -167,11 +189,42 @@ def svm_dual(n, seed):
                 lb=np.zeros(n), ub=np.ones(n))
 
 
-def box_qp(n, seed):
+def box_qp(n, seed, per_column=3):
     """min 1/2 x'Qx + c'x over -1 <= x <= 1 (and a row sum x <= n, never
-    binding), Q = B'B + 0.1 I with B square, sparse, three normal entries a
-    column; c normal."""
+    binding), Q = B'B + 0.1 I with B square, sparse, `per_column` normal
+    entries a column; c normal. With three, Q's factor fills in (about 300
+    entries a column at n = 2,500); with two it stays sparse (about 20)."""
     rng = np.random.default_rng(seed)
-    b = sp.csc_matrix((rng.standard_normal(3 * n), (rng.integers(0, n, 3 * n), np.repeat(np.arange(n), 3))), (n, n))
+    k = per_column
+    b = sp.csc_matrix((rng.standard_normal(k * n), (rng.integers(0, n, k * n), np.repeat(np.arange(n), k))), (n, n))
     return dict(q=(b.T @ b + 0.1 * sp.eye(n)).tocsr(), c=rng.standard_normal(n), a=sp.csr_matrix(np.ones((1, n))),
                 sense="<", b=np.full(1, float(n)), lb=-np.ones(n), ub=np.ones(n))
+
+
+def lasso(n, seed):
+    """min 1/2 |Ax - b|^2 + w sum t over -t <= x <= t (columns x, then t >= 0),
+    A sparse (2n x n, ten normal entries a column), b from a sparse x plus
+    noise, w a tenth of |A'b|_inf: Q = A'A over x, whose factor fills in."""
+    rng = np.random.default_rng(seed)
+    a = sp.csc_matrix((rng.standard_normal(10 * n), (rng.integers(0, 2 * n, 10 * n), np.repeat(np.arange(n), 10))),
+                      (2 * n, n))
+    b = a @ np.where(rng.uniform(size=n) < 0.1, rng.standard_normal(n), 0.0) + 0.1 * rng.standard_normal(2 * n)
+    eye = sp.eye(n)
+    return dict(q=sp.block_diag([a.T @ a, sp.csr_matrix((n, n))]).tocsr(),
+                c=np.concatenate([-(a.T @ b), np.full(n, 0.1 * np.abs(a.T @ b).max())]),
+                a=sp.vstack([sp.hstack([eye, -eye]), sp.hstack([-eye, -eye])]).tocsr(), sense="<", b=np.zeros(2 * n),
+                lb=np.concatenate([np.full(n, -np.inf), np.zeros(n)]), ub=np.full(2 * n, np.inf))
+
+
+def residual_fit(rows, n, seed):
+    """A least-squares fit with a residual column per row: min r'r over
+    A x - r = b, x free; A sparse, three normal entries a row at random
+    columns, b near A's range. Its KKT system's factor fills in to a dense
+    block of the n columns of x in any order (as A'A's does)."""
+    rng = np.random.default_rng(seed)
+    a = sp.csr_matrix((rng.standard_normal(3 * rows), (np.repeat(np.arange(rows), 3), rng.integers(0, n, 3 * rows))),
+                      (rows, n))
+    b = a @ rng.standard_normal(n) + 0.1 * rng.standard_normal(rows)
+    return dict(q=sp.diags(np.r_[np.zeros(n), np.full(rows, 2.0)]).tocsr(), c=np.zeros(n + rows),
+                a=sp.hstack([a, -sp.eye(rows)]).tocsr(), sense="=", b=b, lb=np.full(n + rows, -np.inf),
+                ub=np.full(n + rows, np.inf))

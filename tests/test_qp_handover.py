@@ -2,7 +2,8 @@
 stalls: a dense Q goes to PIQP (ProxQP's dense back end crawled on a rank-one
 Q and on an SVM's dual, 10 to 60 times PIQP's time or to TimeLimit without a
 point); ProxQP, where it goes first, hands over once its pace foresees no
-end; and a QP's level of several objectives keeps the answer a solver apart
+end; PIQP hands a least-squares fit over to ProxQP where its factor fills
+in; and a QP's level of several objectives keeps the answer a solver apart
 from HiGHS gave. Times are held against a reference solve in the same test
 (a loaded machine slows both)."""
 import time
@@ -13,7 +14,8 @@ import pytest
 
 from rivovivir import PMR
 from solve_helpers import make, solved_with_log  # noqa: F401
-from large_qp_helpers import box_qp, kkt, objective, solved, svm_dual
+from large_qp_helpers import box_qp, kkt, lasso, objective, residual_fit, solved, svm_dual
+from pace_helpers import Pace
 
 
 def timed(d):
@@ -43,21 +45,53 @@ def test_a_dense_qp_is_solved_as_fast_as_a_well_conditioned_one():
 
 def test_proxqp_hands_a_box_qp_over_where_its_steps_crawl():
     # ProxQP goes first (Q sparse, definite and coupling its columns, no
-    # equality row); each of its inner iterations here updates its factor for
-    # hundreds of bounds entering its active set, seconds apiece: it took 100 s
-    # where PIQP takes 4. The reference: the same QP with bounds it does not
-    # reach (ProxQP solves it in a few iterations); the limit leaves the
-    # hand-over room on a loaded machine and ended ProxQP's run before.
-    n = 2500
-    d = box_qp(n, 1)
-    reference, _, reference_took = timed(dict(d, lb=np.full(n, -1e4), ub=np.full(n, 1e4)))
-    assert reference.Status == PMR.OPTIMAL
-    m, lines = solved(d, TimeLimit=max(40.0, 40 * reference_took))
+    # equality row, its factor sparse: about 20 entries a column); each of
+    # its inner iterations here updates its factor for hundreds of bounds
+    # entering its active set, a second or more apiece: it took 9 to 20 s
+    # where PIQP takes 0.2. It hands over once it has run three times PIQP's
+    # run as foreseen (half a second here), its iteration under way cut.
+    pace = Pace()
+    d = box_qp(2500, 1, per_column=2)
+    m, lines, took = timed(d)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1), lines
     assert "Solving the QP with ProxQP's sparse back end" in lines
     assert any(line.startswith("ProxQP stalled after ") for line in lines)
     residual, wrong, violation, gap = kkt(m, d)
     assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
+    reference = pace.seconds()
+    assert took < 10 * reference, (took, reference)
+
+
+@pytest.mark.parametrize("d, most", [(box_qp(2500, 1), 30), (lasso(1000, 1), 15)], ids=["box-qp", "lasso"])
+def test_a_qp_whose_factor_fills_in_goes_to_piqp_first(d, most):
+    # Q's factor fills in (300 to 400 entries a column): ProxQP there took 8
+    # to 19 s for a few iterations before it handed over (60 to 100 times the
+    # reference), and PIQP's own factorisation a third of a second each; PIQP
+    # goes first and factorises the filled block dense: about 15 and 5 times
+    # the reference.
+    pace = Pace()
+    m, lines, took = timed(d)
+    assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1), lines
+    assert any(line.startswith("PIQP solved the QP") for line in lines), lines
+    assert not any("ProxQP" in line for line in lines), lines
+    residual, wrong, violation, gap = kkt(m, d)
+    assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
+    reference = pace.seconds()
+    assert took < most * reference, (took, reference)
+
+
+def test_piqp_hands_a_least_squares_fit_over_where_its_factor_fills_in():
+    # The factor of PIQP's KKT system fills in to a dense block of the 3,500
+    # columns of x: PIQP took 15 s (a factorisation at each of its
+    # iterations) and reached TimeLimit where ProxQP, which factorises once,
+    # takes 1.5 s (about ten reference solves).
+    d = residual_fit(14000, 3500, 1)
+    pace = Pace()
+    m, lines = solved(d, TimeLimit=30 * pace.before)
+    assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1), lines
+    assert m.Runtime < 30 * pace.seconds(), (m.Runtime, pace.seconds())
+    residual, _, violation, gap = kkt(m, d)
+    assert residual <= 1e-7 and violation <= 1e-6 and gap <= 1e-6
 
 
 def test_a_quadratic_level_answered_apart_from_highs_stands(make):

@@ -129,8 +129,10 @@ def test_time_limit_counts_the_time_spent_before_piqp():
     # over after their 2 s of work; PIQP's iterations take about a fifth of
     # a second each (17 to its optimum), and PIQP has what is left of the
     # limit, not the whole of it. A solve without a limit tells when PIQP
-    # begins and ends on this machine now; the limit leaves PIQP a third of
-    # what it took there.
+    # begins and ends on this machine now; the limit leaves PIQP a sixth of
+    # what it took there (with its filled block factorised dense PIQP takes
+    # 3.4 s here, not 5.7, and a third let it end OPTIMAL beside three other
+    # test processes).
     pace = Pace()
     env = pm.Env(empty=True)
     env.setParam("OutputFlag", 0)
@@ -150,7 +152,7 @@ def test_time_limit_counts_the_time_spent_before_piqp():
     assert m.Status == PMR.OPTIMAL
     piqp_began = dict(lines)["Solving the QP with PIQP's sparse back end"]
     m.reset()
-    m.Params.TimeLimit = piqp_began + (took - piqp_began) / 3
+    m.Params.TimeLimit = piqp_began + (took - piqp_began) / 6
     took = timed_solve()
     logged = [line for line, _ in lines]
     assert "Solving the QP with a proximal term" in logged

@@ -121,7 +121,9 @@ std::optional<int> QpSecondWay::first_run(LevelOutcome& out) {
     bool piqp = is_piqp(order_[next_]);
     size_t solvers = order_.size();
     if (std::optional<int> ended = run_next(out)) return ended;
-    bool put_off = order_.size() > solvers;  // the phase one waits for its run after the proximal runs
+    // PIQP put off or handed over before its first iteration runs again
+    // later: the phase one waits for that run.
+    bool put_off = order_.size() > solvers;
     if (piqp && phase_one_ && !put_off) {
       int rows = phase_one_();
       phase_one_ = nullptr;
@@ -140,15 +142,28 @@ std::optional<int> QpSecondWay::run_next(LevelOutcome& out) {
     deadline_.reset();
     return ended;
   }
-  // ProxQP hands over to PIQP where it stalls, PIQP to the proximal runs.
+  // ProxQP hands over to PIQP where it stalls, PIQP to the proximal runs
+  // (where they follow) or, on a least-squares fit, to ProxQP.
   auto later = order_.begin() + static_cast<std::ptrdiff_t>(next_);
   auto proximal = std::find(later, order_.end(), QpSolver::ProximalRuns);
-  bool followed = is_piqp(solver) ? proximal != order_.end() : std::any_of(later, order_.end(), is_piqp);
-  bool put_off = false;
-  std::optional<int> ended = solve_apart(s_, qp_, solver, options_, objectives_, out, &phase_one_, followed, &put_off);
-  // PIQP put off before its first iteration runs after the proximal runs.
-  if (put_off) order_.insert(proximal + 1, solver);
-  put_off_ = put_off_ || put_off;
+  HandOver hand_over;
+  hand_over.factorisation = handed_over_ ? factorisation_ : 0.0;
+  hand_over.when_stalled = is_piqp(solver) ? proximal != order_.end() : std::any_of(later, order_.end(), is_piqp);
+  hand_over.before_long_factorisation = solver == QpSolver::PiqpSparse &&
+                                        std::find(order_.begin(), later, QpSolver::ProxqpSparse) == later &&
+                                        proxqp_may_take_over(qp_.form());
+  std::optional<int> ended = solve_apart(s_, qp_, solver, options_, objectives_, out, &phase_one_, hand_over);
+  handed_over_ = hand_over.handed;
+  factorisation_ = hand_over.factorisation;
+  if (hand_over.put_off) {  // PIQP runs after the proximal runs
+    order_.insert(proximal + 1, solver);
+    put_off_ = true;
+  } else if (handed_over_ && is_piqp(solver)) {
+    // ProxQP next, and PIQP again where it stalls.
+    order_.erase(std::remove(later, order_.end(), QpSolver::ProxqpSparse), order_.end());
+    QpSolver again[] = {QpSolver::ProxqpSparse, solver};
+    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(next_), std::begin(again), std::end(again));
+  }
   return ended;
 }
 

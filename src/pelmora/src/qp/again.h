@@ -132,6 +132,10 @@ class QpSecondWay {
   size_t next_ = 0;
   bool capped_ = false, tried_ = false;
   bool put_off_ = false;  // PIQP put off till after the proximal runs
+  // The last run of order_ handed over to the next (PIQP's, its first
+  // factorisation foreseen to take factorisation_ seconds).
+  bool handed_over_ = false;
+  double factorisation_ = 0;
   // The end of the proximal runs that go first; none after them.
   std::optional<WorkDeadline> deadline_;
 };

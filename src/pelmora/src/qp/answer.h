@@ -16,12 +16,14 @@ struct QpAnswer {
   // Failed: ended without an answer ("infeasible", "unbounded", a failure,
   // or its own cap of outer iterations reached); NoPoint: ended where the
   // budget's no_point answered true; Stalled: handed over where the budget
-  // asked for that (qp/pace.h).
+  // asked for that (ProxQP's stalled, qp/pace.h; PIQP's first factorisation
+  // foreseen past hand_over_past).
   enum class End { Solved, Stopped, TimeLimit, IterationLimit, Failed, NoPoint, Stalled };
   End end = End::Failed;
   std::vector<double> x, row_dual, col_dual;
   double iterations = 0;  // the solver's iterations (ProxQP's inner ones, of all slices)
   double setting_out = 0;  // PIQP's seconds before its first iteration (its setup)
+  double factorisation = 0;  // PIQP's: the seconds its first factorisation is foreseen to take
 };
 
 struct QpBudget {
@@ -33,8 +35,18 @@ struct QpBudget {
   // only): true ends the run, no point keeping the rows and bounds.
   std::function<bool()> no_point;
   static constexpr double kNoPointAfter = 0.2;
-  // ProxQP's, where another solver follows it: a run that stalls hands over.
+  // ProxQP's, where another solver follows it: a run that stalls hands over,
+  // as does one still without its answer after hand_over_after seconds (the
+  // next solver's run foreseen, a few times over), its slice under way cut.
   bool hand_over_when_stalled = false;
+  double hand_over_after = INFINITY;
+  // PIQP's sparse back end's, where ProxQP's may take over: a run whose
+  // first factorisation is foreseen to take longer than this hands over
+  // before it.
+  double hand_over_past = INFINITY;
+  // ProxQP's, where PIQP handed over so: PIQP's first factorisation's
+  // foreseen seconds, which an iteration of ProxQP may take before it stalls.
+  double slow_iteration = 0;
 };
 
 }  // namespace pelmora::solve

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "core/text.h"
+#include "qp/pace.h"
 #include "solve/highs_c.h"
 #include "solve/kernels/kernels.h"
+#include "solve/sparse_definite.h"
 
 namespace pelmora::solve {
 namespace {
@@ -43,6 +46,42 @@ constexpr double kTolerance = 1e-9, kFinestTolerance = 1e-12;
 // iteration took 1.4 to 45 s, and on QPILOTNO's 2,446 a first outer one
 // took 15 s.
 constexpr double kManyInequalities = 20000, kFewInequalities = 2000;
+// ProxQP's sparse back end also passes over its factor for each row or
+// bound that enters or leaves its active set: where Q's own factor (in a
+// fill-reducing order) holds more than kFilledFactor entries per column of
+// Q, those passes crawl, and PIQP goes first. Measured: a box QP of 2,500
+// columns, 317 entries a column, ProxQP 8 s for 3 iterations before it
+// handed over, PIQP 2 s in all; a lasso's A'A, 380 a column, ProxQP 15 s for
+// one iteration, PIQP 0.5 s; the sparse QPs ProxQP solves faster have 4 to
+// 16 a column (1,000 to 10,000 columns).
+constexpr double kFilledFactor = 50;
+
+// Where ProxQP goes before PIQP it hands over once it has run kStallFactor
+// times PIQP's run as foreseen (and at least RunPace::kJudgedAfter): box QPs
+// whose factor stays sparse took ProxQP 9 to 22 s where PIQP takes 0.15 to
+// 0.3. PIQP's run is foreseen as kPiqpFactorisations factorisations (it took
+// 9 to 21 iterations on these QPs), each as a sparse LDL' of Q with the
+// columns of each row of at most kCoupledRow entries coupled (as
+// eliminating the row leaves them; longer rows go last in the order and fill
+// in little), at kSecondsPerUpdate a multiply-add (as qp/piqp foresees its
+// first). Past kMostPairs couplings or kMostEntries entries of that factor
+// (the count takes a while and heeds no stop) nothing is foreseen.
+constexpr double kPiqpFactorisations = 20, kSecondsPerUpdate = 1e-9, kMostPairs = 2e7, kMostEntries = 5e7;
+constexpr size_t kCoupledRow = 50;
+// PIQP's sparse back end hands over to ProxQP's (where that may take over)
+// before a first factorisation foreseen past kLongFactorisation seconds.
+// Measured on least-squares fits of 20,000 rows with 3 entries each and
+// 5,000 columns (the factor fills in to a dense block of the columns, 9 s
+// a factorisation): PIQP took 30 s for the fit with residual columns (2
+// iterations) and 100 s with x >= 0 (11), ProxQP 2.8 s and 21 s.
+constexpr double kLongFactorisation = 1.0;
+// It does so on least-squares fits in residual form alone, where at least
+// kResidualShare of the rows each define a residual column: on CVXQP1_L to CVXQP3_L of the
+// standard test set (PIQP's first factorisation foreseen at 1.4 to 2.7 s,
+// PIQP's run 26 to 49 s) ProxQP's inner iterations took 5 to 25 s each as
+// bounds entered and left its active set, and it stalled or reached a
+// limit of 60 s.
+constexpr double kResidualShare = 0.5;
 
 struct Shape {
   double columns = 0, rows = 0, entries = 0;  // entries of Q's lower triangle
@@ -50,27 +89,75 @@ struct Shape {
   bool coupled = false;                       // Q has an entry off its diagonal
   bool equalities = false;                    // a row with equal sides
   double inequalities = 0;                    // rows with sides apart, columns with a finite bound
+  // Equality rows that each hold a residual column: free, in no other row,
+  // with an entry on Q's diagonal and none off it (a least-squares fit).
+  double residual_rows = 0;
 };
 
 Shape shape_of(const LinearForm& f) {
   Shape s{static_cast<double>(f.num_col()), static_cast<double>(f.num_row()),
           static_cast<double>(f.hessian_value.size())};
+  // Of each column: 1 where Q holds it, 2 where on its diagonal alone.
   std::vector<char> in_q(f.num_col(), 0);
   for (int j = 0; j < f.num_col() && !f.hessian_start.empty(); ++j)
     for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e)
       if (f.hessian_value[e] != 0.0) {
-        in_q[j] = in_q[f.hessian_index[e]] = 1;
-        s.coupled = s.coupled || f.hessian_index[e] != j;
+        int i = f.hessian_index[e];
+        if (i == j) in_q[j] = in_q[j] ? in_q[j] : 2;
+        else in_q[j] = in_q[i] = 1;
+        s.coupled = s.coupled || i != j;
       }
-  s.quadratic_columns = static_cast<double>(std::count(in_q.begin(), in_q.end(), 1));
+  s.quadratic_columns = static_cast<double>(f.num_col() - std::count(in_q.begin(), in_q.end(), 0));
+  std::vector<int> rows_of(f.num_col(), 0);
+  for (int k : f.index) ++rows_of[k];
   for (int i = 0; i < f.num_row(); ++i) {
     bool equal = f.row_lower[i] == f.row_upper[i];
     s.equalities = s.equalities || equal;
     s.inequalities += equal ? 0.0 : 1.0;
+    auto residual = [&](int j) {
+      return rows_of[j] == 1 && in_q[j] == 2 && !std::isfinite(f.col_lower[j]) && !std::isfinite(f.col_upper[j]);
+    };
+    if (equal && std::any_of(f.index.begin() + f.row_start[i], f.index.begin() + f.row_start[i + 1], residual))
+      s.residual_rows += 1.0;
   }
   for (int j = 0; j < f.num_col(); ++j)
     s.inequalities += std::isfinite(f.col_lower[j]) || std::isfinite(f.col_upper[j]) ? 1.0 : 0.0;
   return s;
+}
+
+// Whether Q's own factor holds more than kFilledFactor entries per column
+// of Q (counted no further than that).
+bool factor_fills(const LinearForm& f, const Shape& s) {
+  double most = kFilledFactor * s.quadratic_columns;
+  SparseDefinite q(f.num_col(), f.hessian_start, f.hessian_index, f.hessian_value, nullptr, most);
+  return q.factor_entries() > most;
+}
+
+// The seconds of PIQP's sparse run on `f` as foreseen above (INFINITY: not foreseen).
+double piqp_run_foreseen(const LinearForm& f) {
+  const int n = f.num_col();
+  std::vector<std::pair<int, int>> pairs;  // (column, row >= column) of the lower triangle
+  for (int j = 0; j < n; ++j) pairs.push_back({j, j});
+  for (int j = 0; j < n && !f.hessian_start.empty(); ++j)
+    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e) pairs.push_back({j, f.hessian_index[e]});
+  for (int i = 0; i < f.num_row(); ++i) {
+    size_t from = f.row_start[i], to = f.row_start[i + 1];
+    if (to - from > kCoupledRow) continue;
+    for (size_t a = from; a < to; ++a)
+      for (size_t b = a + 1; b < to; ++b) pairs.push_back(std::minmax(f.index[a], f.index[b]));
+    if (static_cast<double>(pairs.size()) > kMostPairs) return INFINITY;
+  }
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  std::vector<int> start(n + 1, 0), index(pairs.size());
+  for (size_t e = 0; e < pairs.size(); ++e) {
+    ++start[pairs[e].first + 1];
+    index[e] = pairs[e].second;
+  }
+  for (int j = 0; j < n; ++j) start[j + 1] += start[j];
+  SparseDefinite pattern(n, start, index, std::vector<double>(pairs.size(), 1.0), nullptr, kMostEntries);
+  if (!pattern.counted_all()) return INFINITY;
+  return kPiqpFactorisations * pattern.factor_updates() * kSecondsPerUpdate;
 }
 
 bool dense_fits(const Shape& s) {
@@ -103,6 +190,12 @@ void in_form_units(const ScaledQp& qp, QpAnswer& a) {
 
 bool is_piqp(QpSolver solver) { return solver == QpSolver::PiqpSparse || solver == QpSolver::PiqpDense; }
 
+bool proxqp_may_take_over(const LinearForm& f) {
+  Shape s = shape_of(f);
+  return !dense_fits(s) && s.inequalities <= kManyInequalities && s.rows > 0 &&
+         s.residual_rows >= kResidualShare * s.rows;
+}
+
 std::vector<QpSolver> solver_order(const LinearForm& f) {
   Shape s = shape_of(f);
   bool dense = dense_fits(s);
@@ -112,7 +205,8 @@ std::vector<QpSolver> solver_order(const LinearForm& f) {
   if (s.columns + s.rows <= kSmallQp) order = {QpSolver::Highs, piqp, proxqp};
   else if (s.quadratic_columns <= kFewQuadratic * s.columns)
     order = {piqp, QpSolver::ProximalRuns, proxqp, QpSolver::Highs};
-  else if (!dense && f.hessian_definite && s.coupled && !s.equalities) order = {proxqp, piqp, QpSolver::Highs};
+  else if (!dense && f.hessian_definite && s.coupled && !s.equalities && !factor_fills(f, s))
+    order = {proxqp, piqp, QpSolver::Highs};
   else order = {piqp, proxqp, QpSolver::Highs};
   if (proxqp == QpSolver::ProxqpSparse) {
     auto at = std::find(order.begin(), order.end(), proxqp);
@@ -124,7 +218,7 @@ std::vector<QpSolver> solver_order(const LinearForm& f) {
 
 std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const std::function<RunLimits()>& options,
                                const std::vector<int>& objectives, LevelOutcome& out,
-                               std::function<int()>* phase_one, bool followed, bool* put_off) {
+                               std::function<int()>* phase_one, HandOver& hand_over) {
   const LinearForm& f = qp.form();
   const char* who = is_piqp(solver) ? "PIQP" : "ProxQP";
   RunLimits limits = options();
@@ -134,7 +228,11 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
                 "Highs_getDoubleOptionValue");
   budget.iterations = limits.iteration_limit;
   budget.stop = [&s] { return s.stop_between_slices(); };
-  budget.hand_over_when_stalled = followed;
+  budget.hand_over_when_stalled = hand_over.when_stalled;
+  if (hand_over.when_stalled && solver == QpSolver::ProxqpSparse)
+    budget.hand_over_after = std::max(RunPace::kJudgedAfter, RunPace::kStallFactor * piqp_run_foreseen(f));
+  if (hand_over.before_long_factorisation && solver == QpSolver::PiqpSparse) budget.hand_over_past = kLongFactorisation;
+  if (!is_piqp(solver)) budget.slow_iteration = hand_over.factorisation;
   // A run of PIQP that goes on past its first moments may be one on a QP
   // without a point, which it takes long to tell: the phase one runs then.
   int rows = kHighsModelStatusUnknown;
@@ -191,9 +289,18 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
       case QpAnswer::End::NoPoint:
         return rows;  // infeasible, or the status of a stop or a limit that ended the phase one
       case QpAnswer::End::Stalled:
-        if (answer.iterations == 0.0) {  // PIQP's iterations foreseen slow
+        if (piqp && answer.factorisation > budget.hand_over_past) {
+          hand_over.handed = true;
+          hand_over.factorisation = answer.factorisation;
+          s.message(cat("PIQP's first factorisation is foreseen to take ", std::round(answer.factorisation * 10.0) / 10.0,
+                        " seconds: ProxQP takes over\n"));
+          return std::nullopt;
+        }
+        // PIQP's iterations foreseen slow; ProxQP cut in its first slice
+        // (its hand-over deadline) has counted none either and stalled.
+        if (piqp && answer.iterations == 0.0) {
           s.message(cat(who, "'s iterations are foreseen slow: the next solver goes first\n"));
-          if (put_off) *put_off = true;
+          hand_over.put_off = true;
           return std::nullopt;
         }
         // PIQP tries the QP in its own units first.

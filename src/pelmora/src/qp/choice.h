@@ -31,10 +31,11 @@ enum class QpSolver { Highs, ProximalRuns, PiqpSparse, PiqpDense, ProxqpSparse, 
 // over to the proximal runs (mostly simplex steps there) where its
 // factorisations are foreseen slow or its steps stall (qp/piqp/watched_run.h),
 // and running after them where they prove nothing;
-// ProxQP first where Q is sparse, positive definite, couples its columns
-// and no row is an equality (measured: ProxQP there 2 to 50 times faster
-// than PIQP, which needs many iterations to reach the tolerance), and
-// handing over to PIQP where it stalls (qp/pace.h). Not on dense Q: PIQP's
+// ProxQP first where Q is sparse, positive definite, couples its columns,
+// no row is an equality and Q's own factor stays sparse (measured: ProxQP
+// there 2 to 50 times faster than PIQP, which needs many iterations to
+// reach the tolerance), and handing over to PIQP where it stalls
+// (qp/pace.h) or has run a few times PIQP's run as foreseen. Not on dense Q: PIQP's
 // dense back end took 0.15 s to ProxQP's 7.8 s on a rank-one Q of 1,371
 // columns and 0.3 s to 10 s on an SVM's dual, and as long as ProxQP on
 // dense portfolios. Each back end of PIQP and ProxQP dense where Q is dense and
@@ -46,6 +47,33 @@ std::vector<QpSolver> solver_order(const LinearForm& f);
 
 bool is_piqp(QpSolver solver);
 
+// Whether ProxQP's sparse back end may take over from PIQP's on the QP `f`
+// where PIQP's first factorisation is foreseen long: on a least-squares fit
+// in residual form (most rows equalities that each define a residual
+// column), Q sparse, without too many inequality rows and bounded columns.
+bool proxqp_may_take_over(const LinearForm& f);
+
+// How a run of PIQP or ProxQP may hand over to a solver after it, and
+// whether it did.
+struct HandOver {
+  // Where another solver follows, to which the run hands over where it
+  // stalls: ProxQP's, PIQP following (qp/pace.h; also once it outlasts
+  // PIQP's run as foreseen); PIQP's, the proximal runs following
+  // (qp/piqp/watched_run.h: its iterations foreseen slow, or its steps).
+  bool when_stalled = false;
+  // PIQP's sparse back end's, where ProxQP's may follow: before a first
+  // factorisation foreseen long (an interior-point method factorises at
+  // each of its tens of iterations, ProxQP once and then updates the factor).
+  bool before_long_factorisation = false;
+  // Set where PIQP handed over so, with its first factorisation's foreseen
+  // seconds, given to ProxQP's run that follows (QpBudget::slow_iteration).
+  bool handed = false;
+  // Set where PIQP handed over to the proximal runs before its first
+  // iteration (its iterations foreseen slow).
+  bool put_off = false;
+  double factorisation = 0;
+};
+
 // Runs PIQP's or ProxQP's back end `solver` on the QP as `qp` hands it over
 // (scaled: qp.form(); PIQP, where it proves nothing there, again on the QP
 // in its own units) within what `options` leaves of TimeLimit and
@@ -56,13 +84,10 @@ bool is_piqp(QpSolver solver);
 // decides).
 // `phase_one` (where given and set, PIQP's runs only): the run of the rows
 // and bounds alone, made (and cleared) once PIQP has run a while; its status
-// ends the level where it proves anything but a point. `followed`: a solver
-// runs after it to which it hands over where it stalls (ProxQP: PIQP,
-// qp/pace.h; PIQP: the proximal runs, qp/piqp/watched_run.h). `put_off`,
-// where given, is set where PIQP handed over before its first iteration.
+// ends the level where it proves anything but a point. `hand_over`: where
+// the run may hand over, and (set) whether and how it did; nothing is proved then.
 std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const std::function<RunLimits()>& options,
                                const std::vector<int>& objectives, LevelOutcome& out,
-                               std::function<int()>* phase_one = nullptr, bool followed = false,
-                               bool* put_off = nullptr);
+                               std::function<int()>* phase_one, HandOver& hand_over);
 
 }  // namespace pelmora::solve

@@ -21,12 +21,16 @@ class RunPace {
   // its end is foreseen more than kStallFactor times its seconds so far away.
   static constexpr double kJudgedAfter = 0.5, kStallFactor = 3.0, kSlowIteration = 2.0;
 
+  // `slow_iteration`: where PIQP handed over for its long factorisations,
+  // an iteration may take as long as one of them (and kSlowIteration).
+  explicit RunPace(double slow_iteration = 0.0) : slow_iteration_(std::max(kSlowIteration, slow_iteration)) {}
+
   // After each slice or iteration: the seconds since the run began, its
   // iterations so far and its largest residual (of the rows and of the
   // Lagrangian's gradient; 0 where not told), to be brought below
   // `tolerance`. Whether the run stalls.
   bool stalls(double seconds, double iterations, double residual, double tolerance) {
-    if (!(residual > 0.0)) return seconds >= kJudgedAfter && seconds > kSlowIteration * iterations;
+    if (!(residual > 0.0)) return seconds >= kJudgedAfter && seconds > slow_iteration_ * iterations;
     if (!std::isfinite(residual)) residual = INFINITY;
     best_ = marks_.empty() ? residual : std::min(best_, residual);
     marks_.push_back({seconds, best_});
@@ -49,6 +53,7 @@ class RunPace {
   };
   std::vector<Mark> marks_;
   double best_ = INFINITY;
+  double slow_iteration_;
 };
 
 }  // namespace pelmora::solve

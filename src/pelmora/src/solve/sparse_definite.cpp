@@ -7,6 +7,7 @@
 #include <Eigen/SparseCore>
 
 #include "solve/kernels/kernels.h"
+#include "solve/sparse_row_step.h"
 
 namespace pelmora::solve {
 namespace {
@@ -32,7 +33,7 @@ std::vector<int> fill_reducing_order(int k, const std::vector<int>& start, const
 }  // namespace
 
 SparseDefinite::SparseDefinite(int k, const std::vector<int>& start, const std::vector<int>& index,
-                               const std::vector<double>& value, CheckStop* stop)
+                               const std::vector<double>& value, CheckStop* stop, double most_entries)
     : k_(k), dense_from_(k), start_(k + 1, 0), parent_(k, -1), column_start_(1, 0), stop_(stop) {
   std::vector<int> order = fill_reducing_order(k, start, index, value), place(k);
   for (int i = 0; i < k; ++i) place[order[i]] = i;
@@ -68,7 +69,14 @@ SparseDefinite::SparseDefinite(int k, const std::vector<int>& start, const std::
       poll(stop_);
       poll_at = entries + kWorkBetweenPolls;
     }
+    if (static_cast<double>(entries) > most_entries) {
+      counted_all_ = false;
+      break;
+    }
   }
+  factor_entries_ = static_cast<double>(entries);
+  for (long count : below) factor_updates_ += 0.5 * static_cast<double>(count) * static_cast<double>(count);
+  if (!counted_all_) return;
   // The least column from which on L is filled in to kDenseShare.
   double filled = 0.0;
   for (int j = k - 1; j >= 0 && k - j <= kDenseMost; --j) {
@@ -91,39 +99,11 @@ bool SparseDefinite::positive(double shift, double threshold, int threads) {
   std::vector<char> marked(k, 0);
   std::vector<int> reach(k), path(k);
   long work = 0, poll_at = kWorkBetweenPolls;
-  // Row r of L (up to column p) by a sparse solve with the rows before it:
-  // y = A(:r, r) less what the columns of L reached take off it.
+  SparseRows<long> rows{start_.data(), row_.data(), value_.data(), parent_.data(), p, column_start_.data(),
+                        next.data(), l_row.get(), l_value.get(), pivot.data(), y.data(), marked.data(),
+                        path.data(), reach.data()};
   for (int r = 0; r < k; ++r) {
-    double d = shift;
-    int reached = 0;
-    for (int q = start_[r]; q < start_[r + 1]; ++q) {
-      int i = row_[q];
-      if (i == r) {
-        d += value_[q];
-        continue;
-      }
-      y[i] += value_[q];
-      // The path up the tree from i to a column reached already (or to the
-      // dense part): the columns are taken below before above.
-      int length = 0;
-      for (int t = i; t != -1 && t < p && t < r && !marked[t]; t = parent_[t]) {
-        marked[t] = 1;
-        path[length++] = t;
-      }
-      while (length > 0) reach[reached++] = path[--length];
-    }
-    for (int q = reached - 1; q >= 0; --q) {
-      int j = reach[q];
-      double y_j = y[j];
-      for (long s = column_start_[j]; s < next[j]; ++s) y[l_row[s]] -= l_value[s] * y_j;
-      work += next[j] - column_start_[j];
-      double l = y_j / pivot[j];
-      l_row[next[j]] = r;
-      l_value[next[j]++] = l;
-      d -= y_j * l;
-      y[j] = 0.0;
-      marked[j] = 0;
-    }
+    double d = shift + sparse_row_step(rows, r, work);
     if (r < p) {
       if (!(d > threshold)) return false;
       pivot[r] = d;

@@ -9,6 +9,7 @@
 // panels by the dense kernel. Asks `stop` on the way.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "solve/check_stop.h"
@@ -18,13 +19,22 @@ namespace pelmora::solve {
 class SparseDefinite {
  public:
   // A of order k as its lower triangle in compressed columns (rows >= their
-  // column). The order and the shape of L are worked out here.
+  // column). The order and the shape of L are worked out here; where L's
+  // entries pass `most_entries`, the count ends there (counted_all() false:
+  // the sizes below are then lower bounds, and positive() is not to be asked).
   SparseDefinite(int k, const std::vector<int>& start, const std::vector<int>& index,
-                 const std::vector<double>& value, CheckStop* stop);
+                 const std::vector<double>& value, CheckStop* stop, double most_entries = INFINITY);
 
   // Whether every pivot of A + shift I exceeds `threshold`. `threads`: the
   // most the dense part is factorised with (0: as many as suit).
   bool positive(double shift, double threshold, int threads);
+
+  // The entries of L below its diagonal, and the multiply-adds of a
+  // factorisation made sparse throughout (half the sum of the squares of
+  // L's column counts).
+  double factor_entries() const { return factor_entries_; }
+  double factor_updates() const { return factor_updates_; }
+  bool counted_all() const { return counted_all_; }
 
  private:
   int k_, dense_from_;             // columns from dense_from_ on go dense
@@ -32,6 +42,8 @@ class SparseDefinite {
   std::vector<double> value_;
   std::vector<int> parent_;        // the elimination tree (-1: a root)
   std::vector<long> column_start_;  // of each sparse column of L
+  double factor_entries_ = 0.0, factor_updates_ = 0.0;
+  bool counted_all_ = true;
   CheckStop* stop_;
 };
 

@@ -1,6 +1,7 @@
 // PIQP (a proximal interior-point method for convex QPs), beside ProxQP and
 // HiGHS's QP solver. Its sparse back end factorises the regularised KKT
-// system with a sparse LDL', its dense one works on dense copies of Q and the
+// system with a sparse LDL' (the factor's dense end, where it has one, in
+// panels: qp/piqp/dense_tail_kkt.h), its dense one works on dense copies of Q and the
 // rows. Nothing of PIQP shows here: only the *_backend.cpp files of this
 // folder include its headers (each takes seconds to compile).
 //

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "qp/piqp/dense_tail_kkt.h"
 #include "qp/piqp/piqp_solve.h"
 #include "qp/piqp/watched_run.h"
 #include "qp/proxqp/matrices.h"
@@ -10,26 +11,13 @@
 namespace pelmora::solve {
 namespace {
 
-// The seconds of a multiply-add of PIQP's sparse LDL' factorisation, on the
-// slow side: so foreseen, the first factorisations of the largest QPs of
-// the standard test set (10,000 columns, dense blocks of Q) came to 1.4 and
-// 2.7 s where they took 1.2 and 2.2.
-constexpr double kSecondsPerUpdate = 1e-9;
-
-// The seconds PIQP's first factorisation is foreseen to take: its
-// multiply-adds are about half the sum of the squares of the factor's column
-// counts, known from the symbolic factorisation of its setup.
-double first_factorisation(piqp::KKTSolverBase<double, int, piqp::PIQP_SPARSE>& kkt) {
-  using Kkt = piqp::sparse::KKT<double, int>;
-  auto* full = dynamic_cast<Kkt*>(&kkt);
-  if (!full) return 0.0;  // another of PIQP's KKT forms: only the ones after the first are foreseen
-  const auto& columns = (full->*piqp_run::Inside<Kkt>::ldlt_of()).L_cols;
-  double updates = 0.0;
-  for (Eigen::Index j = 0; j + 1 < columns.size(); ++j) {
-    double count = static_cast<double>(columns[j + 1] - columns[j]);
-    updates += 0.5 * count * count;
-  }
-  return updates * kSecondsPerUpdate;
+// The seconds PIQP's first factorisation is foreseen to take, its KKT
+// solver made one that factorises the factor's dense end apart where that
+// pays (qp/piqp/dense_tail_kkt.h).
+double first_factorisation(std::unique_ptr<piqp::KKTSolverBase<double, int, piqp::PIQP_SPARSE>>& kkt) {
+  double seconds = 0.0;
+  if (auto tail = piqp_run::DenseTailKkt::from(*kkt, seconds)) kkt = std::move(tail);
+  return seconds;
 }
 
 }  // namespace

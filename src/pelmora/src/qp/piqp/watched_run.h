@@ -14,7 +14,9 @@
 // the size of its factor). One begun runs beside the run (qp/step_beside.h),
 // which asks the budget and the stop meanwhile: where the foresight fell
 // short or a stop came, the run ends and the factorisation is left to end
-// on its own, holding the solver object until it does.
+// on its own, holding the solver object until it does. Where the budget
+// asks (hand_over_past), a run whose first factorisation is foreseen longer
+// hands over before it.
 #pragma once
 
 #include <algorithm>
@@ -201,8 +203,9 @@ template <class Solver>
 class WatchedSolver : public Solver, public std::enable_shared_from_this<WatchedSolver<Solver>> {
  public:
   void watch(Watch* w) { this->m_preconditioner.watch = w; }
-  // After setup: the KKT solver wrapped, `first_guess` (given PIQP's) the
-  // seconds its first factorisation is foreseen to take; those seconds.
+  // After setup: the KKT solver wrapped, `first_guess` (given PIQP's, which
+  // it may replace by another) the seconds its first factorisation is
+  // foreseen to take; those seconds.
   template <class Guess>
   double watch_factorisations(Watch& w, Guess first_guess) {
     using System = std::remove_reference_t<decltype(this->m_kkt_system)>;
@@ -210,7 +213,7 @@ class WatchedSolver : public Solver, public std::enable_shared_from_this<Watched
     if (!kkt) return 0.0;  // PIQP refused the QP: its solve says so
     constexpr int kind = std::is_same_v<decltype(this->m_data), piqp::dense::Data<double>> ? piqp::PIQP_DENSE
                                                                                              : piqp::PIQP_SPARSE;
-    double guess = first_guess(*kkt);
+    double guess = first_guess(kkt);
     kkt = std::make_unique<WatchedKkt<kind>>(std::move(kkt), w, guess,
                                              std::weak_ptr<void>(this->shared_from_this()));
     return guess;
@@ -223,8 +226,8 @@ class WatchedSolver : public Solver, public std::enable_shared_from_this<Watched
 // of 60,000 columns), runs it to its end, its budget or a stop, and the
 // answer as HiGHS takes it (`parts` are f's, as PIQP got it: sense * f
 // minimised, bounds as a box).
-// `first_guess`, given PIQP's KKT solver after setup, foretells the seconds
-// of its first factorisation.
+// `first_guess`, given PIQP's KKT solver after setup (its unique_ptr, that
+// it may set to another), foretells the seconds of its first factorisation.
 template <class Solver, class Setup, class Guess>
 QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double tolerance, const QpBudget& budget,
              Setup setup, Guess first_guess) {
@@ -242,8 +245,10 @@ QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double t
     auto begin = std::chrono::steady_clock::now();
     step_beside(setup(solver.shared_from_this()), [&watch] { watch.check(); }, kStopInterval);
     set_up = true;
-    double factorising = solver.watch_factorisations(watch, first_guess);
-    if (budget.hand_over_when_stalled && factorising * kTypicalIterations > kQuickRun) {
+    answer.factorisation = solver.watch_factorisations(watch, first_guess);
+    answer.setting_out = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (answer.factorisation > budget.hand_over_past ||
+        (budget.hand_over_when_stalled && answer.factorisation * kTypicalIterations > kQuickRun)) {
       answer.end = QpAnswer::End::Stalled;  // before its first iteration
       return answer;
     }
@@ -251,7 +256,6 @@ QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double t
       const auto& info = solver.result().info;
       return std::pair<long, double>(static_cast<long>(info.iter), std::max(info.primal_step, info.dual_step));
     });
-    answer.setting_out = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     watch.check();  // the setting out may take a while on a large QP
     status = solver.solve();
   } catch (const Ended& ended) {

@@ -50,11 +50,14 @@ using Clock = std::chrono::steady_clock;
 inline double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 // What the solve asks while a step runs beside it: the budget (its seconds
-// counted from `start`, when the run began) and the stop; throws Left.
+// counted from `start`, when the run began), the stop and the hand-over
+// deadline; throws Left.
 inline std::function<void()> watcher(const QpBudget& budget, Clock::time_point start) {
   return [&budget, start] {
     if (seconds_since(start) >= budget.seconds) throw Left{QpAnswer::End::TimeLimit};
     if (budget.stop && budget.stop()) throw Left{QpAnswer::End::Stopped};
+    if (budget.hand_over_when_stalled && seconds_since(start) >= budget.hand_over_after)
+      throw Left{QpAnswer::End::Stalled};
   };
 }
 
@@ -89,7 +92,7 @@ QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, 
   using proxsuite::proxqp::QPSolverOutput;
   const double inner_cap = static_cast<double>(qp.settings.max_iter_in);
   double outer = 0.0, per_slice = 1.0;
-  RunPace pace;  // of the slices, the setup apart
+  RunPace pace(budget.slow_iteration);  // of the slices, the setup apart
   Clock::time_point slices_start = Clock::now();
   if (seconds_since(start) + setting_out > budget.seconds + kOverrun) return QpAnswer::End::TimeLimit;
   if (setting_out > kNearShare * budget.seconds) qp.settings.max_iter_in = 1;
@@ -126,8 +129,9 @@ QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, 
     if (iterations >= budget.iterations) return QpAnswer::End::IterationLimit;
     if (budget.stop && budget.stop()) return QpAnswer::End::Stopped;
     if (budget.hand_over_when_stalled &&
-        pace.stalls(seconds_since(slices_start), iterations,
-                    std::max(qp.results.info.pri_res, qp.results.info.dua_res), qp.settings.eps_abs))
+        (pace.stalls(seconds_since(slices_start), iterations,
+                     std::max(qp.results.info.pri_res, qp.results.info.dua_res), qp.settings.eps_abs) ||
+         seconds_since(start) >= budget.hand_over_after))
       return QpAnswer::End::Stalled;
     qp.settings.initial_guess = InitialGuessStatus::WARM_START_WITH_PREVIOUS_RESULT;
     if (took < kShortSlice) per_slice *= 2.0;
