@@ -26,6 +26,9 @@ constexpr Longint kUnboundedNodes = 20000;
 // its size is one that has stopped moving.
 constexpr Longint kStalledNodes = 20000;
 constexpr double kStallMove = 1e-6;
+// So has one that closes less than this share of its gap over as many
+// (a bound creeping up on an ill-conditioned epigraph).
+constexpr double kStallShare = 0.01;
 
 // The stages in which SCIP tells its LP iterations.
 bool counts_iterations(int stage) {
@@ -187,7 +190,11 @@ bool ScipSession::bound_stalled() {
   double bound = api.SCIPgetDualbound(scip_);
   if (!(std::fabs(bound) < api.SCIPinfinity(scip_))) return false;
   // A new run (a level, a step of the pool search) counts from its start.
-  if (nodes < stall_since_ || !(std::fabs(bound - stall_bound_) <= kStallMove * std::max(1.0, std::fabs(bound)))) {
+  // With a solution, a move of less than kStallShare of the gap counts as none.
+  double primal = api.SCIPgetPrimalbound(scip_);
+  double gap = std::fabs(primal) < api.SCIPinfinity(scip_) ? std::fabs(primal - stall_bound_) : 0.0;
+  double still = std::max(kStallMove * std::max(1.0, std::fabs(bound)), kStallShare * gap);
+  if (nodes < stall_since_ || !(std::fabs(bound - stall_bound_) <= still)) {
     stall_bound_ = bound;
     stall_since_ = nodes;
     return false;

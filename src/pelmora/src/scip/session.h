@@ -100,7 +100,8 @@ class ScipSession {
   bool gave_up() const { return gave_up_; }
 
   // Watches SCIP's bound where the cutting-plane loop can solve the model
-  // instead: stalled() tells that it stayed where it was over many nodes
+  // instead: stalled() tells that it stayed where it was (or crept, closing
+  // hardly any of its gap) over many nodes
   // (LP troubles on an ill-conditioned epigraph leave nodes at their
   // parent's bound, and SCIP's search then never closes its gap).
   void watch_stall(bool on) { watch_stall_ = on; }
