@@ -13,6 +13,7 @@ from scipy.optimize import minimize
 
 import rivovivir as pm
 from convex_qp_reference import qp_minimum
+from pace_helpers import Pace
 from rivovivir import PMR
 from solve_helpers import make  # noqa: F401
 
@@ -236,6 +237,31 @@ def test_models_of_the_issue(make, tmp_path, build, why):
     assert m.ObjBound <= m.ObjVal and m.ObjBound <= truth + 1e-9 * abs(truth)
     if why:
         assert "Solving with SCIP: " + why in lines
+
+
+# Integer least squares of condition 500 to 2000 beside a row in units of
+# 1e6 (SCIP solves first): LP troubles on the epigraph's cuts left SCIP's
+# bound far below 0 for good, and its search ran to TimeLimit; a search
+# whose bound stops moving goes to the cutting-plane loop, which proves the
+# optimum in seconds.
+@pytest.mark.parametrize("seed, n", [(2, 5), (4, 5), (5, 5), (6, 6), (2, 6)])
+def test_ill_conditioned_least_squares_end_optimal(make, tmp_path, seed, n):
+    rng = np.random.default_rng(seed)
+    a = rng.normal(0, 1, (n + 2, n)) @ np.diag(np.logspace(0, 2, n)) @ rng.normal(0, 1, (n, n))
+    b = rng.normal(0, 3, n + 2)
+    m = make()
+    x = m.addMVar(n, lb=-50, ub=50, vtype=PMR.INTEGER)
+    m.addConstr(1e6 * x.sum() <= 1e8)
+    m.setObjective((a @ x - b) @ (a @ x - b))
+    pace = Pace()
+    m.Params.TimeLimit = 300 * pace.before
+    lines = solve_logged(m, tmp_path)
+    assert "Solving with SCIP: a model in large units" in lines
+    assert m.Status == PMR.OPTIMAL, (m.Status, m.ObjBound, m.Runtime)
+    best, at = fits_within(a, b, m.ObjVal + 1e-6, -50, 50)[0]
+    assert m.ObjVal == pytest.approx(best, rel=1e-7) and m.ObjBound <= m.ObjVal + 1e-9 * best
+    assert np.round(x.X).tolist() == list(at)
+    assert m.Runtime <= 150 * pace.seconds(), (m.Runtime, pace.seconds())
 
 
 def factor_portfolio(m, seed, scale, reach):

@@ -16,7 +16,9 @@
 //    holding at least 8 such columns within a ball or a cone (the cuts of
 //    the loop's MIP runs stop short of the tolerance there).
 // A callback, lazy constraints and PoolSearchMode change nothing: each side
-// serves them, and the callback sees one solve across both.
+// serves them, and the callback sees one solve across both. A search that
+// SCIP solves first and whose bound stops moving (scip/session.h) goes to
+// the loop, as where SCIP fails.
 // The loop's answer hands over to SCIP where the loop ends on NUMERIC, its
 // round limit, a stall (a run moving neither its bound, its best solution
 // nor its answer's violation, or its bound passing a solution of the

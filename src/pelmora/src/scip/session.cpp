@@ -1,5 +1,6 @@
 #include "scip/session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -20,6 +21,14 @@ constexpr EventType kPolledEvents = kEventPresolveRound | kEventNodeSolved | kEv
 // relaxation is unbounded along columns without bounds in nonlinear
 // constraints, and its branching does not bound it.
 constexpr Longint kUnboundedNodes = 20000;
+
+// Nodes over which a finite bound that moves by no more than kStallMove of
+// its size is one that has stopped moving.
+constexpr Longint kStalledNodes = 20000;
+constexpr double kStallMove = 1e-6;
+// So has one that closes less than this share of its gap over as many
+// (a bound creeping up on an ill-conditioned epigraph).
+constexpr double kStallShare = 0.01;
 
 // The stages in which SCIP tells its LP iterations.
 bool counts_iterations(int stage) {
@@ -156,6 +165,10 @@ void ScipSession::poll() {
                      " nodes (columns without bounds leave its relaxation unbounded): stopping\n"));
       gave_up_ = true;
       interrupt(solve::StopReason::Objective);
+    } else if (watch_stall_ && !stalled_ && api.SCIPgetStage(scip_) == kStageSolving && bound_stalled()) {
+      log_line(cat("SCIP's bound did not move over ", kStalledNodes, " nodes: stopping\n"));
+      stalled_ = true;
+      interrupt(solve::StopReason::Objective);
     } else {
       switch (memory_.check(true)) {
         case solve::MemoryWatch::Verdict::Within: break;
@@ -170,6 +183,23 @@ void ScipSession::poll() {
   } catch (const std::exception& e) {
     keep_failure(Failure(PMR_ERROR_INTERNAL, cat("Internal error while SCIP solved: ", e.what())));
   }
+}
+
+bool ScipSession::bound_stalled() {
+  Longint nodes = api.SCIPgetNTotalNodes(scip_);
+  double bound = api.SCIPgetDualbound(scip_);
+  if (!(std::fabs(bound) < api.SCIPinfinity(scip_))) return false;
+  // A new run (a level, a step of the pool search) counts from its start.
+  // With a solution, a move of less than kStallShare of the gap counts as none.
+  double primal = api.SCIPgetPrimalbound(scip_);
+  double gap = std::fabs(primal) < api.SCIPinfinity(scip_) ? std::fabs(primal - stall_bound_) : 0.0;
+  double still = std::max(kStallMove * std::max(1.0, std::fabs(bound)), kStallShare * gap);
+  if (nodes < stall_since_ || !(std::fabs(bound - stall_bound_) <= still)) {
+    stall_bound_ = bound;
+    stall_since_ = nodes;
+    return false;
+  }
+  return nodes - stall_since_ >= kStalledNodes;
 }
 
 }  // namespace pelmora::scip

@@ -35,6 +35,7 @@
 // log lines go through the library's solve::Session as those of HiGHS do.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -98,6 +99,14 @@ class ScipSession {
   // relaxation unbounded along columns without bounds) after many nodes.
   bool gave_up() const { return gave_up_; }
 
+  // Watches SCIP's bound where the cutting-plane loop can solve the model
+  // instead: stalled() tells that it stayed where it was (or crept, closing
+  // hardly any of its gap) over many nodes
+  // (LP troubles on an ill-conditioned epigraph leave nodes at their
+  // parent's bound, and SCIP's search then never closes its gap).
+  void watch_stall(bool on) { watch_stall_ = on; }
+  bool stalled() const { return stalled_; }
+
   // Sends one of SCIP's log lines to the library's log.
   void log_line(const std::string& line);
   // Asks terminate, Ctrl-C and the soft memory limit whether to stop
@@ -108,6 +117,7 @@ class ScipSession {
   void release();
   void include_log();
   void include_polling();
+  bool bound_stalled();
 
   RunUnderWay under_way_;  // first: counted from before SCIP is created
   Scip* scip_ = nullptr;
@@ -117,6 +127,9 @@ class ScipSession {
   std::vector<Plugin> plugins_;
   double iteration_limit_ = 1e100;
   bool gave_up_ = false;
+  bool watch_stall_ = false, stalled_ = false;
+  double stall_bound_ = NAN;   // SCIP's bound when it last moved
+  Longint stall_since_ = 0;    // the node count then
   solve::StopReason stop_ = solve::StopReason::None;
   bool failed_ = false;
   Failure failure_{0, ""};

@@ -125,6 +125,8 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
       multi ? solve::objective_levels(d) : std::vector<solve::Level>{solve::Level{0, {0}}};
   SemiEnds ends(d, r);  // outlives the session, whose plugin it is
   ScipSession s(host);
+  // Where SCIP solves first, a search whose bound has stopped moving goes to the loop.
+  s.watch_stall(call.loop_can_solve);
   s.add_plugin([&](ScipSession& session) { callbacks.include(session); });
   s.add_plugin([&](ScipSession& session) { ends.include(session); });
   s.include_plugins();
@@ -165,6 +167,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
     }
     s.check(s.api.SCIPsolve(s.get()), "SCIPsolve");
     count_run(s, host);
+    if (s.stalled()) throw ScipFailure(PMR_ERROR_INTERNAL, "SCIP's bound stopped moving");
     out.tolerance = limits.feasibility_tol;
     out.points = read_points(s, m, d, whole, view.value, size_of, time_left());
     // A point that breaks a lazy constraint is no solution.
@@ -260,6 +263,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
       !(mode == 1 && sol.pool_x.size() >= static_cast<size_t>(whole.get_int(P_PoolSolutions)))) {
     first_level = false;  // the limits on the objective concern the solve's answer
     double step_limit = call.loop_can_solve ? pool_step_limit(host.seconds() - start_time) : INFINITY;
+    s.watch_stall(false);  // a step has its own limit
     search_pool(s, m, callbacks, host, d, sol, points, last.solutions + counted_before, time_left, step_limit, run);
   }
   return out;
