@@ -2,7 +2,9 @@
 of a reference solve made in the same test, before the timed work and
 again after it. A bound on the timed work is a ratio to the slower of the
 two, so that it holds on a machine shared with other work as on an idle
-one (both slow down alike)."""
+one (both slow down alike). Timed by the processor time of the process
+instead (`clock=time.process_time`), the two are counted in work, which a
+processor shared with other work does not stretch."""
 import time
 
 import rivovivir as pm
@@ -14,14 +16,14 @@ from large_qp_helpers import build, sparse_family
 REFERENCE = sparse_family(1500, 1)
 
 
-def reference_seconds():
+def reference_seconds(clock=time.perf_counter):
     env = pm.Env(empty=True)
     env.setParam("OutputFlag", 0)
     env.start()
     m = build(pm.Model(env=env), REFERENCE)
-    began = time.perf_counter()
+    began = clock()
     m.optimize()
-    took = time.perf_counter() - began
+    took = clock() - began
     assert m.Status == PMR.OPTIMAL
     m.dispose()
     env.dispose()
@@ -32,9 +34,10 @@ class Pace:
     """Made before the timed work (a reference solve then); seconds() after
     it makes another and gives the slower."""
 
-    def __init__(self):
-        self.before = reference_seconds()
+    def __init__(self, clock=time.perf_counter):
+        self.clock = clock
+        self.before = reference_seconds(clock)
 
     def seconds(self):
-        return max(self.before, reference_seconds())
+        return max(self.before, reference_seconds(self.clock))
 

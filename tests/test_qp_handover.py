@@ -6,6 +6,10 @@ end; PIQP hands a least-squares fit over to ProxQP where its factor fills
 in; and a QP's level of several objectives keeps the answer a solver apart
 from HiGHS gave. Times are held against a reference solve in the same test
 (a loaded machine slows both)."""
+import json
+import os
+import subprocess
+import sys
 import time
 
 import numpy as np
@@ -60,6 +64,53 @@ def test_proxqp_hands_a_box_qp_over_where_its_steps_crawl():
     assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
     reference = pace.seconds()
     assert took < 10 * reference, (took, reference)
+
+
+# The solve of sparse_family(10000, 7) and reference solves before and after
+# it (pace_helpers), in a child pinned to the processor `cpu`; each timed
+# in the processor seconds of the child (its work).
+SHARED_PROCESSOR = """
+import json, os, sys, time
+os.sched_setaffinity(0, {{{cpu}}})
+sys.path.insert(0, {tests!r})
+from large_qp_helpers import kkt, sparse_family, solved
+from pace_helpers import Pace
+pace = Pace(time.process_time)
+d = sparse_family(10000, 7)
+began = time.process_time()
+m, lines = solved(d)
+work = time.process_time() - began
+print(json.dumps(dict(status=m.Status, lines=lines, work=work, reference=pace.seconds(), kkt=kkt(m, d))))
+"""
+
+
+def test_proxqp_judges_its_pace_by_its_own_work_on_a_shared_processor():
+    # ProxQP goes first and solves this QP in 9 inner iterations of under a
+    # second of work each (PIQP, its factor's dense end of 3,800 columns
+    # factorised 21 times, takes twice as long). On a processor shared with
+    # three busy processes each took over 2 s by the clock, and ProxQP,
+    # whose sparse back end tells no residuals before its end, was judged to
+    # crawl: it handed over after 3 iterations and 7 s, and PIQP took 52 s
+    # where ProxQP takes 30. Its pace now counts its own work.
+    cpu = max(os.sched_getaffinity(0))
+    spin = f"import os\nos.sched_setaffinity(0, {{{cpu}}})\nwhile True:\n    pass\n"
+    busy = [subprocess.Popen([sys.executable, "-c", spin]) for _ in range(3)]
+    try:
+        script = SHARED_PROCESSOR.format(cpu=cpu, tests=os.path.dirname(os.path.abspath(__file__)))
+        child = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=900)
+    finally:
+        for process in busy:
+            process.kill()
+            process.wait()
+    assert child.returncode == 0, child.stderr[-3000:]
+    run = json.loads(child.stdout.splitlines()[-1])
+    assert run["status"] == PMR.OPTIMAL, run["lines"]
+    assert "Solving the QP with ProxQP's sparse back end" in run["lines"]
+    assert any(line.startswith("ProxQP solved the QP in ") for line in run["lines"]), run["lines"]
+    residual, wrong, violation, gap = run["kkt"]
+    assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
+    # The work of about 55 reference solves; with the hand-over about 130.
+    assert run["work"] < 90 * run["reference"], (run["work"], run["reference"])
 
 
 @pytest.mark.parametrize("d, most", [(box_qp(2500, 1), 30), (lasso(1000, 1), 15)], ids=["box-qp", "lasso"])

@@ -2,11 +2,11 @@
 // over the later half of its run so far, kept up, would reach its tolerance
 // only long after the time it has run; or, where the run tells no
 // residuals (ProxQP's sparse back end before its end), each of its
-// iterations takes over kSlowIteration seconds. A run that another solver
-// follows hands over then (qp/choice.h): ProxQP took 173,567 iterations and
-// 44 s on a dense QP that PIQP solves in 0.015 s, and 100 s for 18
-// iterations (each factor update of its active set) on a box QP of 2,500
-// columns that PIQP solves in 4 s.
+// iterations takes over kSlowIteration seconds (of its own work, as all its
+// seconds here). A run that another solver follows hands over then
+// (qp/choice.h): ProxQP took 173,567 iterations and 44 s on a dense QP that
+// PIQP solves in 0.015 s, and 100 s for 18 iterations (each factor update
+// of its active set) on a box QP of 2,500 columns that PIQP solves in 4 s.
 #pragma once
 
 #include <algorithm>
@@ -25,10 +25,11 @@ class RunPace {
   // an iteration may take as long as one of them (and kSlowIteration).
   explicit RunPace(double slow_iteration = 0.0) : slow_iteration_(std::max(kSlowIteration, slow_iteration)) {}
 
-  // After each slice or iteration: the seconds since the run began, its
-  // iterations so far and its largest residual (of the rows and of the
-  // Lagrangian's gradient; 0 where not told), to be brought below
-  // `tolerance`. Whether the run stalls.
+  // After each slice or iteration: the seconds of the run's own work so far
+  // (processor time: the clock's would count the waits for a processor on
+  // a machine shared with other work), its iterations so far and its
+  // largest residual (of the rows and of the Lagrangian's gradient; 0 where
+  // not told), to be brought below `tolerance`. Whether the run stalls.
   bool stalls(double seconds, double iterations, double residual, double tolerance) {
     if (!(residual > 0.0)) return seconds >= kJudgedAfter && seconds > slow_iteration_ * iterations;
     if (!std::isfinite(residual)) residual = INFINITY;

@@ -15,6 +15,7 @@
 #include "qp/pace.h"
 #include "qp/proxqp/proxqp_solve.h"
 #include "qp/step_beside.h"
+#include "qp/work_deadline.h"
 
 namespace pelmora::solve::proxqp_slices {
 
@@ -92,8 +93,14 @@ QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, 
   using proxsuite::proxqp::QPSolverOutput;
   const double inner_cap = static_cast<double>(qp.settings.max_iter_in);
   double outer = 0.0, per_slice = 1.0;
-  RunPace pace(budget.slow_iteration);  // of the slices, the setup apart
-  Clock::time_point slices_start = Clock::now();
+  // The pace of the slices (the setup apart) in the processor seconds of
+  // the threads that ran them, not by the clock: on a processor shared with
+  // three busy processes ProxQP's inner iterations on a sparse QP of 10,000
+  // columns took over 2 s by the clock for under a second of work, and it
+  // handed over to PIQP, which takes twice its work there.
+  RunPace pace(budget.slow_iteration);
+  double work = 0.0;
+  auto slice_work = std::make_shared<double>(0.0);  // written by the slice's thread, read once it was joined
   if (seconds_since(start) + setting_out > budget.seconds + kOverrun) return QpAnswer::End::TimeLimit;
   if (setting_out > kNearShare * budget.seconds) qp.settings.max_iter_in = 1;
   else if (setting_out == 0.0) qp.settings.max_iter_in = static_cast<long>(std::min(inner_cap, kFirstInner));
@@ -101,8 +108,10 @@ QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, 
     qp.settings.max_iter = static_cast<long>(std::max(1.0, std::min(per_slice, budget.outer_iterations - outer)));
     Clock::time_point begin = Clock::now();
     try {
-      step_beside([qp_object] {
+      step_beside([qp_object, slice_work] {
+        double began = thread_work_seconds();
         qp_object->solve();
+        *slice_work = thread_work_seconds() - began;
         return true;
       }, watcher(budget, start), kStopInterval);
     } catch (const Left& stopped) {
@@ -110,6 +119,7 @@ QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, 
       return stopped.end;
     }
     double took = seconds_since(begin);
+    work += *slice_work;
     double inner = static_cast<double>(qp.results.info.iter);
     iterations += inner;
     outer += static_cast<double>(qp.results.info.iter_ext);
@@ -129,7 +139,7 @@ QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, 
     if (iterations >= budget.iterations) return QpAnswer::End::IterationLimit;
     if (budget.stop && budget.stop()) return QpAnswer::End::Stopped;
     if (budget.hand_over_when_stalled &&
-        (pace.stalls(seconds_since(slices_start), iterations,
+        (pace.stalls(work, iterations,
                      std::max(qp.results.info.pri_res, qp.results.info.dua_res), qp.settings.eps_abs) ||
          seconds_since(start) >= budget.hand_over_after))
       return QpAnswer::End::Stalled;
