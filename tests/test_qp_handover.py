@@ -90,10 +90,13 @@ def test_proxqp_judges_its_pace_by_its_own_work_on_a_shared_processor():
     # factorised 21 times, takes twice as long). On a processor shared with
     # three busy processes each took over 2 s by the clock, and ProxQP,
     # whose sparse back end tells no residuals before its end, was judged to
-    # crawl: it handed over after 3 iterations and 7 s, and PIQP took 52 s
-    # where ProxQP takes 30. Its pace now counts its own work.
+    # crawl: it handed over after 3 iterations and 12 s, and PIQP took 85 s
+    # where ProxQP takes 41 in all. Its pace now counts its own work.
     cpu = max(os.sched_getaffinity(0))
-    spin = f"import os\nos.sched_setaffinity(0, {{{cpu}}})\nwhile True:\n    pass\n"
+    # Each busy process spins until the test ends it, or by itself once this
+    # process is gone or the child's timeout passed.
+    spin = (f"import os, time\nos.sched_setaffinity(0, {{{cpu}}})\nparent, end = os.getppid(), time.monotonic() + 900\n"
+            "while os.getppid() == parent and time.monotonic() < end:\n    pass\n")
     busy = [subprocess.Popen([sys.executable, "-c", spin]) for _ in range(3)]
     try:
         script = SHARED_PROCESSOR.format(cpu=cpu, tests=os.path.dirname(os.path.abspath(__file__)))
@@ -109,7 +112,7 @@ def test_proxqp_judges_its_pace_by_its_own_work_on_a_shared_processor():
     assert any(line.startswith("ProxQP solved the QP in ") for line in run["lines"]), run["lines"]
     residual, wrong, violation, gap = run["kkt"]
     assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
-    # The work of about 55 reference solves; with the hand-over about 130.
+    # The work of about 55 reference solves; with the hand-over 177.
     assert run["work"] < 90 * run["reference"], (run["work"], run["reference"])
 
 
