@@ -174,7 +174,8 @@ def test_a_quadratic_level_takes_about_the_time_of_its_qp_alone(make, linear_lev
     # over sparse rows of 600 columns. The allowance rows leave the QP a
     # sliver around that vertex: PIQP took 55 to 70 iterations there (4 to 7
     # times the QP without them), HiGHS's QP solver from the earlier
-    # level's answer takes a few.
+    # level's answer takes a few. The level's time runs from the callback
+    # between the levels to the end of the solve.
     n, rng = 600, np.random.default_rng(0)
     a = sp.random(n // 2, n, density=0.05, random_state=0, format="csr")
     b = 0.5 * np.asarray(a.sum(1)).ravel()
@@ -190,19 +191,20 @@ def test_a_quadratic_level_takes_about_the_time_of_its_qp_alone(make, linear_lev
         for c, value in allowed:  # the allowance rows written out
             m.addConstr(c @ x <= value + 1e-6)
         objectives(m, x)
+        between = []
         began = time.perf_counter()
-        m.optimize()
+        m.optimize(lambda _, where: between.append(time.perf_counter()) if where == PMR.Callback.MULTIOBJ else None)
+        ended = time.perf_counter()
         assert m.Status == PMR.OPTIMAL
-        return m, x, time.perf_counter() - began
+        return m, x, ended - max([began] + between)
 
     def closest(m, x):
         m.setObjective((x - target) @ (x - target))
 
-    allowed, lp_took = [], 0.0
+    allowed = []
     for c in costs:
-        lp, _, took = timed_model(lambda m, x: m.setObjective(c @ x), allowed)
+        lp, _, _ = timed_model(lambda m, x: m.setObjective(c @ x), allowed)
         allowed.append((c, lp.ObjVal))
-        lp_took += took
     _, _, alone_took = timed_model(closest)
     by_hand, _, _ = timed_model(closest, allowed)
 
@@ -216,4 +218,4 @@ def test_a_quadratic_level_takes_about_the_time_of_its_qp_alone(make, linear_lev
     assert np.abs(x.X - np.array(by_hand.getAttr("X", by_hand.getVars()))).max() < 1e-4
     for c, value in allowed:
         assert c @ x.X <= value + 1e-6 + 1e-9
-    assert took - lp_took < 2 * alone_took + 0.1, (took, lp_took, alone_took)
+    assert took < 2 * alone_took, (took, alone_took)

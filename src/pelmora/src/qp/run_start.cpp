@@ -38,7 +38,9 @@ bool QpRunStart::take_point(HighsInstance& highs, const std::vector<double>& x) 
   void* h = highs.get();
   int n = Highs_getNumCol(h), m = Highs_getNumRow(h);
   double tolerance = 0.0;
-  if (static_cast<int>(x.size()) < n || !take(highs) ||
+  int validity = kHighsBasisValidityInvalid;  // none after a barrier run without crossover
+  if (static_cast<int>(x.size()) < n || Highs_getIntInfoValue(h, "basis_validity", &validity) != kHighsStatusOk ||
+      validity != kHighsBasisValidityValid || !take(highs) ||
       Highs_getDoubleOptionValue(h, "dual_feasibility_tolerance", &tolerance) != kHighsStatusOk)
     return false;
   col_value_.assign(x.begin(), x.begin() + n);
