@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "solve/highs_c.h"
+#include "solve/highs_edits.h"
 #include "solve/scaled_qp.h"
 
 namespace pelmora::solve {
@@ -34,7 +35,19 @@ bool QpRunStart::give(HighsInstance& highs) const {
          Highs_setBasis(h, col_status_.data(), row_status_.data()) != kHighsStatusError;
 }
 
-bool QpRunStart::take_point(HighsInstance& highs, const std::vector<double>& x) {
+namespace {
+
+// A column the allowance lets cross its whole range (where it costs the
+// earlier level's objective as its reduced cost says) is not held by it.
+// On 2,000 columns with ObjNRelTol 1e-5 (few such) HiGHS's QP solver from
+// the vertex took 78 iterations and 0.36 s, PIQP 2.2 s; at 1e-4 (most of
+// them) 1 s and 1.7 s; at 1e-3 it did not answer within its budget, where
+// PIQP took 14 iterations, as on the QP alone.
+constexpr double kHeldShare = 1.0;
+
+}  // namespace
+
+bool QpRunStart::take_point(HighsInstance& highs, const std::vector<double>& x, double allowance) {
   void* h = highs.get();
   int n = Highs_getNumCol(h), m = Highs_getNumRow(h);
   double tolerance = 0.0;
@@ -44,12 +57,16 @@ bool QpRunStart::take_point(HighsInstance& highs, const std::vector<double>& x) 
       Highs_getDoubleOptionValue(h, "dual_feasibility_tolerance", &tolerance) != kHighsStatusOk)
     return false;
   col_value_.assign(x.begin(), x.begin() + n);
+  ColumnData columns = current_columns(highs);
   free_directions_ = 0;
   for (int j = 0; j < n + m; ++j) {
     bool column = j < n;
     int status = column ? col_status_[j] : row_status_[j - n];
-    double dual = column ? col_dual_[j] : row_dual_[j - n];
-    if (status != kHighsBasisStatusBasic && std::fabs(dual) <= tolerance) ++free_directions_;
+    double dual = std::fabs(column ? col_dual_[j] : row_dual_[j - n]);
+    double range = column ? columns.upper[j] - columns.lower[j] : INFINITY;
+    if (status == kHighsBasisStatusBasic || range == 0.0) continue;  // a fixed column goes nowhere
+    if (dual <= tolerance || allowance >= kHeldShare * dual * range)
+      ++free_directions_;
   }
   return true;
 }

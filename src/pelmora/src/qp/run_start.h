@@ -26,8 +26,10 @@ class QpRunStart {
   // HiGHS holds after that level's run, and the count of its free
   // directions: the columns and rows at a bound whose dual is within
   // HiGHS's dual feasibility tolerance of 0 (the level's optimal face
-  // spans at most that many directions at x).
-  bool take_point(HighsInstance& highs, const std::vector<double>& x);
+  // spans at most that many directions at x), and the columns at a bound
+  // that the level's `allowance` (how much its objective may give up) lets
+  // cross their whole range (it does not hold them).
+  bool take_point(HighsInstance& highs, const std::vector<double>& x, double allowance);
   int free_directions() const { return free_directions_; }
   // Gives that point to HiGHS in the columns of `qp`'s form (each over its
   // scale; its row activities worked out there), with that basis; the rows

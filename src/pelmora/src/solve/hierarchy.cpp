@@ -129,7 +129,8 @@ LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, Hierarchy& h, Hessian
     if (l == 0 && RunLimits::active(out.limits.cutoff))
       allowed = d.sense > 0 ? std::min(allowed, out.limits.cutoff) : std::max(allowed, out.limits.cutoff);
     h.rows.push_back(Highs_getNumRow(s.highs.get()));
-    started = !c.is_mip() && hessian.nonzeros() > 0 && start.take_point(s.highs, x);
+    double allowance = std::max(0.0, d.sense * (allowed - Highs_getObjectiveValue(s.highs.get())));
+    started = !c.is_mip() && hessian.nonzeros() > 0 && start.take_point(s.highs, x, allowance);
     add_rows(s.highs, {objective_limit_row(cost, offset, allowed, d.sense)});
     callback::CallbackContext between;
     between.where = PMR_CB_MULTIOBJ;
