@@ -149,10 +149,11 @@ def test_piqp_hands_a_least_squares_fit_over_where_its_factor_fills_in():
 
 
 def test_a_quadratic_level_answered_apart_from_highs_stands(make):
-    # Level 1 maximises the sum of x over sparse rows, level 2 moves x
-    # nearest a target among its optima: a QP of 300 columns that PIQP
-    # solves. Its answer, held apart from HiGHS, was taken for none and the
-    # earlier level's solution stood (SUBOPTIMAL).
+    # Level 1 maximises the sum of a tenth of x over sparse rows, level 2
+    # moves x nearest a target among its optima: a QP of 300 columns that
+    # PIQP solves (level 1's optimal face is large, so HiGHS's QP solver does
+    # not go first from its answer). Its answer, held apart from HiGHS, was
+    # taken for none and the earlier level's solution stood (SUBOPTIMAL).
     rng = np.random.default_rng(3)
     n = 300
     a = sp.random(n // 2, n, density=0.05, random_state=3, format="csr")
@@ -163,9 +164,9 @@ def test_a_quadratic_level_answered_apart_from_highs_stands(make):
         m.addMConstr(a, x, "<", 0.5 * np.asarray(a.sum(1)).ravel())
         m.setObjective((x - target) @ (x - target))
         if levels:
-            m.setObjectiveN(-x.sum(), 1, priority=2)
+            m.setObjectiveN(-x[: n // 10].sum(), 1, priority=2)
         else:
-            m.setObjective(-x.sum())
+            m.setObjective(-x[: n // 10].sum())
         return m, x
 
     first, _ = hierarchy(make(), False)
@@ -174,7 +175,7 @@ def test_a_quadratic_level_answered_apart_from_highs_stands(make):
     lines = solved_with_log(m)
     assert any(line.startswith("PIQP solved the QP in ") for line in lines)
     assert m.Status == PMR.OPTIMAL, lines
-    assert -x.X.sum() == pytest.approx(first.ObjVal, abs=1e-5)
+    assert -x.X[: n // 10].sum() == pytest.approx(first.ObjVal, abs=1e-5)
     # No worse than the earlier level's solution, which keeps the level too.
     earlier = np.array(first.getAttr("X", first.getVars()))
     assert m.ObjVal <= ((earlier - target) ** 2).sum() + 1e-6
@@ -219,3 +220,56 @@ def test_an_infeasible_qp_is_proved_so_about_as_fast_as_its_lp(make):
     took = time.perf_counter() - began
     assert m.Status == PMR.INFEASIBLE
     assert took < 3 * lp_took + 2, (took, lp_took)
+
+
+@pytest.mark.parametrize("linear_levels", [1, 2])
+def test_a_quadratic_level_takes_about_the_time_of_its_qp_alone(make, linear_levels):
+    # LP levels, the last with a single optimal vertex, then min |x - t|^2
+    # over sparse rows of 600 columns. The allowance rows leave the QP a
+    # sliver around that vertex: PIQP took 55 to 70 iterations there (4 to 7
+    # times the QP without them), HiGHS's QP solver from the earlier
+    # level's answer takes a few. The level's time runs from the callback
+    # between the levels to the end of the solve.
+    n, rng = 600, np.random.default_rng(0)
+    a = sp.random(n // 2, n, density=0.05, random_state=0, format="csr")
+    b = 0.5 * np.asarray(a.sum(1)).ravel()
+    target = rng.uniform(0, 1, n)
+    costs = [rng.uniform(-1, 0, n)]
+    if linear_levels == 2:  # a first level with many optima
+        costs.insert(0, -(np.arange(n) < n // 4).astype(float))
+
+    def timed_model(objectives, allowed=()):
+        m = make()
+        x = m.addMVar(n, ub=1.0)
+        m.addMConstr(a, x, "<", b)
+        for c, value in allowed:  # the allowance rows written out
+            m.addConstr(c @ x <= value + 1e-6)
+        objectives(m, x)
+        between = []
+        began = time.perf_counter()
+        m.optimize(lambda _, where: between.append(time.perf_counter()) if where == PMR.Callback.MULTIOBJ else None)
+        ended = time.perf_counter()
+        assert m.Status == PMR.OPTIMAL
+        return m, x, ended - max([began] + between)
+
+    def closest(m, x):
+        m.setObjective((x - target) @ (x - target))
+
+    allowed = []
+    for c in costs:
+        lp, _, _ = timed_model(lambda m, x: m.setObjective(c @ x), allowed)
+        allowed.append((c, lp.ObjVal))
+    _, _, alone_took = timed_model(closest)
+    by_hand, _, _ = timed_model(closest, allowed)
+
+    def levels(m, x):
+        closest(m, x)
+        for k, c in enumerate(costs):
+            m.setObjectiveN(c @ x, k + 1, priority=len(costs) - k)
+
+    m, x, took = timed_model(levels)
+    assert m.ObjVal == pytest.approx(by_hand.ObjVal, rel=1e-7)
+    assert np.abs(x.X - np.array(by_hand.getAttr("X", by_hand.getVars()))).max() < 1e-4
+    for c, value in allowed:
+        assert c @ x.X <= value + 1e-6 + 1e-9
+    assert took < 2 * alone_took, (took, alone_took)

@@ -39,6 +39,16 @@ constexpr double kProximalShare = 0.1;
 // The LP of the linear part that the runs start from has as long again of
 // its own (its simplex runs took over 20 s on BOYD2, 93,263 columns).
 constexpr double kFirstWaySeconds = 1.0;
+// HiGHS's QP solver from an earlier level's answer has kBudgetShare of the
+// time the earlier levels took, at least kLeastBudget seconds: it answers
+// in a fraction of that where the earlier level's optimal face is small
+// (0.05 s after an LP level of 1.7 s, 2,000 columns), and where it is large
+// and the active set would step across it, the hierarchy takes at most that
+// much longer than with PIQP alone.
+constexpr double kBudgetShare = 0.5, kLeastBudget = 0.5;
+// The share of the columns up to which the earlier level's free directions
+// count as few (the hierarchies measured had none, or 75% to 90% of them).
+constexpr double kFewFreeDirections = 0.05;
 
 
 // g's Hessian to `highs`, which holds g's rows and columns (HiGHS clears its
@@ -102,8 +112,12 @@ bool failure(int status) {
 }  // namespace
 
 QpSecondWay::QpSecondWay(Session& s, ScaledQp& qp, std::function<RunLimits()> options,
-                         const std::vector<int>& objectives)
-    : s_(s), qp_(qp), options_(std::move(options)), objectives_(objectives), order_(solver_order(qp.form())) {}
+                         const std::vector<int>& objectives, bool from_earlier_level)
+    : s_(s), qp_(qp), options_(std::move(options)), objectives_(objectives), order_(solver_order(qp.form())) {
+  if (!from_earlier_level) return;
+  auto highs = std::find(order_.begin(), order_.end(), QpSolver::Highs);
+  if (highs != order_.end()) std::rotate(order_.begin(), highs, highs + 1);
+}
 
 bool QpSecondWay::cap(HighsInstance& highs) {
   void* h = highs.get();
@@ -167,7 +181,21 @@ std::optional<int> QpSecondWay::run_next(LevelOutcome& out) {
   return ended;
 }
 
+bool QpSecondWay::starts_from(const QpRunStart& start, const LinearForm& f) {
+  return start.free_directions() <= kFewFreeDirections * f.num_col();
+}
+
 void QpSecondWay::cap_run() { capped_ = cap(s_.highs); }
+
+void QpSecondWay::start_from(const QpRunStart& start, double earlier_seconds) {
+  auto begin = std::chrono::steady_clock::now();
+  s_.qp_from_given_start = start.give_in(s_.highs, qp_);
+  s_.qp_start_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  double left = INFINITY, budget = std::max(kLeastBudget, kBudgetShare * earlier_seconds);
+  s_.highs.check(Highs_getDoubleOptionValue(s_.highs.get(), "time_limit", &left), "Highs_getDoubleOptionValue");
+  budgeted_ = budget < left;
+  if (budgeted_) s_.highs.set_double("time_limit", budget);
+}
 
 int QpSecondWay::unproved() {
   const ParamValues& p = s_.model.env().params;
@@ -185,9 +213,13 @@ int QpSecondWay::unproved() {
 }
 
 int QpSecondWay::after_run(int status, LevelOutcome& out) {
-  if (!capped_ || status != kHighsModelStatusIterationLimit) return status;
+  bool at_cap = capped_ && status == kHighsModelStatusIterationLimit;
+  bool at_budget = budgeted_ && status == kHighsModelStatusTimeLimit && s_.stop_reason() == StopReason::None;
+  budgeted_ = false;
+  if (!at_cap && !at_budget) return status;
   tried_ = true;
-  s_.message("HiGHS's QP solver reached its cap of iterations without an answer\n");
+  s_.message(at_cap ? "HiGHS's QP solver reached its cap of iterations without an answer\n"
+                    : "HiGHS's QP solver did not answer within its budget: the next solver takes over\n");
   std::optional<int> again = solve_again(out);
   return again ? *again : unproved();
 }

@@ -24,6 +24,16 @@
 //
 // A large QP whose Q involves few of the columns is solved by those runs
 // first, in the QP's own form (qp/choice.h).
+//
+// A hierarchy's level whose objective is a QP (solve/hierarchy.h) starts
+// HiGHS's QP solver from the earlier level's answer, before the others:
+// its allowance row leaves the QP a sliver around the earlier level's
+// optimal face, on which PIQP needed 60 to 70 iterations where the QP
+// without it took 12, while the active set steps from the earlier vertex
+// to the optimum in a few (8 to 12 on 2,000 columns, 1,000 rows). Not
+// where that face is large: the active set would step across it (on a
+// face of 1,800 free directions PIQP took its usual 15 iterations). That
+// run has a budget, after which the other solvers take over.
 #pragma once
 
 #include <algorithm>
@@ -35,6 +45,7 @@
 
 #include "solve/level.h"
 #include "qp/choice.h"
+#include "qp/run_start.h"
 #include "solve/scaled_qp.h"
 #include "solve/session.h"
 #include "qp/work_deadline.h"
@@ -50,7 +61,14 @@ namespace pelmora::solve {
 class QpSecondWay {
  public:
   // `qp` holds the QP as HiGHS has it (scaled) and proves its answers.
-  QpSecondWay(Session& s, ScaledQp& qp, std::function<RunLimits()> options, const std::vector<int>& objectives);
+  // Whether HiGHS's QP solver goes first from the earlier level's answer
+  // `start` on the QP `f`: where that level's optimal face spans at most
+  // kFewFreeDirections of f's columns (QpRunStart::free_directions).
+  static bool starts_from(const QpRunStart& start, const LinearForm& f);
+  // `from_earlier_level`: HiGHS's QP solver runs first, from the earlier
+  // level's answer (start_from).
+  QpSecondWay(Session& s, ScaledQp& qp, std::function<RunLimits()> options, const std::vector<int>& objectives,
+              bool from_earlier_level = false);
 
   // Before HiGHS's run: the solvers that go before it (qp/choice.h).
   // The status that ends the level (an optimum it proved, a stop or a
@@ -77,8 +95,13 @@ class QpSecondWay {
   // plus 100 per column and row, where its own limit is higher: a cycling
   // run stops there.
   void cap_run();
-  // After that run: one stopped at the cap is solved again; where that proves
-  // nothing, the answer is unknown. The status that follows.
+  // Before that run (its options set), where HiGHS's QP solver goes first
+  // from an earlier level's answer: gives HiGHS that start, and limits the
+  // run to its budget, kBudgetShare of the `earlier_seconds` the solve took
+  // before the level, at least kLeastBudget (within the time left).
+  void start_from(const QpRunStart& start, double earlier_seconds);
+  // After that run: one stopped at the cap or at its budget is solved again;
+  // where that proves nothing, the answer is unknown. The status that follows.
   int after_run(int status, LevelOutcome& out);
   // After the answer is settled: an optimum that misses the optimality
   // conditions and a failure of HiGHS's QP solver are solved again, unless
@@ -131,6 +154,7 @@ class QpSecondWay {
   std::vector<QpSolver> order_;
   size_t next_ = 0;
   bool capped_ = false, tried_ = false;
+  bool budgeted_ = false;  // HiGHS's run limited to its budget (start_from)
   bool put_off_ = false;  // PIQP put off till after the proximal runs
   // The last run of order_ handed over to the next (PIQP's, its first
   // factorisation foreseen to take factorisation_ seconds).

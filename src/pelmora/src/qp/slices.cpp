@@ -14,6 +14,12 @@ namespace {
 
 // The time limit of one slice: a stop waits for at most about that long.
 constexpr double kSliceSeconds = 0.2;
+// A run from a given start sets out by factorising its active set, about as
+// long as HiGHS took to take that start's basis: its first slice has
+// kSettingOut times that, up to kLongestFirstSlice (a slice that ends before
+// the first step leaves the next no further; on a hierarchy's QP level with
+// dense rows each such slice took 0.6 s).
+constexpr double kSettingOut = 2.0, kLongestFirstSlice = 1.0;
 
 bool starts_with(std::string_view line, std::string_view prefix) {
   return line.substr(0, prefix.size()) == prefix;
@@ -62,6 +68,8 @@ int Session::run_qp_in_slices() {
   int status = kHighsModelStatusNotset;
   bool given_start = qp_from_given_start;
   qp_from_given_start = false;
+  if (given_start) slice = std::clamp(kSettingOut * qp_start_seconds, kSliceSeconds, kLongestFirstSlice);
+  qp_start_seconds = 0.0;
   for (int k = 0;; ++k) {
     double left = time_limit - spent;
     bool last = left <= slice;

@@ -90,6 +90,8 @@ LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, Hierarchy& h, Hessian
   int objectives_done = 0, solutions = 0;
   std::vector<double> cost, x;
   std::vector<double> earlier;  // the solution of the level before
+  QpRunStart start;  // its point and basis, where the last level is a continuous QP
+  bool started = false;
   double offset = 0.0;
   s.proceed_ends_run = true;
   for (size_t l = 0; l < levels.size(); ++l) {
@@ -113,7 +115,7 @@ LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, Hierarchy& h, Hessian
     // keeps its model: HiGHS's search of a badly scaled model may miss
     // every point of it. (Set here: a change of objective drops a start.)
     if (l > 0 && c.is_mip()) set_start(s.highs, x);
-    out = solve_level(s, c, p, level.objectives, left, false, l == 0);
+    out = solve_level(s, c, p, level.objectives, left, false, l == 0, last && started ? &start : nullptr);
     if (l > 0) keep_earlier_solution(s, c, earlier, out);
     objectives_done += static_cast<int>(level.objectives.size());
     solutions += c.is_mip() ? static_cast<int>(out.incumbents.size()) : 1;
@@ -127,6 +129,8 @@ LevelOutcome solve_hierarchy(Session& s, CompiledModel& c, Hierarchy& h, Hessian
     if (l == 0 && RunLimits::active(out.limits.cutoff))
       allowed = d.sense > 0 ? std::min(allowed, out.limits.cutoff) : std::max(allowed, out.limits.cutoff);
     h.rows.push_back(Highs_getNumRow(s.highs.get()));
+    double allowance = std::max(0.0, d.sense * (allowed - Highs_getObjectiveValue(s.highs.get())));
+    started = !c.is_mip() && hessian.nonzeros() > 0 && start.take_point(s.highs, x, allowance);
     add_rows(s.highs, {objective_limit_row(cost, offset, allowed, d.sense)});
     callback::CallbackContext between;
     between.where = PMR_CB_MULTIOBJ;

@@ -269,7 +269,7 @@ const Incumbent* best_keeping(const std::vector<Incumbent>& found, const std::ve
 }
 
 LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& p, const std::vector<int>& objectives,
-                         double seconds_left, bool single_objective, bool first_level) {
+                         double seconds_left, bool single_objective, bool first_level, const QpRunStart* earlier) {
   double level_start = s.seconds(), nodes_before = s.nodes, iterations_before = s.iterations;
   // The integrality tolerance of the runs of a model with switches, the one
   // it was tightened from, and how far above the tightest it is.
@@ -353,10 +353,12 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     }
     scaled.emplace(s, c);  // in units in which HiGHS keeps Q whole
     // HiGHS's QP solver may not end on (or call optimal) a QP without an optimum.
-    qp.emplace(s, *scaled, options, objectives);
+    if (earlier && !QpSecondWay::starts_from(*earlier, scaled->form())) earlier = nullptr;
+    qp.emplace(s, *scaled, options, objectives, earlier != nullptr);
     int settled = step_stopped();
+    // The earlier level's answer keeps the rows: no run of them alone is needed.
     if (settled == kHighsModelStatusUnknown)
-      settled = settle_before_run(s, c, scaled->form(), options, objectives, !qp->piqp_first());
+      settled = settle_before_run(s, c, scaled->form(), options, objectives, !qp->piqp_first() && !earlier);
     if (settled != kHighsModelStatusUnknown) {
       out.highs_status = scaled->settle(s, settled, out, options, objectives);
       out.stop = s.stop_reason();
@@ -379,6 +381,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     scaled->give_to_highs(s);
     out.limits = options();  // what the check and a first run left of the limits
     qp->cap_run();
+    if (earlier) qp->start_from(*earlier, level_start);
   }
   if (outer) outer->relaxation_rounds(s, c, options, objectives);
   if (c.is_mip()) give_starts(s, c, first_level, single_objective);

@@ -12,6 +12,7 @@
 #include "solve/outer_loop.h"
 #include "qp/proxqp/proxqp_solve.h"
 #include "solve/session.h"
+#include "qp/run_start.h"
 
 namespace pelmora::solve {
 
@@ -75,8 +76,11 @@ bool answer_kept(Session& s, const std::vector<Incumbent>& found);
 // IterationLimit of `p` bound their nodes and iterations; `first_level` (the
 // first or only level of a solve) gives the model's MIP starts to HiGHS and
 // keeps Cutoff, BestObjStop and BestBdStop, which concern the model's
-// objective or its highest priority.
+// objective or its highest priority. `earlier` (a hierarchy's continuous QP
+// level after the first): the earlier level's answer, where HiGHS's QP solver
+// starts (qp/again.h).
 LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& p, const std::vector<int>& objectives,
-                         double seconds_left, bool single_objective, bool first_level);
+                         double seconds_left, bool single_objective, bool first_level,
+                         const QpRunStart* earlier = nullptr);
 
 }  // namespace pelmora::solve
