@@ -312,6 +312,13 @@ LinearForm direction_form(const LinearForm& f, std::vector<int>& columns) {
     r.col_lower.push_back(finite(f.relaxed_lower(j)) ? 0.0 : -1.0);
     r.col_upper.push_back(finite(f.relaxed_upper(j)) ? 0.0 : 1.0);
   }
+  // Only the costs' signs along a direction matter: brought near 1 (by a
+  // power of 2), so that HiGHS's tolerances hold them as it does costs of
+  // that size (a QP scaled by 2^-23 left a single cost of 5e-7, whose
+  // column HiGHS kept at 0).
+  double largest = largest_magnitude(r.cost);
+  if (largest > 0.0 && std::isfinite(largest))
+    for (double& c : r.cost) c = std::ldexp(c, -std::ilogb(largest));
   // Each row over the moving columns, at 0 on its finite sides; one left
   // without terms holds at d = 0 and goes.
   auto add_row = [&](const std::vector<std::pair<int, double>>& terms, double lower, double upper) {
