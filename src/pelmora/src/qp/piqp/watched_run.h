@@ -66,9 +66,10 @@ constexpr double kTypicalIterations = 25, kQuickRun = 0.25;
 // which its distance from its tolerance (its largest relative residual, of
 // the rows, the Lagrangian's gradient and the duality gap, over the
 // tolerance) fell over the later half of its iterations, kept up, reaches
-// the tolerance only past kMostIterations. On the QPs PIQP solves it takes
-// 5 to 90 iterations, at a pace that speeds up towards the end; on QBEACONF
-// and BOYD2 of the standard test set, scaled, its residuals stayed within a
+// the tolerance only past kMostIterations. On the standard test set PIQP
+// solves the QPs in at most 64 iterations, at a pace that speeds up towards
+// the end, but for LISWET1 to LISWET12 (54 to 198; no column scaled, so not
+// judged); on QBEACONF and BOYD2, scaled, its residuals stayed within a
 // factor of 10 from the 25th iteration on and its 250 iterations ended short
 // of its tolerance (8.7 s on BOYD2), where on the QP in its own units it
 // took 18 and 90.
