@@ -319,16 +319,18 @@ LinearForm direction_form(const LinearForm& f, std::vector<int>& columns) {
   double largest = largest_magnitude(r.cost);
   if (largest > 0.0 && std::isfinite(largest))
     for (double& c : r.cost) c = std::ldexp(c, -std::ilogb(largest));
-  // Each row over the moving columns, at 0 on its finite sides; one left
-  // without terms holds at d = 0 and goes.
-  auto add_row = [&](const std::vector<std::pair<int, double>>& terms, double lower, double upper) {
+  // Each row over the moving columns, at 0 on its finite sides. A row of
+  // Q d = 0 left without terms holds at d = 0 and goes; f's rows stay, each
+  // at its place (the level's run options read rows of the model a run
+  // holds by their place in f, such as a switch's far row).
+  auto add_row = [&](const std::vector<std::pair<int, double>>& terms, double lower, double upper, bool stays) {
     size_t before = r.index.size();
     for (const auto& [j, v] : terms)
       if (at[j] >= 0) {
         r.index.push_back(at[j]);
         r.value.push_back(v);
       }
-    if (r.index.size() == before) return;
+    if (r.index.size() == before && !stays) return;
     r.row_start.push_back(r.index.size());
     r.row_lower.push_back(lower);
     r.row_upper.push_back(upper);
@@ -337,7 +339,7 @@ LinearForm direction_form(const LinearForm& f, std::vector<int>& columns) {
   for (int i = 0; i < f.num_row(); ++i) {
     terms.clear();
     for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) terms.push_back({f.index[e], f.value[e]});
-    add_row(terms, finite(f.row_lower[i]) ? 0.0 : -INFINITY, finite(f.row_upper[i]) ? 0.0 : INFINITY);
+    add_row(terms, finite(f.row_lower[i]) ? 0.0 : -INFINITY, finite(f.row_upper[i]) ? 0.0 : INFINITY, true);
   }
   // Q d = 0, row by row of the symmetric Q.
   std::vector<std::vector<std::pair<int, double>>> q_rows(f.num_col());
@@ -347,7 +349,7 @@ LinearForm direction_form(const LinearForm& f, std::vector<int>& columns) {
       q_rows[i].push_back({j, f.hessian_value[e]});
       if (i != j) q_rows[j].push_back({i, f.hessian_value[e]});
     }
-  for (const auto& row : q_rows) add_row(row, 0.0, 0.0);
+  for (const auto& row : q_rows) add_row(row, 0.0, 0.0, false);
   return r;
 }
 
