@@ -111,14 +111,16 @@ def test_a_mostly_linear_qp_is_solved_by_piqp_or_proximal_runs(d, paces, first, 
 
 # Rows of sides near 1e4 and 4e6 per column, columns at 0.1 and above: PIQP,
 # which equilibrates the QP it is handed, stalls on the QP in the units the
-# library hands it (its 250 iterations end short of its tolerance) and
-# solves it in its own.
+# library hands it and solves it in its own. Its residuals' pace there tells
+# it early: its 250 iterations ended short of its tolerance before, on
+# QBEACONF and BOYD2 of the standard test set too (8.7 s of BOYD2's 12).
 @pytest.mark.parametrize("n, seed", [(1000, 0), (2000, 1)])
 def test_a_qp_that_piqp_fails_on_scaled_is_solved_in_its_own_units(n, seed):
     d = far_sides(n, seed)
     m, lines = solved(d)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
-    assert "PIQP ended without an answer after 250 iterations" in lines
+    stalled = [line for line in lines if line.startswith("PIQP stalled after ")]
+    assert len(stalled) == 1 and int(stalled[0].split()[3]) <= 100, lines
     assert "Solving the QP with PIQP's sparse back end on the QP in its own units" in lines
     assert any(line.startswith("PIQP solved the QP in ") for line in lines)
     assert m.ObjVal == pytest.approx(-11.0, abs=1e-8)

@@ -116,6 +116,32 @@ def test_proxqp_judges_its_pace_by_its_own_work_on_a_shared_processor():
     assert run["work"] < 90 * run["reference"], (run["work"], run["reference"])
 
 
+def nearly_diagonal(n, seed):
+    """min 1/2 x'Qx + c'x over x >= 0 and 0.28 n rows A x >= b of four entries
+    each, Q diagonal but for n/25 entries off it (definite)."""
+    rng = np.random.default_rng(seed)
+    pairs = rng.choice(n, (n // 25, 2))
+    off = sp.coo_matrix((rng.uniform(-0.5, 0.5, len(pairs)), (pairs[:, 0], pairs[:, 1])), (n, n))
+    m = 28 * n // 100
+    a = sp.csr_matrix((rng.uniform(0, 1, 4 * m), (np.repeat(np.arange(m), 4), rng.integers(0, n, 4 * m))), (m, n))
+    return dict(q=(sp.diags(rng.uniform(1, 2, n)) + off + off.T).tocsr(), c=rng.standard_normal(n), a=a, sense=">",
+                b=rng.uniform(1, 2, m), lb=np.zeros(n), ub=np.full(n, np.inf))
+
+
+def test_a_qp_whose_piqp_run_is_foreseen_at_once_goes_to_piqp_first():
+    # ProxQP's shape (Q sparse, definite, coupling columns; no equality row),
+    # but PIQP's run is foreseen at a few milliseconds: ProxQP took 0.3 s
+    # here where PIQP takes 0.02 s (MOSARQP1 of the standard test set: 0.45
+    # to 1 s against 0.01 s).
+    d = nearly_diagonal(1000, 1)
+    m, lines = solved(d)
+    assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1), lines
+    assert [line for line in lines if line.startswith("Solving the QP with")] == [
+        "Solving the QP with PIQP's sparse back end"], lines
+    residual, wrong, violation, gap = kkt(m, d)
+    assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
+
+
 @pytest.mark.parametrize("d, most", [(box_qp(2500, 1), 30), (lasso(1000, 1), 15)], ids=["box-qp", "lasso"])
 def test_a_qp_whose_factor_fills_in_goes_to_piqp_first(d, most):
     # Q's factor fills in (300 to 400 entries a column): ProxQP there took 8

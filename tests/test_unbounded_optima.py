@@ -11,6 +11,7 @@ from scipy.optimize import Bounds, LinearConstraint, linprog, milp
 import rivovivir as pm
 from rivovivir import PMR
 from pace_helpers import Pace
+import qp_conditions
 from solve_helpers import make  # noqa: F401
 
 
@@ -168,6 +169,26 @@ def test_the_check_before_a_qp_counts_within_its_iteration_limit(make, tmp_path,
     m.optimize()
     assert m.Status == PMR.ITERATION_LIMIT
     assert m.IterCount <= limit + 1
+
+
+@pytest.mark.parametrize("side, status", [(1, PMR.OPTIMAL), (-1, PMR.UNBOUNDED)], ids=["bounded", "unbounded"])
+def test_the_direction_is_solved_for_over_the_columns_q_does_not_hold(make, side, status):
+    # min 1/2 |x|^2 + c'x - t over 80 dense rows G x + side * s t <= h, x
+    # free, t >= 0 (PRIMAL1 to PRIMAL4 of the standard test set): Q holds
+    # every x still, so a direction moves t alone. Its linear model over all
+    # the columns, Q d = 0 among its rows, took over 400 simplex iterations
+    # (counted in IterCount), 30 times PIQP's run on the QP.
+    rng = np.random.default_rng(0)
+    n, rows = 300, 80
+    g = np.hstack([rng.uniform(-1, 1, (rows, n)), side * rng.uniform(0.5, 1.5, (rows, 1))])
+    model = qp_conditions.qp(0.5 * np.diag(np.r_[np.ones(n), 0.0]), np.r_[rng.standard_normal(n), -1.0], g, "<" * rows,
+               rng.uniform(0, 1, rows), lb=np.r_[np.full(n, -np.inf), 0.0])
+    m = qp_conditions.solved(make, model)
+    assert m.IterCount < 50
+    if status == PMR.OPTIMAL:
+        qp_conditions.assert_optimal(m, model)
+    else:
+        assert m.Status == status
 
 
 def random_model(rng, kind):

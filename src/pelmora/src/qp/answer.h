@@ -40,6 +40,10 @@ struct QpBudget {
   // next solver's run foreseen, a few times over), its slice under way cut.
   bool hand_over_when_stalled = false;
   double hand_over_after = INFINITY;
+  // PIQP's, where it runs again after this run (on the QP in its own
+  // units): a run whose residuals fall at a pace that reaches its tolerance
+  // only past its cap of iterations ends (Stalled) once it can tell.
+  bool hand_over_when_slow = false;
   // PIQP's sparse back end's, where ProxQP's may take over: a run whose
   // first factorisation is foreseen to take longer than this hands over
   // before it.

@@ -68,6 +68,14 @@ constexpr double kFilledFactor = 50;
 // (the count takes a while and heeds no stop) nothing is foreseen.
 constexpr double kPiqpFactorisations = 20, kSecondsPerUpdate = 1e-9, kMostPairs = 2e7, kMostEntries = 5e7;
 constexpr size_t kCoupledRow = 50;
+// Where PIQP's run is foreseen (as above) within kQuickPiqpRun seconds,
+// PIQP goes first all the same, ProxQP after it: on MOSARQP1 and MOSARQP2
+// of the standard test set (Q nearly diagonal, foreseen at 0.005 s) PIQP
+// took 0.01 s and ProxQP 0.1 to 0.5 s; on the QPs ProxQP solves faster
+// PIQP's run is foreseen at 0.07 s and more (box QPs of 2,500 columns with
+// two entries a column of B; 0.15 s on 1,000 columns of the sparse family
+// of benchmarks/bench_qp.py).
+constexpr double kQuickPiqpRun = 0.02;
 // PIQP's sparse back end hands over to ProxQP's (where that may take over)
 // before a first factorisation foreseen past kLongFactorisation seconds.
 // Measured on least-squares fits of 20,000 rows with 3 entries each and
@@ -202,16 +210,20 @@ std::vector<QpSolver> solver_order(const LinearForm& f) {
   QpSolver piqp = dense ? QpSolver::PiqpDense : QpSolver::PiqpSparse;
   QpSolver proxqp = dense ? QpSolver::ProxqpDense : QpSolver::ProxqpSparse;
   std::vector<QpSolver> order;
+  // Whether ProxQP's sparse back end fits the QP as a first solver would.
+  bool proxqp_fits = false;
   if (s.columns + s.rows <= kSmallQp) order = {QpSolver::Highs, piqp, proxqp};
   else if (s.quadratic_columns <= kFewQuadratic * s.columns)
     order = {piqp, QpSolver::ProximalRuns, proxqp, QpSolver::Highs};
-  else if (!dense && f.hessian_definite && s.coupled && !s.equalities && !factor_fills(f, s))
-    order = {proxqp, piqp, QpSolver::Highs};
-  else order = {piqp, proxqp, QpSolver::Highs};
+  else if (!dense && f.hessian_definite && s.coupled && !s.equalities && !factor_fills(f, s)) {
+    proxqp_fits = true;
+    if (piqp_run_foreseen(f) <= kQuickPiqpRun) order = {piqp, proxqp, QpSolver::Highs};
+    else order = {proxqp, piqp, QpSolver::Highs};
+  } else order = {piqp, proxqp, QpSolver::Highs};
   if (proxqp == QpSolver::ProxqpSparse) {
     auto at = std::find(order.begin(), order.end(), proxqp);
     bool after_piqp = std::find(order.begin(), at, piqp) != at;
-    if (s.inequalities > (after_piqp ? kFewInequalities : kManyInequalities)) order.erase(at);
+    if (s.inequalities > (after_piqp && !proxqp_fits ? kFewInequalities : kManyInequalities)) order.erase(at);
   }
   return order;
 }
@@ -259,6 +271,12 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
   for (int attempt = 0; attempt < (piqp ? 2 : 1); ++attempt) {
     bool own = attempt == 1;
     if (attempt > 0 && budget.seconds <= setting_out) return kHighsModelStatusTimeLimit;
+    // Where a run on the QP in its own units follows, to a coarser
+    // tolerance (some column scaled), one that is slow hands over to it; with
+    // no column scaled the two runs go alike (LISWET1 to LISWET12 of the
+    // standard test set: 130 iterations each, slow from the 15th to the
+    // 40th).
+    budget.hand_over_when_slow = piqp && !own && qp.largest_column_scale() > 1.0;
     s.message(cat("Solving the QP with ", solver_name(solver), own ? " on the QP in its own units" : "", "\n"));
     auto begin = std::chrono::steady_clock::now();
     double tolerance = own ? kTolerance : std::max(kFinestTolerance, kTolerance / qp.largest_column_scale());

@@ -32,7 +32,8 @@ enum class QpSolver { Highs, ProximalRuns, PiqpSparse, PiqpDense, ProxqpSparse, 
 // factorisations are foreseen slow or its steps stall (qp/piqp/watched_run.h),
 // and running after them where they prove nothing;
 // ProxQP first where Q is sparse, positive definite, couples its columns,
-// no row is an equality and Q's own factor stays sparse (measured: ProxQP
+// no row is an equality and Q's own factor stays sparse, unless PIQP's run
+// is foreseen to take a few hundredths of a second at most (measured: ProxQP
 // there 2 to 50 times faster than PIQP, which needs many iterations to
 // reach the tolerance), and handing over to PIQP where it stalls
 // (qp/pace.h) or has run a few times PIQP's run as foreseen. Not on dense Q: PIQP's

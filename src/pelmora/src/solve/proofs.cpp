@@ -251,16 +251,16 @@ bool free_column_ray(const LinearForm& f, std::vector<double>& ray) {
   return false;
 }
 
-bool may_improve_without_end(const LinearForm& f) {
-  if (!any_open_improving_side(f)) return false;
+// The columns that every direction of `f` holds at 0: those with both
+// bounds, and those of the quadratic objective that may move where Q among
+// the moving columns is positive definite (known from the convexity check,
+// or where its diagonal outweighs the rest of each row: a row of Q d meets
+// only moving columns), as Q d = 0 holds them.
+namespace {
+std::vector<char> held_still(const LinearForm& f) {
   int n = f.num_col();
-  // Columns that a direction may move: those with a side without bound.
   std::vector<char> moves(n, 0);
   for (int j = 0; j < n; ++j) moves[j] = !finite(f.relaxed_lower(j)) || !finite(f.relaxed_upper(j));
-  // Q d = 0 holds the columns of the quadratic objective that may move at 0
-  // when Q among them is positive definite: known from the convexity check,
-  // or where its diagonal outweighs the rest of each row (a row of Q d also
-  // meets only moving columns).
   std::vector<double> diagonal(n, 0.0), rest(n, 0.0);
   std::vector<char> quadratic(n, 0);
   for (int j = 0; j + 1 < static_cast<int>(f.hessian_start.size()); ++j)
@@ -279,25 +279,67 @@ bool may_improve_without_end(const LinearForm& f) {
   bool dominant = f.hessian_definite;
   for (int j = 0; j < n && !f.hessian_definite; ++j)
     if (moves[j] && quadratic[j]) dominant = dominant && diagonal[j] > rest[j];
-  for (int j = 0; j < n; ++j)
-    if (!(dominant && quadratic[j]) && open_improving_side(f, j) != 0) return true;
+  std::vector<char> held(n, 0);
+  for (int j = 0; j < n; ++j) held[j] = !moves[j] || (dominant && quadratic[j]);
+  return held;
+}
+}  // namespace
+
+bool may_improve_without_end(const LinearForm& f) {
+  if (!any_open_improving_side(f)) return false;
+  std::vector<char> held = held_still(f);
+  for (int j = 0; j < f.num_col(); ++j)
+    if (!held[j] && open_improving_side(f, j) != 0) return true;
   return false;
 }
 
-LinearForm direction_form(const LinearForm& f) {
+LinearForm direction_form(const LinearForm& f, std::vector<int>& columns) {
+  // Over the columns that may move alone: those held still leave the rows
+  // and Q d = 0 with fewer terms (a QP whose free columns Q holds, beside a
+  // few linear ones with a bound, keeps only those: on PRIMAL3 of the
+  // standard test set the whole model took 0.12 s to solve, 30 times PIQP's
+  // run).
+  std::vector<char> held = held_still(f);
+  std::vector<int> at(f.num_col(), -1);  // each column's place in the model, -1 where held
+  columns.clear();
   LinearForm r;
   r.sense = f.sense;
-  r.cost = f.cost;
   for (int j = 0; j < f.num_col(); ++j) {
+    if (held[j]) continue;
+    at[j] = static_cast<int>(columns.size());
+    columns.push_back(j);
+    r.cost.push_back(f.cost[j]);
     r.col_lower.push_back(finite(f.relaxed_lower(j)) ? 0.0 : -1.0);
     r.col_upper.push_back(finite(f.relaxed_upper(j)) ? 0.0 : 1.0);
   }
-  r.row_start = f.row_start;
-  r.index = f.index;
-  r.value = f.value;
+  // Only the costs' signs along a direction matter: brought near 1 (by a
+  // power of 2), so that HiGHS's tolerances hold them as it does costs of
+  // that size (a QP scaled by 2^-23 left a single cost of 5e-7, whose
+  // column HiGHS kept at 0).
+  double largest = largest_magnitude(r.cost);
+  if (largest > 0.0 && std::isfinite(largest))
+    for (double& c : r.cost) c = std::ldexp(c, -std::ilogb(largest));
+  // Each row over the moving columns, at 0 on its finite sides. A row of
+  // Q d = 0 left without terms holds at d = 0 and goes; f's rows stay, each
+  // at its place (the level's run options read rows of the model a run
+  // holds by their place in f, such as a switch's far row).
+  auto add_row = [&](const std::vector<std::pair<int, double>>& terms, double lower, double upper, bool stays) {
+    size_t before = r.index.size();
+    for (const auto& [j, v] : terms)
+      if (at[j] >= 0) {
+        r.index.push_back(at[j]);
+        r.value.push_back(v);
+      }
+    if (r.index.size() == before && !stays) return;
+    r.row_start.push_back(r.index.size());
+    r.row_lower.push_back(lower);
+    r.row_upper.push_back(upper);
+  };
+  std::vector<std::pair<int, double>> terms;
   for (int i = 0; i < f.num_row(); ++i) {
-    r.row_lower.push_back(finite(f.row_lower[i]) ? 0.0 : -INFINITY);
-    r.row_upper.push_back(finite(f.row_upper[i]) ? 0.0 : INFINITY);
+    terms.clear();
+    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) terms.push_back({f.index[e], f.value[e]});
+    add_row(terms, finite(f.row_lower[i]) ? 0.0 : -INFINITY, finite(f.row_upper[i]) ? 0.0 : INFINITY, true);
   }
   // Q d = 0, row by row of the symmetric Q.
   std::vector<std::vector<std::pair<int, double>>> q_rows(f.num_col());
@@ -307,16 +349,7 @@ LinearForm direction_form(const LinearForm& f) {
       q_rows[i].push_back({j, f.hessian_value[e]});
       if (i != j) q_rows[j].push_back({i, f.hessian_value[e]});
     }
-  for (const auto& row : q_rows) {
-    if (row.empty()) continue;
-    for (const auto& [j, v] : row) {
-      r.index.push_back(j);
-      r.value.push_back(v);
-    }
-    r.row_start.push_back(r.index.size());
-    r.row_lower.push_back(0.0);
-    r.row_upper.push_back(0.0);
-  }
+  for (const auto& row : q_rows) add_row(row, 0.0, 0.0, false);
   return r;
 }
 

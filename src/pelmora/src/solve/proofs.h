@@ -91,8 +91,10 @@ bool free_column_ray(const LinearForm& f, std::vector<double>& ray);
 bool may_improve_without_end(const LinearForm& f);
 // The linear model whose solutions within [-1, 1] are the directions of
 // `f`'s relaxation (rows and bounds at 0 where they are finite, Q d = 0);
-// a negative optimum is at a proof that `f` has no optimum.
-LinearForm direction_form(const LinearForm& f);
+// a negative optimum is at a proof that `f` has no optimum. Its columns are
+// those of `f` that a direction may move (`columns` lists them, in order):
+// the others are 0 in every direction; its first rows are f's, in order.
+LinearForm direction_form(const LinearForm& f, std::vector<int>& columns);
 
 // HiGHS's Farkas multipliers (in the sign convention above) and its primal
 // ray for the linear model it holds, sized to `f`; false when it has none.

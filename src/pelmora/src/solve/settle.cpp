@@ -195,11 +195,13 @@ class Prover {
     // there is nothing to solve.
     if (!may_improve_without_end(f)) return false;
     s_.message("Solving for a direction along which the objective improves without end\n");
-    run_on(direction_form(f), [&](HighsInstance& h, int status) {
+    std::vector<int> columns;  // of f, one per column of the model solved
+    run_on(direction_form(f, columns), [&](HighsInstance& h, int status) {
       if (status != kHighsModelStatusOptimal || Highs_getObjectiveValue(h.get()) * f.sense >= 0.0) return false;
-      d.assign(Highs_getNumCol(h.get()) + 1, 0.0);
-      if (Highs_getSolution(h.get(), d.data(), nullptr, nullptr, nullptr) == kHighsStatusError) return false;
-      d.resize(f.num_col());
+      std::vector<double> moves(Highs_getNumCol(h.get()) + 1, 0.0);
+      if (Highs_getSolution(h.get(), moves.data(), nullptr, nullptr, nullptr) == kHighsStatusError) return false;
+      d.assign(f.num_col(), 0.0);
+      for (size_t k = 0; k < columns.size(); ++k) d[columns[k]] = moves[k];
       return check_ray(f, d);
     });
     return proved_;

@@ -27,6 +27,7 @@
 #include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <piqp/piqp.hpp>
 
@@ -60,6 +61,19 @@ constexpr double kShortStep = 0.1;
 // (foreseen at 0.003 s at most) PIQP took 0.01 to 0.4 s and those runs 0.1
 // to 2 s, proving nothing on some.
 constexpr double kTypicalIterations = 25, kQuickRun = 0.25;
+// A run that hands over where it is slow (QpBudget::hand_over_when_slow) is
+// judged from its kPaceJudgedAfter-th iteration on: it ends where the pace at
+// which its distance from its tolerance (its largest relative residual, of
+// the rows, the Lagrangian's gradient and the duality gap, over the
+// tolerance) fell over the later half of its iterations, kept up, reaches
+// the tolerance only past kMostIterations. On the standard test set PIQP
+// solves the QPs in at most 64 iterations, at a pace that speeds up towards
+// the end, but for LISWET1 to LISWET12 (54 to 198; no column scaled, so not
+// judged); on QBEACONF and BOYD2, scaled, its residuals stayed within a
+// factor of 10 from the 25th iteration on and its 250 iterations ended short
+// of its tolerance (8.7 s on BOYD2), where on the QP in its own units it
+// took 18 and 90.
+constexpr long kPaceJudgedAfter = 40;
 
 struct Ended {
   QpAnswer::End end;
@@ -80,21 +94,28 @@ class Watch {
       asked_no_point_ = true;
       if (budget_.no_point()) throw Ended{QpAnswer::End::NoPoint};
     }
-    if (step_) {
-      // Once an iteration, its step read after it.
-      auto [iteration, step] = step_();
-      if (iteration > iteration_) {
-        iteration_ = iteration;
-        short_steps_ = step < kShortStep ? short_steps_ + 1 : 0;
-        if (short_steps_ >= kStalledIterations) throw Ended{QpAnswer::End::Stalled};
+    if (progress_) {
+      // Once an iteration, read after it.
+      Progress p = progress_();
+      if (p.iteration > iteration_) {
+        iteration_ = p.iteration;
+        short_steps_ = p.step < kShortStep ? short_steps_ + 1 : 0;
+        if (budget_.hand_over_when_stalled && short_steps_ >= kStalledIterations) throw Ended{QpAnswer::End::Stalled};
+        if (budget_.hand_over_when_slow && slow(p.distance)) throw Ended{QpAnswer::End::Stalled};
       }
     }
   }
-  // Where the budget asks a run that stalls to hand over: `step` tells the
-  // iterations made and the last one's step (set once the solver has been
-  // set up: it reads the solver's results).
-  void judge_steps(std::function<std::pair<long, double>()> step) {
-    if (budget_.hand_over_when_stalled) step_ = std::move(step);
+  // What an iteration of the run achieved: its number, its step (the larger
+  // of the primal and the dual one) and its distance from the tolerance.
+  struct Progress {
+    long iteration;
+    double step, distance;
+  };
+  // Where the budget asks a run that stalls or is slow to hand over:
+  // `progress` tells the last iteration's (set once the solver has been set
+  // up: it reads the solver's results).
+  void judge_progress(std::function<Progress()> progress) {
+    if (budget_.hand_over_when_stalled || budget_.hand_over_when_slow) progress_ = std::move(progress);
   }
   // Before a factorisation: check(), and ends the run where the
   // factorisation, as long as the last one (as `first_guess` before the
@@ -112,13 +133,29 @@ class Watch {
   static double seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
   }
+  // After each iteration, given its distance from the tolerance: whether the
+  // run is slow (kPaceJudgedAfter).
+  bool slow(double distance) {
+    if (!std::isfinite(distance)) distance = INFINITY;
+    closest_.push_back(closest_.empty() ? distance : std::min(closest_.back(), distance));
+    long made = static_cast<long>(closest_.size());
+    double now = closest_.back();
+    if (made < kPaceJudgedAfter || now <= 1.0) return false;
+    long from = made / 2;
+    double then = closest_[static_cast<size_t>(from - 1)];
+    if (!(then > now)) return true;  // no progress over the later half
+    double rate = std::log(then / now) / static_cast<double>(made - from);  // of the distance's log, per iteration
+    return static_cast<double>(made) + std::log(now) / rate > static_cast<double>(kMostIterations);
+  }
+
   const QpBudget& budget_;
   Clock::time_point start_, asked_, factorising_;
   double factorised_ = -1.0;  // the last factorisation's seconds
   bool asked_no_point_ = false;
-  std::function<std::pair<long, double>()> step_;
+  std::function<Progress()> progress_;
   long iteration_ = 0;
   int short_steps_ = 0;
+  std::vector<double> closest_;  // the least distance from the tolerance after each iteration
 };
 
 // PIQP's preconditioner `Base`, which checks `watch` once an iteration.
@@ -252,9 +289,12 @@ QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double t
       answer.end = QpAnswer::End::Stalled;  // before its first iteration
       return answer;
     }
-    watch.judge_steps([&solver] {
+    watch.judge_progress([&solver, tolerance] {
       const auto& info = solver.result().info;
-      return std::pair<long, double>(static_cast<long>(info.iter), std::max(info.primal_step, info.dual_step));
+      // PIQP's residuals keep its tolerance where absolute or relative ones
+      // do (each tolerance is `tolerance`): the relative ones are the least.
+      double distance = std::max({info.primal_res_rel, info.dual_res_rel, info.duality_gap_rel}) / tolerance;
+      return Watch::Progress{static_cast<long>(info.iter), std::max(info.primal_step, info.dual_step), distance};
     });
     watch.check();  // the setting out may take a while on a large QP
     status = solver.solve();
