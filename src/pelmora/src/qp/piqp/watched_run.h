@@ -11,7 +11,8 @@
 // dense blocks, minutes on some: WatchedKkt wraps PIQP's KKT solver, and a
 // factorisation that would end more than kOverrun past the budget is not
 // begun (each costs about as much as the last; the first is foretold from
-// the size of its factor). One begun runs beside the run (qp/step_beside.h),
+// the size of its factor). One begun, unless foreseen to take a few
+// milliseconds at most, runs beside the run (qp/step_beside.h),
 // which asks the budget and the stop meanwhile: where the foresight fell
 // short or a stop came, the run ends and the factorisation is left to end
 // on its own, holding the solver object until it does. Where the budget
@@ -44,6 +45,11 @@ constexpr double kStopInterval = 0.01;
 // A factorisation is begun where it is foreseen to end at most this long
 // past the budget.
 constexpr double kOverrun = 0.5;
+// A factorisation foreseen shorter than this runs on the run's own thread:
+// a stop waits no longer for it than for the next question, and a worker
+// thread for each (one an iteration) cost small QPs more than their
+// factorisations.
+constexpr double kBesideFrom = 0.002;
 // A run that hands over where it stalls does so where each of its last
 // kStalledIterations steps went less than kShortStep of the way the
 // direction allowed (the larger of the primal and the dual step): on the
@@ -99,11 +105,13 @@ class Watch {
   // Before a factorisation: check(), and ends the run where the
   // factorisation, as long as the last one (as `first_guess` before the
   // first), would end more than kOverrun past the budget.
-  void before_factorising(double first_guess) {
+  // Returns the seconds the factorisation is foreseen to take.
+  double before_factorising(double first_guess) {
     check();
     double foreseen = factorised_ < 0.0 ? first_guess : factorised_;
     if (seconds(start_, Clock::now()) + foreseen > budget_.seconds + kOverrun) throw Ended{QpAnswer::End::TimeLimit};
     factorising_ = Clock::now();
+    return foreseen;
   }
   void after_factorising() { factorised_ = seconds(factorising_, Clock::now()); }
 
@@ -152,7 +160,11 @@ class WatchedKkt : public piqp::KKTSolverBase<double, int, Kind> {
   void update_data(const Data& data, int options) override { kkt_->update_data(data, options); }
   bool update_scalings_and_factor(const Data& data, const double& delta, const Vec& x_reg,
                                   const Vec& z_reg) override {
-    watch_.before_factorising(first_guess_);
+    if (watch_.before_factorising(first_guess_) < kBesideFrom) {
+      bool factorised = kkt_->update_scalings_and_factor(data, delta, x_reg, z_reg);
+      watch_.after_factorising();
+      return factorised;
+    }
     // data, x_reg and z_reg are the solver object's, which the step holds;
     // delta is a local of PIQP's caller, which the step copies.
     Base* kkt = kkt_.get();
