@@ -11,8 +11,8 @@
 // dense blocks, minutes on some: WatchedKkt wraps PIQP's KKT solver, and a
 // factorisation that would end more than kOverrun past the budget is not
 // begun (each costs about as much as the last; the first is foretold from
-// the size of its factor). One begun, unless foreseen to take a few
-// milliseconds at most, runs beside the run (qp/step_beside.h),
+// the size of its factor). One begun, unless foreseen to take 10 ms at
+// most, runs beside the run (qp/step_beside.h),
 // which asks the budget and the stop meanwhile: where the foresight fell
 // short or a stop came, the run ends and the factorisation is left to end
 // on its own, holding the solver object until it does. Where the budget
@@ -45,11 +45,11 @@ constexpr double kStopInterval = 0.01;
 // A factorisation is begun where it is foreseen to end at most this long
 // past the budget.
 constexpr double kOverrun = 0.5;
-// A factorisation foreseen shorter than this runs on the run's own thread:
-// a stop waits no longer for it than for the next question, and a worker
-// thread for each (one an iteration) cost small QPs more than their
-// factorisations.
-constexpr double kBesideFrom = 0.002;
+// A factorisation foreseen shorter than the interval of the stop's question
+// runs on the run's own thread: a stop waits no longer for it than for that
+// question, and a worker thread for each (one an iteration) cost small QPs
+// more than their factorisations.
+constexpr double kBesideFrom = kStopInterval;
 // A run that hands over where it stalls does so where each of its last
 // kStalledIterations steps went less than kShortStep of the way the
 // direction allowed (the larger of the primal and the dual step): on the
