@@ -82,9 +82,12 @@ class Watch {
       asked_ = now;
       if (budget_.stop()) throw Ended{QpAnswer::End::Stopped};
     }
-    if (budget_.no_point && !asked_no_point_ && seconds(start_, now) >= QpBudget::kNoPointAfter) {
-      asked_no_point_ = true;
-      if (budget_.no_point()) throw Ended{QpAnswer::End::NoPoint};
+    if (budget_.no_point && !asked_no_point_ && seconds(start_, now) >= no_point_at_) {
+      bool spent = false;
+      if (budget_.no_point(no_point_seconds_, spent)) throw Ended{QpAnswer::End::NoPoint};
+      asked_no_point_ = !spent;
+      no_point_at_ = seconds(start_, Clock::now()) + QpBudget::kNoPointGrowth * no_point_seconds_;
+      no_point_seconds_ *= QpBudget::kNoPointGrowth;
     }
     if (step_) {
       // Once an iteration, its step read after it.
@@ -124,6 +127,8 @@ class Watch {
   Clock::time_point start_, asked_, factorising_;
   double factorised_ = -1.0;  // the last factorisation's seconds
   bool asked_no_point_ = false;
+  // When the budget's no_point is asked next, and the seconds it is given then.
+  double no_point_at_ = QpBudget::kNoPointAfter, no_point_seconds_ = QpBudget::kNoPointAfter;
   std::function<std::pair<long, double>()> step_;
   long iteration_ = 0;
   int short_steps_ = 0;
