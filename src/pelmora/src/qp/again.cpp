@@ -139,7 +139,7 @@ std::optional<int> QpSecondWay::first_run(LevelOutcome& out) {
     // later: the phase one waits for that run.
     bool put_off = order_.size() > solvers;
     if (piqp && phase_one_ && !put_off) {
-      int rows = phase_one_();
+      int rows = phase_one_(0.0, nullptr);
       phase_one_ = nullptr;
       if (rows != kHighsModelStatusUnknown && rows != kHighsModelStatusOptimal) return rows;
     }

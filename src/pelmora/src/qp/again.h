@@ -90,7 +90,7 @@ class QpSecondWay {
   // does; ProxQP's and HiGHS's do not). Its status ends the level where it
   // is neither kHighsModelStatusUnknown nor kHighsModelStatusOptimal (a
   // point keeps the rows and bounds).
-  void phase_one_after_piqp(std::function<int()> phase_one) { phase_one_ = std::move(phase_one); }
+  void phase_one_after_piqp(RowsAlone phase_one) { phase_one_ = std::move(phase_one); }
   // Caps the QP iterations of HiGHS's coming run (its options set) at 10000
   // plus 100 per column and row, where its own limit is higher: a cycling
   // run stops there.
@@ -149,7 +149,7 @@ class QpSecondWay {
   ScaledQp& qp_;
   std::function<RunLimits()> options_;  // a copy: level.cpp passes a lambda
   const std::vector<int>& objectives_;
-  std::function<int()> phase_one_;  // where it waits for PIQP's run
+  RowsAlone phase_one_;  // where it waits for PIQP's run
   // The solvers in the order they run (qp/choice.h), and the next to run.
   std::vector<QpSolver> order_;
   size_t next_ = 0;

@@ -31,10 +31,15 @@ struct QpBudget {
   double iterations = INFINITY;    // IterationLimit's share (the solver's iterations, as above)
   double outer_iterations = 1000;  // ProxQP's own cap: the QPs it solves take tens
   std::function<bool()> stop;      // asked between slices or iterations: true ends the run
-  // Where set, asked once after the run's first kNoPointAfter seconds (PIQP's
-  // only): true ends the run, no point keeping the rows and bounds.
-  std::function<bool()> no_point;
-  static constexpr double kNoPointAfter = 0.2;
+  // Where set (PIQP's only), asked once the run has gone kNoPointAfter
+  // seconds, given as many seconds to take: true ends the run, no point
+  // keeping the rows and bounds. Where it ran out of them (it sets `spent`),
+  // it is asked again after kNoPointGrowth times as long a run, given
+  // kNoPointGrowth times as many seconds, until it has had kNoPointSeconds
+  // in all: given those at once, it cost QPs with a point (whose phase one
+  // takes long) that second beside a run of PIQP's of a fraction of one.
+  std::function<bool(double seconds, bool& spent)> no_point;
+  static constexpr double kNoPointAfter = 0.2, kNoPointGrowth = 4.0, kNoPointSeconds = 1.0;
   // ProxQP's, where another solver follows it: a run that stalls hands over,
   // as does one still without its answer after hand_over_after seconds (the
   // next solver's run foreseen, a few times over), its slice under way cut.

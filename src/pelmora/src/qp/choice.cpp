@@ -230,7 +230,7 @@ std::vector<QpSolver> solver_order(const LinearForm& f) {
 
 std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const std::function<RunLimits()>& options,
                                const std::vector<int>& objectives, LevelOutcome& out,
-                               std::function<int()>* phase_one, HandOver& hand_over) {
+                               RowsAlone* phase_one, HandOver& hand_over) {
   const LinearForm& f = qp.form();
   const char* who = is_piqp(solver) ? "PIQP" : "ProxQP";
   RunLimits limits = options();
@@ -248,12 +248,15 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
   // A run of PIQP that goes on past its first moments may be one on a QP
   // without a point, which it takes long to tell: the phase one runs then.
   int rows = kHighsModelStatusUnknown;
+  double given = 0.0;  // the seconds the phase one has had
   if (is_piqp(solver) && phase_one && *phase_one)
-    budget.no_point = [&] {
+    budget.no_point = [&](double seconds, bool& spent) {
       if (!*phase_one) return false;  // made in PIQP's first attempt
-      std::function<int()> run = std::move(*phase_one);
+      rows = (*phase_one)(seconds, &spent);
+      given += seconds;
+      if (spent && given < QpBudget::kNoPointSeconds) return false;  // asked again later
+      spent = false;
       *phase_one = nullptr;
-      rows = run();
       if (rows == kHighsModelStatusOptimal) rows = kHighsModelStatusUnknown;  // a point keeps the rows
       return rows != kHighsModelStatusUnknown;
     };

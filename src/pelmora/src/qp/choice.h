@@ -13,6 +13,7 @@
 #include "solve/proofs.h"
 #include "solve/scaled_qp.h"
 #include "solve/session.h"
+#include "solve/settle.h"
 
 namespace pelmora::solve {
 
@@ -89,6 +90,6 @@ struct HandOver {
 // the run may hand over, and (set) whether and how it did; nothing is proved then.
 std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const std::function<RunLimits()>& options,
                                const std::vector<int>& objectives, LevelOutcome& out,
-                               std::function<int()>* phase_one, HandOver& hand_over);
+                               RowsAlone* phase_one, HandOver& hand_over);
 
 }  // namespace pelmora::solve

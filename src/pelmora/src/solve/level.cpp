@@ -368,8 +368,9 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
       // Again where the phase one above ran and told nothing, or where the
       // proximal runs went before PIQP after all.
       bool before = !qp->piqp_first();
-      qp->phase_one_after_piqp([&, before] {
-        return settle_rows_alone(s, c, scaled->form(), options, objectives, before || qp->piqp_put_off());
+      qp->phase_one_after_piqp([&, before](double seconds, bool* spent) {
+        return settle_rows_alone(s, c, scaled->form(), options, objectives, before || qp->piqp_put_off(), seconds,
+                                 spent);
       });
     }
     if (std::optional<int> first = qp->first_run(out)) {

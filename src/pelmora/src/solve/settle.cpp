@@ -113,10 +113,10 @@ class Prover {
     return rows == kUnproved && stop_ ? stop_ : rows;
   }
 
-  int phase_one(const LinearForm& model, bool again) {
+  int phase_one(const LinearForm& model, bool again, double seconds, bool* spent) {
     stop_ = 0;
     LinearForm relaxed;
-    return rows_within_budget(relaxation(model, relaxed), true, again);
+    return rows_within_budget(relaxation(model, relaxed), true, again, seconds, spent);
   }
 
  private:
@@ -141,11 +141,18 @@ class Prover {
   // find that no point keeps the rows and bounds, and prove nothing by it.
   // Where it takes longer than its budget, they run.
   // `point_too`: optimal where a point keeps the rows and bounds; `again`:
-  // after a phase one that ran out of its budget.
-  int rows_within_budget(const LinearForm& f, bool point_too = false, bool again = false) {
-    budget_ = again ? std::max(kPhaseOneSeconds, kAgainShare * s_.seconds()) : kPhaseOneSeconds;
+  // after a phase one that ran out of its budget; `seconds`, where positive
+  // (and not `again`), the budget instead; `spent` (where given): whether the
+  // run ran out of that.
+  int rows_within_budget(const LinearForm& f, bool point_too = false, bool again = false, double seconds = 0.0,
+                         bool* spent = nullptr) {
+    budget_ = again           ? std::max(kPhaseOneSeconds, kAgainShare * s_.seconds())
+              : seconds > 0.0 ? seconds
+                              : kPhaseOneSeconds;
+    budget_spent_ = false;
     int rows = rows_alone(f);
     budget_ = INFINITY;
+    if (spent) *spent = !again && seconds > 0.0 && budget_spent_ && rows == kUnproved;
     if (budget_spent_) stop_ = 0;
     if (point_too && rows == kHighsModelStatusOptimal) return rows;
     return rows == kHighsModelStatusInfeasible ? rows : stop_ ? stop_ : kUnproved;
@@ -291,8 +298,9 @@ int settle_before_run(Session& s, const CompiledModel& c, const LinearForm& qp,
 }
 
 int settle_rows_alone(Session& s, const CompiledModel& c, const LinearForm& qp,
-                      const std::function<RunLimits()>& options, const std::vector<int>& objectives, bool again) {
-  return Prover(s, c, options, objectives).phase_one(qp, again);
+                      const std::function<RunLimits()>& options, const std::vector<int>& objectives, bool again,
+                      double seconds, bool* spent) {
+  return Prover(s, c, options, objectives).phase_one(qp, again, seconds, spent);
 }
 
 int settle_answer(Session& s, const CompiledModel& c, int status, const std::function<RunLimits()>& options,

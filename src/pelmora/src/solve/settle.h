@@ -66,7 +66,12 @@ int settle_before_run(Session& s, const CompiledModel& c, const LinearForm& qp,
 // bounds, the status of a limit or a stop that ended it, else
 // kHighsModelStatusUnknown. `again`: after the phase one of
 // settle_before_run, which ran out of its budget (this one gets longer).
+// `seconds`, where positive, is the budget instead (not `again`'s); `spent`,
+// where given, tells whether the run ran out of it.
 int settle_rows_alone(Session& s, const CompiledModel& c, const LinearForm& qp,
-                      const std::function<RunLimits()>& options, const std::vector<int>& objectives, bool again);
+                      const std::function<RunLimits()>& options, const std::vector<int>& objectives, bool again,
+                      double seconds = 0.0, bool* spent = nullptr);
+// That run as the QP solvers that wait for it make it (qp/choice.h).
+using RowsAlone = std::function<int(double seconds, bool* spent)>;
 
 }  // namespace pelmora::solve

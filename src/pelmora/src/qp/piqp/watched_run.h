@@ -11,7 +11,8 @@
 // dense blocks, minutes on some: WatchedKkt wraps PIQP's KKT solver, and a
 // factorisation that would end more than kOverrun past the budget is not
 // begun (each costs about as much as the last; the first is foretold from
-// the size of its factor). One begun runs beside the run (qp/step_beside.h),
+// the size of its factor). One begun, unless foreseen to take 10 ms at
+// most, runs beside the run (qp/step_beside.h),
 // which asks the budget and the stop meanwhile: where the foresight fell
 // short or a stop came, the run ends and the factorisation is left to end
 // on its own, holding the solver object until it does. Where the budget
@@ -45,6 +46,11 @@ constexpr double kStopInterval = 0.01;
 // A factorisation is begun where it is foreseen to end at most this long
 // past the budget.
 constexpr double kOverrun = 0.5;
+// A factorisation foreseen shorter than the interval of the stop's question
+// runs on the run's own thread: a stop waits no longer for it than for that
+// question, and a worker thread for each (one an iteration) cost small QPs
+// more than their factorisations.
+constexpr double kBesideFrom = kStopInterval;
 // A run that hands over where it stalls does so where each of its last
 // kStalledIterations steps went less than kShortStep of the way the
 // direction allowed (the larger of the primal and the dual step): on the
@@ -90,9 +96,12 @@ class Watch {
       asked_ = now;
       if (budget_.stop()) throw Ended{QpAnswer::End::Stopped};
     }
-    if (budget_.no_point && !asked_no_point_ && seconds(start_, now) >= QpBudget::kNoPointAfter) {
-      asked_no_point_ = true;
-      if (budget_.no_point()) throw Ended{QpAnswer::End::NoPoint};
+    if (budget_.no_point && !asked_no_point_ && seconds(start_, now) >= no_point_at_) {
+      bool spent = false;
+      if (budget_.no_point(no_point_seconds_, spent)) throw Ended{QpAnswer::End::NoPoint};
+      asked_no_point_ = !spent;
+      no_point_at_ = seconds(start_, Clock::now()) + QpBudget::kNoPointGrowth * no_point_seconds_;
+      no_point_seconds_ *= QpBudget::kNoPointGrowth;
     }
     if (progress_) {
       // Once an iteration, read after it.
@@ -120,11 +129,13 @@ class Watch {
   // Before a factorisation: check(), and ends the run where the
   // factorisation, as long as the last one (as `first_guess` before the
   // first), would end more than kOverrun past the budget.
-  void before_factorising(double first_guess) {
+  // Returns the seconds the factorisation is foreseen to take.
+  double before_factorising(double first_guess) {
     check();
     double foreseen = factorised_ < 0.0 ? first_guess : factorised_;
     if (seconds(start_, Clock::now()) + foreseen > budget_.seconds + kOverrun) throw Ended{QpAnswer::End::TimeLimit};
     factorising_ = Clock::now();
+    return foreseen;
   }
   void after_factorising() { factorised_ = seconds(factorising_, Clock::now()); }
 
@@ -153,6 +164,8 @@ class Watch {
   double factorised_ = -1.0;  // the last factorisation's seconds
   bool asked_no_point_ = false;
   std::function<Progress()> progress_;
+  // When the budget's no_point is asked next, and the seconds it is given then.
+  double no_point_at_ = QpBudget::kNoPointAfter, no_point_seconds_ = QpBudget::kNoPointAfter;
   long iteration_ = 0;
   int short_steps_ = 0;
   std::vector<double> closest_;  // the least distance from the tolerance after each iteration
@@ -189,7 +202,11 @@ class WatchedKkt : public piqp::KKTSolverBase<double, int, Kind> {
   void update_data(const Data& data, int options) override { kkt_->update_data(data, options); }
   bool update_scalings_and_factor(const Data& data, const double& delta, const Vec& x_reg,
                                   const Vec& z_reg) override {
-    watch_.before_factorising(first_guess_);
+    if (watch_.before_factorising(first_guess_) < kBesideFrom) {
+      bool factorised = kkt_->update_scalings_and_factor(data, delta, x_reg, z_reg);
+      watch_.after_factorising();
+      return factorised;
+    }
     // data, x_reg and z_reg are the solver object's, which the step holds;
     // delta is a local of PIQP's caller, which the step copies.
     Base* kkt = kkt_.get();
