@@ -216,6 +216,20 @@ def lasso(n, seed):
                 lb=np.concatenate([np.full(n, -np.inf), np.zeros(n)]), ub=np.full(2 * n, np.inf))
 
 
+def separable(n, seed):
+    """min sum 1/2 q_j x_j^2 + c_j x_j over -10 <= x <= 10, n/2 rows of four
+    normal entries at random columns each at most U(0, 1), and sum x = 1;
+    q_j in [0.5, 2], c normal times 10. The factor of the KKT system with
+    every row fills in (the random rows couple the columns); that of Q with
+    the budget row alone stays sparse."""
+    rng = np.random.default_rng(seed)
+    m = n // 2
+    a = sp.csr_matrix((rng.standard_normal(4 * m), (np.repeat(np.arange(m), 4), rng.integers(0, n, 4 * m))), (m, n))
+    return dict(q=sp.diags(rng.uniform(0.5, 2, n)).tocsr(), c=10 * rng.standard_normal(n),
+                a=sp.vstack([a, sp.csr_matrix(np.ones((1, n)))]).tocsr(), sense=np.r_[np.full(m, "<"), ["="]],
+                b=np.r_[rng.uniform(0, 1, m), 1.0], lb=np.full(n, -10.0), ub=np.full(n, 10.0))
+
+
 def residual_fit(rows, n, seed):
     """A least-squares fit with a residual column per row: min r'r over
     A x - r = b, x free; A sparse, three normal entries a row at random

@@ -2,9 +2,9 @@
 stalls: a dense Q goes to PIQP (ProxQP's dense back end crawled on a rank-one
 Q and on an SVM's dual, 10 to 60 times PIQP's time or to TimeLimit without a
 point); ProxQP, where it goes first, hands over once its pace foresees no
-end; PIQP hands a least-squares fit over to ProxQP where its factor fills
-in; and a QP's level of several objectives keeps the answer a solver apart
-from HiGHS gave. Times are held against a reference solve in the same test
+end; PIQP hands a least-squares fit, and a QP whose random rows fill its
+factor in, over to ProxQP; and a QP's level of several objectives keeps
+the answer a solver apart from HiGHS gave. Times are held against a reference solve in the same test
 (a loaded machine slows both)."""
 import json
 import os
@@ -18,7 +18,7 @@ import pytest
 
 from rivovivir import PMR
 from solve_helpers import make, solved_with_log  # noqa: F401
-from large_qp_helpers import box_qp, kkt, lasso, objective, residual_fit, solved, svm_dual
+from large_qp_helpers import box_qp, kkt, lasso, objective, residual_fit, separable, solved, svm_dual
 from pace_helpers import Pace
 
 
@@ -172,6 +172,25 @@ def test_piqp_hands_a_least_squares_fit_over_where_its_factor_fills_in():
     assert m.Runtime < 30 * pace.seconds(), (m.Runtime, pace.seconds())
     residual, _, violation, gap = kkt(m, d)
     assert residual <= 1e-7 and violation <= 1e-6 and gap <= 1e-6
+
+
+def test_piqp_hands_a_separable_qp_over_where_its_rows_fill_its_factor_in():
+    # Q diagonal, 20,000 random rows of four entries and a budget row: PIQP's
+    # first factorisation is foreseen at 80 s (the random rows fill its
+    # factor in), tens of them to an answer; ProxQP, whose factor holds Q
+    # and the budget row until rows enter its active set, takes over before
+    # it. Before, the solve ended TIME_LIMIT within two seconds, that
+    # factorisation foreseen past TimeLimit, and without a limit PIQP ran
+    # for many minutes (no answer in 30 at 60,000 columns, where ProxQP
+    # answers in minutes). ProxQP runs here to TimeLimit, heeding it.
+    pace = Pace()
+    limit = 20 * pace.before
+    m, lines = solved(separable(40000, 0), TimeLimit=limit)
+    assert m.Status == PMR.TIME_LIMIT, lines
+    assert any(line.startswith("PIQP's first factorisation is foreseen to take") and line.endswith("ProxQP takes over")
+               for line in lines), lines
+    assert "Solving the QP with ProxQP's sparse back end" in lines, lines
+    assert limit <= m.Runtime < limit + 1 + pace.seconds(), (m.Runtime, limit)
 
 
 def test_a_quadratic_level_answered_apart_from_highs_stands(make):

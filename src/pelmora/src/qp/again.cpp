@@ -157,15 +157,14 @@ std::optional<int> QpSecondWay::run_next(LevelOutcome& out) {
     return ended;
   }
   // ProxQP hands over to PIQP where it stalls, PIQP to the proximal runs
-  // (where they follow) or, on a least-squares fit, to ProxQP.
+  // (where they follow) or, before a long factorisation, to ProxQP.
   auto later = order_.begin() + static_cast<std::ptrdiff_t>(next_);
   auto proximal = std::find(later, order_.end(), QpSolver::ProximalRuns);
   HandOver hand_over;
   hand_over.factorisation = handed_over_ ? factorisation_ : 0.0;
   hand_over.when_stalled = is_piqp(solver) ? proximal != order_.end() : std::any_of(later, order_.end(), is_piqp);
-  hand_over.before_long_factorisation = solver == QpSolver::PiqpSparse &&
-                                        std::find(order_.begin(), later, QpSolver::ProxqpSparse) == later &&
-                                        proxqp_may_take_over(qp_.form());
+  if (solver == QpSolver::PiqpSparse && std::find(order_.begin(), later, QpSolver::ProxqpSparse) == later)
+    hand_over.long_factorisation = proxqp_takes_over_past(qp_.form());
   std::optional<int> ended = solve_apart(s_, qp_, solver, options_, objectives_, out, &phase_one_, hand_over);
   handed_over_ = hand_over.handed;
   factorisation_ = hand_over.factorisation;

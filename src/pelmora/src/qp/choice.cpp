@@ -83,13 +83,24 @@ constexpr double kQuickPiqpRun = 0.02;
 // a factorisation): PIQP took 30 s for the fit with residual columns (2
 // iterations) and 100 s with x >= 0 (11), ProxQP 2.8 s and 21 s.
 constexpr double kLongFactorisation = 1.0;
-// It does so on least-squares fits in residual form alone, where at least
-// kResidualShare of the rows each define a residual column: on CVXQP1_L to CVXQP3_L of the
+// It does so on least-squares fits in residual form, where at least
+// kResidualShare of the rows each define a residual column; and, before a
+// first factorisation foreseen past kLongerFactorisation seconds, on QPs
+// whose Q is positive definite over every column and whose KKT system with
+// the equality rows alone (ProxQP's before inequality rows enter its active
+// set) has a factor of at most kFilledFactor entries a column. ProxQP's
+// factor there grows only by the rows its active set takes in, while PIQP's
+// holds every row: on separable QPs with random rows of 4 entries (half as
+// many as columns) and a budget row, PIQP's first factorisation was
+// foreseen at 0.9 s at 17,000 columns (PIQP 28 s), 2.9 s at 20,000 (PIQP
+// 48 s, ProxQP 66 s), 8 s at 30,000 (ProxQP 100 s) and 290 s at 60,000
+// (ProxQP 290 s, PIQP no answer in an hour), beside other work. Not on QPs
+// whose equality rows fill the factor in: on CVXQP1_L to CVXQP3_L of the
 // standard test set (PIQP's first factorisation foreseen at 1.4 to 2.7 s,
 // PIQP's run 26 to 49 s) ProxQP's inner iterations took 5 to 25 s each as
 // bounds entered and left its active set, and it stalled or reached a
 // limit of 60 s.
-constexpr double kResidualShare = 0.5;
+constexpr double kResidualShare = 0.5, kLongerFactorisation = 5.0;
 
 struct Shape {
   double columns = 0, rows = 0, entries = 0;  // entries of Q's lower triangle
@@ -141,13 +152,50 @@ bool factor_fills(const LinearForm& f, const Shape& s) {
   return q.factor_entries() > most;
 }
 
+// The entries (column, row >= column) of the lower triangle of Q and of
+// its diagonal, whole.
+std::vector<std::pair<int, int>> q_pattern(const LinearForm& f) {
+  std::vector<std::pair<int, int>> pairs;
+  for (int j = 0; j < f.num_col(); ++j) pairs.push_back({j, j});
+  for (int j = 0; j < f.num_col() && !f.hessian_start.empty(); ++j)
+    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e) pairs.push_back({j, f.hessian_index[e]});
+  return pairs;
+}
+
+// The factor of the symmetric pattern of order k whose lower triangle holds
+// `pairs` (as q_pattern's; sorted here), counted up to `most` entries.
+SparseDefinite factor_of_pattern(int k, std::vector<std::pair<int, int>>& pairs, double most) {
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  std::vector<int> start(k + 1, 0), index(pairs.size());
+  for (size_t e = 0; e < pairs.size(); ++e) {
+    ++start[pairs[e].first + 1];
+    index[e] = pairs[e].second;
+  }
+  for (int j = 0; j < k; ++j) start[j + 1] += start[j];
+  return SparseDefinite(k, start, index, std::vector<double>(pairs.size(), 1.0), nullptr, most);
+}
+
+// Whether the factor of the KKT system of Q and the equality rows holds more
+// than kFilledFactor entries per column (counted no further than that).
+bool equalities_fill(const LinearForm& f, const Shape& s) {
+  const int n = f.num_col();
+  std::vector<std::pair<int, int>> pairs = q_pattern(f);
+  int k = n;  // the equality rows follow the columns
+  for (int i = 0; i < f.num_row(); ++i) {
+    if (f.row_lower[i] != f.row_upper[i]) continue;
+    pairs.push_back({k, k});
+    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) pairs.push_back({f.index[e], k});
+    ++k;
+  }
+  double most = kFilledFactor * s.columns;
+  return factor_of_pattern(k, pairs, most).factor_entries() > most;
+}
+
 // The seconds of PIQP's sparse run on `f` as foreseen above (INFINITY: not foreseen).
 double piqp_run_foreseen(const LinearForm& f) {
   const int n = f.num_col();
-  std::vector<std::pair<int, int>> pairs;  // (column, row >= column) of the lower triangle
-  for (int j = 0; j < n; ++j) pairs.push_back({j, j});
-  for (int j = 0; j < n && !f.hessian_start.empty(); ++j)
-    for (int e = f.hessian_start[j]; e < f.hessian_start[j + 1]; ++e) pairs.push_back({j, f.hessian_index[e]});
+  std::vector<std::pair<int, int>> pairs = q_pattern(f);
   for (int i = 0; i < f.num_row(); ++i) {
     size_t from = f.row_start[i], to = f.row_start[i + 1];
     if (to - from > kCoupledRow) continue;
@@ -155,15 +203,7 @@ double piqp_run_foreseen(const LinearForm& f) {
       for (size_t b = a + 1; b < to; ++b) pairs.push_back(std::minmax(f.index[a], f.index[b]));
     if (static_cast<double>(pairs.size()) > kMostPairs) return INFINITY;
   }
-  std::sort(pairs.begin(), pairs.end());
-  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-  std::vector<int> start(n + 1, 0), index(pairs.size());
-  for (size_t e = 0; e < pairs.size(); ++e) {
-    ++start[pairs[e].first + 1];
-    index[e] = pairs[e].second;
-  }
-  for (int j = 0; j < n; ++j) start[j + 1] += start[j];
-  SparseDefinite pattern(n, start, index, std::vector<double>(pairs.size(), 1.0), nullptr, kMostEntries);
+  SparseDefinite pattern = factor_of_pattern(n, pairs, kMostEntries);
   if (!pattern.counted_all()) return INFINITY;
   return kPiqpFactorisations * pattern.factor_updates() * kSecondsPerUpdate;
 }
@@ -198,10 +238,13 @@ void in_form_units(const ScaledQp& qp, QpAnswer& a) {
 
 bool is_piqp(QpSolver solver) { return solver == QpSolver::PiqpSparse || solver == QpSolver::PiqpDense; }
 
-bool proxqp_may_take_over(const LinearForm& f) {
+double proxqp_takes_over_past(const LinearForm& f) {
   Shape s = shape_of(f);
-  return !dense_fits(s) && s.inequalities <= kManyInequalities && s.rows > 0 &&
-         s.residual_rows >= kResidualShare * s.rows;
+  if (dense_fits(s)) return INFINITY;
+  if (s.rows > 0 && s.residual_rows >= kResidualShare * s.rows)
+    return s.inequalities <= kManyInequalities ? kLongFactorisation : INFINITY;
+  bool definite = f.hessian_definite && s.quadratic_columns == s.columns;
+  return definite && !equalities_fill(f, s) ? kLongerFactorisation : INFINITY;
 }
 
 std::vector<QpSolver> solver_order(const LinearForm& f) {
@@ -241,9 +284,14 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
   budget.iterations = limits.iteration_limit;
   budget.stop = [&s] { return s.stop_between_slices(); };
   budget.hand_over_when_stalled = hand_over.when_stalled;
-  if (hand_over.when_stalled && solver == QpSolver::ProxqpSparse)
-    budget.hand_over_after = std::max(RunPace::kJudgedAfter, RunPace::kStallFactor * piqp_run_foreseen(f));
-  if (hand_over.before_long_factorisation && solver == QpSolver::PiqpSparse) budget.hand_over_past = kLongFactorisation;
+  if (hand_over.when_stalled && solver == QpSolver::ProxqpSparse) {
+    // Where PIQP handed over before its first factorisation, its run is
+    // foreseen from that one (from PIQP's own factor).
+    double piqp_run = hand_over.factorisation > 0.0 ? kPiqpFactorisations * hand_over.factorisation
+                                                    : piqp_run_foreseen(f);
+    budget.hand_over_after = std::max(RunPace::kJudgedAfter, RunPace::kStallFactor * piqp_run);
+  }
+  if (solver == QpSolver::PiqpSparse) budget.hand_over_past = hand_over.long_factorisation;
   if (!is_piqp(solver)) budget.slow_iteration = hand_over.factorisation;
   // A run of PIQP that goes on past its first moments may be one on a QP
   // without a point, which it takes long to tell: the phase one runs then.

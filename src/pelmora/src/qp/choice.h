@@ -5,6 +5,7 @@
 // (solve/qp_dual_proof.h).
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -49,11 +50,15 @@ std::vector<QpSolver> solver_order(const LinearForm& f);
 
 bool is_piqp(QpSolver solver);
 
-// Whether ProxQP's sparse back end may take over from PIQP's on the QP `f`
-// where PIQP's first factorisation is foreseen long: on a least-squares fit
-// in residual form (most rows equalities that each define a residual
-// column), Q sparse, without too many inequality rows and bounded columns.
-bool proxqp_may_take_over(const LinearForm& f);
+// The seconds past which PIQP's first factorisation on the QP `f` is
+// foreseen too long, so that ProxQP's sparse back end takes over before it
+// (INFINITY: it does not): a second on a least-squares fit in residual form
+// (most rows equalities that each define a residual column) without too
+// many inequality rows and bounded columns; longer on a QP whose Q is
+// positive definite over every column and whose equality rows leave the
+// factor sparse (ProxQP factorises once and updates, where the factor
+// grows by the rows its active set takes in).
+double proxqp_takes_over_past(const LinearForm& f);
 
 // How a run of PIQP or ProxQP may hand over to a solver after it, and
 // whether it did.
@@ -64,9 +69,10 @@ struct HandOver {
   // (qp/piqp/watched_run.h: its iterations foreseen slow, or its steps).
   bool when_stalled = false;
   // PIQP's sparse back end's, where ProxQP's may follow: before a first
-  // factorisation foreseen long (an interior-point method factorises at
-  // each of its tens of iterations, ProxQP once and then updates the factor).
-  bool before_long_factorisation = false;
+  // factorisation foreseen past these seconds (an interior-point method
+  // factorises at each of its tens of iterations, ProxQP once and then
+  // updates the factor; proxqp_takes_over_past).
+  double long_factorisation = INFINITY;
   // Set where PIQP handed over so, with its first factorisation's foreseen
   // seconds, given to ProxQP's run that follows (QpBudget::slow_iteration).
   bool handed = false;
