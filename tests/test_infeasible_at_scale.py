@@ -13,9 +13,9 @@ import scipy.sparse as sp
 from rivovivir import PMR
 from solve_helpers import make  # noqa: F401
 
-# Columns of the model: the smallest at which the QP ran to its time limit.
-N = 8000
-# The time limit, in solves of the rows' own LP: both end within 4 here.
+# The time limit, in solves of the rows' own LP: both end within 5 here
+# (on a loaded machine too), where the LP took 19 (at 12,000 columns) and
+# the QP ran to any limit (from 8,000 columns on).
 LIMIT = 10
 
 
@@ -25,13 +25,13 @@ def rows(m, a, b):
     return x
 
 
-@pytest.mark.parametrize("quadratic", [False, True], ids=["lp", "qp"])
-def test_rows_without_a_point_are_proved_infeasible_promptly(make, quadratic):
+@pytest.mark.parametrize("n, quadratic", [(12000, False), (8000, True)], ids=["lp", "qp"])
+def test_rows_without_a_point_are_proved_infeasible_promptly(make, n, quadratic):
     rng = np.random.default_rng(0)
-    a = sp.random(N // 2, N, density=4.0 / N, random_state=0, format="csr")
+    a = sp.random(n // 2, n, density=4.0 / n, random_state=0, format="csr")
     a.data = rng.uniform(0.1, 1, a.nnz)
-    a = (a + sp.eye(N // 2, N) + sp.eye(N // 2, N, k=N // 2)).tocsr()
-    b = rng.uniform(1, 2, N // 2)
+    a = (a + sp.eye(n // 2, n) + sp.eye(n // 2, n, k=n // 2)).tocsr()
+    b = rng.uniform(1, 2, n // 2)
     # The most the rows let sum x reach, and the seconds that LP takes.
     most = make()
     x = rows(most, a, b)
@@ -43,8 +43,8 @@ def test_rows_without_a_point_are_proved_infeasible_promptly(make, quadratic):
     m = make()
     x = rows(m, a, b)
     m.addConstr(x.sum() >= 1.001 * most.ObjVal)
-    q = sp.diags((np.arange(N) < N // 12).astype(float)) if quadratic else sp.csr_matrix((N, N))
-    m.setMObjective(0.5 * q, rng.standard_normal(N), 0.0)
+    q = sp.diags((np.arange(n) < n // 12).astype(float)) if quadratic else sp.csr_matrix((n, n))
+    m.setMObjective(0.5 * q, rng.standard_normal(n), 0.0)
     m.Params.InfUnbdInfo = 1
     m.Params.TimeLimit = LIMIT * reference
     m.optimize()
@@ -54,7 +54,7 @@ def test_rows_without_a_point_are_proved_infeasible_promptly(make, quadratic):
     # y >= 0 on the < rows, <= 0 on the > row; y'Ax over x in [0, 5] stays above y'b.
     y = np.array(m.getAttr("FarkasDual", m.getConstrs()))
     assert (y[:-1] >= -1e-12).all() and y[-1] <= 1e-12
-    full = sp.vstack([a, sp.csr_matrix(np.ones((1, N)))]).tocsr()
+    full = sp.vstack([a, sp.csr_matrix(np.ones((1, n)))]).tocsr()
     z = full.T @ y
     least = 5.0 * z[z < 0].sum()
     rhs = y[:-1] @ b + y[-1] * 1.001 * most.ObjVal
