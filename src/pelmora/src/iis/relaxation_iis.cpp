@@ -32,7 +32,7 @@ std::vector<char> farkas_subsystem(solve::HighsInstance& highs, const MemberInde
   solve::LinearForm f = solve::held_form(highs);
   std::vector<double> y;
   double proof = 0.0;
-  if (!solve::highs_farkas(highs, f, y) || !solve::check_farkas(f, y, proof)) return {};
+  if (!solve::highs_farkas(highs, f, y, true) || !solve::check_farkas(f, y, proof)) return {};
   std::vector<char> in(count, 0);
   auto take = [&](int member) {
     if (member >= 0) in[member] = 1;

@@ -10,14 +10,18 @@
 namespace pelmora::solve {
 namespace {
 
-// HiGHS's multipliers for the user's rows. The barrier and the primal
-// simplex leave none: the dual simplex finds them.
+// The multipliers that proved the answer where they hold on the user's rows
+// (not those of a model with rows of the library's own), else HiGHS's for
+// them. The barrier and the primal simplex leave none: the dual simplex finds them.
 bool farkas_of_run(Session& s, const LinearForm& f, std::vector<double>& y) {
-  if (highs_farkas(s.highs, f, y)) return true;
+  double proof = 0.0;
+  y = std::move(s.farkas);
+  if (check_farkas(f, y, proof)) return true;
+  if (highs_farkas(s.highs, f, y, false)) return true;
   s.highs.set_string("solver", "simplex");
   s.highs.set_int("simplex_strategy", 1);
   s.highs.set_string("presolve", "off");
-  return s.run(RunLimits(), {}, false) == kHighsModelStatusInfeasible && highs_farkas(s.highs, f, y);
+  return s.run(RunLimits(), {}, false) == kHighsModelStatusInfeasible && highs_farkas(s.highs, f, y, false);
 }
 
 void add_farkas(Solution& sol, Session& s) {

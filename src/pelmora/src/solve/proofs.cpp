@@ -353,10 +353,12 @@ LinearForm direction_form(const LinearForm& f, std::vector<int>& columns) {
   return r;
 }
 
-bool highs_farkas(HighsInstance& highs, const LinearForm& f, std::vector<double>& y) {
+bool highs_farkas(HighsInstance& highs, const LinearForm& f, std::vector<double>& y, bool solve_for_them) {
   void* h = highs.get();
   std::vector<double> ray(std::max(Highs_getNumRow(h), f.num_row()) + 1);
   int has = 0;
+  // Without room for the ray, HiGHS only tells whether its run left one.
+  if (!solve_for_them && (Highs_getDualRay(h, &has, nullptr) != kHighsStatusOk || !has)) return false;
   if (Highs_getDualRay(h, &has, ray.data()) != kHighsStatusOk || !has) return false;
   // HiGHS's ray has the opposite sign: y'A x >= y'b.
   y.resize(f.num_row());

@@ -98,7 +98,10 @@ LinearForm direction_form(const LinearForm& f, std::vector<int>& columns);
 
 // HiGHS's Farkas multipliers (in the sign convention above) and its primal
 // ray for the linear model it holds, sized to `f`; false when it has none.
-bool highs_farkas(HighsInstance& highs, const LinearForm& f, std::vector<double>& y);
+// Without `solve_for_them`, only multipliers its last run left: HiGHS
+// otherwise solves the model again without presolve to find them, without
+// a limit but its time limit (solve/violation_form.h).
+bool highs_farkas(HighsInstance& highs, const LinearForm& f, std::vector<double>& y, bool solve_for_them);
 bool highs_ray(HighsInstance& highs, const LinearForm& f, std::vector<double>& ray);
 
 // Hands `f` to `highs`: its continuous relaxation as a linear model, or

@@ -219,6 +219,10 @@ class Session {
   // The runs solve restrictions of a model whose optimum stood (a pool
   // search's steps): their optima are not checked for unboundedness again.
   bool known_bounded = false;
+  // The Farkas multipliers of the last proof of infeasibility that had them
+  // (solve/settle.h), on the rows of the model HiGHS held: FarkasDual where
+  // they hold on the user's rows (solve/certificates.h).
+  std::vector<double> farkas;
   // A run without the model's objective (infeasible_or_unbounded.h): its
   // points are neither incumbents nor shown to the callback.
   bool feasibility_only = false;

@@ -9,6 +9,7 @@
 #include "solve/highs_options.h"
 #include "solve/proofs.h"
 #include "solve/run_aside.h"
+#include "solve/violation_form.h"
 
 namespace pelmora::solve {
 namespace {
@@ -146,12 +147,13 @@ class Prover {
   // run ran out of that.
   int rows_within_budget(const LinearForm& f, bool point_too = false, bool again = false, double seconds = 0.0,
                          bool* spent = nullptr) {
-    budget_ = again           ? std::max(kPhaseOneSeconds, kAgainShare * s_.seconds())
-              : seconds > 0.0 ? seconds
-                              : kPhaseOneSeconds;
+    double budget = again           ? std::max(kPhaseOneSeconds, kAgainShare * s_.seconds())
+                    : seconds > 0.0 ? seconds
+                                    : kPhaseOneSeconds;
+    budget_end_ = s_.seconds() + budget;
     budget_spent_ = false;
     int rows = rows_alone(f);
-    budget_ = INFINITY;
+    budget_end_ = INFINITY;
     if (spent) *spent = !again && seconds > 0.0 && budget_spent_ && rows == kUnproved;
     if (budget_spent_) stop_ = 0;
     if (point_too && rows == kHighsModelStatusOptimal) return rows;
@@ -160,16 +162,30 @@ class Prover {
 
   bool infeasible(const LinearForm& f) {
     std::vector<double> y;
-    double proof = 0.0;
     if (crossed_bounds(f, tolerance_) || constant_row_farkas(f, tolerance_, y)) return true;
-    if (linear_) return highs_farkas(s_.highs, f, y) && check_farkas(f, y, proof);
+    // HiGHS's multipliers where its run left them, else a phase one's.
+    if (linear_ && highs_farkas(s_.highs, f, y, false) && farkas_holds(f, y)) return true;
     return rows_alone(f) == kHighsModelStatusInfeasible;
   }
 
-  // The rows and bounds of `f`'s relaxation solved without objective:
-  // infeasible on Farkas multipliers that hold, optimal on a point that
-  // keeps `f`, else unknown.
+  // The rows and bounds of `f`'s relaxation alone: infeasible on Farkas
+  // multipliers that hold, optimal on a point that keeps `f`, else unknown.
+  // First as a phase one (solve/violation_form.h); where that ends with
+  // neither (its interior point method stalled on a MIP with bounds of
+  // 1e14), solved without objective by the dual simplex method, whose ray
+  // HiGHS gives.
   int rows_alone(const LinearForm& f) {
+    if (crossed_bounds(f, tolerance_)) return kHighsModelStatusInfeasible;
+    int found = kUnproved;
+    run_on(violation_form(f), [&](HighsInstance& h, int status) {
+      std::vector<double> y, x;
+      if (status != kHighsModelStatusOptimal) return false;
+      if (violation_multipliers(h, f, y) && farkas_holds(f, y)) found = kHighsModelStatusInfeasible;
+      else if (violation_point(h, f, x) && keeps_model(f, x, tolerance_, integrality_tolerance_))
+        found = kHighsModelStatusOptimal;
+      return found != kUnproved;
+    }, AsideRun::PhaseOne);
+    if (found != kUnproved || stop_ || budget_spent_) return found;
     LinearForm rows;  // without the Hessian, which the run would not take
     rows.sense = f.sense;
     rows.cost.assign(f.num_col(), 0.0);
@@ -181,17 +197,23 @@ class Prover {
     rows.index = f.index;
     rows.value = f.value;
     rows.integrality = f.integrality;
-    int found = kUnproved;
     run_on(rows, [&](HighsInstance& h, int status) {
       std::vector<double> y;
-      double proof = 0.0;
-      if (status == kHighsModelStatusInfeasible && highs_farkas(h, f, y) && check_farkas(f, y, proof))
+      if (status == kHighsModelStatusInfeasible && highs_farkas(h, f, y, true) && farkas_holds(f, y))
         found = kHighsModelStatusInfeasible;
       else if (status == kHighsModelStatusOptimal && feasible_point(f))
         found = kHighsModelStatusOptimal;
       return found != kUnproved;
     });
     return found;
+  }
+
+  // Whether the multipliers `y` prove `f` infeasible; the session keeps them then.
+  bool farkas_holds(const LinearForm& f, std::vector<double>& y) {
+    double proof = 0.0;
+    if (!check_farkas(f, y, proof)) return false;
+    s_.farkas = std::move(y);
+    return true;
   }
 
   bool direction(const LinearForm& f) {
@@ -229,24 +251,27 @@ class Prover {
 
   // Solves `form` beside the run (solve/run_aside.h); proved_ is what `read`
   // (given that instance and its status) says.
-  // A run stopped at budget_ (seconds) is no stop of the solve's: budget_spent_ tells.
+  // A run stopped at budget_end_ (the session's seconds) is no stop of the
+  // solve's: budget_spent_ tells; nor is a phase one's stop at its own cap of
+  // iterations (solve/run_aside.h).
   template <class Read>
-  void run_on(const LinearForm& form, Read&& read) {
+  void run_on(const LinearForm& form, Read&& read, AsideRun how = AsideRun::DualSimplex) {
     proved_ = false;
-    bool capped = false;
+    bool capped = false, own_cap = false;
     std::function<RunLimits()> options = [&] {
       RunLimits limits = options_();
-      double left = INFINITY;
+      double left = INFINITY, budget = std::max(0.0, budget_end_ - s_.seconds());
       s_.highs.check(Highs_getDoubleOptionValue(s_.highs.get(), "time_limit", &left), "Highs_getDoubleOptionValue");
-      capped = budget_ < left;
-      if (capped) s_.highs.set_double("time_limit", budget_);
+      capped = budget < left;
+      if (capped) s_.highs.set_double("time_limit", budget);
       return limits;
     };
     int status = run_aside(s_, form, options, objectives_, mip_, [&](HighsInstance& h, int run_status) {
       if (!stopped(run_status)) proved_ = read(h, run_status);
-    });
+      own_cap = how == AsideRun::PhaseOne && run_status == kHighsModelStatusIterationLimit && at_phase_one_cap(h);
+    }, how);
     budget_spent_ = capped && status == kHighsModelStatusTimeLimit;
-    if (stopped(status)) stop_ = status;
+    if (stopped(status) && !own_cap) stop_ = status;
   }
 
   Session& s_;
@@ -257,7 +282,7 @@ class Prover {
   double tolerance_ = 0.0, integrality_tolerance_ = 0.0;
   bool proved_ = false;
   int stop_ = 0;
-  double budget_ = INFINITY;
+  double budget_end_ = INFINITY;
   bool budget_spent_ = false;
 };
 

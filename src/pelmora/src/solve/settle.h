@@ -4,8 +4,9 @@
 // direction of that relaxation along which the objective improves (and a
 // quadratic objective stays flat) with a point that keeps the model for
 // "unbounded"; either for "infeasible or unbounded". A continuous linear
-// model takes HiGHS's own proofs; a MIP's or a QP's come from a linear
-// model solved beside it. Without a proof (HiGHS's presolve can err), the
+// model takes HiGHS's own proofs where its run left them; others come from
+// a linear model solved beside it (Farkas multipliers from the phase one of
+// solve/violation_form.h). Without a proof (HiGHS's presolve can err), the
 // model is solved again without presolve (a linear one by the dual simplex
 // method) and that answer is held to the same proofs, except that a MIP's
 // "infeasible" then stands on that search alone. What still has no proof
@@ -52,8 +53,8 @@ bool infeasibility_proved(Session& s, const CompiledModel& c, const std::functio
 
 // A continuous QP `qp` (as HiGHS is to hold it) before a solver runs on it:
 // unbounded with a direction and a point of its rows and bounds, infeasible
-// with Farkas multipliers of its rows and bounds (solved without objective by
-// the simplex method, which answers that far sooner than the QP solvers);
+// with Farkas multipliers of its rows and bounds (a phase one, which answers
+// that far sooner than the QP solvers);
 // the status of one of these runs that a limit or a stop ended; otherwise
 // (nothing proved) kHighsModelStatusUnknown, and the solvers are to run.
 // Without `phase_one`, the run of the rows and bounds alone is left out (it
