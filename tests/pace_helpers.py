@@ -2,9 +2,7 @@
 of a reference solve made in the same test, before the timed work and
 again after it. A bound on the timed work is a ratio to the slower of the
 two, so that it holds on a machine shared with other work as on an idle
-one (both slow down alike). Timed by the processor time of the process
-instead (`clock=time.process_time`), the two are counted in work, which a
-processor shared with other work does not stretch."""
+one (both slow down alike)."""
 import time
 
 import rivovivir as pm
@@ -16,14 +14,14 @@ from large_qp_helpers import build, sparse_family
 REFERENCE = sparse_family(1500, 1)
 
 
-def reference_seconds(clock=time.perf_counter):
+def reference_seconds():
     env = pm.Env(empty=True)
     env.setParam("OutputFlag", 0)
     env.start()
     m = build(pm.Model(env=env), REFERENCE)
-    began = clock()
+    began = time.perf_counter()
     m.optimize()
-    took = clock() - began
+    took = time.perf_counter() - began
     assert m.Status == PMR.OPTIMAL
     m.dispose()
     env.dispose()
@@ -34,10 +32,9 @@ class Pace:
     """Made before the timed work (a reference solve then); seconds() after
     it makes another and gives the slower."""
 
-    def __init__(self, clock=time.perf_counter):
-        self.clock = clock
-        self.before = reference_seconds(clock)
+    def __init__(self):
+        self.before = reference_seconds()
 
     def seconds(self):
-        return max(self.before, reference_seconds(self.clock))
+        return max(self.before, reference_seconds())
 
