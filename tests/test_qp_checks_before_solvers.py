@@ -115,7 +115,9 @@ def test_a_qp_of_dense_rows_stops_in_the_steps_before_its_solvers(model, how):
     # and none heeds a stop on the way. A stop (TimeLimit 1, or terminate
     # half a second into the solve) was heeded 7 to 12 reference solves
     # (pace_helpers) after it, once the phase one had run; it is heeded
-    # within 4, the step under way left to end (up to about 2.5).
+    # within 6, the step under way left to end (about 2 on an idle machine,
+    # up to 4.6 at a load of 30 on 8 cores, where the solve's threads fall
+    # behind the single-threaded reference).
     pace = Pace()
     rng = np.random.default_rng(0)
     n, rows = 4000, 1500
@@ -139,4 +141,4 @@ def test_a_qp_of_dense_rows_stops_in_the_steps_before_its_solvers(model, how):
     requested = requested[0] if requested else began + model.Params.TimeLimit
     expected = PMR.TIME_LIMIT if how == "TimeLimit" else PMR.INTERRUPTED
     assert (model.Status, model.SolCount) == (expected, 0)
-    assert ended - requested < 4 * pace.seconds(), (ended - requested, pace.seconds())
+    assert ended - requested < 6 * pace.seconds(), (ended - requested, pace.seconds())

@@ -47,17 +47,25 @@ def test_a_nearly_full_q_past_4000_columns_is_checked_dense(make):
     # The check took such a Q dense up to 4000 columns and eliminated the
     # columns beyond in hashed rows: 4500 columns took 12.9 s, 5000 more
     # than minutes, where 4000 took a second.
-    took = {}
-    for n in (3600, 4400):
-        m = make()
-        a, b, x = ridge(m, n)
-        m.optimize()
-        assert m.Status == PMR.OPTIMAL
-        took[n] = m.Runtime
-        if n == 4400:
-            expected = np.linalg.solve(2 * (a.T @ a).toarray() + np.eye(n), 2 * a.T @ b)
-            assert np.abs(x.X - expected).max() <= 1e-5 * max(1.0, np.abs(expected).max())
-    assert took[4400] < 4 * took[3600], took
+    # The smaller model is solved again after the larger, and the slower of
+    # its two solves is the reference, so that a machine whose load changes
+    # between them does not tip the ratio.
+    smaller = make()
+    ridge(smaller, 3600)
+    smaller.optimize()
+    assert smaller.Status == PMR.OPTIMAL
+    reference = smaller.Runtime
+    m = make()
+    a, b, x = ridge(m, 4400)
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL
+    expected = np.linalg.solve(2 * (a.T @ a).toarray() + np.eye(4400), 2 * a.T @ b)
+    assert np.abs(x.X - expected).max() <= 1e-5 * max(1.0, np.abs(expected).max())
+    smaller.reset()
+    smaller.optimize()
+    assert smaller.Status == PMR.OPTIMAL
+    reference = max(reference, smaller.Runtime)
+    assert m.Runtime < 4 * reference, (m.Runtime, reference)
 
 
 STOPPED_IN_THE_CHECK = """
