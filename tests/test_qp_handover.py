@@ -259,20 +259,27 @@ def test_an_infeasible_qp_is_proved_so_about_as_fast_as_its_lp(make):
     assert took < 3 * lp_took + 2, (took, lp_took)
 
 
-@pytest.mark.parametrize("linear_levels", [1, 2])
-def test_a_quadratic_level_takes_about_the_time_of_its_qp_alone(make, linear_levels):
+@pytest.mark.parametrize("case", ["one-lp-level", "two-lp-levels", "sum-over-dense-rows"])
+def test_a_quadratic_level_takes_about_the_time_of_its_qp_alone(make, case):
     # LP levels, the last with a single optimal vertex, then min |x - t|^2
     # over sparse rows of 600 columns. The allowance rows leave the QP a
     # sliver around that vertex: PIQP took 55 to 70 iterations there (4 to 7
     # times the QP without them), HiGHS's QP solver from the earlier
     # level's answer takes a few. The level's time runs from the callback
     # between the levels to the end of the solve.
-    n, rng = 600, np.random.default_rng(0)
+    # "sum-over-dense-rows": the LP level maximises the sum of 2,000 columns,
+    # which leaves some 800 of the rows (each over 5% of the columns) tight
+    # at its vertex. HiGHS's QP solver factorises them as it sets out; where
+    # HiGHS factorised the start's basis before that as well, the level took
+    # 2.3 to 2.6 times the QP alone (now 0.9 to 1.3). That LP level goes to
+    # the barrier, which takes seconds where the simplex method takes 35.
+    dense = case == "sum-over-dense-rows"
+    n, rng = 2000 if dense else 600, np.random.default_rng(0)
     a = sp.random(n // 2, n, density=0.05, random_state=0, format="csr")
     b = 0.5 * np.asarray(a.sum(1)).ravel()
     target = rng.uniform(0, 1, n)
-    costs = [rng.uniform(-1, 0, n)]
-    if linear_levels == 2:  # a first level with many optima
+    costs = [-np.ones(n) if dense else rng.uniform(-1, 0, n)]
+    if case == "two-lp-levels":  # a first level with many optima
         costs.insert(0, -(np.arange(n) < n // 4).astype(float))
 
     def timed_model(objectives, allowed=()):
@@ -292,9 +299,13 @@ def test_a_quadratic_level_takes_about_the_time_of_its_qp_alone(make, linear_lev
     def closest(m, x):
         m.setObjective((x - target) @ (x - target))
 
+    def by_barrier(m):  # a model or a level's environment
+        if dense:
+            m.setParam("Method", 2)
+
     allowed = []
     for c in costs:
-        lp, _, _ = timed_model(lambda m, x: m.setObjective(c @ x), allowed)
+        lp, _, _ = timed_model(lambda m, x: (by_barrier(m), m.setObjective(c @ x)), allowed)
         allowed.append((c, lp.ObjVal))
     _, _, alone_took = timed_model(closest)
     by_hand, _, _ = timed_model(closest, allowed)
@@ -303,6 +314,8 @@ def test_a_quadratic_level_takes_about_the_time_of_its_qp_alone(make, linear_lev
         closest(m, x)
         for k, c in enumerate(costs):
             m.setObjectiveN(c @ x, k + 1, priority=len(costs) - k)
+        if dense:
+            by_barrier(m.getMultiobjEnv(0))
 
     m, x, took = timed_model(levels)
     assert m.ObjVal == pytest.approx(by_hand.ObjVal, rel=1e-7)

@@ -187,9 +187,8 @@ bool QpSecondWay::starts_from(const QpRunStart& start, const LinearForm& f) {
 void QpSecondWay::cap_run() { capped_ = cap(s_.highs); }
 
 void QpSecondWay::start_from(const QpRunStart& start, double earlier_seconds) {
-  auto begin = std::chrono::steady_clock::now();
-  s_.qp_from_given_start = start.give_in(s_.highs, qp_);
-  s_.qp_start_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  start_basis_.emplace(s_.highs);
+  s_.qp_from_given_start = s_.qp_from_earlier_level = start.give_in(s_.highs, qp_, *start_basis_);
   double left = INFINITY, budget = std::max(kLeastBudget, kBudgetShare * earlier_seconds);
   s_.highs.check(Highs_getDoubleOptionValue(s_.highs.get(), "time_limit", &left), "Highs_getDoubleOptionValue");
   budgeted_ = budget < left;
@@ -215,6 +214,8 @@ int QpSecondWay::after_run(int status, LevelOutcome& out) {
   bool at_cap = capped_ && status == kHighsModelStatusIterationLimit;
   bool at_budget = budgeted_ && status == kHighsModelStatusTimeLimit && s_.stop_reason() == StopReason::None;
   budgeted_ = false;
+  s_.qp_from_earlier_level = false;  // also where a stop came before the run took it
+  start_basis_.reset();
   if (!at_cap && !at_budget) return status;
   tried_ = true;
   s_.message(at_cap ? "HiGHS's QP solver reached its cap of iterations without an answer\n"

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "solve/level.h"
+#include "qp/basis_file.h"
 #include "qp/choice.h"
 #include "qp/run_start.h"
 #include "solve/scaled_qp.h"
@@ -162,6 +163,8 @@ class QpSecondWay {
   double factorisation_ = 0;
   // The end of the proximal runs that go first; none after them.
   std::optional<WorkDeadline> deadline_;
+  // The basis of the earlier level's answer, as HiGHS's run reads it (start_from).
+  std::optional<BasisFile> start_basis_;
 };
 
 }  // namespace pelmora::solve

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "qp/basis_file.h"
 #include "solve/highs_c.h"
 #include "solve/highs_edits.h"
 #include "solve/scaled_qp.h"
@@ -28,10 +29,12 @@ bool QpRunStart::take(HighsInstance& highs) {
          Highs_getBasis(h, col_status_.data(), row_status_.data()) != kHighsStatusError;
 }
 
-bool QpRunStart::give(HighsInstance& highs) const {
+bool QpRunStart::give(HighsInstance& highs, BasisFile* file) const {
   void* h = highs.get();
-  return Highs_setSolution(h, col_value_.data(), row_value_.data(), col_dual_.data(), row_dual_.data()) !=
-             kHighsStatusError &&
+  if (Highs_setSolution(h, col_value_.data(), row_value_.data(), col_dual_.data(), row_dual_.data()) ==
+      kHighsStatusError)
+    return false;
+  return (file && file->write(col_status_.data(), Highs_getNumCol(h), row_status_.data(), Highs_getNumRow(h))) ||
          Highs_setBasis(h, col_status_.data(), row_status_.data()) != kHighsStatusError;
 }
 
@@ -71,7 +74,7 @@ bool QpRunStart::take_point(HighsInstance& highs, const std::vector<double>& x, 
   return true;
 }
 
-bool QpRunStart::give_in(HighsInstance& highs, const ScaledQp& qp) const {
+bool QpRunStart::give_in(HighsInstance& highs, const ScaledQp& qp, BasisFile& file) const {
   const LinearForm& f = qp.form();
   if (static_cast<int>(col_value_.size()) < f.num_col()) return false;
   QpRunStart start = *this;
@@ -86,7 +89,7 @@ bool QpRunStart::give_in(HighsInstance& highs, const ScaledQp& qp) const {
   start.row_dual_.assign(f.num_row() + 1, 0.0);
   start.row_status_.resize(row_status_.size() - 1);
   start.row_status_.resize(f.num_row() + 1, kHighsBasisStatusBasic);
-  return start.give(highs);
+  return start.give(highs, &file);
 }
 
 }  // namespace pelmora::solve

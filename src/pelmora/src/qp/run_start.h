@@ -13,6 +13,7 @@
 
 namespace pelmora::solve {
 
+class BasisFile;
 class ScaledQp;
 
 class QpRunStart {
@@ -21,7 +22,8 @@ class QpRunStart {
   // holds no feasible point or no basis.
   bool take(HighsInstance& highs);
   // Gives them back to HiGHS (after take() held); false where HiGHS refused.
-  bool give(HighsInstance& highs) const;
+  // The basis goes in `file` where one is given and can be written.
+  bool give(HighsInstance& highs, BasisFile* file = nullptr) const;
   // Keeps the point x of an earlier level (in HiGHS's columns), the basis
   // HiGHS holds after that level's run, and the count of its free
   // directions: the columns and rows at a bound whose dual is within
@@ -32,9 +34,11 @@ class QpRunStart {
   bool take_point(HighsInstance& highs, const std::vector<double>& x, double allowance);
   int free_directions() const { return free_directions_; }
   // Gives that point to HiGHS in the columns of `qp`'s form (each over its
-  // scale; its row activities worked out there), with that basis; the rows
-  // added since (the allowance rows) are basic.
-  bool give_in(HighsInstance& highs, const ScaledQp& qp) const;
+  // scale; its row activities worked out there), with that basis written to
+  // `file` (which HiGHS takes without factorising it; given as by give()
+  // where the file cannot be written); the rows added since (the allowance
+  // rows) are basic.
+  bool give_in(HighsInstance& highs, const ScaledQp& qp, BasisFile& file) const;
 
  private:
   std::vector<double> col_value_, col_dual_, row_value_, row_dual_;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "callback/what_codes.h"
+#include "qp/basis_file.h"
 #include "solve/highs_c.h"
 #include "solve/session.h"
 
@@ -14,12 +15,12 @@ namespace {
 
 // The time limit of one slice: a stop waits for at most about that long.
 constexpr double kSliceSeconds = 0.2;
-// A run from a given start sets out by factorising its active set, about as
-// long as HiGHS took to take that start's basis: its first slice has
-// kSettingOut times that, up to kLongestFirstSlice (a slice that ends before
-// the first step leaves the next no further; on a hierarchy's QP level with
-// dense rows each such slice took 0.6 s).
-constexpr double kSettingOut = 2.0, kLongestFirstSlice = 1.0;
+// A run from a hierarchy's earlier level's answer sets out by factorising its
+// active set there: its first slice has kFirstSliceFromLevel (a slice that
+// ends before the first step leaves the next no further; with 821 dense rows
+// tight at the start the factorisation took 0.7 s, which HiGHS took before
+// the run where it factorised the start's basis, qp/basis_file.h).
+constexpr double kFirstSliceFromLevel = 1.0;
 
 bool starts_with(std::string_view line, std::string_view prefix) {
   return line.substr(0, prefix.size()) == prefix;
@@ -68,8 +69,8 @@ int Session::run_qp_in_slices() {
   int status = kHighsModelStatusNotset;
   bool given_start = qp_from_given_start;
   qp_from_given_start = false;
-  if (given_start) slice = std::clamp(kSettingOut * qp_start_seconds, kSliceSeconds, kLongestFirstSlice);
-  qp_start_seconds = 0.0;
+  if (given_start && qp_from_earlier_level) slice = kFirstSliceFromLevel;
+  qp_from_earlier_level = false;
   for (int k = 0;; ++k) {
     double left = time_limit - spent;
     bool last = left <= slice;
@@ -82,6 +83,8 @@ int Session::run_qp_in_slices() {
     }
     auto begin = std::chrono::steady_clock::now();
     solve_call([](void* instance) { return Highs_run(instance); });
+    // The start's basis read from a file (qp/basis_file.h) is the first slice's alone.
+    if (k == 0 && given_start) BasisFile::forget(highs);
     spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     int count = 0;
     Highs_getIntInfoValue(h, "qp_iteration_count", &count);

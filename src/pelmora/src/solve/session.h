@@ -191,9 +191,10 @@ class Session {
   // The next QP run starts from the point and basis given to HiGHS (its QP
   // solver's hot start), not from a point of its own; the run clears it.
   bool qp_from_given_start = false;
-  // How long HiGHS took to take that start's basis (it factorises it): its QP
-  // solver's setting out from the start takes about as long again (qp/slices.cpp).
-  double qp_start_seconds = 0.0;
+  // That start is a hierarchy's earlier level's answer (qp/again.h), from
+  // which HiGHS's QP solver sets out by factorising the rows tight there
+  // (qp/slices.cpp); the run clears it.
+  bool qp_from_earlier_level = false;
   // Where each new incumbent is written as a file (SolFiles), if anywhere.
   SolutionFiles* solution_files = nullptr;
   // What the earlier runs of a pool search found (solve/pool_search.h): the
