@@ -78,4 +78,14 @@ inline bool step_beside(std::function<bool()> step, const std::function<void()>&
   return shared->result;
 }
 
+// As step_beside, but a step foreseen to take under `interval` seconds runs
+// here: a stop waits no longer for it than for the next question to `check`,
+// and a worker thread costs a small QP more than such a step (on a loaded
+// machine the new thread waits up to milliseconds for a processor).
+inline bool step_here_or_beside(double foreseen, std::function<bool()> step, const std::function<void()>& check,
+                                double interval) {
+  if (foreseen < interval) return step();
+  return step_beside(std::move(step), check, interval);
+}
+
 }  // namespace pelmora::solve

@@ -4,6 +4,7 @@
 #include "model/solving/solve_shutdown.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <semaphore.h>
 
 #include <atomic>
@@ -28,7 +29,11 @@ constexpr long kSecondNs = 1000L * 1000 * 1000;
 // not for a while. A solving thread that has finished looks for the next
 // solve of a program that solves one model after another. Looking keeps the
 // processor: on a busy machine, a thread that gave it up would get it back
-// far later than the other side answers.
+// far later than the other side answers. It yields it now and then all the
+// same: the other side, just woken, is often queued on the looking thread's
+// own processor (the scheduler puts a woken thread beside its waker), and
+// waited there for the whole look (the solve's start took 1 to 4 ms on a
+// loaded machine, as long as a small QP's whole solve).
 constexpr long kFirstNewsNs = 1000L * 1000;
 constexpr long kNextNewsNs = 100L * 1000;
 constexpr long kAnswerNs = 100L * 1000;
@@ -52,7 +57,8 @@ long elapsed_ns(const timespec& since) {
   return (now.tv_sec - since.tv_sec) * kSecondNs + (now.tv_nsec - since.tv_nsec);
 }
 
-// Busy waits for up to `budget_ns` until ready() holds: true when it does.
+// Busy waits for up to `budget_ns` until ready() holds, yielding the processor
+// between rounds of looks (above): true when it does.
 template <class Ready>
 bool ready_soon(long budget_ns, Ready&& ready) {
   timespec start{};
@@ -64,6 +70,7 @@ bool ready_soon(long budget_ns, Ready&& ready) {
       continue;
     }
     if (elapsed_ns(start) > budget_ns) return false;
+    sched_yield();
   }
 }
 

@@ -13,6 +13,10 @@ namespace {
 // The seconds of a multiply-add of the dense Cholesky factorisation PIQP's
 // dense back end makes of its n x n KKT system (n^3 / 6 of them).
 constexpr double kSecondsPerUpdate = 1e-10;
+// The seconds of PIQP's setup per entry of the dense copies of Q and the
+// rows (copies, equilibration, the KKT system's storage): measured 10 to 15
+// ns on portfolios of 100 and 200 columns, foreseen at a few times that.
+constexpr double kSecondsPerSetupEntry = 5e-8;
 
 }  // namespace
 
@@ -31,7 +35,8 @@ QpAnswer piqp_dense(const LinearForm& f, double tolerance, const QpBudget& budge
       s->setup(in->p, in->c, in->a, in->sides.b, in->g, in->sides.l, in->sides.u, in->lower, in->upper);
       return true;
     };
-  }, [&](const auto&) {
+  }, kSecondsPerSetupEntry * parts.n * (parts.n + static_cast<double>(parts.equal_rows.size() + parts.other_rows.size())),
+  [&](const auto&) {
     double n = parts.n;
     return n * n * n / 6.0 * kSecondsPerUpdate;
   });

@@ -1,5 +1,6 @@
 // PIQP's sparse back end: Q's upper triangle, the equality rows and the other
 // rows in compressed columns, the column bounds as its box.
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,14 @@
 
 namespace pelmora::solve {
 namespace {
+
+// PIQP's setup orders its KKT system and counts its factor's entries:
+// foreseen at kSecondsPerSetupEntry a nonzero of Q and the rows, column and
+// row (measured 0.12 to 0.15 us on control problems of 1,400 and 5,600
+// columns and rows), and kSecondsPerFactorEntry an entry of the factor,
+// taken as full as the KKT system's lower triangle (the count takes time in
+// the factor's entries; its order is not known before the setup).
+constexpr double kSecondsPerSetupEntry = 5e-7, kSecondsPerFactorEntry = 1e-9;
 
 // The seconds PIQP's first factorisation is foreseen to take, its KKT
 // solver made one that factorises the factor's dense end apart where that
@@ -37,7 +46,8 @@ QpAnswer piqp_sparse(const LinearForm& f, double tolerance, const QpBudget& budg
       s->setup(in->p, in->c, in->a, in->sides.b, in->g, in->sides.l, in->sides.u, in->lower, in->upper);
       return true;
     };
-  }, first_factorisation);
+  }, kSecondsPerSetupEntry * f.entries() + kSecondsPerFactorEntry * 0.5 * std::pow(f.num_col() + f.num_row(), 2.0),
+  first_factorisation);
 }
 
 }  // namespace pelmora::solve

@@ -11,8 +11,8 @@
 // dense blocks, minutes on some: WatchedKkt wraps PIQP's KKT solver, and a
 // factorisation that would end more than kOverrun past the budget is not
 // begun (each costs about as much as the last; the first is foretold from
-// the size of its factor). One begun, unless foreseen to take 10 ms at
-// most, runs beside the run (qp/step_beside.h),
+// the size of its factor). One begun, and PIQP's setup, unless foreseen to
+// take 10 ms at most, runs beside the run (qp/step_beside.h),
 // which asks the budget and the stop meanwhile: where the foresight fell
 // short or a stop came, the run ends and the factorisation is left to end
 // on its own, holding the solver object until it does. Where the budget
@@ -41,16 +41,14 @@ namespace pelmora::solve::piqp_run {
 // PIQP's cap of iterations (its own default): the QPs it solves take tens.
 constexpr long kMostIterations = 250;
 // The stop (a callback of the user's among its questions) is asked at most
-// this often, in seconds; the budget at every iteration.
+// this often, in seconds; the budget at every iteration. A setup or a
+// factorisation foreseen shorter runs on the run's own thread
+// (step_here_or_beside): a worker thread for each (one an iteration) cost
+// small QPs more than their factorisations.
 constexpr double kStopInterval = 0.01;
 // A factorisation is begun where it is foreseen to end at most this long
 // past the budget.
 constexpr double kOverrun = 0.5;
-// A factorisation foreseen shorter than the interval of the stop's question
-// runs on the run's own thread: a stop waits no longer for it than for that
-// question, and a worker thread for each (one an iteration) cost small QPs
-// more than their factorisations.
-constexpr double kBesideFrom = kStopInterval;
 // A run that hands over where it stalls does so where each of its last
 // kStalledIterations steps went less than kShortStep of the way the
 // direction allowed (the larger of the primal and the dual step): on the
@@ -202,16 +200,12 @@ class WatchedKkt : public piqp::KKTSolverBase<double, int, Kind> {
   void update_data(const Data& data, int options) override { kkt_->update_data(data, options); }
   bool update_scalings_and_factor(const Data& data, const double& delta, const Vec& x_reg,
                                   const Vec& z_reg) override {
-    if (watch_.before_factorising(first_guess_) < kBesideFrom) {
-      bool factorised = kkt_->update_scalings_and_factor(data, delta, x_reg, z_reg);
-      watch_.after_factorising();
-      return factorised;
-    }
+    double foreseen = watch_.before_factorising(first_guess_);
     // data, x_reg and z_reg are the solver object's, which the step holds;
     // delta is a local of PIQP's caller, which the step copies.
     Base* kkt = kkt_.get();
     double d = delta;
-    bool factorised = step_beside([kkt, &data, d, &x_reg, &z_reg, owner = owner_.lock()] {
+    bool factorised = step_here_or_beside(foreseen, [kkt, &data, d, &x_reg, &z_reg, owner = owner_.lock()] {
       return kkt->update_scalings_and_factor(data, d, x_reg, z_reg);
     }, [this] { watch_.check(); }, kStopInterval);
     watch_.after_factorising();
@@ -276,15 +270,16 @@ class WatchedSolver : public Solver, public std::enable_shared_from_this<Watched
 
 // Sets up `solver` by `setup` (given the solver's shared_ptr, it builds
 // PIQP's inputs and returns the step of PIQP's setup, which holds them and
-// runs beside: its ordering and symbolic factorisation took seconds on a QP
-// of 60,000 columns), runs it to its end, its budget or a stop, and the
+// runs beside unless foreseen to take `setup_seconds` under kStopInterval:
+// its ordering and symbolic factorisation took seconds on a QP of 60,000
+// columns), runs it to its end, its budget or a stop, and the
 // answer as HiGHS takes it (`parts` are f's, as PIQP got it: sense * f
 // minimised, bounds as a box).
 // `first_guess`, given PIQP's KKT solver after setup (its unique_ptr, that
 // it may set to another), foretells the seconds of its first factorisation.
 template <class Solver, class Setup, class Guess>
 QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double tolerance, const QpBudget& budget,
-             Setup setup, Guess first_guess) {
+             Setup setup, double setup_seconds, Guess first_guess) {
   QpAnswer answer;
   piqp::Settings<double>& settings = solver.settings();
   settings.eps_abs = settings.eps_duality_gap_abs = tolerance;
@@ -297,7 +292,7 @@ QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double t
   bool set_up = false;  // a setup left under way still writes the solver's results
   try {
     auto begin = std::chrono::steady_clock::now();
-    step_beside(setup(solver.shared_from_this()), [&watch] { watch.check(); }, kStopInterval);
+    step_here_or_beside(setup_seconds, setup(solver.shared_from_this()), [&watch] { watch.check(); }, kStopInterval);
     set_up = true;
     answer.factorisation = solver.watch_factorisations(watch, first_guess);
     answer.setting_out = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
