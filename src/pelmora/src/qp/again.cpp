@@ -8,6 +8,7 @@
 #include "qp/choice.h"
 #include "qp/proximal_forms.h"
 #include "qp/run_start.h"
+#include "qp/separable_dual.h"
 #include "solve/highs_c.h"
 #include "solve/proofs.h"
 #include "solve/qp_optimality.h"
@@ -166,16 +167,19 @@ std::optional<int> QpSecondWay::run_next(LevelOutcome& out) {
   if (solver == QpSolver::PiqpSparse && std::find(order_.begin(), later, QpSolver::ProxqpSparse) == later)
     hand_over.long_factorisation = proxqp_takes_over_past(qp_.form());
   std::optional<int> ended = solve_apart(s_, qp_, solver, options_, objectives_, out, &phase_one_, hand_over);
+  if (solver == QpSolver::SeparableDual) return ended;  // PIQP's hand-over stands for ProxQP after it
   handed_over_ = hand_over.handed;
   factorisation_ = hand_over.factorisation;
   if (hand_over.put_off) {  // PIQP runs after the proximal runs
     order_.insert(proximal + 1, solver);
     put_off_ = true;
   } else if (handed_over_ && is_piqp(solver)) {
-    // ProxQP next, and PIQP again where it stalls.
+    // ProxQP next (the dual over the rows before it where Q is diagonal),
+    // and PIQP again where it stalls.
     order_.erase(std::remove(later, order_.end(), QpSolver::ProxqpSparse), order_.end());
-    QpSolver again[] = {QpSolver::ProxqpSparse, solver};
-    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(next_), std::begin(again), std::end(again));
+    std::vector<QpSolver> again = {QpSolver::ProxqpSparse, solver};
+    if (separable_dual_fits(qp_.form())) again.insert(again.begin(), QpSolver::SeparableDual);
+    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(next_), again.begin(), again.end());
   }
   return ended;
 }

@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 #include "qp/pace.h"
+#include "qp/separable_dual.h"
 #include "solve/highs_c.h"
 #include "solve/kernels/kernels.h"
 #include "solve/sparse_definite.h"
@@ -220,6 +221,7 @@ const char* solver_name(QpSolver solver) {
     case QpSolver::PiqpSparse: return "PIQP's sparse back end";
     case QpSolver::PiqpDense: return "PIQP's dense back end";
     case QpSolver::ProxqpDense: return "ProxQP's dense back end";
+    case QpSolver::SeparableDual: return "its dual over the rows (Q diagonal)";
     default: return "ProxQP's sparse back end";
   }
 }
@@ -275,7 +277,7 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
                                const std::vector<int>& objectives, LevelOutcome& out,
                                RowsAlone* phase_one, HandOver& hand_over) {
   const LinearForm& f = qp.form();
-  const char* who = is_piqp(solver) ? "PIQP" : "ProxQP";
+  const char* who = is_piqp(solver) ? "PIQP" : solver == QpSolver::SeparableDual ? "The dual over the rows" : "ProxQP";
   RunLimits limits = options();
   QpBudget budget;
   // options() set HiGHS's time limit to what is left of the solve's.
@@ -338,6 +340,7 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
       case QpSolver::PiqpSparse: answer = run.piqp_sparse(given, tolerance, budget); break;
       case QpSolver::PiqpDense: answer = run.piqp_dense(given, tolerance, budget); break;
       case QpSolver::ProxqpDense: answer = run.proxqp_dense(given, tolerance, budget); break;
+      case QpSolver::SeparableDual: answer = separable_dual(given, tolerance, budget); break;
       default: answer = run.proxqp_sparse(given, tolerance, budget); break;
     }
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -362,7 +365,8 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
           hand_over.handed = true;
           hand_over.factorisation = answer.factorisation;
           s.message(cat("PIQP's first factorisation is foreseen to take ", std::round(answer.factorisation * 10.0) / 10.0,
-                        " seconds: ProxQP takes over\n"));
+                        separable_dual_fits(f) ? " seconds: the dual over the rows takes over\n"
+                                               : " seconds: ProxQP takes over\n"));
           return std::nullopt;
         }
         // PIQP's iterations foreseen slow; ProxQP cut in its first slice

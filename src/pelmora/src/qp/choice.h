@@ -20,7 +20,9 @@ namespace pelmora::solve {
 
 // ProximalRuns: HiGHS's active-set method in runs with a proximal term
 // (qp/again.h), each started where the last one ended.
-enum class QpSolver { Highs, ProximalRuns, PiqpSparse, PiqpDense, ProxqpSparse, ProxqpDense };
+// SeparableDual: the dual over the rows of a QP whose Q is diagonal
+// (qp/separable_dual.h).
+enum class QpSolver { Highs, ProximalRuns, PiqpSparse, PiqpDense, ProxqpSparse, ProxqpDense, SeparableDual };
 
 // The solvers in the order they run on the QP `f` (as HiGHS holds it), each
 // where those before it proved nothing; HiGHS's QP solver is among them, and
@@ -74,7 +76,8 @@ struct HandOver {
   // updates the factor; proxqp_takes_over_past).
   double long_factorisation = INFINITY;
   // Set where PIQP handed over so, with its first factorisation's foreseen
-  // seconds, given to ProxQP's run that follows (QpBudget::slow_iteration).
+  // seconds, given to ProxQP's run that follows (QpBudget::slow_iteration);
+  // where Q is diagonal, the dual over the rows runs before ProxQP.
   bool handed = false;
   // Set where PIQP handed over to the proximal runs before its first
   // iteration (its iterations foreseen slow).
