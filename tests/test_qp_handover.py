@@ -184,9 +184,6 @@ def test_piqp_hands_a_separable_qp_over_where_its_rows_fill_its_factor_in(couple
         pairs = sp.coo_matrix((np.full(n // 2, 0.1), (np.arange(0, n, 2), np.arange(1, n, 2))), (n, n))
         d["q"] = (d["q"] + pairs + pairs.T).tocsr()
     m, lines = solved(d, TimeLimit=limit)
-    taker = "ProxQP" if coupled else "the dual over the rows"
-    assert any(line.startswith("PIQP's first factorisation is foreseen to take") and line.endswith(taker + " takes over")
-               for line in lines), lines
     if coupled:
         assert m.Status == PMR.TIME_LIMIT, lines
         assert "Solving the QP with ProxQP's sparse back end" in lines, lines
@@ -195,6 +192,9 @@ def test_piqp_hands_a_separable_qp_over_where_its_rows_fill_its_factor_in(couple
         assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1), lines
         residual, wrong, violation, gap = kkt(m, d)
         assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
+    taker = "ProxQP" if coupled else "the dual over the rows"
+    assert any(line.startswith("PIQP's first factorisation is foreseen to take") and line.endswith(taker + " takes over")
+               for line in lines), lines
 
 
 def test_a_quadratic_level_answered_apart_from_highs_stands(make):
