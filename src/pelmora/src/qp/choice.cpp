@@ -100,7 +100,14 @@ constexpr double kLongFactorisation = 1.0;
 // standard test set (PIQP's first factorisation foreseen at 1.4 to 2.7 s,
 // PIQP's run 26 to 49 s) ProxQP's inner iterations took 5 to 25 s each as
 // bounds entered and left its active set, and it stalled or reached a
-// limit of 60 s.
+// limit of 60 s. Where Q is moreover diagonal (qp/separable_dual.h), the
+// hand-over comes before a first factorisation foreseen past
+// kLongFactorisation, the dual over the rows first: it answered the
+// separable QPs above in 0.2 s at 17,000 columns (PIQP's factorisation
+// foreseen at 1.4 s, PIQP 28 s), 0.3 s at 20,000 (PIQP 23 s) and 1.4 s at
+// 60,000; on the standard test set's QPs with a diagonal Q (none of them
+// foreseen past a second) it took up to 50 times PIQP's time (LISWET1:
+// 14 s, its rows' system ill-conditioned, against 0.3 s).
 constexpr double kResidualShare = 0.5, kLongerFactorisation = 5.0;
 
 struct Shape {
@@ -246,7 +253,8 @@ double proxqp_takes_over_past(const LinearForm& f) {
   if (s.rows > 0 && s.residual_rows >= kResidualShare * s.rows)
     return s.inequalities <= kManyInequalities ? kLongFactorisation : INFINITY;
   bool definite = f.hessian_definite && s.quadratic_columns == s.columns;
-  return definite && !equalities_fill(f, s) ? kLongerFactorisation : INFINITY;
+  if (!definite || equalities_fill(f, s)) return INFINITY;
+  return separable_dual_fits(f) ? kLongFactorisation : kLongerFactorisation;
 }
 
 std::vector<QpSolver> solver_order(const LinearForm& f) {
