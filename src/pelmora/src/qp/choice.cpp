@@ -257,6 +257,12 @@ double proxqp_takes_over_past(const LinearForm& f) {
   return separable_dual_fits(f) ? kLongFactorisation : kLongerFactorisation;
 }
 
+std::vector<QpSolver> after_hand_over(const LinearForm& f, QpSolver piqp, double factorisation) {
+  if (!separable_dual_fits(f)) return {QpSolver::ProxqpSparse, piqp};
+  if (factorisation <= kLongerFactorisation) return {QpSolver::SeparableDual, piqp};
+  return {QpSolver::SeparableDual, QpSolver::ProxqpSparse, piqp};
+}
+
 std::vector<QpSolver> solver_order(const LinearForm& f) {
   Shape s = shape_of(f);
   bool dense = dense_fits(s);

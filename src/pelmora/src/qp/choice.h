@@ -62,6 +62,13 @@ bool is_piqp(QpSolver solver);
 // grows by the rows its active set takes in).
 double proxqp_takes_over_past(const LinearForm& f);
 
+// The solvers that follow PIQP (`piqp`) where it handed the QP `f` over
+// before a first factorisation foreseen to take `factorisation` seconds:
+// ProxQP, then PIQP again where it stalls; where Q is diagonal, the dual
+// over the rows before them, and ProxQP only past the factorisation that
+// hands over where Q is not (below that, PIQP ran before).
+std::vector<QpSolver> after_hand_over(const LinearForm& f, QpSolver piqp, double factorisation);
+
 // How a run of PIQP or ProxQP may hand over to a solver after it, and
 // whether it did.
 struct HandOver {
