@@ -3,7 +3,7 @@ stalls: a dense Q goes to PIQP (ProxQP's dense back end crawled on a rank-one
 Q and on an SVM's dual, 10 to 60 times PIQP's time or to TimeLimit without a
 point); ProxQP, where it goes first, hands over once its pace foresees no
 end; PIQP hands a least-squares fit, and a QP whose random rows fill its
-factor in, over to ProxQP; and a QP's level of several objectives keeps
+factor in, over to ProxQP (to the dual over the rows where Q is diagonal); and a QP's level of several objectives keeps
 the answer a solver apart from HiGHS gave. Times are held against a reference solve in the same test
 (a loaded machine slows both)."""
 import json
@@ -166,23 +166,35 @@ def test_piqp_hands_a_least_squares_fit_over_where_its_factor_fills_in():
     assert residual <= 1e-7 and violation <= 1e-6 and gap <= 1e-6
 
 
-def test_piqp_hands_a_separable_qp_over_where_its_rows_fill_its_factor_in():
-    # Q diagonal, 20,000 random rows of four entries and a budget row: PIQP's
-    # first factorisation is foreseen at 80 s (the random rows fill its
-    # factor in), tens of them to an answer; ProxQP, whose factor holds Q
-    # and the budget row until rows enter its active set, takes over before
-    # it. Before, the solve ended TIME_LIMIT within two seconds, that
-    # factorisation foreseen past TimeLimit, and without a limit PIQP ran
-    # for many minutes (no answer in 30 at 60,000 columns, where ProxQP
-    # answers in minutes). ProxQP runs here to TimeLimit, heeding it.
+@pytest.mark.parametrize("coupled", [False, True], ids=["diagonal-Q", "Q-coupling-pairs"])
+def test_piqp_hands_a_separable_qp_over_where_its_rows_fill_its_factor_in(coupled):
+    # 15,000 random rows of four entries and a budget row: PIQP's first
+    # factorisation is foreseen at 7 s (the random rows fill its factor in),
+    # tens of them to an answer, and it hands over before it. Where Q is
+    # diagonal the dual over the rows takes over and answers in about a
+    # second; ProxQP, which took 85 s here (its factor of every row too
+    # large, it solved by unpreconditioned iterations of seconds each),
+    # reached TimeLimit without a point. Where Q couples pairs of columns,
+    # ProxQP takes over and runs to TimeLimit, heeding it.
     pace = Pace()
     limit = 20 * pace.before
-    m, lines = solved(separable(40000, 0), TimeLimit=limit)
-    assert m.Status == PMR.TIME_LIMIT, lines
-    assert any(line.startswith("PIQP's first factorisation is foreseen to take") and line.endswith("ProxQP takes over")
+    d = separable(30000, 0)
+    if coupled:
+        n = len(d["c"])
+        pairs = sp.coo_matrix((np.full(n // 2, 0.1), (np.arange(0, n, 2), np.arange(1, n, 2))), (n, n))
+        d["q"] = (d["q"] + pairs + pairs.T).tocsr()
+    m, lines = solved(d, TimeLimit=limit)
+    if coupled:
+        assert m.Status == PMR.TIME_LIMIT, lines
+        assert "Solving the QP with ProxQP's sparse back end" in lines, lines
+        assert limit <= m.Runtime < limit + 1 + pace.seconds(), (m.Runtime, limit)
+    else:
+        assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1), lines
+        residual, wrong, violation, gap = kkt(m, d)
+        assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
+    taker = "ProxQP" if coupled else "the dual over the rows"
+    assert any(line.startswith("PIQP's first factorisation is foreseen to take") and line.endswith(taker + " takes over")
                for line in lines), lines
-    assert "Solving the QP with ProxQP's sparse back end" in lines, lines
-    assert limit <= m.Runtime < limit + 1 + pace.seconds(), (m.Runtime, limit)
 
 
 def test_a_quadratic_level_answered_apart_from_highs_stands(make):

@@ -163,19 +163,23 @@ std::optional<int> QpSecondWay::run_next(LevelOutcome& out) {
   HandOver hand_over;
   hand_over.factorisation = handed_over_ ? factorisation_ : 0.0;
   hand_over.when_stalled = is_piqp(solver) ? proximal != order_.end() : std::any_of(later, order_.end(), is_piqp);
-  if (solver == QpSolver::PiqpSparse && std::find(order_.begin(), later, QpSolver::ProxqpSparse) == later)
+  // PIQP hands over once: not after the solvers it hands over to.
+  auto ran = [&](QpSolver earlier) { return std::find(order_.begin(), later, earlier) != later; };
+  if (solver == QpSolver::PiqpSparse && !ran(QpSolver::ProxqpSparse) && !ran(QpSolver::SeparableDual))
     hand_over.long_factorisation = proxqp_takes_over_past(qp_.form());
   std::optional<int> ended = solve_apart(s_, qp_, solver, options_, objectives_, out, &phase_one_, hand_over);
+  if (solver == QpSolver::SeparableDual) return ended;  // PIQP's hand-over stands for ProxQP after it
   handed_over_ = hand_over.handed;
   factorisation_ = hand_over.factorisation;
   if (hand_over.put_off) {  // PIQP runs after the proximal runs
     order_.insert(proximal + 1, solver);
     put_off_ = true;
   } else if (handed_over_ && is_piqp(solver)) {
-    // ProxQP next, and PIQP again where it stalls.
+    // ProxQP next (the dual over the rows before it where Q is diagonal),
+    // and PIQP again where it stalls.
     order_.erase(std::remove(later, order_.end(), QpSolver::ProxqpSparse), order_.end());
-    QpSolver again[] = {QpSolver::ProxqpSparse, solver};
-    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(next_), std::begin(again), std::end(again));
+    std::vector<QpSolver> again = after_hand_over(qp_.form(), solver, factorisation_);
+    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(next_), again.begin(), again.end());
   }
   return ended;
 }

@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 #include "qp/pace.h"
+#include "qp/separable_dual.h"
 #include "solve/highs_c.h"
 #include "solve/kernels/kernels.h"
 #include "solve/sparse_definite.h"
@@ -99,7 +100,14 @@ constexpr double kLongFactorisation = 1.0;
 // standard test set (PIQP's first factorisation foreseen at 1.4 to 2.7 s,
 // PIQP's run 26 to 49 s) ProxQP's inner iterations took 5 to 25 s each as
 // bounds entered and left its active set, and it stalled or reached a
-// limit of 60 s.
+// limit of 60 s. Where Q is moreover diagonal (qp/separable_dual.h), the
+// hand-over comes before a first factorisation foreseen past
+// kLongFactorisation, the dual over the rows first: it answered the
+// separable QPs above in 0.2 s at 17,000 columns (PIQP's factorisation
+// foreseen at 1.4 s, PIQP 28 s), 0.3 s at 20,000 (PIQP 23 s) and 1.4 s at
+// 60,000; on the standard test set's QPs with a diagonal Q (none of them
+// foreseen past a second) it took up to 50 times PIQP's time (LISWET1:
+// 14 s, its rows' system ill-conditioned, against 0.3 s).
 constexpr double kResidualShare = 0.5, kLongerFactorisation = 5.0;
 
 struct Shape {
@@ -220,6 +228,7 @@ const char* solver_name(QpSolver solver) {
     case QpSolver::PiqpSparse: return "PIQP's sparse back end";
     case QpSolver::PiqpDense: return "PIQP's dense back end";
     case QpSolver::ProxqpDense: return "ProxQP's dense back end";
+    case QpSolver::SeparableDual: return "its dual over the rows (Q diagonal)";
     default: return "ProxQP's sparse back end";
   }
 }
@@ -244,7 +253,14 @@ double proxqp_takes_over_past(const LinearForm& f) {
   if (s.rows > 0 && s.residual_rows >= kResidualShare * s.rows)
     return s.inequalities <= kManyInequalities ? kLongFactorisation : INFINITY;
   bool definite = f.hessian_definite && s.quadratic_columns == s.columns;
-  return definite && !equalities_fill(f, s) ? kLongerFactorisation : INFINITY;
+  if (!definite || equalities_fill(f, s)) return INFINITY;
+  return separable_dual_fits(f) ? kLongFactorisation : kLongerFactorisation;
+}
+
+std::vector<QpSolver> after_hand_over(const LinearForm& f, QpSolver piqp, double factorisation) {
+  if (!separable_dual_fits(f)) return {QpSolver::ProxqpSparse, piqp};
+  if (factorisation <= kLongerFactorisation) return {QpSolver::SeparableDual, piqp};
+  return {QpSolver::SeparableDual, QpSolver::ProxqpSparse, piqp};
 }
 
 std::vector<QpSolver> solver_order(const LinearForm& f) {
@@ -275,7 +291,7 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
                                const std::vector<int>& objectives, LevelOutcome& out,
                                RowsAlone* phase_one, HandOver& hand_over) {
   const LinearForm& f = qp.form();
-  const char* who = is_piqp(solver) ? "PIQP" : "ProxQP";
+  const char* who = is_piqp(solver) ? "PIQP" : solver == QpSolver::SeparableDual ? "The dual over the rows" : "ProxQP";
   RunLimits limits = options();
   QpBudget budget;
   // options() set HiGHS's time limit to what is left of the solve's.
@@ -338,6 +354,7 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
       case QpSolver::PiqpSparse: answer = run.piqp_sparse(given, tolerance, budget); break;
       case QpSolver::PiqpDense: answer = run.piqp_dense(given, tolerance, budget); break;
       case QpSolver::ProxqpDense: answer = run.proxqp_dense(given, tolerance, budget); break;
+      case QpSolver::SeparableDual: answer = separable_dual(given, tolerance, budget); break;
       default: answer = run.proxqp_sparse(given, tolerance, budget); break;
     }
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -362,7 +379,8 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
           hand_over.handed = true;
           hand_over.factorisation = answer.factorisation;
           s.message(cat("PIQP's first factorisation is foreseen to take ", std::round(answer.factorisation * 10.0) / 10.0,
-                        " seconds: ProxQP takes over\n"));
+                        separable_dual_fits(f) ? " seconds: the dual over the rows takes over\n"
+                                               : " seconds: ProxQP takes over\n"));
           return std::nullopt;
         }
         // PIQP's iterations foreseen slow; ProxQP cut in its first slice

@@ -20,7 +20,9 @@ namespace pelmora::solve {
 
 // ProximalRuns: HiGHS's active-set method in runs with a proximal term
 // (qp/again.h), each started where the last one ended.
-enum class QpSolver { Highs, ProximalRuns, PiqpSparse, PiqpDense, ProxqpSparse, ProxqpDense };
+// SeparableDual: the dual over the rows of a QP whose Q is diagonal
+// (qp/separable_dual.h).
+enum class QpSolver { Highs, ProximalRuns, PiqpSparse, PiqpDense, ProxqpSparse, ProxqpDense, SeparableDual };
 
 // The solvers in the order they run on the QP `f` (as HiGHS holds it), each
 // where those before it proved nothing; HiGHS's QP solver is among them, and
@@ -60,6 +62,13 @@ bool is_piqp(QpSolver solver);
 // grows by the rows its active set takes in).
 double proxqp_takes_over_past(const LinearForm& f);
 
+// The solvers that follow PIQP (`piqp`) where it handed the QP `f` over
+// before a first factorisation foreseen to take `factorisation` seconds:
+// ProxQP, then PIQP again where it stalls; where Q is diagonal, the dual
+// over the rows before them, and ProxQP only past the factorisation that
+// hands over where Q is not (below that, PIQP ran before).
+std::vector<QpSolver> after_hand_over(const LinearForm& f, QpSolver piqp, double factorisation);
+
 // How a run of PIQP or ProxQP may hand over to a solver after it, and
 // whether it did.
 struct HandOver {
@@ -74,7 +83,8 @@ struct HandOver {
   // updates the factor; proxqp_takes_over_past).
   double long_factorisation = INFINITY;
   // Set where PIQP handed over so, with its first factorisation's foreseen
-  // seconds, given to ProxQP's run that follows (QpBudget::slow_iteration).
+  // seconds, given to ProxQP's run that follows (QpBudget::slow_iteration);
+  // where Q is diagonal, the dual over the rows runs before ProxQP.
   bool handed = false;
   // Set where PIQP handed over to the proximal runs before its first
   // iteration (its iterations foreseen slow).

@@ -1,0 +1,29 @@
+// A continuous QP whose Q is diagonal and positive on every column (its
+// objective separable), solved through its dual over the rows: for
+// multipliers y of the rows, the columns' best point within their bounds is
+// x_j = clip(-(c - A'y)_j / q_j), so the dual is a smooth concave function of
+// y alone, maximised under the sign each row's side gives y by projected
+// Newton steps whose systems (A D A' over the rows free to move, D the
+// inverse of Q over the columns inside their bounds) are solved by
+// conjugate gradients. Only products with the rows are formed: where random
+// sparse rows fill any factor of the KKT system in (PIQP's and ProxQP's
+// alike), this takes seconds.
+#pragma once
+
+#include "qp/answer.h"
+#include "solve/proofs.h"
+
+namespace pelmora::solve {
+
+// Whether `f` has that shape: sense * Q diagonal and positive on every
+// column, no row with two finite sides apart (a range: its multiplier's
+// sign would be free with a kink at zero).
+bool separable_dual_fits(const LinearForm& f);
+
+// `tolerance`: the residual on the rows (their sides' violation and the
+// complementarity of their multipliers) at which the run ends. Ends Failed
+// where the steps stall; asks the budget's stop and seconds between
+// conjugate-gradient steps.
+QpAnswer separable_dual(const LinearForm& f, double tolerance, const QpBudget& budget);
+
+}  // namespace pelmora::solve
