@@ -36,6 +36,10 @@ Models (seeded, built as numpy and scipy arrays):
                A x - r = b, A of 4n rows with three normal entries each, x
                free; n = 5000
   nnls n       the same fit with x >= 0; n = 3000
+  separable n  min 1/2 x'Qx + c'x, Q diagonal uniform in [0.5, 2], c ten times
+               normal, -10 <= x <= 10, n/2 rows <= uniform in [0, 1] of four
+               normal entries at random columns and a budget row sum x = 1;
+               n = 20000 (any factor of the KKT system fills in)
   equalities n min 1/2 x'Qx + c'x, Q = F'F + 0.01 I with two normal entries
                per row of F, 29n/53 equality rows of four entries uniform in
                [-1, 1] at random columns, six of them sums of two others,
@@ -197,6 +201,15 @@ def nnls(n, seed):
     return least_squares(n, seed, nonnegative=True)
 
 
+def separable(n, seed):
+    rng = np.random.default_rng(seed)
+    m = n // 2
+    a = sp.csr_matrix((rng.standard_normal(4 * m), (np.repeat(np.arange(m), 4), rng.integers(0, n, 4 * m))), (m, n))
+    return dict(q=sp.diags(rng.uniform(0.5, 2, n)).tocsc(), c=10 * rng.standard_normal(n),
+                a=sp.vstack([a, sp.csr_matrix(np.ones((1, n)))]).tocsr(), lower=np.r_[np.full(m, -np.inf), 1.0],
+                upper=np.r_[rng.uniform(0, 1, m), 1.0], lb=np.full(n, -10.0), ub=np.full(n, 10.0), dense=False)
+
+
 def equalities(n, seed):
     # The test suite's model (tests/large_qp_helpers.py), its rows' sides as bounds.
     d = random_equalities(n, seed)
@@ -334,7 +347,7 @@ MODELS = [("sparse", 1000, sparse_family), ("sparse", 3000, sparse_family), ("sp
           ("mpc", 50, mpc), ("mpc", 200, mpc), ("mostly-linear", 3000, mostly_linear),
           ("rank-one", 1371, rank_one), ("svm", 1000, svm), ("covariance", 200, covariance), ("box", 2500, box),
           ("lasso", 1000, lasso), ("least-squares", 5000, least_squares), ("nnls", 3000, nnls),
-          ("equalities", 5300, equalities)]
+          ("separable", 20000, separable), ("equalities", 5300, equalities)]
 TARGETS = {("sparse", 1000): 0.5, ("sparse", 3000): 10.0}
 # Runs of each side go on until they took RUN_FOR seconds, MOST_RUNS at most.
 RUN_FOR, MOST_RUNS = 1.0, 50
