@@ -166,6 +166,22 @@ def test_piqp_hands_a_least_squares_fit_over_where_its_factor_fills_in():
     assert residual <= 1e-7 and violation <= 1e-6 and gap <= 1e-6
 
 
+def test_piqp_solves_a_least_squares_fit_whose_dense_factor_end_it_keeps():
+    # x free: PIQP's first factorisation is foreseen at 1.3 s (a dense end of
+    # 4,100 columns, in panels) and made once, only PIQP's regularisation
+    # moving after it. The fit went to ProxQP before that factorisation
+    # (4.8 s, some 16 reference solves on an idle machine); PIQP takes 1.35 s.
+    d = residual_fit(24000, 6000, 1)
+    pace = Pace()
+    m, lines = solved(d, TimeLimit=60 * pace.before)
+    assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1), lines
+    assert not any(line.endswith("ProxQP takes over") for line in lines), lines
+    assert any(line.startswith("PIQP solved the QP in ") for line in lines), lines
+    assert m.Runtime < 12 * pace.seconds(), (m.Runtime, pace.seconds())
+    residual, _, violation, gap = kkt(m, d)
+    assert residual <= 1e-7 and violation <= 1e-6 and gap <= 1e-6
+
+
 def test_piqp_hands_a_separable_qp_over_where_its_rows_fill_its_factor_in():
     # Q diagonal, 20,000 random rows of four entries and a budget row: PIQP's
     # first factorisation is foreseen at 80 s (the random rows fill its

@@ -9,18 +9,6 @@
 #include "qp/proxqp/matrices.h"
 
 namespace pelmora::solve {
-namespace {
-
-// The seconds PIQP's first factorisation is foreseen to take, its KKT
-// solver made one that factorises the factor's dense end apart where that
-// pays (qp/piqp/dense_tail_kkt.h).
-double first_factorisation(std::unique_ptr<piqp::KKTSolverBase<double, int, piqp::PIQP_SPARSE>>& kkt) {
-  double seconds = 0.0;
-  if (auto tail = piqp_run::DenseTailKkt::from(*kkt, seconds)) kkt = std::move(tail);
-  return seconds;
-}
-
-}  // namespace
 
 QpAnswer piqp_sparse(const LinearForm& f, double tolerance, const QpBudget& budget) {
   using Preconditioner = piqp_run::Watched<piqp::sparse::RuizEquilibration<double, int>>;
@@ -37,7 +25,14 @@ QpAnswer piqp_sparse(const LinearForm& f, double tolerance, const QpBudget& budg
       s->setup(in->p, in->c, in->a, in->sides.b, in->g, in->sides.l, in->sides.u, in->lower, in->upper);
       return true;
     };
-  }, first_factorisation);
+  }, [&budget](std::unique_ptr<piqp::KKTSolverBase<double, int, piqp::PIQP_SPARSE>>& kkt) {
+    // The seconds PIQP's first factorisation is foreseen to take, its KKT
+    // solver made one that factorises the factor's dense end apart where
+    // that pays (qp/piqp/dense_tail_kkt.h).
+    double seconds = 0.0;
+    if (auto tail = piqp_run::DenseTailKkt::from(*kkt, seconds, budget.threads)) kkt = std::move(tail);
+    return seconds;
+  });
 }
 
 }  // namespace pelmora::solve
