@@ -2,10 +2,12 @@
 stalls: a dense Q goes to PIQP (ProxQP's dense back end crawled on a rank-one
 Q and on an SVM's dual, 10 to 60 times PIQP's time or to TimeLimit without a
 point); ProxQP, where it goes first, hands over once its pace foresees no
-end; PIQP hands a least-squares fit, and a QP whose random rows fill its
-factor in, over to ProxQP (to the dual over the rows where Q is diagonal); and a QP's level of several objectives keeps
-the answer a solver apart from HiGHS gave. Times are held against a reference solve in the same test
-(a loaded machine slows both)."""
+end; PIQP keeps a least-squares fit whose factor's dense end it factorises
+in panels, and hands a QP whose random rows fill its factor in over to
+ProxQP (to the dual over the rows where Q is diagonal); and a QP's level of
+several objectives keeps the answer a solver apart from HiGHS gave. Times
+are held against a reference solve in the same test (a loaded machine slows
+both)."""
 import json
 import os
 import subprocess
@@ -152,16 +154,32 @@ def test_a_qp_whose_factor_fills_in_goes_to_piqp_first(d, most):
     assert took < most * reference, (took, reference)
 
 
-def test_piqp_hands_a_least_squares_fit_over_where_its_factor_fills_in():
+def test_a_least_squares_fit_whose_factor_fills_in_is_solved_in_its_limit():
     # The factor of PIQP's KKT system fills in to a dense block of the 3,500
-    # columns of x: PIQP took 15 s (a factorisation at each of its
-    # iterations) and reached TimeLimit where ProxQP, which factorises once,
-    # takes 1.5 s (about ten reference solves).
+    # columns of x: factorised column by column, PIQP took 15 s and reached
+    # TimeLimit where ProxQP, which factorises once, took 1.5 s (about ten
+    # reference solves); in panels, and once, PIQP takes 0.4 s.
     d = residual_fit(14000, 3500, 1)
     pace = Pace()
     m, lines = solved(d, TimeLimit=30 * pace.before)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1), lines
     assert m.Runtime < 30 * pace.seconds(), (m.Runtime, pace.seconds())
+    residual, _, violation, gap = kkt(m, d)
+    assert residual <= 1e-7 and violation <= 1e-6 and gap <= 1e-6
+
+
+def test_piqp_solves_a_least_squares_fit_whose_dense_factor_end_it_keeps():
+    # x free: PIQP's first factorisation is foreseen at 1.3 s (a dense end of
+    # 4,100 columns, in panels) and made once, only PIQP's regularisation
+    # moving after it. The fit went to ProxQP before that factorisation
+    # (4.8 s, some 30 reference solves); PIQP takes 1.1 s (6 to 10).
+    d = residual_fit(24000, 6000, 1)
+    pace = Pace()
+    m, lines = solved(d, TimeLimit=60 * pace.before)
+    assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1), lines
+    assert not any(line.endswith("ProxQP takes over") for line in lines), lines
+    assert any(line.startswith("PIQP solved the QP in ") for line in lines), lines
+    assert m.Runtime < 20 * pace.seconds(), (m.Runtime, pace.seconds())
     residual, _, violation, gap = kkt(m, d)
     assert residual <= 1e-7 and violation <= 1e-6 and gap <= 1e-6
 

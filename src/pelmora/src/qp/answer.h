@@ -56,6 +56,10 @@ struct QpBudget {
   // ProxQP's, where PIQP handed over so: PIQP's first factorisation's
   // foreseen seconds, which an iteration of ProxQP may take before it stalls.
   double slow_iteration = 0;
+  // The Threads parameter: the most threads a factorisation's dense end
+  // (PIQP's sparse back end, qp/piqp/dense_tail_kkt.h) is shared among (0:
+  // as many as suit the processor, up to a few).
+  int threads = 0;
 };
 
 }  // namespace pelmora::solve

@@ -78,12 +78,22 @@ constexpr size_t kCoupledRow = 50;
 // of benchmarks/bench_qp.py).
 constexpr double kQuickPiqpRun = 0.02;
 // PIQP's sparse back end hands over to ProxQP's (where that may take over)
-// before a first factorisation foreseen past kLongFactorisation seconds.
-// Measured on least-squares fits of 20,000 rows with 3 entries each and
-// 5,000 columns (the factor fills in to a dense block of the columns, 9 s
-// a factorisation): PIQP took 30 s for the fit with residual columns (2
-// iterations) and 100 s with x >= 0 (11), ProxQP 2.8 s and 21 s.
-constexpr double kLongFactorisation = 1.0;
+// before a first factorisation foreseen past kFitFactorisation seconds:
+// past those its factor's dense end is too large to be factorised in
+// panels (qp/piqp/dense_tail_kkt.h), and each factorisation column by
+// column takes minutes. On least-squares fits of 4n rows with 3 entries
+// each and n columns (the factor fills in to a dense block of most of the
+// columns; in panels, 0.6 s a factorisation at n = 5,000, foreseen 0.8 s),
+// PIQP factorises once on the fit with x free (its factor kept, refined,
+// as only its regularisation moves) and some ten times with x >= 0, and
+// ProxQP factorises once but its active set's updates crawl: PIQP took
+// 0.9, 1.35 s at n = 5,000 and 6,000 (foreseen 0.8 and 1.3 s), ProxQP 2.8
+// and 4.8 s; with x >= 0 PIQP 6.2, 9.3 and 27 s at n = 5,000, 6,000 and 8,000
+// (foreseen 3 s), ProxQP 21 and 30 s, and at 8,000 it stalled after one
+// iteration of 3 s and handed back (34 s in all), beside other work. Before
+// factorising in panels, PIQP took 30 s on the fit of 5,000 (9 s a
+// factorisation, 2 iterations) and 100 s with x >= 0.
+constexpr double kFitFactorisation = 10.0;
 // It does so on least-squares fits in residual form, where at least
 // kResidualShare of the rows each define a residual column; and, before a
 // first factorisation foreseen past kLongerFactorisation seconds, on QPs
@@ -251,7 +261,7 @@ double proxqp_takes_over_past(const LinearForm& f) {
   Shape s = shape_of(f);
   if (dense_fits(s)) return INFINITY;
   if (s.rows > 0 && s.residual_rows >= kResidualShare * s.rows)
-    return s.inequalities <= kManyInequalities ? kLongFactorisation : INFINITY;
+    return s.inequalities <= kManyInequalities ? kFitFactorisation : INFINITY;
   bool definite = f.hessian_definite && s.quadratic_columns == s.columns;
   if (!definite || equalities_fill(f, s)) return INFINITY;
   return separable_dual_fits(f) ? kLongFactorisation : kLongerFactorisation;
@@ -298,6 +308,7 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
   s.highs.check(Highs_getDoubleOptionValue(s.highs.get(), "time_limit", &budget.seconds),
                 "Highs_getDoubleOptionValue");
   budget.iterations = limits.iteration_limit;
+  budget.threads = s.model.env().params.get_int(P_Threads);
   budget.stop = [&s] { return s.stop_between_slices(); };
   budget.hand_over_when_stalled = hand_over.when_stalled;
   if (hand_over.when_stalled && solver == QpSolver::ProxqpSparse) {

@@ -54,9 +54,9 @@ bool is_piqp(QpSolver solver);
 
 // The seconds past which PIQP's first factorisation on the QP `f` is
 // foreseen too long, so that ProxQP's sparse back end takes over before it
-// (INFINITY: it does not): a second on a least-squares fit in residual form
-// (most rows equalities that each define a residual column) without too
-// many inequality rows and bounded columns; longer on a QP whose Q is
+// (INFINITY: it does not): ten seconds on a least-squares fit in residual
+// form (most rows equalities that each define a residual column) without
+// too many inequality rows and bounded columns; five on a QP whose Q is
 // positive definite over every column and whose equality rows leave the
 // factor sparse (ProxQP factorises once and updates, where the factor
 // grows by the rows its active set takes in).

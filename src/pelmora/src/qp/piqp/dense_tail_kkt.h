@@ -23,10 +23,11 @@
 
 #include "qp/piqp/watched_run.h"
 #include "solve/kernels/dense_quasidefinite.h"
+#include "solve/kernels/panel_update.h"
 
 namespace pelmora::solve::piqp_run {
 
-class DenseTailKkt : public piqp::sparse::KKT<double, int> {
+class DenseTailKkt : public piqp::sparse::KKT<double, int>, public KeepsFactor {
   using Kkt = piqp::sparse::KKT<double, int>;
   using Data = piqp::sparse::Data<double, int>;
   using Vec = piqp::Vec<double>;
@@ -47,12 +48,21 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int> {
   // columns of PIQP's factor it replaces take about 3/4 of its memory.
   static constexpr double kLeastSeconds = 0.05, kLeastSaving = 0.3;
   static constexpr int kLeastTail = 300, kMostTail = 8000;
+  // A factor is kept for a matrix whose diagonal moved by at most
+  // kDiagonalMoved an entry (the KKT system is equilibrated: its entries
+  // are near 1), its solves refined to a residual of kRefined relative in
+  // at most kRefinements steps (each a solve, a small fraction of a
+  // factorisation where its dense end pays).
+  static constexpr double kDiagonalMoved = 1e-3, kRefined = 1e-14;
+  static constexpr int kRefinements = 5;
 
   // Where the factor of `kkt`'s system (its symbolic factorisation made)
   // ends in a dense block worth factorising apart, a copy of `kkt` that
   // does; else null. `seconds` gets the time of a factorisation either way.
+  // `threads`: the most threads the dense end is factorised with (0: as
+  // many as suit the processor, up to a few).
   static std::unique_ptr<DenseTailKkt> from(const piqp::KKTSolverBase<double, int, piqp::PIQP_SPARSE>& kkt,
-                                            double& seconds) {
+                                            double& seconds, int threads) {
     seconds = 0.0;
     auto* full = dynamic_cast<const Kkt*>(&kkt);
     if (!full) return nullptr;  // another of PIQP's KKT forms
@@ -75,7 +85,7 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int> {
       if (cost(tail) < cost(best)) best = tail;
     if (cost(best) > (1.0 - kLeastSaving) * seconds) return nullptr;
     seconds = cost(best);
-    return std::unique_ptr<DenseTailKkt>(new DenseTailKkt(*full, n - best));
+    return std::unique_ptr<DenseTailKkt>(new DenseTailKkt(*full, n - best, threads));
   }
 
   std::unique_ptr<piqp::KKTSolverBase<double, int, piqp::PIQP_SPARSE>> clone() const override {
@@ -90,8 +100,16 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int> {
     this->update_kkt_cost_scalings(data, x_reg);
     this->update_kkt_equality_scalings(data);
     this->update_kkt_inequality_scaling(data, z_reg);
-    return factorise();
+    bool equalities_alone = data.m == 0 && data.n_x_l == 0 && data.n_x_u == 0;
+    stale_ = equalities_alone && factorised_ && !refining_failed_ && only_diagonal_moved();
+    if (stale_) return true;
+    refining_failed_ = false;
+    factorised_ = factorise();
+    if (factorised_) factorised_values_ = values();
+    return factorised_;
   }
+
+  bool kept_factor() const override { return stale_; }
 
   void solve(const Data& data, const Vec& rhs_x, const Vec& rhs_y, const Vec& rhs_z, Vec& lhs_x, Vec& lhs_y,
              Vec& lhs_z) override {
@@ -101,7 +119,8 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int> {
     whole.segment(data.n, data.p) = rhs_y;
     whole.tail(data.m) = rhs_z;
     this->ordering.template perm<double>(permuted, whole);
-    solve_permuted(permuted);
+    if (stale_) refine(permuted);
+    else solve_permuted(permuted);
     this->ordering.template permt<double>(whole, permuted);
     lhs_x = whole.head(data.n);
     lhs_y = whole.segment(data.n, data.p);
@@ -110,7 +129,7 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int> {
 
  private:
   // The columns of the permuted system before `split` sparse, the rest dense.
-  DenseTailKkt(const Kkt& kkt, int split) : Kkt(kkt), split_(split) {
+  DenseTailKkt(const Kkt& kkt, int split, int threads) : Kkt(kkt), split_(split), threads_(threads) {
     int n = static_cast<int>(this->PKPt.cols());
     // The factor's columns from the split on (stored last) are the block's.
     this->ldlt.L_ind.conservativeResize(this->ldlt.L_cols[split]);
@@ -179,13 +198,99 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int> {
         f.D_inv[i] = 1.0 / d;
       }
     }
-    for (int j = 0; j < k; ++j)
-      for (int p = head_end_[j]; p < next_[j]; ++p) {
-        double weighted = f.L_vals[p] * f.D[j];
-        int column = f.L_ind[p] - k;
-        for (int q = p; q < next_[j]; ++q) tail_(f.L_ind[q] - k, column) -= f.L_vals[q] * weighted;
+    std::unique_ptr<ThreadTeam> team = team_for(n - k, threads_);
+    update_tail(team.get());
+    return dense_quasidefinite(tail_.data(), n - k, team.get());
+  }
+
+  // Takes each sparse column's entries in the dense end's rows (those of
+  // column j from head_end_[j] to next_[j], rows ascending) off the block:
+  // scattered single updates, a fifth of a factorisation's time where
+  // thousands of columns reach the block. Each member of `team` (may be
+  // null) takes a range of the block's columns, of about even area in its
+  // lower triangle.
+  void update_tail(ThreadTeam* team) {
+    const auto& f = this->ldlt;
+    const int k = split_, order = static_cast<int>(tail_.cols());
+    int members = team ? team->size() : 1;
+    std::vector<int> bound(members + 1, order);
+    bound[0] = 0;
+    double total = 0.5 * static_cast<double>(order) * (order + 1.0), done = 0.0;
+    for (int c = 0, m = 1; c < order && m < members; ++c) {
+      done += order - c;
+      if (done >= total * m / members) bound[m++] = c + 1;
+    }
+    auto update = [&](int member) {
+      const int from = bound[member] + k, to = bound[member + 1] + k;
+      for (int j = 0; j < k; ++j) {
+        int p = head_end_[j], end = next_[j];
+        while (p < end && f.L_ind[p] < from) ++p;
+        for (; p < end && f.L_ind[p] < to; ++p) {
+          double weighted = f.L_vals[p] * f.D[j];
+          double* column = tail_.col(f.L_ind[p] - k).data() - k;
+          for (int q = p; q < end; ++q) column[f.L_ind[q]] -= f.L_vals[q] * weighted;
+        }
       }
-    return dense_quasidefinite(tail_.data(), n - k, 1);
+    };
+    if (team) team->run(update);
+    else update(0);
+  }
+
+  // The permuted KKT matrix's values (its upper triangle by columns).
+  Eigen::Map<const Eigen::VectorXd> values() const {
+    return {this->PKPt.valuePtr(), static_cast<Eigen::Index>(this->PKPt.nonZeros())};
+  }
+
+  // Whether the KKT matrix differs from the one last factorised only on its
+  // diagonal, by at most kDiagonalMoved an entry: on a QP without inequality
+  // rows and bounds PIQP changes only its regularisation between iterations
+  // (by tenfold steps from 1e-6 and 1e-4), and the last factor, refined,
+  // solves the new system (refine).
+  bool only_diagonal_moved() const {
+    const auto& a = this->PKPt;
+    auto now = values();
+    if (factorised_values_.size() != now.size()) return false;
+    for (int j = 0; j < a.cols(); ++j)
+      for (int e = a.outerIndexPtr()[j]; e < a.outerIndexPtr()[j + 1]; ++e) {
+        double moved = std::abs(now[e] - factorised_values_[e]);
+        if (a.innerIndexPtr()[e] == j ? !(moved <= kDiagonalMoved) : moved != 0.0) return false;
+      }
+    return true;
+  }
+
+  // K x = b in place (b and x in the permuted order) by the last factor of a
+  // matrix that differs from K on its diagonal, refined: x += F^-1 (b - K x)
+  // until the residual is within kRefined of b's or K x's size. Where it is
+  // not after kRefinements steps, or a step fails to halve it, the next
+  // update factorises (the step taken with this x is then less exact, which
+  // PIQP's residuals, computed afresh each iteration, take in).
+  void refine(Vec& x) {
+    const auto& a = this->PKPt;
+    const int n = static_cast<int>(x.size());
+    Vec b = x, r(n);
+    solve_permuted(x);
+    double last = INFINITY;
+    for (int step = 0;; ++step) {
+      r = b;
+      double size = b.lpNorm<Eigen::Infinity>();
+      for (int j = 0; j < n; ++j)
+        for (int e = a.outerIndexPtr()[j]; e < a.outerIndexPtr()[j + 1]; ++e) {
+          int i = a.innerIndexPtr()[e];
+          double v = a.valuePtr()[e];
+          r[i] -= v * x[j];
+          if (i != j) r[j] -= v * x[i];
+        }
+      double left = r.lpNorm<Eigen::Infinity>();
+      size = std::max(size, (b - r).lpNorm<Eigen::Infinity>());
+      if (left <= kRefined * size) return;
+      if (step == kRefinements || !(left <= 0.5 * last)) {
+        refining_failed_ = true;
+        return;
+      }
+      last = left;
+      solve_permuted(r);
+      x += r;
+    }
   }
 
   // L D L' x = b in place, b and x in the permuted order.
@@ -200,7 +305,12 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int> {
       for (int p = f.L_cols[j]; p < next_[j]; ++p) x[j] -= f.L_vals[p] * x[f.L_ind[p]];
   }
 
-  int split_;
+  int split_, threads_;
+  // Whether the factor is that of an earlier matrix (solves refine), and
+  // whether a refinement fell short (the next update factorises); the
+  // values of the matrix last factorised, where that succeeded.
+  bool stale_ = false, refining_failed_ = false, factorised_ = false;
+  Eigen::VectorXd factorised_values_;
   Eigen::MatrixXd tail_;                        // the dense end: its factor once factorised
   std::vector<int> head_end_, next_;            // per sparse column: the end of its entries above the split, of all
   std::vector<int> flag_, pattern_, path_;      // a row's pattern

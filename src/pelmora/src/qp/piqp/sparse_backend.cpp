@@ -23,9 +23,10 @@ constexpr double kSecondsPerSetupEntry = 5e-7, kSecondsPerFactorEntry = 1e-9;
 // The seconds PIQP's first factorisation is foreseen to take, its KKT
 // solver made one that factorises the factor's dense end apart where that
 // pays (qp/piqp/dense_tail_kkt.h).
-double first_factorisation(std::unique_ptr<piqp::KKTSolverBase<double, int, piqp::PIQP_SPARSE>>& kkt) {
+double first_factorisation(std::unique_ptr<piqp::KKTSolverBase<double, int, piqp::PIQP_SPARSE>>& kkt,
+                            int threads) {
   double seconds = 0.0;
-  if (auto tail = piqp_run::DenseTailKkt::from(*kkt, seconds)) kkt = std::move(tail);
+  if (auto tail = piqp_run::DenseTailKkt::from(*kkt, seconds, threads)) kkt = std::move(tail);
   return seconds;
 }
 
@@ -47,7 +48,9 @@ QpAnswer piqp_sparse(const LinearForm& f, double tolerance, const QpBudget& budg
       return true;
     };
   }, kSecondsPerSetupEntry * f.entries() + kSecondsPerFactorEntry * 0.5 * std::pow(f.num_col() + f.num_row(), 2.0),
-  first_factorisation);
+  [&budget](std::unique_ptr<piqp::KKTSolverBase<double, int, piqp::PIQP_SPARSE>>& kkt) {
+    return first_factorisation(kkt, budget.threads);
+  });
 }
 
 }  // namespace pelmora::solve

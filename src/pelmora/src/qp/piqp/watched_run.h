@@ -181,6 +181,15 @@ class Watched : public Base {
   }
 };
 
+// A KKT solver that may keep its last factor for the next system
+// (qp/piqp/dense_tail_kkt.h): such an update is no factorisation, and the
+// next one is foreseen from the last one made.
+class KeepsFactor {
+ public:
+  virtual ~KeepsFactor() = default;
+  virtual bool kept_factor() const = 0;  // by the last update
+};
+
 // PIQP's KKT solver (of a back end whose matrices are `Kind`) that asks
 // `watch` before each factorisation and each solve, and during each
 // factorisation, which runs beside; `owner` is the solver object that holds
@@ -208,7 +217,7 @@ class WatchedKkt : public piqp::KKTSolverBase<double, int, Kind> {
     bool factorised = step_here_or_beside(foreseen, [kkt, &data, d, &x_reg, &z_reg, owner = owner_.lock()] {
       return kkt->update_scalings_and_factor(data, d, x_reg, z_reg);
     }, [this] { watch_.check(); }, kStopInterval);
-    watch_.after_factorising();
+    factorising_ended();
     return factorised;
   }
   void solve(const Data& data, const Vec& rhs_x, const Vec& rhs_y, const Vec& rhs_z, Vec& lhs_x, Vec& lhs_y,
@@ -230,6 +239,11 @@ class WatchedKkt : public piqp::KKTSolverBase<double, int, Kind> {
   void print_info() override { kkt_->print_info(); }
 
  private:
+  void factorising_ended() {
+    auto* keeps = dynamic_cast<const KeepsFactor*>(kkt_.get());
+    if (!keeps || !keeps->kept_factor()) watch_.after_factorising();
+  }
+
   std::unique_ptr<Base> kkt_;
   Watch& watch_;
   double first_guess_;

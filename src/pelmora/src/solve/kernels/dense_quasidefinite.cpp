@@ -28,10 +28,9 @@ bool factorise_square(DenseMap& a, Index first, Index end, Eigen::VectorXd& weig
 
 }  // namespace
 
-bool dense_quasidefinite(double* data, int order_of_a, int threads) {
+bool dense_quasidefinite(double* data, int order_of_a, ThreadTeam* team) {
   const Index k = order_of_a;
   DenseMap a(data, k, k);
-  std::unique_ptr<ThreadTeam> team = team_for(k, threads);
   Eigen::VectorXd weights(kPanel);
   for (Index first = 0; first < k; first += kPanel) {
     Index end = std::min(k, first + kPanel), width = end - first, rows = k - end;
@@ -44,10 +43,10 @@ bool dense_quasidefinite(double* data, int order_of_a, int threads) {
     auto solve_rows = [&](Index r0, Index r1) {
       if (r1 > r0) square.transpose().solveInPlace<Eigen::OnTheRight>(a.block(end + r0, first, r1 - r0, width));
     };
-    split_rows(rows, width, team.get(), solve_rows);
+    split_rows(rows, width, team, solve_rows);
     Eigen::MatrixXd weighted = a.block(end, first, rows, width);
     a.block(end, first, rows, width) *= weights.head(width).cwiseInverse().asDiagonal();
-    subtract_panel(a, first, end, weighted, team.get());
+    subtract_panel(a, first, end, weighted, team);
   }
   return true;
 }

@@ -7,12 +7,15 @@
 
 #include <Eigen/Core>
 
+#include "solve/kernels/thread_team.h"
+
 namespace pelmora::solve {
 
 // Factorises the matrix of order k held column-major in `a` (its lower
 // triangle is read, and overwritten with L below the diagonal and D on it).
 // False where a pivot is zero or not finite (the factor is then of no use).
-bool dense_quasidefinite(double* a, int k, int threads);
+// The panels' updates are shared among `team` (may be null: one thread).
+bool dense_quasidefinite(double* a, int k, ThreadTeam* team);
 
 // Solves L D L' x = b in place, with a factor made by dense_quasidefinite.
 void dense_quasidefinite_solve(const Eigen::MatrixXd& factor, Eigen::Ref<Eigen::VectorXd> x);
