@@ -112,13 +112,13 @@ constexpr double kFitFactorisation = 10.0;
 // bounds entered and left its active set, and it stalled or reached a
 // limit of 60 s. Where Q is moreover diagonal (qp/separable_dual.h), the
 // hand-over comes before a first factorisation foreseen past
-// kLongFactorisation, the dual over the rows first: it answered the
+// kDualFactorisation, the dual over the rows first: it answered the
 // separable QPs above in 0.2 s at 17,000 columns (PIQP's factorisation
 // foreseen at 1.4 s, PIQP 28 s), 0.3 s at 20,000 (PIQP 23 s) and 1.4 s at
 // 60,000; on the standard test set's QPs with a diagonal Q (none of them
 // foreseen past a second) it took up to 50 times PIQP's time (LISWET1:
 // 14 s, its rows' system ill-conditioned, against 0.3 s).
-constexpr double kResidualShare = 0.5, kLongerFactorisation = 5.0;
+constexpr double kResidualShare = 0.5, kLongerFactorisation = 5.0, kDualFactorisation = 1.0;
 
 struct Shape {
   double columns = 0, rows = 0, entries = 0;  // entries of Q's lower triangle
@@ -264,7 +264,7 @@ double proxqp_takes_over_past(const LinearForm& f) {
     return s.inequalities <= kManyInequalities ? kFitFactorisation : INFINITY;
   bool definite = f.hessian_definite && s.quadratic_columns == s.columns;
   if (!definite || equalities_fill(f, s)) return INFINITY;
-  return separable_dual_fits(f) ? kLongFactorisation : kLongerFactorisation;
+  return separable_dual_fits(f) ? kDualFactorisation : kLongerFactorisation;
 }
 
 std::vector<QpSolver> after_hand_over(const LinearForm& f, QpSolver piqp, double factorisation) {
