@@ -47,7 +47,7 @@ starts, index, value = (ctypes.c_int * 2)(0, 1), (ctypes.c_int * 2)(0, 0), (d * 
 col_value, col_dual, row_value, row_dual = (d * 2)(), (d * 2)(), (d * 1)(), (d * 1)()
 col_basis, row_basis, status = (ctypes.c_int * 2)(), (ctypes.c_int * 1)(), ctypes.c_int()
 other.Highs_lpCall.restype = ctypes.c_int
-rc = other.Highs_lpCall(2, 1, 2, 1, 1, 0.0, col_cost, col_lower, col_upper, row_lower, row_upper, starts, index,
+rc = other.Highs_lpCall(2, 1, 2, 1, 1, d(0.0), col_cost, col_lower, col_upper, row_lower, row_upper, starts, index,
                         value, col_value, col_dual, row_value, row_dual, col_basis, row_basis, ctypes.byref(status))
 print(json.dumps([m.Status, m.ObjVal, rc, status.value, col_value[0] + col_value[1] * 2]))
 """
