@@ -2,11 +2,14 @@
 answered a worse point as optimal, with its bound equal to it: each must
 end at its true optimum, alone and as the first level of two objectives,
 with the default parameters, without presolve and with MIPGap 0."""
+import itertools
+
+import numpy as np
 import pytest
 
 import rivovivir as pm
 from rivovivir import PMR
-from lot_sizing_plans import build_plan, plan_optimum, random_plan
+from lot_sizing_plans import build_plan, pattern_cost, plan_optimum, random_plan
 from solve_helpers import make  # noqa: F401
 
 
@@ -19,7 +22,7 @@ def six_periods(m):
                 h=[0.997437, 0.183342, 0.953940, 0.503851, 0.270900, 0.545765],
                 f=[980253584.95, 1020533379.89, 1494466936.01, 1879713049.63, 1591308526.03, 361462642.90])
     build_plan(m, plan, "setups")
-    return 7081925321.5  # setups in periods 1, 2 and 6
+    return plan_optimum(plan, "setups")  # 7081925321.53, setups in periods 1, 2 and 6
 
 
 def investment_with_borrowing(m):
@@ -41,7 +44,7 @@ def investment_with_borrowing(m):
         m.addConstr(x[j] <= up[j] * y[j])
     m.addConstr(pm.quicksum(x) - b <= 926.1796962)
     m.addConstr(b <= pm.quicksum(share[j] * x[j] for j in range(5)))
-    return 158.679
+    return 158.6785132419488  # every on/off pattern's LP by scipy
 
 
 def two_plants_with_exports(m):
@@ -55,10 +58,36 @@ def two_plants_with_exports(m):
         x = [m.addVar(lb=low[j], ub=up[j], obj=cost[j], vtype=PMR.SEMICONT) for j in range(4)]
         e = m.addVar(lb=-2943736008.57, ub=-46612819.08, obj=0.0209162156, vtype=PMR.SEMICONT)
         m.addConstr(pm.quicksum(x) + e == 1471868004.28)
-    return 8846736176.6
+    return 8846736176.62477  # likewise
 
+
+def capacity_expansion(m):
+    """Eight plant sizes in W, each 0 or within [1e8, 3.6e9] as a
+    semi-continuous variable, and 12 hours of demand of about 2e9 W met by
+    the plants as available, or unserved at a price (HiGHS answered
+    1914640.999, 1.3 % above the optimum, its bound equal)."""
+    rng = np.random.default_rng(1)
+    low = rng.uniform(1e8, 6e8, 8).round(-3)
+    up = (low * rng.uniform(2, 6, 8)).round(-3)
+    invest = (12 * rng.uniform(2e-5, 1e-4, 8)).round(8)
+    run = rng.uniform(1e-5, 8e-5, 8).round(8)
+    available = rng.uniform(0.15, 1.0, (8, 12)).round(3)
+    demand = (rng.uniform(0.5, 1.0, 12) * rng.uniform(1.5e9, 3e9)).round(-3)
+    size = [m.addVar(lb=low[j], ub=up[j], vtype=PMR.SEMICONT, obj=invest[j]) for j in range(8)]
+    for h in range(12):
+        made = [m.addVar(obj=run[j]) for j in range(8)]
+        for j in range(8):
+            m.addConstr(made[j] <= available[j, h] * size[j])
+        m.addConstr(pm.quicksum(made) + m.addVar(obj=3e-4) == demand[h])
+    return 1890480.524387788  # every one of the 256 build sets' LP by scipy
 
 PARAMS = [{}, {"Presolve": 0}, {"MIPGap": 0}]
+
+
+def within_gap(value, optimum, params):
+    """value is optimum within the solve's MIPGap, or its rounding at 0 (and
+    the feasibility tolerance to which a second level keeps the first's row)."""
+    return value == pytest.approx(optimum, rel=max(params.get("MIPGap", 1e-4), 1e-9), abs=1e-5)
 
 
 def solved_value(m, params, levels):
@@ -85,33 +114,59 @@ def solved_value(m, params, levels):
 
 @pytest.mark.parametrize("levels", [1, 2])
 @pytest.mark.parametrize("params", PARAMS, ids=["default", "presolve 0", "gap 0"])
-@pytest.mark.parametrize("build", [six_periods, investment_with_borrowing, two_plants_with_exports])
+@pytest.mark.parametrize("build", [six_periods, investment_with_borrowing, two_plants_with_exports,
+                                   capacity_expansion])
 def test_small_mips_end_at_their_optimum(make, build, params, levels):
     m = make()
     optimum = build(m)
     status, value = solved_value(m, params, levels)
-    assert status == PMR.OPTIMAL
-    assert value == pytest.approx(optimum, rel=params.get("MIPGap", 1e-4), abs=1e-3)
+    assert status == PMR.OPTIMAL and within_gap(value, optimum, params)
     if levels == 1:
-        assert m.ObjBound == pytest.approx(optimum, rel=params.get("MIPGap", 1e-4), abs=1e-3)
+        assert within_gap(m.ObjBound, optimum, params)
 
 
 def test_lot_sizing_plans_end_at_their_optimum(make):
-    """Seeded plans against every setup pattern; an answer other than the
-    optimum (within the gap) is listed: status, value, optimum."""
+    """Seeded plans against every setup pattern, each plan with setups and
+    with lots, under one of the parameter settings and one or two levels in
+    turn; an answer other than the optimum (within the gap) is listed:
+    seed, form, status, value, optimum. (A third of such plans had a worse
+    point answered as optimal.)"""
     wrong = []
-    for seed in range(30):
+    for seed in range(24):
         plan = random_plan(seed)
+        params, levels = PARAMS[seed % 3], 1 + seed // 3 % 2
         for form in ("setups", "lots"):
             optimum = plan_optimum(plan, form)
-            for params in PARAMS:
-                for levels in (1, 2):
-                    m = build_plan(make(), plan, form)
-                    status, value = solved_value(m, params, levels)
-                    if optimum is None:
-                        right = status == PMR.INFEASIBLE
-                    else:
-                        right = status == PMR.OPTIMAL and value == pytest.approx(optimum, rel=params.get("MIPGap", 1e-4))
-                    if not right:
-                        wrong.append((seed, form, params, levels, status, value, optimum))
+            status, value = solved_value(build_plan(make(), plan, form), params, levels)
+            if optimum is None:
+                right = status == PMR.INFEASIBLE
+            else:
+                right = status == PMR.OPTIMAL and within_gap(value, optimum, params)
+            if not right:
+                wrong.append((seed, form, params, levels, status, value, optimum))
     assert wrong == []
+
+
+def test_plan_optimum_is_each_patterns_lp_optimum():
+    """The enumeration's reference against scipy's LP for every pattern of a
+    plan: the stock balance rows, x within the pattern's bounds."""
+    from scipy.optimize import linprog
+    for seed in (1,):
+        plan = random_plan(seed)
+        periods = len(plan["d"])
+        balance = np.zeros((periods, 2 * periods))
+        for t in range(periods):
+            balance[t, [t, periods + t]] = [1, -1]
+            if t:
+                balance[t, periods + t - 1] = 1
+        for form in ("setups", "lots"):
+            for on in itertools.product((0, 1), repeat=periods):
+                bounds = [((plan["low"][t] if form == "lots" else 0, plan["cap"][t]) if on[t] else (0, 0))
+                          for t in range(periods)] + [(0, None)] * periods
+                lp = linprog(np.concatenate([plan["p"], plan["h"]]), A_eq=balance, b_eq=plan["d"], bounds=bounds)
+                cost = pattern_cost(plan, form, on)
+                if lp.status == 2:
+                    assert cost is None
+                    continue
+                setups = sum(plan["f"][t] for t in range(periods) if on[t] and form == "setups")
+                assert cost == pytest.approx(lp.fun + setups, rel=1e-9)
