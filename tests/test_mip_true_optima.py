@@ -129,8 +129,8 @@ def test_lot_sizing_plans_end_at_their_optimum(make):
     """Seeded plans against every setup pattern, each plan with setups and
     with lots, under one of the parameter settings and one or two levels in
     turn; an answer other than the optimum (within the gap) is listed:
-    seed, form, status, value, optimum. (A third of such plans had a worse
-    point answered as optimal.)"""
+    seed, form, status, value, optimum. (With HiGHS 1.15.1 about one answer
+    in six was a worse point answered as optimal.)"""
     wrong = []
     for seed in range(24):
         plan = random_plan(seed)
