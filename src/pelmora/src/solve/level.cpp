@@ -477,10 +477,14 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   // Kept as it is for models whose points the run without objective cannot
   // judge: lazy constraints come from a callback it does not show points to,
   // an outer approximation's point may break the quadratic constraints, and a
-  // quadratic objective stays in HiGHS's model.
-  if (out.highs_status == kHighsModelStatusUnboundedOrInfeasible && p.get_int(P_DualReductions) == 0 && !outer &&
-      !c.is_qp() && !s.submissions.lazy_allowed()) {
-    out.highs_status = tell_infeasible_from_unbounded(s, c, options, objectives);
+  // quadratic objective stays in HiGHS's model. With dual reductions on,
+  // HiGHS also leaves "infeasible or unbounded" on models that a feasible
+  // point shows unbounded: those are told so, an infeasible one keeps the
+  // answer that dual reductions allow.
+  if (out.highs_status == kHighsModelStatusUnboundedOrInfeasible && !outer && !c.is_qp() &&
+      !s.submissions.lazy_allowed()) {
+    int told = tell_infeasible_from_unbounded(s, c, options, objectives);
+    if (p.get_int(P_DualReductions) == 0 || told == kHighsModelStatusUnbounded) out.highs_status = told;
   }
   hold_indicators(s, c, p, objectives, options, time_left, out);
   return out;
