@@ -49,19 +49,20 @@ def from_data(c, rows, lb, ub, q):
     return lambda m: build(m, c, rows, lb, ub, q=q)
 
 
-# HiGHS's QP solver takes this positive definite Q for non-convex (no status).
-NOT_SET = from_data([-1, 3, 0, -1], [([-1, 0, -2, -3], ">", -1), ([3, 2, 0, 1], ">", -1), ([2, -3, -1, -3], "<", 3)],
-                    [-INF, -INF, -2, 0], [INF, 3, 5, 5],
-                    [[10, 8, 0, -8], [8, 16, -6, -4], [0, -6, 9, -3], [-8, -4, -3, 10]])
+# HiGHS's QP solver takes this positive semidefinite Q for non-convex and
+# answers no optimum: min 2x - y + (x + y)^2 over 3x + 2y <= 1 and
+# x + 4y <= 2; with s = x + y the optimum is at s = -3/2, x = -8/3.
+TAKEN_NONCONVEX = from_data([2, -1], [([-3, -2], ">", -1), ([1, 4], "<", 2)], [-INF, -INF], [INF, INF], [[1, 1], [1, 1]])
 # Stated so, optimal with NaN row activities and duals; scaled, solved.
 NAN_ROWS = from_data([0, 0, 3, -2, 5], [([-1, 0, -3, 3, 2], ">", 0), ([3, 4, -4, -1, -2], "<", 6),
                                         ([0, 1, -2, -3, 3], "<", 5), ([-1, -1, -2, 0, -3], "<", 5)],
                      [-INF, -3, -3, -INF, -INF], [10, 10, 10, INF, 4],
                      [[11, 0, 2, -8, -5], [0, 0, 0, 0, 0], [2, 0, 2, 0, 2], [-8, 0, 0, 17, 14], [-5, 0, 2, 14, 15]])
-# Optimal at -0.64, far from the optimum.
-WRONG_OPTIMUM = from_data([-2, 3, 2, 1], [([-1, -3, 0, 1], ">", 2), ([0, -2, -1, -3], ">", 0), ([0, -3, -2, 3], "<", 3)],
-                          [-2, -2, 0, -INF], [INF, 5, 3, INF],
-                          [[2, -1, -3, -1], [-1, 5, 3, 2], [-3, 3, 5, 2], [-1, 2, 2, 1]])
+# Stated in thousandths, HiGHS's QP solver calls optimal a point at -3.43,
+# far from the optimum: with y = 1000x, min -3y0 - 3y1 + 9(y0 - y1)^2 over
+# 3y0 + 4y1 >= 4 and y0 <= 4, the optimum -97/4 at y0 = 4, y0 - y1 = -1/6.
+WRONG_OPTIMUM = from_data([-3000, -3000], [([-3000, -4000], "<", -4)], [-INF, -INF], [0.004, INF],
+                          [[9e6, -9e6], [-9e6, 9e6]])
 # Stated so, HiGHS's QP solver cycles at -1.4 without end but for a limit;
 # scaled, it solves it.
 SINGULAR = from_data([0, 1, -2], [([2, -1, -1], ">", -3)], [-INF, -2, -INF], [5, INF, INF],
@@ -82,9 +83,9 @@ CAPPED = "HiGHS's QP solver reached its cap of iterations without an answer"
 @pytest.mark.parametrize("presolve", [-1, 0])
 @pytest.mark.parametrize("model, optimum, failure", [
     pytest.param(answered_unbounded, -2441 / 610, None, id="unbounded"),
-    pytest.param(NOT_SET, -14705 / 14208, "HiGHS's QP solver failed", id="not-set"),
+    pytest.param(TAKEN_NONCONVEX, -17 / 4, "HiGHS's QP solver failed", id="non-convex"),
     pytest.param(NAN_ROWS, -1977 / 512, None, id="nan"),
-    pytest.param(WRONG_OPTIMUM, -4909 / 1156, MISSES, id="wrong-optimum"),
+    pytest.param(WRONG_OPTIMUM, -97 / 4, MISSES, id="wrong-optimum"),
     pytest.param(SINGULAR, -29 / 4, None, id="singular"),
     pytest.param(cycling, 1865 / 162, CAPPED, id="cycling"),
 ])
@@ -109,9 +110,9 @@ def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failu
 
 
 def test_a_limit_that_stops_the_other_way_ends_the_solve_there(make):
-    # HiGHS's QP solver calls a point optimal after 12 iterations (with and
-    # without presolve) and the check that refutes it takes a few more;
-    # PIQP after it is stopped at the limit.
+    # HiGHS's QP solver calls a point optimal after 2 iterations (with and
+    # without presolve); PIQP after it is stopped at the limit, the solve
+    # then ending at most a few iterations beyond it.
     m = make(WRONG_OPTIMUM)
     m.Params.IterationLimit = 20
     lines = solved_with_log(m)
