@@ -70,10 +70,10 @@ SINGULAR = from_data([0, 1, -2], [([2, -1, -1], ">", -3)], [-INF, -2, -INF], [5,
 
 
 def cycling(m):
-    """HiGHS's QP solver cycles on this one without end but for a limit,
-    scaled too; the optimum is 1865/162."""
-    return build(m, [1, -4, -2, 4], [([2, 4, -4, 0], ">", -2)], [-INF, -INF, -3, 0], [INF, 10, 4, 10],
-                 q=[[-13, -7, 6, -3], [-7, -10, 6, 6], [6, 6, -4, -2], [-3, 6, -2, -10]], maximize=True)
+    """Stated in thousandths, HiGHS's QP solver cycles on this one to its
+    cap of iterations: with y = 1000x, min 4y0^2 - y1 over y0 <= 4y1 - 6,
+    y0 >= 0 and y1 in [-3, 4]; the optimum -4 at y0 = 0, y1 = 4."""
+    return build(m, [0, -1000], [([-1000, 4000], ">", 6)], [0, -0.003], [INF, 0.004], q=[[4e6, 0], [0, 0]])
 
 
 MISSES = "HiGHS's QP solver called optimal a point that misses the optimality conditions"
@@ -87,7 +87,7 @@ CAPPED = "HiGHS's QP solver reached its cap of iterations without an answer"
     pytest.param(NAN_ROWS, -1977 / 512, None, id="nan"),
     pytest.param(WRONG_OPTIMUM, -97 / 4, MISSES, id="wrong-optimum"),
     pytest.param(SINGULAR, -29 / 4, None, id="singular"),
-    pytest.param(cycling, 1865 / 162, CAPPED, id="cycling"),
+    pytest.param(cycling, -4, CAPPED, id="cycling"),
 ])
 def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failure, presolve):
     pace = Pace()
