@@ -156,7 +156,6 @@ def scipy_optimum(model):
 def test_random_convex_qps_agree_with_scipy():
     rng = np.random.default_rng(5)
     env = new_env(0)
-    solved_again = 0
     for k in range(300):
         model = random_qp(rng)
         status, _ = scipy_answer(model)
@@ -164,7 +163,7 @@ def test_random_convex_qps_agree_with_scipy():
                   model["ub"], q=model["q"], maximize=model["maximize"])
         try:
             m.Params.Presolve, m.Params.TimeLimit = k % 2 - 1, 1
-            solved_again += solved_another_way(solved_with_log(m))
+            m.optimize()
             if status != PMR.OPTIMAL:
                 assert m.Status in AGREEING[status], k
                 continue
@@ -174,8 +173,6 @@ def test_random_convex_qps_agree_with_scipy():
         finally:
             m.dispose()
     env.dispose()
-    # HiGHS's QP solver fails on a few of them.
-    assert solved_again >= 3
 
 
 def scaled(model, objective, columns):
@@ -187,11 +184,14 @@ def scaled(model, objective, columns):
 
 # HiGHS's QP solver keeps absolute tolerances and adds 1e-7 to Q's diagonal:
 # in these units it called optimal points far from the optimum (by half of
-# it on some), and answered NUMERIC or ran to the time limit on others.
-@pytest.mark.parametrize("objective, columns", [(1e-3, 1), (1, 1e3), (1, 1e-3)])
-def test_random_convex_qps_in_other_units_agree_with_scipy(objective, columns):
+# it on some), and answered NUMERIC or ran to the time limit on others. In
+# thousandths it fails on about a third of them (solved again: at least
+# `fewest_again`), where in the units they are drawn in it fails on hardly any.
+@pytest.mark.parametrize("objective, columns, fewest_again", [(1e-3, 1, 0), (1, 1e3, 10), (1, 1e-3, 0)])
+def test_random_convex_qps_in_other_units_agree_with_scipy(objective, columns, fewest_again):
     rng = np.random.default_rng(11)
     env = new_env(0)
+    solved_again = 0
     for k in range(100):
         model = random_qp(rng)
         status, _ = scipy_answer(model)
@@ -200,7 +200,7 @@ def test_random_convex_qps_in_other_units_agree_with_scipy(objective, columns):
                   other["ub"], q=other["q"], maximize=other["maximize"])
         try:
             m.Params.TimeLimit = 5
-            m.optimize()
+            solved_again += solved_another_way(solved_with_log(m))
             if status != PMR.OPTIMAL:
                 assert m.Status in AGREEING[status], k
                 continue
@@ -210,3 +210,4 @@ def test_random_convex_qps_in_other_units_agree_with_scipy(objective, columns):
         finally:
             m.dispose()
     env.dispose()
+    assert solved_again >= fewest_again
