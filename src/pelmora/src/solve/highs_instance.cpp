@@ -29,6 +29,11 @@ HighsInstance::RunOnThread::~RunOnThread() {
   std::vector<void*> released;
   released.swap(released_inside_runs());
   for (void* h : released) Highs_destroy(h);
+  // HiGHS keeps a scheduler with its worker threads for each thread that has
+  // run it, until that thread ends: a thread kept idle for later solves would
+  // hold them all the while. Its workers end with the outermost run, and the
+  // next run starts them with that run's thread count.
+  Highs_resetThreadScheduler(0);
 }
 
 HighsInstance::HighsInstance() : highs_(Highs_create()) {
