@@ -275,7 +275,8 @@ def equalities(n, seed):
 def module_model(d):
     """The model min 1/2 x'Qx + c'x over d's rows and bounds, and its MVar x."""
     m = pm.Model()
-    m.Params.OutputFlag = 0
+    m.Params.OutputFlag = 1
+    m.Params.LogToConsole = 0
     n = len(d["c"])
     x = m.addMVar(n, lb=d["lb"], ub=d["ub"])
     a = d["a"]
@@ -296,12 +297,23 @@ def by_module(d, limit=None):
     if limit is not None:
         m.Params.TimeLimit = limit
     start = time.perf_counter()
-    m.optimize()
+    m.optimize(keep_solver_line)
     took = time.perf_counter() - start
     if limit is not None and m.Status != pm.PMR.OPTIMAL:
         return took, f"status {m.Status}"
     assert m.Status == pm.PMR.OPTIMAL, m.Status
     return took, m.ObjVal
+
+
+# The log's last line naming the solver that ran (large families' table).
+last_solver_line = [""]
+
+
+def keep_solver_line(model, where):
+    if where == pm.PMR.Callback.MESSAGE:
+        line = model.cbGet(pm.PMR.Callback.MSG_STRING).strip()
+        if line.startswith("Solving the QP with") or " solved the QP in " in line:
+            last_solver_line[0] = line
 
 
 def by_proxqp(d):
@@ -477,14 +489,14 @@ def against_piqp_and_clarabel(args):
         value = runs["module"][0][1]
         cells = "".join(f"{t[k]:10.3f}" if k in solved_peers else f"{'failed':>10}" for k in ("piqp", "clarabel"))
         if isinstance(value, str):  # no optimum within the limit
-            print(f"{kind + ' ' + str(size):<22}{'>' + format(t['module'], '.0f'):>10}{cells}{'-':>8}  {value}",
-                  flush=True)
+            print(f"{kind + ' ' + str(size):<22}{'>' + format(t['module'], '.0f'):>10}{cells}{'-':>8}  {value}"
+                  f"  ({last_solver_line[0]})", flush=True)
             continue
         best = min([runs[k][0][1] for k in solved_peers] + [value])
         agree = abs(value - best) <= 1e-6 * max(1.0, abs(best))
         print(f"{kind + ' ' + str(size):<22}{t['module']:10.3f}{cells}{t['module'] / faster:8.2f}"
-              f"  {value:.9g}{'' if agree else ' (DIFFERS from ' + format(best, '.9g') + ')'}",
-              flush=True)
+              f"  {value:.9g}{'' if agree else ' (DIFFERS from ' + format(best, '.9g') + ')'}"
+              f"{'  (' + last_solver_line[0] + ')' if once else ''}", flush=True)
 
 
 if __name__ == "__main__":
