@@ -275,8 +275,7 @@ def equalities(n, seed):
 def module_model(d):
     """The model min 1/2 x'Qx + c'x over d's rows and bounds, and its MVar x."""
     m = pm.Model()
-    m.Params.OutputFlag = 1
-    m.Params.LogToConsole = 0
+    m.Params.OutputFlag = 0
     n = len(d["c"])
     x = m.addMVar(n, lb=d["lb"], ub=d["ub"])
     a = d["a"]
@@ -295,9 +294,13 @@ def by_module(d, limit=None):
     time `limit`, the status in place of the optimum where it is not OPTIMAL."""
     m, _ = module_model(d)
     if limit is not None:
-        m.Params.TimeLimit = limit
+        # The log's lines reach the callback (the small models' solves run without).
+        m.Params.OutputFlag, m.Params.LogToConsole, m.Params.TimeLimit = 1, 0, limit
     start = time.perf_counter()
-    m.optimize(keep_solver_line)
+    if limit is None:
+        m.optimize()
+    else:
+        m.optimize(keep_solver_line)
     took = time.perf_counter() - start
     if limit is not None and m.Status != pm.PMR.OPTIMAL:
         return took, f"status {m.Status}"
