@@ -263,7 +263,10 @@ double proxqp_takes_over_past(const LinearForm& f) {
   if (s.rows > 0 && s.residual_rows >= kResidualShare * s.rows)
     return s.inequalities <= kManyInequalities ? kFitFactorisation : INFINITY;
   bool definite = f.hessian_definite && s.quadratic_columns == s.columns;
-  if (!definite || equalities_fill(f, s)) return INFINITY;
+  // A diagonal Q without a square on range rows' slacks or a few other
+  // columns: the dual over the rows folds or keeps them aside.
+  if (!definite) return separable_dual_fits(f) ? kDualFactorisation : INFINITY;
+  if (equalities_fill(f, s)) return INFINITY;
   return separable_dual_fits(f) ? kDualFactorisation : kLongerFactorisation;
 }
 
@@ -327,6 +330,10 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
   if (is_piqp(solver) && phase_one && *phase_one)
     budget.no_point = [&](double seconds, bool& spent) {
       if (!*phase_one) return false;  // made in PIQP's first attempt
+      // More than its first moments' share: before a first factorisation foreseen long.
+      if (seconds >= QpBudget::kNoPointSeconds)
+        s.message(cat("PIQP's first factorisation is foreseen long: the rows and bounds alone are solved first, ",
+                      "for up to ", std::round(seconds * 10.0) / 10.0, " seconds\n"));
       rows = (*phase_one)(seconds, &spent);
       given += seconds;
       if (spent && given < QpBudget::kNoPointSeconds) return false;  // asked again later
