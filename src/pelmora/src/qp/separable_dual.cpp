@@ -25,6 +25,11 @@ constexpr double kRounding = 1e-12;
 constexpr double kShift = 1e-3, kInnerShare = 0.1;
 // The budget and the stop are asked every kAskEvery conjugate-gradient steps.
 constexpr int kAskEvery = 8;
+// Where the dual passes the objective's largest value over the bounds by
+// more than kPastLargest of it (at least 1), no point keeps the rows (the
+// dual of a QP without one grows without end): the budget's no_point is
+// asked, once.
+constexpr double kPastLargest = 1e-3;
 // Columns kept aside: at most kFewAside of the columns (each slows the
 // proximal rounds), with the least square of the others as their proximal
 // weight (the dual's systems stay as well scaled as they are). A round that
@@ -189,8 +194,7 @@ class Dual {
   using Clock = std::chrono::steady_clock;
 
   void ask() const {
-    if (std::chrono::duration<double>(Clock::now() - start_).count() >= budget_.seconds)
-      throw Stopped{QpAnswer::End::TimeLimit};
+    if (elapsed() >= budget_.seconds) throw Stopped{QpAnswer::End::TimeLimit};
     if (budget_.stop && budget_.stop()) throw Stopped{QpAnswer::End::Stopped};
   }
 
@@ -222,6 +226,41 @@ class Dual {
       }
       previous = moved;
     }
+    return QpAnswer::End::Failed;
+  }
+
+  double elapsed() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+  // The largest value over the bounds of the objective the dual is taken
+  // of (the columns kept aside with their proximal terms); INFINITY where
+  // it has none.
+  double largest_value() const {
+    double sum = 0.0;
+    for (int j = 0; j < n_; ++j) {
+      if (shape_.role[j] == Role::Slack) continue;
+      auto at = [&](double v) {
+        if (!infinite(v)) return (0.5 * q_[j] * v + cost_[j]) * v;
+        return q_[j] > 0.0 || (v > 0.0 ? cost_[j] > 0.0 : cost_[j] < 0.0) ? INFINITY : 0.0;
+      };
+      sum += std::max(at(f_.col_lower[j]), at(f_.col_upper[j]));
+    }
+    return sum;
+  }
+
+  // Where the dual's `value` passes `largest`: the budget's no_point, asked
+  // once (the rest of the budget given); throws where it answers.
+  void past_largest(double value, double largest) {
+    if (asked_no_point_ || !budget_.no_point || !(value > largest + kPastLargest * std::max(1.0, std::fabs(largest))))
+      return;
+    asked_no_point_ = true;
+    bool spent = false;
+    if (budget_.no_point(std::max(0.0, budget_.seconds - elapsed()), spent)) throw Stopped{QpAnswer::End::NoPoint};
+  }
+
+  // Where the steps stall: a QP without a point may be why, which the
+  // budget's no_point tells (asked once, as past_largest does).
+  QpAnswer::End failed() {
+    past_largest(INFINITY, 0.0);
     return QpAnswer::End::Failed;
   }
 
@@ -296,13 +335,14 @@ class Dual {
     std::vector<double> r(m_), z(m_), p(m_), mp(m_), t(n_), diag(m_);
     std::vector<char> free(m_);
     std::vector<Kind> face_trial(m_);
-    double value = at(y_, x_, w_, &d);
+    double value = at(y_, x_, w_, &d), largest = largest_value();
     for (int step = 0;; ++step) {
       ask();
+      past_largest(-value, largest);
       double residual = residual_at(y_, x_, g, face_);
       if (residual <= tolerance) return QpAnswer::End::Solved;
-      if (step >= kMostSteps || steps >= budget_.iterations)
-        return step >= kMostSteps ? QpAnswer::End::Failed : QpAnswer::End::IterationLimit;
+      if (steps >= budget_.iterations) return QpAnswer::End::IterationLimit;
+      if (step >= kMostSteps) return failed();
       ++steps;
       // Rows held at their bound: at (or within the residual of) it, the gradient pushing out.
       double near = std::min(1.0, residual), shift = kShift * near;
@@ -380,7 +420,7 @@ class Dual {
           }
         }
       }
-      if (!moved) return QpAnswer::End::Failed;
+      if (!moved) return failed();
       value = at(y_, x_, w_, &d);
     }
   }
@@ -396,6 +436,7 @@ class Dual {
   std::vector<int> index_;
   std::vector<double> value_, lower_, upper_;
   std::vector<Kind> kind_, face_;
+  bool asked_no_point_ = false;
   double weight_ = 1.0;  // of the columns kept aside
   std::vector<double> centre_;
   std::vector<double> y_, x_, w_;

@@ -22,7 +22,8 @@ bool separable_dual_fits(const LinearForm& f);
 // `tolerance`: the residual on the rows (their sides' violation and the
 // complementarity of their multipliers) at which the run ends. Ends Failed
 // where the steps stall; asks the budget's stop and seconds between
-// conjugate-gradient steps.
+// conjugate-gradient steps, and its no_point once where the dual passes
+// the objective's largest value over the bounds (NoPoint where it answers).
 QpAnswer separable_dual(const LinearForm& f, double tolerance, const QpBudget& budget);
 
 }  // namespace pelmora::solve

@@ -79,8 +79,8 @@ constexpr double kTypicalIterations = 25, kQuickRun = 0.25;
 // took 18 and 90.
 constexpr long kPaceJudgedAfter = 40;
 // Where the first factorisation is foreseen past kLongFirstFactorisation
-// seconds, the run of the rows and bounds alone (QpBudget::no_point) goes
-// before it, given the seconds of kTypicalIterations such factorisations:
+// seconds and the run does not hand over before it, the run of the rows
+// and bounds alone (QpBudget::no_point) goes before it, given the seconds of kTypicalIterations such factorisations:
 // PIQP tells a QP without a point only after tens of its iterations, each
 // as long, where the phase one proves it in about the time of an LP of the
 // same rows (an infeasible QP of 20,000 columns whose first factorisation
@@ -323,13 +323,13 @@ QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double t
     set_up = true;
     answer.factorisation = solver.watch_factorisations(watch, first_guess);
     answer.setting_out = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    if (answer.factorisation > kLongFirstFactorisation)
-      watch.ask_no_point(std::max(QpBudget::kNoPointSeconds, kTypicalIterations * answer.factorisation));
     if (answer.factorisation > budget.hand_over_past ||
         (budget.hand_over_when_stalled && answer.factorisation * kTypicalIterations > kQuickRun)) {
       answer.end = QpAnswer::End::Stalled;  // before its first iteration
       return answer;
     }
+    if (answer.factorisation > kLongFirstFactorisation)
+      watch.ask_no_point(std::max(QpBudget::kNoPointSeconds, kTypicalIterations * answer.factorisation));
     watch.judge_progress([&solver, tolerance] {
       const auto& info = solver.result().info;
       // PIQP's residuals keep its tolerance where absolute or relative ones
