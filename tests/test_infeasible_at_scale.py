@@ -40,8 +40,10 @@ def objective(n, quadratic, rng):
 
 
 # "coupled" and "diagonal": PIQP goes first, its first factorisation foreseen
-# past a second; it began its run (or handed a diagonal Q over to the dual
-# over the rows), its phase one given a second in all, and ran to TimeLimit.
+# past a second (about 2.6 s and 2 s here); it began its run (or handed a
+# diagonal Q over to the dual over the rows), its phase one given a second
+# in all, and ran to TimeLimit (the rows' phase one takes 2 to 10 s here).
+COUPLED, DIAGONAL = 8000, 16000
 @pytest.mark.parametrize("n, quadratic", [(12000, None), (8000, "twelfth"), (COUPLED, "coupled"),
                                           (DIAGONAL, "diagonal")], ids=["lp", "qp", "coupled-qp", "diagonal-qp"])
 def test_rows_without_a_point_are_proved_infeasible_promptly(make, n, quadratic):
