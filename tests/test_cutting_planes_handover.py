@@ -111,3 +111,64 @@ def test_a_cone_of_many_switched_items_goes_to_scip_first(make, seed):
     assert abs(m.ObjVal - optimum) <= m.Params.MIPGap * abs(optimum)
     assert "Solving with SCIP: columns switched by binaries within a ball or a cone\n" in lines
     assert not any(line.startswith(("Round ", "Solving MIP model")) for line in lines)
+
+
+# A sum of squares of free integers: one round leaves the relaxation's
+# epigraph open, so HiGHS's MIP runs answer unbounded. At the round limit
+# the loop follows no ray further and hands the model over, not calling a
+# bounded objective unbounded.
+def test_the_round_limit_hands_over_runs_still_answered_unbounded(make):
+    m = make()
+    target = np.array([1.00003, -2.00004, 3.00004])
+    x = m.addMVar(3, lb=-PMR.INFINITY, vtype=PMR.INTEGER)
+    m.setObjective((x - target) @ (x - target))
+    m.Params.BarIterLimit = 1
+    lines = solve_logged(m)
+    assert "Cutting planes stopped before converging: the round limit (BarIterLimit 1) was reached\n" in lines
+    assert any(line.startswith("Solving with SCIP") for line in lines)
+    assert m.Status == PMR.OPTIMAL
+    assert x.X.tolist() == [1.0, -2.0, 3.0]
+    assert m.ObjVal == pytest.approx(((target - np.round(target)) ** 2).sum(), rel=1e-6)
+
+
+# Units whose fuel cost a s + a x^2 / 2 + b x + f z is in perspective form,
+# x^2 <= s z (s without an upper bound), demand D met.
+LOW = [5250.0, 2350.0, 5290.0, 5710.0, 3100.0]
+HIGH = [24450.0, 10280.0, 23560.0, 20800.0, 15200.0]
+QUAD = [2.005e-06, 2.726e-06, 5.029e-07, 2.032e-06, 1.41e-06]
+LINEAR = [0.1254, 0.2295, 0.09895, 0.09213, 0.1102]
+FIXED = [403.3, 53.92, 243.8, 275.3, 188.6]
+DEMAND = 47948.5
+
+
+def perspective_units(m, units, scale, on=None):
+    """The outputs in units `scale` times smaller (x = scale x_0, s = scale^2
+    s_0: the same costs); `on` fixes the switches. Returns the optimum: for
+    each choice of units on, s = x^2 and the outputs meet at an equal
+    marginal cost, found by bisection."""
+    low, high = np.array(LOW[:units]) * scale, np.array(HIGH[:units]) * scale
+    a, b, f = np.array(QUAD[:units]) / scale**2, np.array(LINEAR[:units]) / scale, np.array(FIXED[:units])
+    z, x, s = m.addMVar(units, vtype=PMR.BINARY), m.addMVar(units, ub=high), m.addMVar(units)
+    m.addConstr(x.sum() == DEMAND * scale)
+    m.addConstr(x <= high * z)
+    m.addConstr(x >= low * z)
+    for i in range(units):
+        m.addConstr(x[i] * x[i] <= s[i] * z[i])
+    if on is not None:
+        z.LB = z.UB = on
+    m.setObjective(a @ s + 0.5 * (a * x) @ x + b @ x + f @ z)
+    best = np.inf
+    for choice in itertools.product([0, 1], repeat=units):
+        if on is not None and list(choice) != list(on):
+            continue
+        c = np.array(choice, dtype=bool)
+        if not low[c].sum() <= DEMAND * scale <= high[c].sum():
+            continue
+        outputs = lambda price: np.clip((price - b[c]) / (3 * a[c]), low[c], high[c])
+        cheap, dear = -1e3, 1e3
+        for _ in range(200):
+            price = (cheap + dear) / 2
+            cheap, dear = (price, dear) if outputs(price).sum() < DEMAND * scale else (cheap, price)
+        o = outputs(price)
+        best = min(best, (1.5 * a[c] * o * o + b[c] * o + f[c]).sum())
+    return best

@@ -177,7 +177,7 @@ std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const Mod
 }
 
 int read_status(ScipSession& s, const ScipLimits& limits, bool has_solution) {
-  if (s.gave_up()) return has_solution ? PMR_SUBOPTIMAL : PMR_NUMERIC;
+  if (s.gave_up() || s.stalled()) return has_solution ? PMR_SUBOPTIMAL : PMR_NUMERIC;
   // terminate, Ctrl-C or the host's stop that came where SCIP no longer
   // looked (at the end of its run, between polls): the run was still stopped.
   if (s.stop_reason() == StopReason::None && s.host.stop_everything_now())
