@@ -141,22 +141,17 @@ FIXED = [403.3, 53.92, 243.8, 275.3, 188.6]
 DEMAND = 47948.5
 
 
-def perspective_units(m, units, scale, on=None):
-    """The outputs in units `scale` times smaller (x = scale x_0, s = scale^2
-    s_0: the same costs); `on` fixes the switches. Returns the optimum: for
-    each choice of units on, s = x^2 and the outputs meet at an equal
-    marginal cost, found by bisection."""
-    low, high = np.array(LOW[:units]) * scale, np.array(HIGH[:units]) * scale
-    a, b, f = np.array(QUAD[:units]) / scale**2, np.array(LINEAR[:units]) / scale, np.array(FIXED[:units])
-    z, x, s = m.addMVar(units, vtype=PMR.BINARY), m.addMVar(units, ub=high), m.addMVar(units)
-    m.addConstr(x.sum() == DEMAND * scale)
-    m.addConstr(x <= high * z)
-    m.addConstr(x >= low * z)
-    for i in range(units):
-        m.addConstr(x[i] * x[i] <= s[i] * z[i])
-    if on is not None:
-        z.LB = z.UB = on
-    m.setObjective(a @ s + 0.5 * (a * x) @ x + b @ x + f @ z)
+def unit_data(units, scale):
+    """Bounds and costs of the first `units` units, the outputs in units
+    `scale` times smaller (x = scale x_0, s = scale^2 s_0: the same costs)."""
+    return (np.array(LOW[:units]) * scale, np.array(HIGH[:units]) * scale, np.array(QUAD[:units]) / scale**2,
+            np.array(LINEAR[:units]) / scale, np.array(FIXED[:units]))
+
+
+def cheapest(units, scale, on=None):
+    """The optimum over the choices of units on (only `on` where given): with
+    s = x^2 the outputs meet at an equal marginal cost, found by bisection."""
+    low, high, a, b, f = unit_data(units, scale)
     best = np.inf
     for choice in itertools.product([0, 1], repeat=units):
         if on is not None and list(choice) != list(on):
@@ -172,3 +167,48 @@ def perspective_units(m, units, scale, on=None):
         o = outputs(price)
         best = min(best, (1.5 * a[c] * o * o + b[c] * o + f[c]).sum())
     return best
+
+
+def perspective_units(m, units, scale, on=None):
+    """The model, its switches fixed at `on` where given."""
+    low, high, a, b, f = unit_data(units, scale)
+    z, x, s = m.addMVar(units, vtype=PMR.BINARY), m.addMVar(units, ub=high), m.addMVar(units)
+    m.addConstr(x.sum() == DEMAND * scale)
+    m.addConstr(x <= high * z)
+    m.addConstr(x >= low * z)
+    for i in range(units):
+        m.addConstr(x[i] * x[i] <= s[i] * z[i])
+    if on is not None:
+        z.LB = z.UB = on
+    m.setObjective(a @ s + 0.5 * (a * x) @ x + b @ x + f @ z)
+    return cheapest(units, scale, on)
+
+
+def perspective_outputs(m, units, scale, on):
+    """The units switched on alone, as a continuous QCP: x^2 <= s."""
+    low, high, a, b, f = (v[np.array(on, dtype=bool)] for v in unit_data(units, scale))
+    x, s = m.addMVar(len(low), lb=low, ub=high), m.addMVar(len(low))
+    m.addConstr(x.sum() == DEMAND * scale)
+    for i in range(len(low)):
+        m.addConstr(x[i] * x[i] <= s[i])
+    m.setObjective(a @ s + 0.5 * (a * x) @ x + b @ x + f.sum())
+    return cheapest(units, scale, on)
+
+
+# Outputs near 1e6 beside a square's bound s near 1e12 without bounds of its
+# own: handed to SCIP in a unit of 1, s was 1e-13 beside x in SCIP's rows
+# and its LP dropped it (its bound 15 % below the optimum, a worse point).
+@pytest.mark.parametrize("build, units, scale, on", [
+    (perspective_outputs, 4, 100.0, (1, 0, 1, 1)),
+    (perspective_units, 4, 100.0, (1, 0, 1, 1)),
+    (perspective_units, 4, 100.0, None),
+    (perspective_units, 5, 100.0, None),
+    (perspective_units, 5, 10.0, None),
+], ids=["qcp-1e6", "fixed-1e6", "4-units-1e6", "5-units-1e6", "5-units-1e5"])
+def test_squares_in_perspective_form_end_at_the_optimum(make, build, units, scale, on):
+    m = make()
+    optimum = build(m, units, scale, on)
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL
+    assert m.ObjVal == pytest.approx(optimum, rel=m.Params.MIPGap)
+    assert m.ObjBound <= optimum + 1e-9 * optimum
