@@ -254,10 +254,14 @@ def test_ill_conditioned_least_squares_end_optimal(make, tmp_path, seed, n):
     m.addConstr(1e6 * x.sum() <= 1e8)
     m.setObjective((a @ x - b) @ (a @ x - b))
     pace = Pace()
-    m.Params.TimeLimit = 300 * pace.before
+    # A guard against a search that runs on, far beyond the bound on the
+    # time below: that bound takes the slower pace of before and after the
+    # solve, and a limit from the pace before alone stopped solves on a
+    # machine whose load rose meanwhile.
+    m.Params.TimeLimit = 1000 * pace.before
     lines = solve_logged(m, tmp_path)
     assert "Solving with SCIP: a model in large units" in lines
-    assert m.Status == PMR.OPTIMAL, (m.Status, m.ObjBound, m.Runtime)
+    assert m.Status == PMR.OPTIMAL, (m.Status, m.ObjBound, m.Runtime, pace.seconds())
     best, at = fits_within(a, b, m.ObjVal + 1e-6, -50, 50)[0]
     assert m.ObjVal == pytest.approx(best, rel=1e-7) and m.ObjBound <= m.ObjVal + 1e-9 * best
     assert np.round(x.X).tolist() == list(at)

@@ -339,6 +339,11 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
     if (finer.results && (finer.results->status == PMR_OPTIMAL || d.sense * (value(finer) - value(a)) < 0.0)) {
       a = std::move(finer);
     } else {
+      // The first answer stands, with the tighter of the two bounds.
+      auto x = a.results->model_number.find(A_ObjVal);
+      bool tighter = finer.results && single && std::isfinite(finer.bound) &&
+                     solve::tighter_bound(a.bound, finer.bound, d.sense) != a.bound;
+      if (tighter && x != a.results->model_number.end()) record_bound(*a.results, d, finer.bound, &x->second, integer);
       a.results->model_number[A_Runtime] = host.seconds();
       a.results->model_number[A_IterCount] = host.iterations;
       a.results->model_number[A_NodeCount] = host.nodes;
