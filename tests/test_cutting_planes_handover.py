@@ -113,11 +113,11 @@ def test_a_cone_of_many_switched_items_goes_to_scip_first(make, seed):
     assert not any(line.startswith(("Round ", "Solving MIP model")) for line in lines)
 
 
-# A sum of squares of free integers: one round leaves the relaxation's
-# epigraph open, so HiGHS's MIP runs answer unbounded. At the round limit
-# the loop follows no ray further and hands the model over, not calling a
-# bounded objective unbounded.
-def test_the_round_limit_hands_over_runs_still_answered_unbounded(make):
+# A sum of squares of free integers near 0 at a round limit of 1: the loop
+# stops at it (also where its MIP runs are answered unbounded, with no round
+# left to follow their rays) and hands the model over, whose objective is
+# bounded.
+def test_free_integers_at_a_round_limit_of_one_are_handed_over(make):
     m = make()
     target = np.array([1.00003, -2.00004, 3.00004])
     x = m.addMVar(3, lb=-PMR.INFINITY, vtype=PMR.INTEGER)

@@ -154,8 +154,9 @@ Units choose_units(const ModelData& d, const reformulate::Reformulation& r, cons
   std::vector<double> known = sizes;
   for (int j = 0; j < n; ++j)
     if (d.vars.type[j] != 'C' && d.vars.type[j] != 'S') {
-      auto [lo, up] = solve::column_bounds(d.vars, j);
-      known[j] = std::max(std::fabs(lo), std::fabs(up)) < PMR_INFINITY ? std::max(std::fabs(lo), std::fabs(up)) : 0.0;
+      auto [lo, up] = solve::column_bounds(d.vars, j);  // a binary's in [0, 1]
+      double far = std::max(std::fabs(lo), std::fabs(up));
+      known[j] = far < PMR_INFINITY ? far : 0.0;
     }
   std::vector<double> squared = quadratic_reach(d, known);
   for (int j = 0; j < n; ++j) {
