@@ -393,6 +393,9 @@ def test_a_quadratic_level_takes_about_the_time_of_its_qp_alone(make, case):
             by_barrier(m.getMultiobjEnv(0))
 
     m, x, took = timed_model(levels)
+    # The QP alone is timed before and after the levels: the slower of the
+    # two stands for the machine's pace while the levels ran.
+    alone_took = max(alone_took, timed_model(closest)[2])
     assert m.ObjVal == pytest.approx(by_hand.ObjVal, rel=1e-7)
     assert np.abs(x.X - np.array(by_hand.getAttr("X", by_hand.getVars()))).max() < 1e-4
     for c, value in allowed:
