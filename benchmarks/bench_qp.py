@@ -40,12 +40,30 @@ Models (seeded, built as numpy and scipy arrays):
                normal, -10 <= x <= 10, n/2 rows <= uniform in [0, 1] of four
                normal entries at random columns and a budget row sum x = 1;
                n = 20000 (any factor of the KKT system fills in)
+  separable-gap n  min x'Dx + 3 c'x, D diagonal uniform in [0.5, 5] but for
+               one column without a square, -2 <= x <= 2, n/2 random rows of
+               four normal entries on average <= A u + 0.3 for u uniform in
+               [-1, 1]; n = 20000, 60000
+  separable-range n  the same with D's every entry set, each row a range of
+               sides A u - r1 and A u + r2, r1 and r2 uniform in [0.1, 1]; n
+               = 20000, 60000
+  coupled n    min x'Qx + c'x, Q = B'B + 0.1 I with B random n x n of three
+               normal entries a column on average, n/2 random rows of five
+               normal entries on average <= A u + r (u uniform in [-1, 1], r
+               in [0, 1]), x free; n = 20000, 60000
+  singular-box n  min 1/2 x'B'Bx + c'x over -1 <= x <= 1, B random n/2 x n of
+               three normal entries a row on average (Q singular, a fifth of
+               the columns outside it); n = 20000, 60000
   equalities n min 1/2 x'Qx + c'x, Q = F'F + 0.01 I with two normal entries
                per row of F, 29n/53 equality rows of four entries uniform in
                [-1, 1] at random columns, six of them sums of two others,
                sides A x0 for a point x0 within the bounds, 30 % of the
                columns in [0, 10] and the rest free, c normal; n = 5300
                (PIQP's factor ends in a dense block of some 2,000 columns)
+
+The families at 20,000 columns and more run only against PIQP and Clarabel
+(--peers piqp,clarabel), once each, the module with TimeLimit --limit: a
+run that ends without its optimum shows its status instead of its seconds.
 
 The peers live in a separate virtual environment (benchmarks/README.md):
     /work/benchenv/bin/python benchmarks/bench_qp.py [--repeat 3] [--highs-limit 60]
@@ -210,6 +228,44 @@ def separable(n, seed):
                 upper=np.r_[rng.uniform(0, 1, m), 1.0], lb=np.full(n, -10.0), ub=np.full(n, 10.0), dense=False)
 
 
+def random_rows(rng, m, n, per_row):
+    """m rows of `per_row` normal entries on average at random columns."""
+    return sp.random(m, n, density=per_row / n, random_state=rng, data_rvs=rng.standard_normal, format="csr")
+
+
+def separable_gap(n, seed, ranges=False):
+    rng = np.random.default_rng(seed)
+    q = rng.uniform(0.5, 5, n)
+    if not ranges:
+        q[7] = 0.0
+    a = random_rows(rng, n // 2, n, 4.0)
+    middle = a @ rng.uniform(-1, 1, n)
+    lower = middle - rng.uniform(0.1, 1, n // 2) if ranges else np.full(n // 2, -np.inf)
+    upper = middle + (rng.uniform(0.1, 1, n // 2) if ranges else 0.3)
+    return dict(q=sp.diags(2 * q).tocsc(), c=3 * rng.standard_normal(n), a=a, lower=lower, upper=upper,
+                lb=np.full(n, -2.0), ub=np.full(n, 2.0), dense=False)
+
+
+def separable_range(n, seed):
+    return separable_gap(n, seed, ranges=True)
+
+
+def coupled(n, seed):
+    rng = np.random.default_rng(seed)
+    b = random_rows(rng, n, n, 3.0)
+    a = random_rows(rng, n // 2, n, 5.0)
+    upper = a @ rng.uniform(-1, 1, n) + rng.uniform(0, 1, n // 2)
+    return dict(q=(2 * (b.T @ b) + 0.2 * sp.eye(n)).tocsc(), c=rng.standard_normal(n), a=a,
+                lower=np.full(n // 2, -np.inf), upper=upper, lb=np.full(n, -np.inf), ub=np.full(n, np.inf), dense=False)
+
+
+def singular_box(n, seed):
+    rng = np.random.default_rng(seed)
+    b = random_rows(rng, n // 2, n, 3.0)
+    return dict(q=(b.T @ b).tocsc(), c=rng.standard_normal(n), a=sp.csr_matrix((0, n)), lower=np.zeros(0),
+                upper=np.zeros(0), lb=-np.ones(n), ub=np.ones(n), dense=False)
+
+
 def equalities(n, seed):
     # The test suite's model (tests/large_qp_helpers.py), its rows' sides as bounds.
     d = random_equalities(n, seed)
@@ -233,14 +289,34 @@ def module_model(d):
     return m, x
 
 
-def by_module(d):
-    """Seconds of optimize() and the optimum (min 1/2 x'Qx + c'x)."""
+def by_module(d, limit=None):
+    """Seconds of optimize() and the optimum (min 1/2 x'Qx + c'x); with a
+    time `limit`, the status in place of the optimum where it is not OPTIMAL."""
     m, _ = module_model(d)
+    if limit is not None:
+        # The log's lines reach the callback (the small models' solves run without).
+        m.Params.OutputFlag, m.Params.LogToConsole, m.Params.TimeLimit = 1, 0, limit
     start = time.perf_counter()
-    m.optimize()
+    if limit is None:
+        m.optimize()
+    else:
+        m.optimize(keep_solver_line)
     took = time.perf_counter() - start
+    if limit is not None and m.Status != pm.PMR.OPTIMAL:
+        return took, f"status {m.Status}"
     assert m.Status == pm.PMR.OPTIMAL, m.Status
     return took, m.ObjVal
+
+
+# The log's last line naming the solver that ran (large families' table).
+last_solver_line = [""]
+
+
+def keep_solver_line(model, where):
+    if where == pm.PMR.Callback.MESSAGE:
+        line = model.cbGet(pm.PMR.Callback.MSG_STRING).strip()
+        if line.startswith("Solving the QP with") or " solved the QP in " in line:
+            last_solver_line[0] = line
 
 
 def by_proxqp(d):
@@ -348,6 +424,12 @@ MODELS = [("sparse", 1000, sparse_family), ("sparse", 3000, sparse_family), ("sp
           ("rank-one", 1371, rank_one), ("svm", 1000, svm), ("covariance", 200, covariance), ("box", 2500, box),
           ("lasso", 1000, lasso), ("least-squares", 5000, least_squares), ("nnls", 3000, nnls),
           ("separable", 20000, separable), ("equalities", 5300, equalities)]
+# Solved once each, against PIQP and Clarabel alone (HiGHS's QP solver and
+# ProxQP take far longer there).
+LARGE_MODELS = [(kind, size, make) for kind, make in [("separable-gap", separable_gap),
+                                                      ("separable-range", separable_range), ("coupled", coupled),
+                                                      ("singular-box", singular_box)]
+                for size in (20000, 60000)]
 TARGETS = {("sparse", 1000): 0.5, ("sparse", 3000): 10.0}
 # Runs of each side go on until they took RUN_FOR seconds, MOST_RUNS at most.
 RUN_FOR, MOST_RUNS = 1.0, 50
@@ -359,6 +441,8 @@ def main():
     parser.add_argument("--highs-limit", type=float, default=60.0)
     parser.add_argument("--peers", default="proxqp,highs", help="proxqp,highs or piqp,clarabel")
     parser.add_argument("--only", default=None, help="model kinds, comma-separated")
+    parser.add_argument("--limit", type=float, default=600.0, help="the module's TimeLimit on the large families")
+    parser.add_argument("--sizes", default=None, help="sizes of the large families, comma-separated")
     args = parser.parse_args()
     if args.peers == "piqp,clarabel":
         return against_piqp_and_clarabel(args)
@@ -386,28 +470,36 @@ def main():
 
 def against_piqp_and_clarabel(args):
     """Each model through the module, PIQP and Clarabel, in turn until each
-    side has run about a second: the medians and the ratio module / faster
-    peer (target 3)."""
-    print(f"{'model':<20}{'module':>10}{'PIQP':>10}{'Clarabel':>10}{'ratio':>8}  optimum")
-    for kind, size, make in MODELS:
+    side has run about a second (the large families once): the medians and
+    the ratio module / faster peer (target 3)."""
+    print(f"{'model':<22}{'module':>10}{'PIQP':>10}{'Clarabel':>10}{'ratio':>8}  optimum")
+    sizes = None if args.sizes is None else {int(size) for size in args.sizes.split(",")}
+    large = [model for model in LARGE_MODELS if sizes is None or model[1] in sizes]
+    for kind, size, make in MODELS + large:
         if args.only and kind not in args.only.split(","):
             continue
+        once = (kind, size, make) in large
         d = make(size, 7)
         runs = {"module": [], "piqp": [], "clarabel": []}
-        while len(runs["module"]) < MOST_RUNS and (len(runs["module"]) < args.repeat or
-                                                   sum(t for t, _ in runs["module"]) < RUN_FOR):
-            runs["module"].append(by_module(d))
+        while len(runs["module"]) < (1 if once else MOST_RUNS) and (
+                len(runs["module"]) < (1 if once else args.repeat) or sum(t for t, _ in runs["module"]) < RUN_FOR):
+            runs["module"].append(by_module(d, args.limit if once else None))
             runs["piqp"].append(by_piqp(d))
             runs["clarabel"].append(by_clarabel(d))
         t = {k: statistics.median(took for took, _ in v) for k, v in runs.items()}
         solved_peers = [k for k in ("piqp", "clarabel") if runs[k][0][1] is not None]
         faster = min(t[k] for k in solved_peers) if solved_peers else float("nan")
-        best = min([runs[k][0][1] for k in solved_peers] + [runs["module"][0][1]])
-        agree = abs(runs["module"][0][1] - best) <= 1e-6 * max(1.0, abs(best))
-        cells = "".join(f"{t[k]:10.3f}" if runs[k][0][1] is not None else f"{'failed':>10}" for k in ("piqp", "clarabel"))
-        print(f"{kind + ' ' + str(size):<20}{t['module']:10.3f}{cells}{t['module'] / faster:8.2f}"
-              f"  {runs['module'][0][1]:.9g}{'' if agree else ' (DIFFERS from ' + format(best, '.9g') + ')'}",
-              flush=True)
+        value = runs["module"][0][1]
+        cells = "".join(f"{t[k]:10.3f}" if k in solved_peers else f"{'failed':>10}" for k in ("piqp", "clarabel"))
+        if isinstance(value, str):  # no optimum within the limit
+            print(f"{kind + ' ' + str(size):<22}{'>' + format(t['module'], '.0f'):>10}{cells}{'-':>8}  {value}"
+                  f"  ({last_solver_line[0]})", flush=True)
+            continue
+        best = min([runs[k][0][1] for k in solved_peers] + [value])
+        agree = abs(value - best) <= 1e-6 * max(1.0, abs(best))
+        print(f"{kind + ' ' + str(size):<22}{t['module']:10.3f}{cells}{t['module'] / faster:8.2f}"
+              f"  {value:.9g}{'' if agree else ' (DIFFERS from ' + format(best, '.9g') + ')'}"
+              f"{'  (' + last_solver_line[0] + ')' if once else ''}", flush=True)
 
 
 if __name__ == "__main__":

@@ -242,3 +242,26 @@ def residual_fit(rows, n, seed):
     return dict(q=sp.diags(np.r_[np.zeros(n), np.full(rows, 2.0)]).tocsr(), c=np.zeros(n + rows),
                 a=sp.hstack([a, -sp.eye(rows)]).tocsr(), sense="=", b=b, lb=np.full(n + rows, -np.inf),
                 ub=np.full(n + rows, np.inf))
+
+
+def separable_aside(n, seed, without_square=(7,), ranges=False):
+    """min sum q_j x_j^2 + c'x over -2 <= x <= 2 and n/2 random rows (four
+    normal entries a row on average) around a point x0 within the bounds:
+    A x <= A x0 + 0.3, or with `ranges` A x0 - U(0, 0.5) <= A x <= A x0 +
+    U(0, 0.5) written as A x - s = 0 over columns s bounded so, as range
+    rows are held; q_j in [0.5, 5], 0 on the columns `without_square`; c
+    normal times 3. The random rows fill any factor of the KKT system in."""
+    rng = np.random.default_rng(seed)
+    m = n // 2
+    q = rng.uniform(0.5, 5, n)
+    q[list(without_square)] = 0.0
+    a = sp.random(m, n, density=4.0 / n, random_state=rng, data_rvs=rng.standard_normal, format="csr")
+    reach = a @ rng.uniform(-1, 1, n)
+    c = 3 * rng.standard_normal(n)
+    if not ranges:
+        return dict(q=sp.diags(2 * q).tocsr(), c=c, a=a, sense="<", b=reach + 0.3, lb=np.full(n, -2.0),
+                    ub=np.full(n, 2.0))
+    return dict(q=sp.diags(np.r_[2 * q, np.zeros(m)]).tocsr(), c=np.r_[c, np.zeros(m)],
+                a=sp.hstack([a, -sp.eye(m)]).tocsr(), sense="=", b=np.zeros(m),
+                lb=np.r_[np.full(n, -2.0), reach - rng.uniform(0, 0.5, m)],
+                ub=np.r_[np.full(n, 2.0), reach + rng.uniform(0, 0.5, m)])

@@ -111,3 +111,104 @@ def test_a_cone_of_many_switched_items_goes_to_scip_first(make, seed):
     assert abs(m.ObjVal - optimum) <= m.Params.MIPGap * abs(optimum)
     assert "Solving with SCIP: columns switched by binaries within a ball or a cone\n" in lines
     assert not any(line.startswith(("Round ", "Solving MIP model")) for line in lines)
+
+
+# A sum of squares of free integers near 0 at a round limit of 1: the loop
+# stops at it (also where its MIP runs are answered unbounded, with no round
+# left to follow their rays) and hands the model over, whose objective is
+# bounded.
+def test_free_integers_at_a_round_limit_of_one_are_handed_over(make):
+    m = make()
+    target = np.array([1.00003, -2.00004, 3.00004])
+    x = m.addMVar(3, lb=-PMR.INFINITY, vtype=PMR.INTEGER)
+    m.setObjective((x - target) @ (x - target))
+    m.Params.BarIterLimit = 1
+    lines = solve_logged(m)
+    assert "Cutting planes stopped before converging: the round limit (BarIterLimit 1) was reached\n" in lines
+    assert any(line.startswith("Solving with SCIP") for line in lines)
+    assert m.Status == PMR.OPTIMAL
+    assert x.X.tolist() == [1.0, -2.0, 3.0]
+    assert m.ObjVal == pytest.approx(((target - np.round(target)) ** 2).sum(), rel=1e-6)
+
+
+# Units whose fuel cost a s + a x^2 / 2 + b x + f z is in perspective form,
+# x^2 <= s z (s without an upper bound), demand D met.
+LOW = [5250.0, 2350.0, 5290.0, 5710.0, 3100.0]
+HIGH = [24450.0, 10280.0, 23560.0, 20800.0, 15200.0]
+QUAD = [2.005e-06, 2.726e-06, 5.029e-07, 2.032e-06, 1.41e-06]
+LINEAR = [0.1254, 0.2295, 0.09895, 0.09213, 0.1102]
+FIXED = [403.3, 53.92, 243.8, 275.3, 188.6]
+DEMAND = 47948.5
+
+
+def unit_data(units, scale):
+    """Bounds and costs of the first `units` units, the outputs in units
+    `scale` times smaller (x = scale x_0, s = scale^2 s_0: the same costs)."""
+    return (np.array(LOW[:units]) * scale, np.array(HIGH[:units]) * scale, np.array(QUAD[:units]) / scale**2,
+            np.array(LINEAR[:units]) / scale, np.array(FIXED[:units]))
+
+
+def cheapest(units, scale, on=None):
+    """The optimum over the choices of units on (only `on` where given): with
+    s = x^2 the outputs meet at an equal marginal cost, found by bisection."""
+    low, high, a, b, f = unit_data(units, scale)
+    best = np.inf
+    for choice in itertools.product([0, 1], repeat=units):
+        if on is not None and list(choice) != list(on):
+            continue
+        c = np.array(choice, dtype=bool)
+        if not low[c].sum() <= DEMAND * scale <= high[c].sum():
+            continue
+        outputs = lambda price: np.clip((price - b[c]) / (3 * a[c]), low[c], high[c])
+        cheap, dear = -1e3, 1e3
+        for _ in range(200):
+            price = (cheap + dear) / 2
+            cheap, dear = (price, dear) if outputs(price).sum() < DEMAND * scale else (cheap, price)
+        o = outputs(price)
+        best = min(best, (1.5 * a[c] * o * o + b[c] * o + f[c]).sum())
+    return best
+
+
+def perspective_units(m, units, scale, on=None):
+    """The model, its switches fixed at `on` where given."""
+    low, high, a, b, f = unit_data(units, scale)
+    z, x, s = m.addMVar(units, vtype=PMR.BINARY), m.addMVar(units, ub=high), m.addMVar(units)
+    m.addConstr(x.sum() == DEMAND * scale)
+    m.addConstr(x <= high * z)
+    m.addConstr(x >= low * z)
+    for i in range(units):
+        m.addConstr(x[i] * x[i] <= s[i] * z[i])
+    if on is not None:
+        z.LB = z.UB = on
+    m.setObjective(a @ s + 0.5 * (a * x) @ x + b @ x + f @ z)
+    return cheapest(units, scale, on)
+
+
+def perspective_outputs(m, units, scale, on):
+    """The units switched on alone, as a continuous QCP: x^2 <= s."""
+    low, high, a, b, f = (v[np.array(on, dtype=bool)] for v in unit_data(units, scale))
+    x, s = m.addMVar(len(low), lb=low, ub=high), m.addMVar(len(low))
+    m.addConstr(x.sum() == DEMAND * scale)
+    for i in range(len(low)):
+        m.addConstr(x[i] * x[i] <= s[i])
+    m.setObjective(a @ s + 0.5 * (a * x) @ x + b @ x + f.sum())
+    return cheapest(units, scale, on)
+
+
+# Outputs near 1e6 beside a square's bound s near 1e12 without bounds of its
+# own: handed to SCIP in a unit of 1, s was 1e-13 beside x in SCIP's rows
+# and its LP dropped it (its bound 15 % below the optimum, a worse point).
+@pytest.mark.parametrize("build, units, scale, on", [
+    (perspective_outputs, 4, 100.0, (1, 0, 1, 1)),
+    (perspective_units, 4, 100.0, (1, 0, 1, 1)),
+    (perspective_units, 4, 100.0, None),
+    (perspective_units, 5, 100.0, None),
+    (perspective_units, 5, 10.0, None),
+], ids=["qcp-1e6", "fixed-1e6", "4-units-1e6", "5-units-1e6", "5-units-1e5"])
+def test_squares_in_perspective_form_end_at_the_optimum(make, build, units, scale, on):
+    m = make()
+    optimum = build(m, units, scale, on)
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL
+    assert m.ObjVal == pytest.approx(optimum, rel=m.Params.MIPGap)
+    assert m.ObjBound <= optimum + 1e-9 * optimum

@@ -25,7 +25,27 @@ def rows(m, a, b):
     return x
 
 
-@pytest.mark.parametrize("n, quadratic", [(12000, False), (8000, True)], ids=["lp", "qp"])
+def objective(n, quadratic, rng):
+    """Q of the case `quadratic`: none; over a twelfth of the columns; B'B +
+    0.1 I with three normal entries a column of B (its factor fills in);
+    diagonal."""
+    if not quadratic:
+        return sp.csr_matrix((n, n))
+    if quadratic == "twelfth":
+        return sp.diags((np.arange(n) < n // 12).astype(float))
+    if quadratic == "coupled":
+        b = sp.random(n, n, density=3.0 / n, random_state=1, data_rvs=rng.standard_normal)
+        return (b.T @ b + 0.1 * sp.eye(n)).tocsr()
+    return sp.diags(rng.uniform(0.5, 2, n)).tocsr()
+
+
+# "coupled" and "diagonal": PIQP goes first, its first factorisation foreseen
+# past a second (about 2.6 s and 2 s here); it began its run (or handed a
+# diagonal Q over to the dual over the rows), its phase one given a second
+# in all, and ran to TimeLimit (the rows' phase one takes 2 to 10 s here).
+COUPLED, DIAGONAL = 8000, 16000
+@pytest.mark.parametrize("n, quadratic", [(12000, None), (8000, "twelfth"), (COUPLED, "coupled"),
+                                          (DIAGONAL, "diagonal")], ids=["lp", "qp", "coupled-qp", "diagonal-qp"])
 def test_rows_without_a_point_are_proved_infeasible_promptly(make, n, quadratic):
     rng = np.random.default_rng(0)
     a = sp.random(n // 2, n, density=4.0 / n, random_state=0, format="csr")
@@ -43,8 +63,7 @@ def test_rows_without_a_point_are_proved_infeasible_promptly(make, n, quadratic)
     m = make()
     x = rows(m, a, b)
     m.addConstr(x.sum() >= 1.001 * most.ObjVal)
-    q = sp.diags((np.arange(n) < n // 12).astype(float)) if quadratic else sp.csr_matrix((n, n))
-    m.setMObjective(0.5 * q, rng.standard_normal(n), 0.0)
+    m.setMObjective(0.5 * objective(n, quadratic, rng), rng.standard_normal(n), 0.0)
     m.Params.InfUnbdInfo = 1
     m.Params.TimeLimit = LIMIT * reference
     m.optimize()

@@ -20,8 +20,11 @@ import pytest
 
 from rivovivir import PMR
 from solve_helpers import make, solved_with_log  # noqa: F401
-from large_qp_helpers import box_qp, kkt, lasso, objective, residual_fit, separable, solved, svm_dual
+from large_qp_helpers import (box_qp, build, kkt, lasso, objective, residual_fit, separable, separable_aside, solved,
+                              svm_dual)
 from pace_helpers import Pace
+from qp_conditions import assert_optimal, qp
+from qp_conditions import build as build_ranges
 
 
 def timed(d):
@@ -215,6 +218,48 @@ def test_piqp_hands_a_separable_qp_over_where_its_rows_fill_its_factor_in(couple
                for line in lines), lines
 
 
+def handed_to_the_dual(m, limit):
+    """The log of m solved within `limit` seconds (PIQP's run takes a minute
+    or more), the dual over the rows having taken over from it and solved it."""
+    m.Params.TimeLimit = limit
+    lines = solved_with_log(m)
+    assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1), lines
+    assert any(line.startswith("PIQP's first factorisation is foreseen to take") and
+               line.endswith("the dual over the rows takes over") for line in lines), lines
+    assert any(line.startswith("The dual over the rows solved the QP") for line in lines), lines
+    return lines
+
+
+# A separable QP of 30,000 columns and 15,000 random rows, whose first
+# factorisation PIQP foresees past a second: the dual over the rows answers
+# it in about a second, where PIQP's factorisations take seconds each. It
+# did not take a column without a square (PIQP ran then, to TimeLimit
+# without a point): one among the columns is kept aside by a proximal term;
+# a range row's slack (addRange makes one) is folded into its row, whose
+# multiplier's side follows its sign.
+
+
+def test_the_dual_over_the_rows_keeps_a_column_without_a_square_aside(make):
+    pace = Pace()
+    d = separable_aside(30000, 1)
+    m = build(make(), d)
+    handed_to_the_dual(m, 30 * pace.before)
+    residual, wrong, violation, gap = kkt(m, d)
+    assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
+
+
+def test_the_dual_over_the_rows_takes_range_rows(make):
+    pace = Pace()
+    d = separable_aside(30000, 1, ranges=True)
+    n = d["a"].shape[1] - d["a"].shape[0]
+    model = qp(d["q"][:n, :n] / 2, d["c"][:n], lb=d["lb"][:n], ub=d["ub"][:n],
+               ranges=(d["a"][:, :n], d["lb"][n:], d["ub"][n:]))
+    m = make()
+    build_ranges(m, model)
+    handed_to_the_dual(m, 30 * pace.before)
+    assert_optimal(m, model)
+
+
 def test_a_quadratic_level_answered_apart_from_highs_stands(make):
     # Level 1 maximises the sum of a tenth of x over sparse rows, level 2
     # moves x nearest a target among its optima: a QP of 300 columns that
@@ -348,6 +393,9 @@ def test_a_quadratic_level_takes_about_the_time_of_its_qp_alone(make, case):
             by_barrier(m.getMultiobjEnv(0))
 
     m, x, took = timed_model(levels)
+    # The QP alone is timed before and after the levels: the slower of the
+    # two stands for the machine's pace while the levels ran.
+    alone_took = max(alone_took, timed_model(closest)[2])
     assert m.ObjVal == pytest.approx(by_hand.ObjVal, rel=1e-7)
     assert np.abs(x.X - np.array(by_hand.getAttr("X", by_hand.getVars()))).max() < 1e-4
     for c, value in allowed:

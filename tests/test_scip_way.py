@@ -254,14 +254,42 @@ def test_ill_conditioned_least_squares_end_optimal(make, tmp_path, seed, n):
     m.addConstr(1e6 * x.sum() <= 1e8)
     m.setObjective((a @ x - b) @ (a @ x - b))
     pace = Pace()
-    m.Params.TimeLimit = 300 * pace.before
+    # A guard against a search that runs on, far beyond the bound on the
+    # time below: that bound takes the slower pace of before and after the
+    # solve, and a limit from the pace before alone stopped solves on a
+    # machine whose load rose meanwhile.
+    m.Params.TimeLimit = 1000 * pace.before
     lines = solve_logged(m, tmp_path)
     assert "Solving with SCIP: a model in large units" in lines
-    assert m.Status == PMR.OPTIMAL, (m.Status, m.ObjBound, m.Runtime)
+    assert m.Status == PMR.OPTIMAL, (m.Status, m.ObjBound, m.Runtime, pace.seconds())
     best, at = fits_within(a, b, m.ObjVal + 1e-6, -50, 50)[0]
     assert m.ObjVal == pytest.approx(best, rel=1e-7) and m.ObjBound <= m.ObjVal + 1e-9 * best
     assert np.round(x.X).tolist() == list(at)
     assert m.Runtime <= 150 * pace.seconds(), (m.Runtime, pace.seconds())
+
+
+# The same fit without the row in large units goes to the loop first; three
+# rounds hand it over, and SCIP's bound then stops moving as above. Its
+# search stops after 20000 nodes there too (it ran on to TimeLimit), and
+# ends SUBOPTIMAL with its best point and the bound proved.
+def test_a_stalled_search_after_a_hand_over_ends_with_its_best_point(make, tmp_path):
+    rng = np.random.default_rng(2)
+    a = rng.normal(0, 1, (8, 6)) @ np.diag(np.logspace(0, 2, 6)) @ rng.normal(0, 1, (6, 6))
+    b = rng.normal(0, 3, 8)
+    m = make()
+    x = m.addMVar(6, lb=-50, ub=50, vtype=PMR.INTEGER)
+    m.addConstr(x.sum() <= 100)
+    m.setObjective((a @ x - b) @ (a @ x - b))
+    m.Params.BarIterLimit = 3
+    pace = Pace()
+    m.Params.TimeLimit = 1000 * pace.before  # a guard: the stop comes far before it
+    lines = solve_logged(m, tmp_path)
+    assert "Solving with SCIP: the cutting-plane loop stopped: the round limit (BarIterLimit 3) was reached" in lines
+    assert "SCIP's bound did not move over 20000 nodes: stopping" in lines
+    assert m.Status == PMR.SUBOPTIMAL, (m.Status, m.Runtime, pace.seconds())
+    best = fits_within(a, b, m.ObjVal + 1e-6, -50, 50)[0][0]
+    assert m.ObjBound <= best + 1e-9 * best and m.ObjVal == pytest.approx(best, rel=1e-7)
+    assert np.sum((a @ x.X - b) ** 2) == pytest.approx(m.ObjVal, rel=1e-12)
 
 
 def factor_portfolio(m, seed, scale, reach):

@@ -353,7 +353,7 @@ def test_solves_one_after_another_each_run_with_their_own_thread_count(make):
 
 
 SIGNAL_LATENCY = """
-    import signal, statistics, time
+    import os, signal, statistics, time
     from rivovivir import PMR
     from solve_helpers import exact_split
 
@@ -383,9 +383,26 @@ SIGNAL_LATENCY = """
                 alarm(DELAY)
 
 
+    # The machine's own delay before a handler runs, as loaded now: the same
+    # alarm while the main thread looks for it as the solve's wait does,
+    # giving the processor up between looks (on a loaded machine it gets it
+    # back only after the others' turns).
+    def waking_delay():
+        global armed, handled
+        armed, handled = [], []
+        try:
+            alarm(DELAY)
+            while True:
+                os.sched_yield()
+        except KeyboardInterrupt:
+            pass
+        return handled[0] - armed[0]
+
+
     signal.signal(signal.SIGALRM, handler)
-    latencies = []
+    beyond = []
     for _ in range(5):
+        waking = waking_delay()
         armed, polls, handled = [], [], []
         try:
             if SITE == "start":
@@ -395,16 +412,17 @@ SIGNAL_LATENCY = """
                 m.optimize(callback)
         except KeyboardInterrupt:
             pass
-        latencies.append(handled[0] - armed[0])
-    print(statistics.median(latencies) < 0.015, [round(1000 * t, 2) for t in latencies])
+        beyond.append(handled[0] - armed[0] - waking)
+    print(statistics.median(beyond) < 0.015, [round(1000 * t, 2) for t in beyond])
     """
 
 
 # The waiting main thread looks for the solving thread's news a while
 # without sleeping, at the start of the solve and after each call back: a
 # signal that comes meanwhile has its handler run within milliseconds, not
-# at the next tick 0.05 s later (the median of five delays, which a busy
-# machine does not sway).
+# at the next tick 0.05 s later (the median of five delays, each beyond the
+# delay of a handler run just before from a wait that looks the same way:
+# a loaded machine delays both alike).
 @pytest.mark.parametrize("site, delay", [("start", 0.0003), ("start", 0.0007), ("callback", 0.00005)],
                          ids=["0.3ms-into-the-solve", "0.7ms-into-the-solve", "0.05ms-after-a-callback"])
 def test_a_signal_early_in_a_wait_has_its_handler_run_at_once(tmp_path, site, delay):

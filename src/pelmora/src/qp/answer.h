@@ -31,7 +31,8 @@ struct QpBudget {
   double iterations = INFINITY;    // IterationLimit's share (the solver's iterations, as above)
   double outer_iterations = 1000;  // ProxQP's own cap: the QPs it solves take tens
   std::function<bool()> stop;      // asked between slices or iterations: true ends the run
-  // Where set (PIQP's only), asked once the run has gone kNoPointAfter
+  // Where set (PIQP's; the dual over the rows asks it its own way,
+  // qp/separable_dual.h), asked once the run has gone kNoPointAfter
   // seconds, given as many seconds to take: true ends the run, no point
   // keeping the rows and bounds. Where it ran out of them (it sets `spent`),
   // it is asked again after kNoPointGrowth times as long a run, given

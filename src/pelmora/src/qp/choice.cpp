@@ -263,7 +263,10 @@ double proxqp_takes_over_past(const LinearForm& f) {
   if (s.rows > 0 && s.residual_rows >= kResidualShare * s.rows)
     return s.inequalities <= kManyInequalities ? kFitFactorisation : INFINITY;
   bool definite = f.hessian_definite && s.quadratic_columns == s.columns;
-  if (!definite || equalities_fill(f, s)) return INFINITY;
+  // A diagonal Q without a square on range rows' slacks or a few other
+  // columns: the dual over the rows folds or keeps them aside.
+  if (!definite) return separable_dual_fits(f) ? kDualFactorisation : INFINITY;
+  if (equalities_fill(f, s)) return INFINITY;
   return separable_dual_fits(f) ? kDualFactorisation : kLongerFactorisation;
 }
 
@@ -324,9 +327,18 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
   // without a point, which it takes long to tell: the phase one runs then.
   int rows = kHighsModelStatusUnknown;
   double given = 0.0;  // the seconds the phase one has had
-  if (is_piqp(solver) && phase_one && *phase_one)
+  // The dual over the rows asks it where its value passes the objective's
+  // largest over the bounds (no point keeps the rows then) or its steps stall.
+  if ((is_piqp(solver) || solver == QpSolver::SeparableDual) && phase_one && *phase_one)
     budget.no_point = [&](double seconds, bool& spent) {
       if (!*phase_one) return false;  // made in PIQP's first attempt
+      // More than PIQP's first moments' share: before a first factorisation foreseen long.
+      if (solver == QpSolver::SeparableDual)
+        s.message(cat("The dual over the rows may have no end (no point keeps the rows): the rows and bounds alone ",
+                      "are solved, for up to ", std::round(seconds * 10.0) / 10.0, " seconds\n"));
+      else if (seconds >= QpBudget::kNoPointSeconds)
+        s.message(cat("PIQP's first factorisation is foreseen long: the rows and bounds alone are solved first, ",
+                      "for up to ", std::round(seconds * 10.0) / 10.0, " seconds\n"));
       rows = (*phase_one)(seconds, &spent);
       given += seconds;
       if (spent && given < QpBudget::kNoPointSeconds) return false;  // asked again later

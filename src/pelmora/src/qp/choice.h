@@ -59,7 +59,9 @@ bool is_piqp(QpSolver solver);
 // too many inequality rows and bounded columns; five on a QP whose Q is
 // positive definite over every column and whose equality rows leave the
 // factor sparse (ProxQP factorises once and updates, where the factor
-// grows by the rows its active set takes in).
+// grows by the rows its active set takes in); one where Q is diagonal and
+// the dual over the rows takes it (qp/separable_dual.h), also where
+// range rows' slacks or a few other columns have no square.
 double proxqp_takes_over_past(const LinearForm& f);
 
 // The solvers that follow PIQP (`piqp`) where it handed the QP `f` over

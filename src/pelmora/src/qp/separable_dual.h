@@ -1,5 +1,5 @@
-// A continuous QP whose Q is diagonal and positive on every column (its
-// objective separable), solved through its dual over the rows: for
+// A continuous QP whose Q is diagonal (its objective separable), solved
+// through its dual over the rows: for
 // multipliers y of the rows, the columns' best point within their bounds is
 // x_j = clip(-(c - A'y)_j / q_j), so the dual is a smooth concave function of
 // y alone, maximised under the sign each row's side gives y by projected
@@ -15,15 +15,15 @@
 
 namespace pelmora::solve {
 
-// Whether `f` has that shape: sense * Q diagonal and positive on every
-// column, no row with two finite sides apart (a range: its multiplier's
-// sign would be free with a kink at zero).
+// Whether `f` has that shape: sense * Q diagonal, positive on every column
+// but range rows' slacks and a few others (kept aside), none negative.
 bool separable_dual_fits(const LinearForm& f);
 
 // `tolerance`: the residual on the rows (their sides' violation and the
 // complementarity of their multipliers) at which the run ends. Ends Failed
 // where the steps stall; asks the budget's stop and seconds between
-// conjugate-gradient steps.
+// conjugate-gradient steps, and its no_point once where the dual passes
+// the objective's largest value over the bounds (NoPoint where it answers).
 QpAnswer separable_dual(const LinearForm& f, double tolerance, const QpBudget& budget);
 
 }  // namespace pelmora::solve

@@ -177,7 +177,7 @@ std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const Mod
 }
 
 int read_status(ScipSession& s, const ScipLimits& limits, bool has_solution) {
-  if (s.gave_up()) return has_solution ? PMR_SUBOPTIMAL : PMR_NUMERIC;
+  if (s.gave_up() || s.stalled()) return has_solution ? PMR_SUBOPTIMAL : PMR_NUMERIC;
   // terminate, Ctrl-C or the host's stop that came where SCIP no longer
   // looked (at the end of its run, between polls): the run was still stopped.
   if (s.stop_reason() == StopReason::None && s.host.stop_everything_now())
@@ -259,26 +259,29 @@ std::unique_ptr<Solution> make_results(solve::Session& host, const ModelData& d,
     solve::record_objective_values(d, *sol);
     sol->element_number[A_X] = std::move(x);
   }
-  if (bounded && (has_x || std::isfinite(bound))) {
-    double shown = std::isfinite(bound) ? bound : sense > 0 ? -PMR_INFINITY : PMR_INFINITY;
-    double level = has_x ? points[0].level : shown;
-    if (has_x) shown = sense > 0 ? std::min(shown, level) : std::max(shown, level);
-    sol->model_number[A_ObjBoundC] = shown;
-    if (std::isfinite(bound) && solve::integral_objective(d))
-      shown = sense > 0 ? std::ceil(shown - 1e-6) : std::floor(shown + 1e-6);
-    if (has_x) shown = sense > 0 ? std::min(shown, level) : std::max(shown, level);
-    sol->model_number[A_ObjBound] = shown;
-    sol->model_number[A_PoolObjBound] = shown;
-    if (integer) {
-      double gap = PMR_INFINITY;
-      if (has_x && std::isfinite(bound)) {
-        if (level != 0.0) gap = std::fabs(level - shown) / std::fabs(level);
-        else if (shown == 0.0) gap = 0.0;
-      }
-      sol->model_number[A_MIPGap] = gap;
-    }
-  }
+  if (bounded && (has_x || std::isfinite(bound)))
+    record_bound(*sol, d, bound, has_x ? &points[0].level : nullptr, integer);
   return sol;
+}
+
+void record_bound(Solution& sol, const ModelData& d, double bound, const double* level, bool integer) {
+  int sense = d.sense;
+  double shown = std::isfinite(bound) ? bound : sense > 0 ? -PMR_INFINITY : PMR_INFINITY;
+  if (level) shown = sense > 0 ? std::min(shown, *level) : std::max(shown, *level);
+  sol.model_number[A_ObjBoundC] = shown;
+  if (std::isfinite(bound) && solve::integral_objective(d))
+    shown = sense > 0 ? std::ceil(shown - 1e-6) : std::floor(shown + 1e-6);
+  if (level) shown = sense > 0 ? std::min(shown, *level) : std::max(shown, *level);
+  sol.model_number[A_ObjBound] = shown;
+  sol.model_number[A_PoolObjBound] = shown;
+  if (integer) {
+    double gap = PMR_INFINITY;
+    if (level && std::isfinite(bound)) {
+      if (*level != 0.0) gap = std::fabs(*level - shown) / std::fabs(*level);
+      else if (shown == 0.0) gap = 0.0;
+    }
+    sol.model_number[A_MIPGap] = gap;
+  }
 }
 
 }  // namespace pelmora::scip

@@ -55,6 +55,10 @@ int read_status(ScipSession& s, const ScipLimits& limits, bool has_solution);
 // SCIP's bound in the model's units (NAN: none).
 double read_bound(ScipSession& s, const ScipModel& m);
 
+// ObjBound, ObjBoundC, PoolObjBound and (`integer`) MIPGap of `sol` for
+// `bound` (NAN: none) beside the value of its solution (`level`; null: none).
+void record_bound(Solution& sol, const ModelData& d, double bound, const double* level, bool integer);
+
 // The results: `points` from read_points, `status` from read_status, `bound`
 // from read_bound; `integer` for a model with integers (MIPGap, the pool).
 // An optimum of SCIP's that is not one on the model's objective (the best

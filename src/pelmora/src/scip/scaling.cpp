@@ -88,6 +88,39 @@ double lone_terms_size(const ModelData& d, const std::vector<double>& cost, doub
   return size;
 }
 
+// Per column without finite bounds whose rows tell nothing (sizes[j] 0),
+// the size a quadratic constraint lets it reach where it stands there
+// alone, linearly or in a product with a column of known size: the side
+// and the other terms at `sizes` over its coefficient (s in x^2 <= s z is
+// about x's size squared). 0 where none tells.
+std::vector<double> quadratic_reach(const ModelData& d, const std::vector<double>& sizes) {
+  const QuadRows& q = d.qconstrs;
+  std::vector<double> reach(d.vars.size(), 0.0);
+  for (int i = 0; i < q.size(); ++i) {
+    int alone = -1, unknown = 0;
+    double total = std::fabs(q.rhs[i]), coefficient = 0.0;
+    auto see = [&](int j, double size_of_rest, double v) {
+      if (sizes[j] > 0.0) return false;
+      if (alone != j) ++unknown;
+      alone = j;
+      coefficient = std::max(coefficient, std::fabs(v) * size_of_rest);
+      return true;
+    };
+    for (size_t e = q.lin.begin(i); e < q.lin.end(i); ++e)
+      if (!see(q.lin_col[e], 1.0, q.lin_val[e])) total += std::fabs(q.lin_val[e]) * sizes[q.lin_col[e]];
+    for (size_t e = q.quad.begin(i); e < q.quad.end(i); ++e) {
+      int a = q.qrow[e], b = q.qcol[e];
+      if (sizes[a] > 0.0 && sizes[b] > 0.0) total += std::fabs(q.qval[e]) * sizes[a] * sizes[b];
+      else if (a != b && sizes[a] > 0.0) see(b, sizes[a], q.qval[e]);
+      else if (a != b && sizes[b] > 0.0) see(a, sizes[b], q.qval[e]);
+      else unknown = 2;
+    }
+    if (unknown == 1 && coefficient > 0.0 && total > 0.0)
+      reach[alone] = std::max(reach[alone], total / coefficient);
+  }
+  return reach;
+}
+
 }  // namespace
 
 Units choose_units(const ModelData& d, const reformulate::Reformulation& r, const std::vector<double>& cost,
@@ -114,10 +147,23 @@ Units choose_units(const ModelData& d, const reformulate::Reformulation& r, cons
     sizes[j] = bounds > 0.0 ? bounds : told(rows[j]) ? rows[j] : 0.0;
   }
   std::vector<double> through = row_reach(d, sizes);
+  // Else in a unit of what its quadratic constraints let it reach, the
+  // integer columns counted at their bounds: s in x^2 <= s z with x near
+  // 1e6 in a unit of 1 was 1e-13 beside x in SCIP's row, and SCIP's LP
+  // dropped it (its bound 15 % below the optimum).
+  std::vector<double> known = sizes;
+  for (int j = 0; j < n; ++j)
+    if (d.vars.type[j] != 'C' && d.vars.type[j] != 'S') {
+      auto [lo, up] = solve::column_bounds(d.vars, j);  // a binary's in [0, 1]
+      double far = std::max(std::fabs(lo), std::fabs(up));
+      known[j] = far < PMR_INFINITY ? far : 0.0;
+    }
+  std::vector<double> squared = quadratic_reach(d, known);
   for (int j = 0; j < n; ++j) {
     if (d.vars.type[j] != 'C' || bound_size(d.vars.lb[j], d.vars.ub[j]) != 0.0) continue;
     if (told(rows[j])) u.column[j] = unit_of(rows[j]);
     else if (told(through[j])) u.column[j] = unit_of(through[j]);
+    else if (told(squared[j])) u.column[j] = unit_of(squared[j]);
     else if (coefficients[j] > 0.0) u.column[j] = 1.0 / unit_of(coefficients[j]);
   }
   // A column with bounds that its rows keep within less (a factor y = b'x

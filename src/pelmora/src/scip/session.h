@@ -100,10 +100,11 @@ class ScipSession {
   bool gave_up() const { return gave_up_; }
 
   // Watches SCIP's bound where the cutting-plane loop can solve the model
-  // instead: stalled() tells that it stayed where it was (or crept, closing
-  // hardly any of its gap) over many nodes
+  // instead, or handed it over: stalled() tells that it stayed where it was
+  // (or crept, closing hardly any of its gap) over many nodes
   // (LP troubles on an ill-conditioned epigraph leave nodes at their
-  // parent's bound, and SCIP's search then never closes its gap).
+  // parent's bound, and SCIP's search then never closes its gap). A run
+  // stopped so after a hand-over ends SUBOPTIMAL with its best point.
   void watch_stall(bool on) { watch_stall_ = on; }
   bool stalled() const { return stalled_; }
 

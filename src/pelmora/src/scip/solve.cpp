@@ -108,6 +108,7 @@ struct Attempt {
   std::vector<double> best;    // the best point (model columns); empty: none
   double best_size = NAN;      // the sum of the sizes of the objective's terms there
   double objective_size = 1.0; // the size the objective's unit was chosen for
+  double bound = NAN;          // the bound it proved (with the loop's; NAN: none)
 };
 
 // `counted_before`: solutions the loop counted that SCIP does not count itself.
@@ -125,8 +126,9 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
       multi ? solve::objective_levels(d) : std::vector<solve::Level>{solve::Level{0, {0}}};
   SemiEnds ends(d, r);  // outlives the session, whose plugin it is
   ScipSession s(host);
-  // Where SCIP solves first, a search whose bound has stopped moving goes to the loop.
-  s.watch_stall(call.loop_can_solve);
+  // A search whose bound has stopped moving goes to the loop where SCIP
+  // solves first, and ends with its best point where it took over from it.
+  s.watch_stall(call.loop_can_solve || call.takes_over);
   s.add_plugin([&](ScipSession& session) { callbacks.include(session); });
   s.add_plugin([&](ScipSession& session) { ends.include(session); });
   s.include_plugins();
@@ -167,7 +169,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
     }
     s.check(s.api.SCIPsolve(s.get()), "SCIPsolve");
     count_run(s, host);
-    if (s.stalled()) throw ScipFailure(PMR_ERROR_INTERNAL, "SCIP's bound stopped moving");
+    if (s.stalled() && call.loop_can_solve) throw ScipFailure(PMR_ERROR_INTERNAL, "SCIP's bound stopped moving");
     out.tolerance = limits.feasibility_tol;
     out.points = read_points(s, m, d, whole, view.value, size_of, time_left());
     // A point that breaks a lazy constraint is no solution.
@@ -254,6 +256,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
   }
   std::vector<ScipPoint> points = last.points;
   double bound = multi ? last.bound : solve::tighter_bound(last.bound, call.proved_bound, d.sense);
+  out.bound = bound;
   out.results = make_results(host, d, whole, std::move(last.points), last.status, bound, integer,
                              m.model_columns, last.tolerance, multi ? nullptr : &out.unsettled);
   // PoolSearchMode 1 and 2 search on from an optimal solve of one objective.
@@ -309,6 +312,7 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
                      ": solving again in a unit of its terms at the solution found (", number(a.best_size), ")\n"));
     ScipCall again = call;
     again.starts.push_back(a.best);
+    again.proved_bound = a.bound;
     a = attempt(host, d, r, again, a.best_size, false, left(), callbacks, counted_before);
   }
   // An optimum whose best point, valued on the model, is still beyond the gap
@@ -321,6 +325,7 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
                      "tolerance of 1e-9\n"));
     ScipCall again = call;
     again.starts.push_back(a.best);
+    again.proved_bound = a.bound;
     Attempt finer;
     try {
       finer = attempt(host, d, r, again, a.objective_size, true, left(), callbacks, counted_before);
@@ -334,6 +339,11 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
     if (finer.results && (finer.results->status == PMR_OPTIMAL || d.sense * (value(finer) - value(a)) < 0.0)) {
       a = std::move(finer);
     } else {
+      // The first answer stands, with the tighter of the two bounds.
+      auto x = a.results->model_number.find(A_ObjVal);
+      bool tighter = finer.results && single && std::isfinite(finer.bound) &&
+                     solve::tighter_bound(a.bound, finer.bound, d.sense) != a.bound;
+      if (tighter && x != a.results->model_number.end()) record_bound(*a.results, d, finer.bound, &x->second, integer);
       a.results->model_number[A_Runtime] = host.seconds();
       a.results->model_number[A_IterCount] = host.iterations;
       a.results->model_number[A_NodeCount] = host.nodes;

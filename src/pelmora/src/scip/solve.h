@@ -22,8 +22,9 @@ struct ScipCall {
   // loop counted (host's) count on, for SolutionLimit and for the
   // callback, which sees one search across both (one objective).
   bool takes_over = false;
-  // The bound the loop proved on the objective (one objective; NAN: none):
-  // ObjBound is the tighter of it and SCIP's.
+  // The bound proved on the objective before (one objective; NAN: none):
+  // the loop's, or an earlier attempt's on SCIP's side. ObjBound is the
+  // tighter of it and SCIP's.
   double proved_bound = NAN;
   // The cutting-plane loop can solve the model (SCIP solves first): a step
   // of the pool search that runs far past the solve hands the model to it.

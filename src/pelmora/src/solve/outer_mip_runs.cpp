@@ -212,6 +212,11 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   if (highs_status == kHighsModelStatusUnbounded || highs_status == kHighsModelStatusUnboundedOrInfeasible) {
     // The cuts may not yet bound the objective in a direction that the
     // relaxation's rounds did not follow: their rays tell, up to a few times.
+    // Where the round or time limit leaves no rounds to follow them, the
+    // runs proved nothing: the loop stops at that limit.
+    std::string why;
+    int status = 0;
+    if (limit_reached(s, why, status)) return end_with_best(Verdict::Limit, why, status);
     if (unbounded_runs_++ < kUnboundedRuns) {
       relaxation_rounds(s, c, options, level.objectives);
       if (s.stop_everything()) return end_with_best(Verdict::Stopped, "");

@@ -44,10 +44,15 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int>, public KeepsFactor {
   // A factorisation foreseen to take less than kLeastSeconds, a dense end of
   // fewer than kLeastTail columns, or one that saves less than kLeastSaving
   // of the factorisation's time, is left to PIQP's own.
-  // A dense end of at most kMostTail columns (its square 0.5 GB): the
-  // columns of PIQP's factor it replaces take about 3/4 of its memory.
+  // A dense end of at most kMostTail columns (its square 1.6 GB): the
+  // columns of PIQP's factor it replaces take about 3/4 of its memory. A QP
+  // of 20,000 columns, Q = B'B + 0.1 I with three entries a column of B and
+  // 10,000 rows of five entries, has a factor whose last 12,000 columns are
+  // nearly dense: with the dense end cut at 8,000 columns a factorisation
+  // was foreseen at 180 s (the 4,000 columns before it factorised column by
+  // column), with the whole of it 32 s.
   static constexpr double kLeastSeconds = 0.05, kLeastSaving = 0.3;
-  static constexpr int kLeastTail = 300, kMostTail = 8000;
+  static constexpr int kLeastTail = 300, kMostTail = 14000;
   // A factor is kept for a matrix whose diagonal moved by at most
   // kDiagonalMoved an entry (the KKT system is equilibrated: its entries
   // are near 1), its solves refined to a residual of kRefined relative in

@@ -78,6 +78,15 @@ constexpr double kTypicalIterations = 25, kQuickRun = 0.25;
 // of its tolerance (8.7 s on BOYD2), where on the QP in its own units it
 // took 18 and 90.
 constexpr long kPaceJudgedAfter = 40;
+// Where the first factorisation is foreseen past kLongFirstFactorisation
+// seconds and the run does not hand over before it, the run of the rows
+// and bounds alone (QpBudget::no_point) goes before it, given the seconds of kTypicalIterations such factorisations:
+// PIQP tells a QP without a point only after tens of its iterations, each
+// as long, where the phase one proves it in about the time of an LP of the
+// same rows (an infeasible QP of 20,000 columns whose first factorisation
+// was foreseen past its time limit ended there without a proof, its LP
+// infeasible in 4 to 17 s beside other work).
+constexpr double kLongFirstFactorisation = 1.0;
 
 struct Ended {
   QpAnswer::End end;
@@ -94,13 +103,7 @@ class Watch {
       asked_ = now;
       if (budget_.stop()) throw Ended{QpAnswer::End::Stopped};
     }
-    if (budget_.no_point && !asked_no_point_ && seconds(start_, now) >= no_point_at_) {
-      bool spent = false;
-      if (budget_.no_point(no_point_seconds_, spent)) throw Ended{QpAnswer::End::NoPoint};
-      asked_no_point_ = !spent;
-      no_point_at_ = seconds(start_, Clock::now()) + QpBudget::kNoPointGrowth * no_point_seconds_;
-      no_point_seconds_ *= QpBudget::kNoPointGrowth;
-    }
+    if (budget_.no_point && !asked_no_point_ && seconds(start_, now) >= no_point_at_) ask_no_point(no_point_seconds_);
     if (progress_) {
       // Once an iteration, read after it.
       Progress p = progress_();
@@ -111,6 +114,16 @@ class Watch {
         if (budget_.hand_over_when_slow && slow(p.distance)) throw Ended{QpAnswer::End::Stalled};
       }
     }
+  }
+  // Asks the budget's no_point now, given `given` seconds: throws Ended
+  // where it answers; where it ran out of them, it is asked again later.
+  void ask_no_point(double given) {
+    if (!budget_.no_point || asked_no_point_) return;
+    bool spent = false;
+    if (budget_.no_point(given, spent)) throw Ended{QpAnswer::End::NoPoint};
+    asked_no_point_ = !spent;
+    no_point_at_ = seconds(start_, Clock::now()) + QpBudget::kNoPointGrowth * given;
+    no_point_seconds_ = QpBudget::kNoPointGrowth * given;
   }
   // What an iteration of the run achieved: its number, its step (the larger
   // of the primal and the dual one) and its distance from the tolerance.
@@ -315,6 +328,8 @@ QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double t
       answer.end = QpAnswer::End::Stalled;  // before its first iteration
       return answer;
     }
+    if (answer.factorisation > kLongFirstFactorisation)
+      watch.ask_no_point(std::max(QpBudget::kNoPointSeconds, kTypicalIterations * answer.factorisation));
     watch.judge_progress([&solver, tolerance] {
       const auto& info = solver.result().info;
       // PIQP's residuals keep its tolerance where absolute or relative ones
