@@ -185,7 +185,7 @@ bool OuterLoop::fit_for_highs(callback::UserRow& cut) const {
   return kept > 0;
 }
 
-bool OuterLoop::removes_best(Session& s, const callback::UserRow& cut) const {
+bool OuterLoop::removes_best(Session& s, const callback::UserRow& cut, int owner) const {
   if (best_.whole.size() != static_cast<size_t>(approx_->columns())) return false;
   double activity = 0.0, terms = std::fabs(cut.upper);
   for (size_t p = 0; p < cut.index.size(); ++p) {
@@ -198,7 +198,9 @@ bool OuterLoop::removes_best(Session& s, const callback::UserRow& cut) const {
   // within that and the rounding of the cut's terms.
   double excess = activity - cut.upper;
   if (!(excess > kKeptPointRoom * feasibility_tol_ + kCutRounding * terms)) return false;
-  s.message(cat("A cut would cut off the best solution by ", short_number(excess), " (terms of ", short_number(terms),
+  std::string maker = owner >= 0 ? approx_->parts().rows[owner].label : std::string("a piece of a convex part");
+  s.message(cat("A cut of ", maker, " would cut off the best solution by ",
+                short_number(excess), " (terms of ", short_number(terms),
                 "): it is left out, and no bound of the loop's runs is taken as proved from here on\n"));
   return true;
 }
@@ -207,7 +209,7 @@ void OuterLoop::add_cuts(Session& s, std::vector<callback::UserRow> cuts, std::v
   size_t kept = 0;
   for (size_t k = 0; k < cuts.size(); ++k) {
     if (!fit_for_highs(cuts[k])) continue;
-    if (removes_best(s, cuts[k])) {
+    if (removes_best(s, cuts[k], k < owners.size() ? owners[k] : -1)) {
       // The cuts are then not what they are taken for: a bound that rests
       // on them, this run's or an earlier one's, proves nothing.
       suspect_cuts_ = true;

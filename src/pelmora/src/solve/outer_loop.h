@@ -128,8 +128,9 @@ class OuterLoop {
   // Adds the cuts to HiGHS's model, but those fit_for_highs leaves out and
   // those that remove the best solution.
   void add_cuts(Session& s, std::vector<callback::UserRow> cuts, std::vector<int> owners);
-  // Whether `cut` cuts off the best solution (logged): it is not valid.
-  bool removes_best(Session& s, const callback::UserRow& cut) const;
+  // Whether `cut` cuts off the best solution (logged with the convex row
+  // whose whole-row cut it is, `owner`, or -1 for a piece's): it is not valid.
+  bool removes_best(Session& s, const callback::UserRow& cut, int owner) const;
   // Takes out of a cut the coefficients HiGHS would drop; false when that
   // cannot keep it valid, or its numbers are too large for HiGHS (it is left
   // out).

@@ -519,6 +519,12 @@ void Session::periodic(int where, const void* data_out) {
 // alone, not the search, is given the rounding at the run's improving
 // solutions, as the library's own checks of a point allow it
 // (solve/evaluate.h).
+// A check widened this many times beyond the tolerance HiGHS searched at
+// (a budget row written times 0.01 beside a row times 1e4: 5.7e-3 for
+// 1e-9) leaves its search's pruning, and so its bound, unproved; a few
+// hundred times (least squares of terms near 1e10) is the rounding alone.
+constexpr double kFarBeyondTolerance = 1e4;
+
 void Session::widen_final_check() {
   double rounding = 0.0;
   {
@@ -559,7 +565,7 @@ int Session::restore_tolerance_after_check(int status) {
     highs.check(Highs_clearSolver(h), "Highs_clearSolver");
     return kHighsModelStatusSolveError;
   }
-  checked_beyond_tolerance_ = true;
+  checked_beyond_tolerance_ = widened > kFarBeyondTolerance * tolerance;
   if (!quiet_highs)
     message(cat("HiGHS checked its answer to ", widened, ", the rounding of its values, beyond its tolerance ",
                 tolerance, "\n"));

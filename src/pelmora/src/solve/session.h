@@ -171,8 +171,8 @@ class Session {
   // infinite: none, also where HiGHS reported a point outside the model).
   double bound_in_run() const { return bound_in_run_; }
   // Whether the last run's answer passed HiGHS's final check only at a
-  // tolerance widened to the rounding of its values (widen_final_check):
-  // the run's answer, and the bound it proved with it, hold no better.
+  // tolerance widened to the rounding of its values (widen_final_check)
+  // far beyond the one its search held: the bound it proved holds no better.
   bool checked_beyond_tolerance() const { return checked_beyond_tolerance_; }
   double iterations = 0, nodes = 0;
   int barrier_iterations = 0;
