@@ -520,10 +520,11 @@ void Session::periodic(int where, const void* data_out) {
 // solutions, as the library's own checks of a point allow it
 // (solve/evaluate.h).
 // A check widened this many times beyond the tolerance HiGHS searched at
-// (a budget row written times 0.01 beside a row times 1e4: 5.7e-3 for
-// 1e-9) leaves its search's pruning, and so its bound, unproved; a few
-// hundred times (least squares of terms near 1e10) is the rounding alone.
-constexpr double kFarBeyondTolerance = 1e4;
+// (a budget row written times 0.01 beside a row times 1e4: from 9.6e-6 to
+// 5.7e-3 for 1e-9, as the objective's unit goes) leaves its search's
+// pruning, and so its bound, unproved; a few hundred times (least squares
+// of terms near 1e10) is the rounding alone.
+constexpr double kFarBeyondTolerance = 1e3;
 
 void Session::widen_final_check() {
   double rounding = 0.0;
