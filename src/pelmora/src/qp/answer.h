@@ -43,7 +43,8 @@ struct QpBudget {
   static constexpr double kNoPointAfter = 0.2, kNoPointGrowth = 4.0, kNoPointSeconds = 1.0;
   // ProxQP's, where another solver follows it: a run that stalls hands over,
   // as does one still without its answer after hand_over_after seconds (the
-  // next solver's run foreseen, a few times over), its slice under way cut.
+  // next solver's run foreseen, a few times over; by the clock, but no more
+  // than the process's work), its slice under way cut.
   bool hand_over_when_stalled = false;
   double hand_over_after = INFINITY;
   // PIQP's, where it runs again after this run (on the QP in its own

@@ -21,6 +21,13 @@ inline double thread_work_seconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// The process's processor seconds so far (of all its threads).
+inline double process_work_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 class WorkDeadline {
  public:
   explicit WorkDeadline(double seconds)

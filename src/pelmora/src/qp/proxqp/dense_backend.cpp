@@ -32,7 +32,7 @@ using RowMajor = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::Ro
 
 QpAnswer proxqp_dense(const LinearForm& f, double tolerance, const QpBudget& budget) {
   QpAnswer answer;
-  auto start = proxqp_slices::Clock::now();  // the budget counts the setup
+  proxqp_slices::RunStart start;  // the budget counts the setup
   const double infinity = proxsuite::helpers::infinite_bound<double>::value();
   QpParts parts = take_apart(f, infinity);
   int n = parts.n, n_eq = static_cast<int>(parts.equal_rows.size()), n_in = static_cast<int>(parts.other_rows.size());

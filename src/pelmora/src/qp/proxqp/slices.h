@@ -50,14 +50,32 @@ using Clock = std::chrono::steady_clock;
 
 inline double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
+// When a run began, by the clock (its budget) and by the process's work
+// (its hand-over deadline).
+struct RunStart {
+  Clock::time_point clock = Clock::now();
+  double work = process_work_seconds();
+};
+
+// The seconds a run has gone for its hand-over deadline: the clock's, but
+// no more than the process's work since it began. The run's slices go on
+// a thread of their own (its seconds cannot be read while it runs); where
+// the process shares a processor with other work, the clock runs on while
+// that thread waits (the first slice of a sparse QP of 10,000 columns took
+// 26 s by the clock on a processor shared with three busy processes, and
+// was cut by a deadline foreseen for a whole processor).
+inline double run_seconds(const RunStart& start) {
+  return std::min(seconds_since(start.clock), process_work_seconds() - start.work);
+}
+
 // What the solve asks while a step runs beside it: the budget (its seconds
 // counted from `start`, when the run began), the stop and the hand-over
 // deadline; throws Left.
-inline std::function<void()> watcher(const QpBudget& budget, Clock::time_point start) {
+inline std::function<void()> watcher(const QpBudget& budget, RunStart start) {
   return [&budget, start] {
-    if (seconds_since(start) >= budget.seconds) throw Left{QpAnswer::End::TimeLimit};
+    if (seconds_since(start.clock) >= budget.seconds) throw Left{QpAnswer::End::TimeLimit};
     if (budget.stop && budget.stop()) throw Left{QpAnswer::End::Stopped};
-    if (budget.hand_over_when_stalled && seconds_since(start) >= budget.hand_over_after)
+    if (budget.hand_over_when_stalled && run_seconds(start) >= budget.hand_over_after)
       throw Left{QpAnswer::End::Stalled};
   };
 }
@@ -66,7 +84,7 @@ inline std::function<void()> watcher(const QpBudget& budget, Clock::time_point s
 // them and orders its KKT system, seconds on a large QP) beside the solve,
 // as a slice is; `init` holds what it reads (by value or shared_ptr). False
 // where it was left to end on its own: `end` tells why.
-inline bool init_beside(std::function<void()> init, const QpBudget& budget, Clock::time_point start,
+inline bool init_beside(std::function<void()> init, const QpBudget& budget, const RunStart& start,
                         QpAnswer::End& end) {
   try {
     step_beside([init = std::move(init)] {
@@ -86,7 +104,7 @@ inline bool init_beside(std::function<void()> init, const QpBudget& budget, Cloc
 // own (holding the object), and nothing of it may be read. `setting_out`:
 // the seconds foreseen for its first inner iteration (0: not foreseen).
 template <class Qp>
-QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, Clock::time_point start,
+QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, const RunStart& start,
                   double& iterations, bool& left, double setting_out = 0.0) {
   Qp& qp = *qp_object;
   using proxsuite::proxqp::InitialGuessStatus;
@@ -101,7 +119,7 @@ QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, 
   RunPace pace(budget.slow_iteration);
   double work = 0.0;
   auto slice_work = std::make_shared<double>(0.0);  // written by the slice's thread, read once it was joined
-  if (seconds_since(start) + setting_out > budget.seconds + kOverrun) return QpAnswer::End::TimeLimit;
+  if (seconds_since(start.clock) + setting_out > budget.seconds + kOverrun) return QpAnswer::End::TimeLimit;
   if (setting_out > kNearShare * budget.seconds) qp.settings.max_iter_in = 1;
   else if (setting_out == 0.0) qp.settings.max_iter_in = static_cast<long>(std::min(inner_cap, kFirstInner));
   for (;;) {
@@ -134,14 +152,14 @@ QpAnswer::End run(const std::shared_ptr<Qp>& qp_object, const QpBudget& budget, 
         return QpAnswer::End::Failed;
     }
     if (outer >= budget.outer_iterations) return QpAnswer::End::Failed;
-    double left = budget.seconds - seconds_since(start);
+    double left = budget.seconds - seconds_since(start.clock);
     if (left <= 0.0) return QpAnswer::End::TimeLimit;
     if (iterations >= budget.iterations) return QpAnswer::End::IterationLimit;
     if (budget.stop && budget.stop()) return QpAnswer::End::Stopped;
     if (budget.hand_over_when_stalled &&
         (pace.stalls(work, iterations,
                      std::max(qp.results.info.pri_res, qp.results.info.dua_res), qp.settings.eps_abs) ||
-         seconds_since(start) >= budget.hand_over_after))
+         run_seconds(start) >= budget.hand_over_after))
       return QpAnswer::End::Stalled;
     qp.settings.initial_guess = InitialGuessStatus::WARM_START_WITH_PREVIOUS_RESULT;
     if (took < kShortSlice) per_slice *= 2.0;
