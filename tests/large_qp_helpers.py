@@ -265,3 +265,19 @@ def separable_aside(n, seed, without_square=(7,), ranges=False):
                 a=sp.hstack([a, -sp.eye(m)]).tocsr(), sense="=", b=np.zeros(m),
                 lb=np.r_[np.full(n, -2.0), reach - rng.uniform(0, 0.5, m)],
                 ub=np.r_[np.full(n, 2.0), reach + rng.uniform(0, 0.5, m)])
+
+
+def coupled_rows(n, seed):
+    """min x'Qx + c'x, Q = B'B + 0.1 I with three normal entries a column of
+    B (n x n) at random rows; n/2 random rows of five normal entries on
+    average, A x <= A x0 + U(0, 1) for x0 uniform in [-1, 1]; x free, c
+    normal. Q's columns couple as a random graph does, and the rows couple
+    them further: the KKT system's factor fills in to a dense end of most of
+    the columns (PIQP's first factorisation about 4 s at n = 10,000, 30 s at
+    20,000)."""
+    rng = np.random.default_rng(seed)
+    b = sp.random(n, n, density=3.0 / n, random_state=rng, data_rvs=rng.standard_normal)
+    a = sp.random(n // 2, n, density=5.0 / n, random_state=rng, data_rvs=rng.standard_normal, format="csr")
+    side = a @ rng.uniform(-1, 1, n) + rng.uniform(0, 1, n // 2)
+    return dict(q=(2 * (b.T @ b + 0.1 * sp.eye(n))).tocsr(), c=rng.standard_normal(n), a=a, sense="<", b=side,
+                lb=np.full(n, -np.inf), ub=np.full(n, np.inf))

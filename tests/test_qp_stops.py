@@ -9,6 +9,7 @@ there when it was asked between slices only)."""
 import threading
 import time
 
+import numpy as np
 import pytest
 
 import rivovivir as pm
@@ -108,18 +109,25 @@ def test_ctrl_c_stops_a_qp_promptly(tmp_path):
 def test_time_limit_foresees_a_long_factorisation(limit):
     # PIQP runs first; one factorisation of its KKT system takes seconds
     # here (it cannot be interrupted), so a run that began it would end
-    # seconds past the limit.
+    # seconds past the limit. PIQP hands the time left over to the
+    # projected steps, whose point, where they reach one, keeps the rows
+    # and bounds.
     pace = Pace()
     env = pm.Env(empty=True)
     env.setParam("OutputFlag", 0)
     env.start()
-    m = build(pm.Model(env=env), far_couplings(6000))
+    d = far_couplings(6000)
+    m = build(pm.Model(env=env), d)
     m.Params.TimeLimit = limit
     began = time.perf_counter()
     m.optimize()
     took = time.perf_counter() - began
-    assert (m.Status, m.SolCount) == (PMR.TIME_LIMIT, 0)
+    assert m.Status == PMR.TIME_LIMIT
     assert took - limit < LIMIT_HEEDED_WITHIN * pace.seconds(), (took, pace.seconds())
+    if m.SolCount:
+        x = np.array(m.getAttr("X", m.getVars()))
+        assert np.abs(d["a"] @ x - d["b"]).max() <= 1e-6
+        assert (x >= d["lb"]).all() and (x <= d["ub"]).all()
     m.dispose()
     env.dispose()
 

@@ -165,10 +165,26 @@ std::optional<int> QpSecondWay::run_next(LevelOutcome& out) {
   hand_over.when_stalled = is_piqp(solver) ? proximal != order_.end() : std::any_of(later, order_.end(), is_piqp);
   // PIQP hands over once: not after the solvers it hands over to.
   auto ran = [&](QpSolver earlier) { return std::find(order_.begin(), later, earlier) != later; };
-  if (solver == QpSolver::PiqpSparse && !ran(QpSolver::ProxqpSparse) && !ran(QpSolver::SeparableDual))
-    hand_over.long_factorisation = proxqp_takes_over_past(qp_.form());
+  bool handed_before = ran(QpSolver::ProxqpSparse) || ran(QpSolver::SeparableDual) || ran(QpSolver::ProjectedSteps);
+  if (solver == QpSolver::PiqpSparse && !handed_before) hand_over.long_factorisation = piqp_hands_over_past(qp_.form());
+  std::optional<QpSolver> taker = taker_of_time_left(qp_.form());
+  hand_over.take_time_left = solver == QpSolver::PiqpSparse && taker && !ran(*taker);
+  hand_over.rows_first = rows_first_ && taker && solver == *taker;
   std::optional<int> ended = solve_apart(s_, qp_, solver, options_, objectives_, out, &phase_one_, hand_over);
-  if (solver == QpSolver::SeparableDual) return ended;  // PIQP's hand-over stands for ProxQP after it
+  if (!hand_over.point.empty()) point_ = std::move(hand_over.point);
+  // Stopped with a point of the projected steps' (which proved nothing), that point is the answer.
+  if (ended && stopped(*ended) && !out.apart && !point_.empty()) {
+    s_.message("The answer is the best point the projected steps reached\n");
+    out.apart.emplace();
+    out.apart->x = point_;
+  }
+  if (hand_over.short_of_limit) {  // the solver that takes the time left next
+    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(next_), *taker);
+    rows_first_ = hand_over.rows_first;
+    return ended;
+  }
+  // PIQP's hand-over stands for the solvers after these.
+  if (solver == QpSolver::SeparableDual || solver == QpSolver::ProjectedSteps) return ended;
   handed_over_ = hand_over.handed;
   factorisation_ = hand_over.factorisation;
   if (hand_over.put_off) {  // PIQP runs after the proximal runs

@@ -165,6 +165,13 @@ class QpSecondWay {
   std::optional<WorkDeadline> deadline_;
   // The basis of the earlier level's answer, as HiGHS's run reads it (start_from).
   std::optional<BasisFile> start_basis_;
+  // The best point of the rows and bounds a solver reached without proving
+  // it optimal (the projected steps', form()'s units): the answer where a
+  // later run stops at a limit.
+  std::vector<double> point_;
+  // PIQP handed the time left over before its first iteration: the run of
+  // the rows and bounds alone goes before the solver that takes it.
+  bool rows_first_ = false;
 };
 
 }  // namespace pelmora::solve

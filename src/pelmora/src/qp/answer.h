@@ -17,8 +17,10 @@ struct QpAnswer {
   // or its own cap of outer iterations reached); NoPoint: ended where the
   // budget's no_point answered true; Stalled: handed over where the budget
   // asked for that (ProxQP's stalled, qp/pace.h; PIQP's first factorisation
-  // foreseen past hand_over_past).
-  enum class End { Solved, Stopped, TimeLimit, IterationLimit, Failed, NoPoint, Stalled };
+  // foreseen past hand_over_past); PastLimit: handed over where the budget
+  // asked for that (hand_over_when_short), its run or its next
+  // factorisation foreseen to end past the time limit.
+  enum class End { Solved, Stopped, TimeLimit, IterationLimit, Failed, NoPoint, Stalled, PastLimit };
   End end = End::Failed;
   std::vector<double> x, row_dual, col_dual;
   double iterations = 0;  // the solver's iterations (ProxQP's inner ones, of all slices)
@@ -55,6 +57,11 @@ struct QpBudget {
   // first factorisation is foreseen to take longer than this hands over
   // before it.
   double hand_over_past = INFINITY;
+  // PIQP's sparse back end's, where another solver may take the time left:
+  // a run foreseen to end past `seconds` (its typical iterations, each a
+  // factorisation as long as the first is foreseen) hands over before its
+  // first, and one whose next factorisation is, before that (PastLimit).
+  bool hand_over_when_short = false;
   // ProxQP's, where PIQP handed over so: PIQP's first factorisation's
   // foreseen seconds, which an iteration of ProxQP may take before it stalls.
   double slow_iteration = 0;

@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 #include "qp/pace.h"
+#include "qp/projected_steps.h"
 #include "qp/separable_dual.h"
 #include "solve/highs_c.h"
 #include "solve/kernels/kernels.h"
@@ -117,8 +118,24 @@ constexpr double kFitFactorisation = 10.0;
 // foreseen at 1.4 s, PIQP 28 s), 0.3 s at 20,000 (PIQP 23 s) and 1.4 s at
 // 60,000; on the standard test set's QPs with a diagonal Q (none of them
 // foreseen past a second) it took up to 50 times PIQP's time (LISWET1:
-// 14 s, its rows' system ill-conditioned, against 0.3 s).
+// 14 s, its rows' system ill-conditioned, against 0.3 s). Where Q is
+// positive definite and its factor fills in, the projected steps
+// (qp/projected_steps.h) take over past kLongerFactorisation: on Q = B'B +
+// 0.1 I (three entries a column of B) with half as many random rows of five
+// entries as columns, PIQP's first factorisation was foreseen at 32 s at
+// 20,000 columns, and its run took 810 s.
 constexpr double kResidualShare = 0.5, kLongerFactorisation = 5.0, kDualFactorisation = 1.0;
+// PIQP's sparse back end, its run or its next factorisation foreseen to end
+// past the time limit, hands the time left over (taker_of_time_left) where
+// more than kLeftToUse seconds are left.
+constexpr double kLeftToUse = 0.1;
+// Where it does so before its first iteration, the run of the rows and
+// bounds alone that PIQP would have made before it (its first factorisation
+// foreseen long) goes first, given kRowsFirstShare of the time left: the
+// dual of a QP without a point grows slowly where the bounds are far apart,
+// and told it only with a fifth of the time left (8,000 columns, a phase
+// one of 1 to 2 s).
+constexpr double kRowsFirstShare = 0.5;
 
 struct Shape {
   double columns = 0, rows = 0, entries = 0;  // entries of Q's lower triangle
@@ -239,6 +256,7 @@ const char* solver_name(QpSolver solver) {
     case QpSolver::PiqpDense: return "PIQP's dense back end";
     case QpSolver::ProxqpDense: return "ProxQP's dense back end";
     case QpSolver::SeparableDual: return "its dual over the rows (Q diagonal)";
+    case QpSolver::ProjectedSteps: return "projected gradient steps, each through the dual over the rows";
     default: return "ProxQP's sparse back end";
   }
 }
@@ -257,21 +275,43 @@ void in_form_units(const ScaledQp& qp, QpAnswer& a) {
 
 bool is_piqp(QpSolver solver) { return solver == QpSolver::PiqpSparse || solver == QpSolver::PiqpDense; }
 
-double proxqp_takes_over_past(const LinearForm& f) {
+namespace {
+
+// The solver that takes over from PIQP's sparse back end before a long
+// first factorisation, and past how many seconds (as piqp_hands_over_past says).
+std::pair<QpSolver, double> long_factorisation_taker(const LinearForm& f) {
   Shape s = shape_of(f);
-  if (dense_fits(s)) return INFINITY;
+  if (dense_fits(s)) return {QpSolver::ProxqpSparse, INFINITY};
   if (s.rows > 0 && s.residual_rows >= kResidualShare * s.rows)
-    return s.inequalities <= kManyInequalities ? kFitFactorisation : INFINITY;
+    return {QpSolver::ProxqpSparse, s.inequalities <= kManyInequalities ? kFitFactorisation : INFINITY};
   bool definite = f.hessian_definite && s.quadratic_columns == s.columns;
+  bool dual = separable_dual_fits(f);
   // A diagonal Q without a square on range rows' slacks or a few other
   // columns: the dual over the rows folds or keeps them aside.
-  if (!definite) return separable_dual_fits(f) ? kDualFactorisation : INFINITY;
-  if (equalities_fill(f, s)) return INFINITY;
-  return separable_dual_fits(f) ? kDualFactorisation : kLongerFactorisation;
+  if (!definite) {
+    if (dual) return {QpSolver::SeparableDual, kDualFactorisation};
+    // Q definite over the columns it involves; range rows' slacks outside it.
+    bool steps = f.hessian_definite && projected_steps_fit(f);
+    return {QpSolver::ProjectedSteps, steps ? kLongerFactorisation : INFINITY};
+  }
+  if (equalities_fill(f, s))
+    return {QpSolver::ProjectedSteps, projected_steps_fit(f) ? kLongerFactorisation : INFINITY};
+  if (dual) return {QpSolver::SeparableDual, kDualFactorisation};
+  return {QpSolver::ProxqpSparse, kLongerFactorisation};
+}
+
+}  // namespace
+
+double piqp_hands_over_past(const LinearForm& f) { return long_factorisation_taker(f).second; }
+
+std::optional<QpSolver> taker_of_time_left(const LinearForm& f) {
+  if (separable_dual_fits(f)) return QpSolver::SeparableDual;
+  if (projected_steps_fit(f)) return QpSolver::ProjectedSteps;
+  return std::nullopt;
 }
 
 std::vector<QpSolver> after_hand_over(const LinearForm& f, QpSolver piqp, double factorisation) {
-  if (!separable_dual_fits(f)) return {QpSolver::ProxqpSparse, piqp};
+  if (!separable_dual_fits(f)) return {long_factorisation_taker(f).first, piqp};
   if (factorisation <= kLongerFactorisation) return {QpSolver::SeparableDual, piqp};
   return {QpSolver::SeparableDual, QpSolver::ProxqpSparse, piqp};
 }
@@ -304,7 +344,12 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
                                const std::vector<int>& objectives, LevelOutcome& out,
                                RowsAlone* phase_one, HandOver& hand_over) {
   const LinearForm& f = qp.form();
-  const char* who = is_piqp(solver) ? "PIQP" : solver == QpSolver::SeparableDual ? "The dual over the rows" : "ProxQP";
+  const char* who = is_piqp(solver)                         ? "PIQP"
+                    : solver == QpSolver::SeparableDual      ? "The dual over the rows"
+                    : solver == QpSolver::ProjectedSteps     ? "The projected steps"
+                                                             : "ProxQP";
+  // The dual over the rows, run alone or by each projected step.
+  bool dual_steps = solver == QpSolver::SeparableDual || solver == QpSolver::ProjectedSteps;
   RunLimits limits = options();
   QpBudget budget;
   // options() set HiGHS's time limit to what is left of the solve's.
@@ -314,6 +359,10 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
   budget.threads = s.model.env().params.get_int(P_Threads);
   budget.stop = [&s] { return s.stop_between_slices(); };
   budget.hand_over_when_stalled = hand_over.when_stalled;
+  // Where PIQP follows the projected steps, they hand over where they stall
+  // only with time left for PIQP's run as foreseen.
+  if (solver == QpSolver::ProjectedSteps && budget.seconds < kPiqpFactorisations * hand_over.factorisation)
+    budget.hand_over_when_stalled = false;
   if (hand_over.when_stalled && solver == QpSolver::ProxqpSparse) {
     // Where PIQP handed over before its first factorisation, its run is
     // foreseen from that one (from PIQP's own factor).
@@ -321,7 +370,10 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
                                                     : piqp_run_foreseen(f);
     budget.hand_over_after = std::max(RunPace::kJudgedAfter, RunPace::kStallFactor * piqp_run);
   }
-  if (solver == QpSolver::PiqpSparse) budget.hand_over_past = hand_over.long_factorisation;
+  if (solver == QpSolver::PiqpSparse) {
+    budget.hand_over_past = hand_over.long_factorisation;
+    budget.hand_over_when_short = hand_over.take_time_left;
+  }
   if (!is_piqp(solver)) budget.slow_iteration = hand_over.factorisation;
   // A run of PIQP that goes on past its first moments may be one on a QP
   // without a point, which it takes long to tell: the phase one runs then.
@@ -329,11 +381,14 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
   double given = 0.0;  // the seconds the phase one has had
   // The dual over the rows asks it where its value passes the objective's
   // largest over the bounds (no point keeps the rows then) or its steps stall.
-  if ((is_piqp(solver) || solver == QpSolver::SeparableDual) && phase_one && *phase_one)
+  if ((is_piqp(solver) || dual_steps) && phase_one && *phase_one)
     budget.no_point = [&](double seconds, bool& spent) {
       if (!*phase_one) return false;  // made in PIQP's first attempt
       // More than PIQP's first moments' share: before a first factorisation foreseen long.
-      if (solver == QpSolver::SeparableDual)
+      if (hand_over.rows_first)
+        s.message(cat("PIQP's run would have solved the rows and bounds alone first: they are, for up to ",
+                      std::round(seconds * 10.0) / 10.0, " seconds\n"));
+      else if (dual_steps)
         s.message(cat("The dual over the rows may have no end (no point keeps the rows): the rows and bounds alone ",
                       "are solved, for up to ", std::round(seconds * 10.0) / 10.0, " seconds\n"));
       else if (seconds >= QpBudget::kNoPointSeconds)
@@ -350,6 +405,13 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
   // None begins with no time left (ProxQP's first slice is not foreseen).
   if (budget.seconds <= 0.0) return kHighsModelStatusTimeLimit;
   if (!s.begin_run_apart(limits, objectives)) return kHighsModelStatusInterrupt;
+  if (hand_over.rows_first && budget.no_point) {
+    auto begin = std::chrono::steady_clock::now();
+    bool spent = false;
+    if (budget.no_point(kRowsFirstShare * budget.seconds, spent)) return rows;
+    hand_over.rows_first = false;
+    budget.seconds -= std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  }
   // PIQP equilibrates the QP it gets: on most QPs it does as well or better
   // on ours (QPILOTNO; objectives nearer the optimum), on some worse (BOYD2:
   // it stalled at a primal residual of 1e-3 on ours, and solves it in its
@@ -378,6 +440,7 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
       case QpSolver::PiqpDense: answer = run.piqp_dense(given, tolerance, budget); break;
       case QpSolver::ProxqpDense: answer = run.proxqp_dense(given, tolerance, budget); break;
       case QpSolver::SeparableDual: answer = separable_dual(given, tolerance, budget); break;
+      case QpSolver::ProjectedSteps: answer = projected_steps(given, tolerance, budget); break;
       default: answer = run.proxqp_sparse(given, tolerance, budget); break;
     }
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -385,11 +448,40 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
     setting_out = answer.setting_out;
     budget.seconds -= took;
     budget.iterations -= answer.iterations;
-    switch (answer.end) {
+    // The projected steps' best point keeps the rows and bounds (to their
+    // dual's tolerance): the answer where they stop, else kept for a later stop.
+    bool point = !answer.x.empty() && solver == QpSolver::ProjectedSteps &&
+                 qp.keeps_model(answer.x, s.model.env().params.get_dbl(P_FeasibilityTol));
+    if (point) hand_over.point = answer.x;
+    bool stopped = answer.end == QpAnswer::End::Stopped || answer.end == QpAnswer::End::TimeLimit ||
+                   answer.end == QpAnswer::End::IterationLimit;
+    QpAnswer::End end = answer.end;
+    if (point && stopped) {
+      s.message(cat(who, " stopped after ", answer.iterations, " steps: the answer is the best point they reached\n"));
+      answer.row_dual.clear();
+      answer.col_dual.clear();
+      out.apart = std::move(answer);
+    }
+    switch (end) {
       case QpAnswer::End::Stopped:
         return kHighsModelStatusInterrupt;
       case QpAnswer::End::TimeLimit:
         return kHighsModelStatusTimeLimit;
+      case QpAnswer::End::PastLimit: {
+        // The time left goes to a solver that ends with a point at any time.
+        if (budget.seconds <= kLeftToUse) return kHighsModelStatusTimeLimit;
+        const char* name = solver_name(*taker_of_time_left(f));
+        double left = std::round(budget.seconds * 10.0) / 10.0;
+        if (answer.iterations == 0.0)
+          s.message(cat("PIQP's first factorisation is foreseen to take ", std::round(answer.factorisation * 10.0) / 10.0,
+                        " seconds, its run past the time limit: the ", left, " seconds left go to ", name, "\n"));
+        else
+          s.message(cat("PIQP's next factorisation is foreseen to end past the time limit: the ", left,
+                        " seconds left go to ", name, "\n"));
+        hand_over.short_of_limit = true;
+        hand_over.rows_first = answer.iterations == 0.0 && phase_one && *phase_one;
+        return std::nullopt;
+      }
       case QpAnswer::End::IterationLimit:
         return kHighsModelStatusIterationLimit;
       case QpAnswer::End::Failed:
@@ -401,9 +493,12 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
         if (piqp && answer.factorisation > budget.hand_over_past) {
           hand_over.handed = true;
           hand_over.factorisation = answer.factorisation;
+          QpSolver taker = after_hand_over(f, solver, answer.factorisation).front();
           s.message(cat("PIQP's first factorisation is foreseen to take ", std::round(answer.factorisation * 10.0) / 10.0,
-                        separable_dual_fits(f) ? " seconds: the dual over the rows takes over\n"
-                                               : " seconds: ProxQP takes over\n"));
+                        " seconds: ",
+                        taker == QpSolver::SeparableDual    ? "the dual over the rows takes over\n"
+                        : taker == QpSolver::ProjectedSteps ? "projected gradient steps take over\n"
+                                                            : "ProxQP takes over\n"));
           return std::nullopt;
         }
         // PIQP's iterations foreseen slow; ProxQP cut in its first slice

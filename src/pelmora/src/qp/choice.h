@@ -21,8 +21,18 @@ namespace pelmora::solve {
 // ProximalRuns: HiGHS's active-set method in runs with a proximal term
 // (qp/again.h), each started where the last one ended.
 // SeparableDual: the dual over the rows of a QP whose Q is diagonal
-// (qp/separable_dual.h).
-enum class QpSolver { Highs, ProximalRuns, PiqpSparse, PiqpDense, ProxqpSparse, ProxqpDense, SeparableDual };
+// (qp/separable_dual.h). ProjectedSteps: projected gradient steps, each
+// through that dual (qp/projected_steps.h).
+enum class QpSolver {
+  Highs,
+  ProximalRuns,
+  PiqpSparse,
+  PiqpDense,
+  ProxqpSparse,
+  ProxqpDense,
+  SeparableDual,
+  ProjectedSteps
+};
 
 // The solvers in the order they run on the QP `f` (as HiGHS holds it), each
 // where those before it proved nothing; HiGHS's QP solver is among them, and
@@ -53,23 +63,32 @@ std::vector<QpSolver> solver_order(const LinearForm& f);
 bool is_piqp(QpSolver solver);
 
 // The seconds past which PIQP's first factorisation on the QP `f` is
-// foreseen too long, so that ProxQP's sparse back end takes over before it
-// (INFINITY: it does not): ten seconds on a least-squares fit in residual
-// form (most rows equalities that each define a residual column) without
-// too many inequality rows and bounded columns; five on a QP whose Q is
-// positive definite over every column and whose equality rows leave the
-// factor sparse (ProxQP factorises once and updates, where the factor
-// grows by the rows its active set takes in); one where Q is diagonal and
-// the dual over the rows takes it (qp/separable_dual.h), also where
-// range rows' slacks or a few other columns have no square.
-double proxqp_takes_over_past(const LinearForm& f);
+// foreseen too long, so that another solver takes over before it
+// (INFINITY: none does): ProxQP's sparse back end ten seconds on a
+// least-squares fit in residual form (most rows equalities that each define
+// a residual column) without too many inequality rows and bounded columns;
+// five on a QP whose Q is positive definite over every column and whose
+// equality rows leave the factor sparse (ProxQP factorises once and
+// updates, where the factor grows by the rows its active set takes in);
+// the projected steps (qp/projected_steps.h) five where that factor fills
+// in; the dual over the rows one where Q is diagonal
+// (qp/separable_dual.h), also where range rows' slacks or a few other
+// columns have no square.
+double piqp_hands_over_past(const LinearForm& f);
 
 // The solvers that follow PIQP (`piqp`) where it handed the QP `f` over
 // before a first factorisation foreseen to take `factorisation` seconds:
-// ProxQP, then PIQP again where it stalls; where Q is diagonal, the dual
-// over the rows before them, and ProxQP only past the factorisation that
-// hands over where Q is not (below that, PIQP ran before).
+// the one that took over (as piqp_hands_over_past says), then PIQP again
+// where it stalls; where Q is diagonal, the dual over the rows before
+// them, and ProxQP only past the factorisation that hands over where Q is
+// not (below that, PIQP ran before).
 std::vector<QpSolver> after_hand_over(const LinearForm& f, QpSolver piqp, double factorisation);
+
+// The solver that takes the time PIQP's sparse back end leaves where it
+// ends short of the time limit (its next factorisation foreseen past it):
+// the dual over the rows where Q is diagonal, the projected steps where Q
+// has a positive diagonal; nothing otherwise.
+std::optional<QpSolver> taker_of_time_left(const LinearForm& f);
 
 // How a run of PIQP or ProxQP may hand over to a solver after it, and
 // whether it did.
@@ -92,6 +111,17 @@ struct HandOver {
   // iteration (its iterations foreseen slow).
   bool put_off = false;
   double factorisation = 0;
+  // PIQP's sparse back end's, where taker_of_time_left has not run: where
+  // it ends short of the time limit, it hands the time left over to that
+  // solver, and sets short_of_limit.
+  bool take_time_left = false;
+  bool short_of_limit = false;
+  // The taker's, set where PIQP handed the time left over before its first
+  // iteration: the run of the rows and bounds alone (phase_one) goes first.
+  bool rows_first = false;
+  // The best point of the rows and bounds a run that proved nothing
+  // reached (form()'s units; the projected steps'), kept for a later stop.
+  std::vector<double> point;
 };
 
 // Runs PIQP's or ProxQP's back end `solver` on the QP as `qp` hands it over

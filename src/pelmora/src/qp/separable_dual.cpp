@@ -158,9 +158,12 @@ class Dual {
       }
   }
 
-  QpAnswer run(double tolerance) {
+  // `start`: the row multipliers to start from (as the answer's row_dual), or none (0).
+  QpAnswer run(double tolerance, const std::vector<double>* start) {
     QpAnswer answer;
     y_.assign(m_, 0.0);
+    if (start && static_cast<int>(start->size()) == m_)
+      for (int i = 0; i < m_; ++i) y_[i] = project(kind_[i], f_.sense * (*start)[i]);
     try {
       answer.end = rounds(tolerance, answer.iterations);
     } catch (const Stopped& s) {
@@ -446,10 +449,11 @@ class Dual {
 
 bool separable_dual_fits(const LinearForm& f) { return separable(f).has_value(); }
 
-QpAnswer separable_dual(const LinearForm& f, double tolerance, const QpBudget& budget) {
+QpAnswer separable_dual(const LinearForm& f, double tolerance, const QpBudget& budget,
+                        const std::vector<double>* start) {
   std::optional<Separable> shape = separable(f);
   if (!shape) return QpAnswer{};  // Failed
-  return Dual(f, *shape, budget).run(tolerance);
+  return Dual(f, *shape, budget).run(tolerance, start);
 }
 
 }  // namespace pelmora::solve

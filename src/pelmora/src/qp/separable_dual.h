@@ -10,6 +10,8 @@
 // alike), this takes seconds.
 #pragma once
 
+#include <vector>
+
 #include "qp/answer.h"
 #include "solve/proofs.h"
 
@@ -24,6 +26,9 @@ bool separable_dual_fits(const LinearForm& f);
 // where the steps stall; asks the budget's stop and seconds between
 // conjugate-gradient steps, and its no_point once where the dual passes
 // the objective's largest value over the bounds (NoPoint where it answers).
-QpAnswer separable_dual(const LinearForm& f, double tolerance, const QpBudget& budget);
+// `start`: row multipliers (as an answer's row_dual) to start from, where
+// given (a QP like one solved before).
+QpAnswer separable_dual(const LinearForm& f, double tolerance, const QpBudget& budget,
+                        const std::vector<double>* start = nullptr);
 
 }  // namespace pelmora::solve

@@ -144,7 +144,8 @@ class Watch {
   double before_factorising(double first_guess) {
     check();
     double foreseen = factorised_ < 0.0 ? first_guess : factorised_;
-    if (seconds(start_, Clock::now()) + foreseen > budget_.seconds + kOverrun) throw Ended{QpAnswer::End::TimeLimit};
+    if (seconds(start_, Clock::now()) + foreseen > budget_.seconds + kOverrun)
+      throw Ended{budget_.hand_over_when_short ? QpAnswer::End::PastLimit : QpAnswer::End::TimeLimit};
     factorising_ = Clock::now();
     return foreseen;
   }
@@ -326,6 +327,10 @@ QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double t
     if (answer.factorisation > budget.hand_over_past ||
         (budget.hand_over_when_stalled && answer.factorisation * kTypicalIterations > kQuickRun)) {
       answer.end = QpAnswer::End::Stalled;  // before its first iteration
+      return answer;
+    }
+    if (budget.hand_over_when_short && answer.setting_out + answer.factorisation * kTypicalIterations > budget.seconds) {
+      answer.end = QpAnswer::End::PastLimit;
       return answer;
     }
     if (answer.factorisation > kLongFirstFactorisation)
