@@ -167,28 +167,21 @@ void refute_worse_optimum(Session& s, const CompiledModel& c, const ParamValues&
   s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
 }
 
-// A MIP with switches of semi-continuous columns, or values from 1e6 on in
-// its continuous columns' bounds or its rows (big-M rows of quantities of
-// 1e8), has had HiGHS's presolve cut off its optimum and answer a worse
-// point as optimal (about 1 in 10 random models of machines with on/off
-// ranges), and its search without presolve do the same where presolve found
-// it (products with minimum lots). Such an optimum is checked by a run with
-// presolve the other way, from it; up to this size of HiGHS's model.
-constexpr double kFarValue = 1e6;
+// A MIP with a switch of a semi-continuous column whose far end is the
+// library's own bound (raised between runs while the solve needs more) has
+// had HiGHS's search answer a worse point as optimal where a run with
+// presolve the other way found the optimum (values of 1e13). Such an optimum
+// is checked by that run, from it; up to this size of HiGHS's model. Other
+// MIPs (values of 1e6 to 1e10 in big-M rows, ranges with finite ends) keep
+// HiGHS's optimum: on lot-sizing, machine and capacity-expansion models the
+// check changed no answer and about doubled the time.
 constexpr int kMostChecked = 2000;
 
 bool optimum_to_check(const Session& s, const CompiledModel& c, const LevelOutcome& out) {
   if (!c.is_mip() || out.highs_status != kHighsModelStatusOptimal || out.stop != StopReason::None ||
       s.outer || s.has_callback() || s.submissions.lazy_allowed() || c.num_col + c.num_row > kMostChecked)
     return false;
-  if (!c.switches.empty()) return true;
-  for (int j = 0; j < c.num_col; ++j)
-    if (c.integrality[j] == kHighsVarTypeContinuous)
-      for (double bound : {c.col_lower[j], c.col_upper[j]})
-        if (std::isfinite(bound) && std::fabs(bound) >= kFarValue) return true;
-  for (int k = 0; k < c.num_nz; ++k)
-    if (std::fabs(c.row_value[k]) >= kFarValue) return true;
-  return false;
+  return std::any_of(c.switches.begin(), c.switches.end(), [](const SemiSwitch& w) { return w.open; });
 }
 
 // HiGHS's optimum from before the check run (the run with presolve the
@@ -484,10 +477,14 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   // Kept as it is for models whose points the run without objective cannot
   // judge: lazy constraints come from a callback it does not show points to,
   // an outer approximation's point may break the quadratic constraints, and a
-  // quadratic objective stays in HiGHS's model.
-  if (out.highs_status == kHighsModelStatusUnboundedOrInfeasible && p.get_int(P_DualReductions) == 0 && !outer &&
-      !c.is_qp() && !s.submissions.lazy_allowed()) {
-    out.highs_status = tell_infeasible_from_unbounded(s, c, options, objectives);
+  // quadratic objective stays in HiGHS's model. With dual reductions on,
+  // HiGHS also leaves "infeasible or unbounded" on models that a feasible
+  // point shows unbounded: those are told so, an infeasible one keeps the
+  // answer that dual reductions allow.
+  if (out.highs_status == kHighsModelStatusUnboundedOrInfeasible && !outer && !c.is_qp() &&
+      !s.submissions.lazy_allowed()) {
+    int told = tell_infeasible_from_unbounded(s, c, options, objectives);
+    if (p.get_int(P_DualReductions) == 0 || told == kHighsModelStatusUnbounded) out.highs_status = told;
   }
   hold_indicators(s, c, p, objectives, options, time_left, out);
   return out;

@@ -218,8 +218,11 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   }
   if (mip && !feasibility_only && screens_solutions() && stop_reason() == StopReason::None) screen_final_answer();
   // HiGHS prunes with its incumbent: one outside the model proves nothing.
+  // The cutting-plane loop's bound is the optimum's: none beyond it. (A
+  // plain MIP's bound meets its answer where the search closed the gap.)
   if (mip && !feasibility_only && !refused_point_ &&
-      Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound_in_run_) != kHighsStatusOk)
+      !(outer ? mip_run_bound(highs, bound_in_run_)
+              : Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound_in_run_) == kHighsStatusOk))
     bound_in_run_ = NAN;
   bound_in_run_ = model_objective(bound_in_run_);
   status = time_limit_told_apart(h, status);
