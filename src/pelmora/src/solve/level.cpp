@@ -13,6 +13,7 @@
 #include "solve/highs_edits.h"
 #include "solve/infeasible_or_unbounded.h"
 #include "solve/lp_methods.h"
+#include "solve/row_scale.h"
 #include "solve/scaled_qp.h"
 #include "solve/semi_bounds.h"
 #include "solve/semi_columns.h"
@@ -303,6 +304,8 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
       switch_tolerance = std::min(usual, gap);
       usual_tolerance = usual;
       s.highs.set_double("mip_feasibility_tolerance", switch_tolerance);
+      if (switch_tolerance < usual && scale_rows_to_tolerance(s.highs, c.model_row, switch_tolerance))
+        s.rows_rescaled = true;
     }
     if (!first_level) {  // these concern the model's objective, or its highest priority
       limits.best_bound_stop = limits.cutoff = PMR_INFINITY;

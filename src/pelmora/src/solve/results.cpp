@@ -140,7 +140,7 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
     for (double& y : row_dual) y /= last.objective_scale;
     for (double& r : col_dual) r /= last.objective_scale;
   }
-  if (last.rows_from_point || c.rows_scaled || last.apart)
+  if (last.rows_from_point || c.rows_scaled || s.rows_rescaled || last.apart)
     for (int i = 0; i < m; ++i) row_value[i] = row_activity(d.rows, i, col_value.data());
   sol->status = optimisation_status(last, feasible);
   // Stopped before HiGHS had a solution (by the soft memory limit, or before

@@ -178,6 +178,9 @@ class Session {
   // An LP's next run starts from a basis or start vectors given to HiGHS
   // (solve/warm_start.h), not from the start.
   bool lp_from_given_start = false;
+  // Some of the user's rows reach HiGHS scaled down for a MIP's tightened
+  // tolerance (solve/row_scale.h): their activities come from the point.
+  bool rows_rescaled = false;
   // HiGHS checks a solution given during its search of a model with
   // semi-continuous or semi-integer columns against its own form of the
   // model, which has more columns, and reads past the solution's end: such a
