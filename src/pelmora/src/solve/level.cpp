@@ -14,6 +14,7 @@
 #include "solve/infeasible_or_unbounded.h"
 #include "solve/lp_methods.h"
 #include "solve/row_scale.h"
+#include "solve/row_scale.h"
 #include "solve/scaled_qp.h"
 #include "solve/semi_bounds.h"
 #include "solve/semi_columns.h"
@@ -177,6 +178,10 @@ void refute_worse_optimum(Session& s, const CompiledModel& c, const ParamValues&
 // HiGHS's optimum: on lot-sizing, machine and capacity-expansion models the
 // check changed no answer and about doubled the time.
 constexpr int kMostChecked = 2000;
+
+// The runs again with the user's rows scaled further down, after HiGHS
+// dropped a better solution than its optimum (solve/row_scale.h).
+constexpr int kMostRescales = 3;
 
 bool optimum_to_check(const Session& s, const CompiledModel& c, const LevelOutcome& out) {
   if (!c.is_mip() || out.highs_status != kHighsModelStatusOptimal || out.stop != StopReason::None ||
@@ -384,6 +389,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   if (c.is_mip()) give_starts(s, c, first_level, single_objective);
   double tolerance = p.get_dbl(P_FeasibilityTol);
   bool ran_again = false;
+  int rescaled = 0;
   CheckedOptimum checked;
   for (;;) {
     // SolutionLimit counts the solutions of all the level's runs.
@@ -409,6 +415,42 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
       // afresh, and its search may not find that point again.
       start_from_best(s, c, out.incumbents, tolerance);
       continue;
+    }
+    // HiGHS dropped a solution better than its optimum, its rows missing the
+    // tightened tolerance by their rounding alone, and answered a worse one
+    // as optimal: the run goes again from the best point found, with the
+    // user's rows scaled down to that tolerance where some are left to
+    // scale, else at a tolerance ten times looser; where neither is left,
+    // the optimum is not proved (the best point found stands, without a
+    // bound).
+    double dropped = s.dropped_in_run();
+    if (out.highs_status == kHighsModelStatusOptimal && out.stop == StopReason::None && !std::isnan(dropped) &&
+        switch_tolerance < usual_tolerance) {
+      double answer = Highs_getObjectiveValue(s.highs.get());
+      double allowance = std::max(p.get_dbl(P_MIPGapAbs), p.get_dbl(P_MIPGap) * std::fabs(answer));
+      if (c.sense * (answer - dropped) > allowance) {
+        std::string why = cat("HiGHS dropped a solution of objective ", dropped, ", better than its optimum ", answer,
+                              ", its rows' rounding past its tolerance ", switch_tolerance);
+        if (rescaled < kMostRescales && scale_rows_to_tolerance(s.highs, c.model_row, switch_tolerance)) {
+          ++rescaled;
+          s.rows_rescaled = true;
+          s.message(cat(why, ": solving again with those rows scaled down\n"));
+        } else if (switch_room * switch_tolerance < usual_tolerance) {
+          s.message(cat(why, ": solving again with a tolerance of ", std::min(usual_tolerance, 10.0 * switch_tolerance),
+                        "\n"));
+          switch_room *= 10.0;
+        } else {
+          s.message(cat(why, ": its optimum is not proved\n"));
+          out.highs_status = kHighsModelStatusUnknown;
+          out.proved_bound = NAN;
+          out.search_bound = c.sense > 0 ? -INFINITY : INFINITY;
+          s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
+          break;
+        }
+        out.limits = options();
+        start_from_best(s, c, out.incumbents, tolerance);
+        continue;
+      }
     }
     // An optimum HiGHS found by pruning with a point outside the model that
     // a start led it to proves nothing: it runs once more, from the best

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "callback/what_codes.h"
@@ -182,6 +183,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   nodes_in_run_ = 0;
   bound_in_run_ = NAN;
   tolerance_before_check_ = NAN;
+  dropped_in_run_ = NAN;
   {
     std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
     incumbents_.clear();
@@ -376,6 +378,7 @@ void Session::on_event(int type, const char* message, const void* data_out, void
           std::lock_guard<ForkRenewedMutex> g(log_lock_);
           highs.note_log(out ? out->log_type : 0, message ? message : "");
           passes = !message || slice_log_.pass(message);
+          if (mip_run_ && message) note_dropped_solution(message);
         }
         if (message && !quiet_highs && passes) log_.take(message);
         // HiGHS reports its search's end before it checks its answer.
@@ -508,6 +511,21 @@ void Session::periodic(int where, const void* data_out) {
       break;
   }
   call_user(context);
+}
+
+// HiGHS checks each improving solution in its own form of the model and
+// drops one whose rows miss its tolerance ("Solution with objective 5.07904e+11
+// has untransformed violations: ..."): it neither keeps it nor bounds its
+// search with it. Its log is the only word of it.
+void Session::note_dropped_solution(const char* message) {
+  static constexpr const char* kLead = "Solution with objective ";
+  const char* at = std::strstr(message, kLead);
+  if (!at || !std::strstr(message, "has untransformed violations")) return;
+  char* end = nullptr;
+  double value = std::strtod(at + std::strlen(kLead), &end);
+  if (end == at + std::strlen(kLead) || !std::isfinite(value)) return;
+  bool better = std::isnan(dropped_in_run_) || data.sense * (value - dropped_in_run_) < 0.0;
+  if (better) dropped_in_run_ = value;
 }
 
 // HiGHS checks its answer to its MIP feasibility tolerance, absolute, once
