@@ -169,54 +169,9 @@ void refute_worse_optimum(Session& s, const CompiledModel& c, const ParamValues&
   s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
 }
 
-// A MIP with a switch of a semi-continuous column whose far end is the
-// library's own bound (raised between runs while the solve needs more) has
-// had HiGHS's search answer a worse point as optimal where a run with
-// presolve the other way found the optimum (values of 1e13). Such an optimum
-// is checked by that run, from it; up to this size of HiGHS's model. Other
-// MIPs (values of 1e6 to 1e10 in big-M rows, ranges with finite ends) keep
-// HiGHS's optimum: on lot-sizing, machine and capacity-expansion models the
-// check changed no answer and about doubled the time.
-constexpr int kMostChecked = 2000;
-
 // The runs again with the user's rows scaled further down, after HiGHS
 // dropped a better solution than its optimum (solve/row_scale.h).
 constexpr int kMostRescales = 3;
-
-bool optimum_to_check(const Session& s, const CompiledModel& c, const LevelOutcome& out) {
-  if (!c.is_mip() || out.highs_status != kHighsModelStatusOptimal || out.stop != StopReason::None ||
-      s.outer || s.has_callback() || s.submissions.lazy_allowed() || c.num_col + c.num_row > kMostChecked)
-    return false;
-  return std::any_of(c.switches.begin(), c.switches.end(), [](const SemiSwitch& w) { return w.open; });
-}
-
-// HiGHS's optimum from before the check run (the run with presolve the
-// other way), and what its run proved.
-struct CheckedOptimum {
-  std::vector<double> x;
-  double value = NAN, bound = NAN;
-  bool active() const { return !x.empty(); }
-};
-
-// After the check run: a better point than the optimum before (beyond the
-// gap and rounding) refutes that optimum and its bound, and the check run's
-// answer stands; else the optimum before stands with its proof, which the
-// check run's (from that optimum) may only tighten.
-void settle_checked_optimum(Session& s, const CompiledModel& c, const ParamValues& p, const CheckedOptimum& first,
-                            LevelOutcome& out) {
-  double answer = Highs_getObjectiveValue(s.highs.get());
-  std::vector<double> x;
-  if (!feasible_solution(s.highs, s.data.vars.size(), x) || !s.model_point(x.data())) return;
-  double allowance = refutation_allowance(s, p, out.objectives, first.value, first.x);
-  if (c.sense * (first.value - answer) > allowance) {
-    s.message(cat("HiGHS's optimum ", first.value, " is worse than the answer ", answer, " of its run with presolve ",
-                  p.get_int(P_Presolve) == 0 ? "on" : "off", ": that answer stands\n"));
-    return;
-  }
-  if (c.sense * (answer - first.value) > allowance) return;  // the check run lost the optimum: its answer stands
-  if (out.stop == StopReason::None) out.highs_status = kHighsModelStatusOptimal;
-  out.proved_bound = tighter_bound(out.proved_bound, first.bound, c.sense);
-}
 
 }  // namespace
 
@@ -390,7 +345,6 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   double tolerance = p.get_dbl(P_FeasibilityTol);
   bool ran_again = false;
   int rescaled = 0;
-  CheckedOptimum checked;
   for (;;) {
     // SolutionLimit counts the solutions of all the level's runs.
     RunLimits limits = out.limits;
@@ -478,24 +432,12 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     bool bounds_again = !lazy_again && !cuts_again && out.stop == StopReason::None &&
                         (!outer || (verdict != Verdict::Limit && verdict != Verdict::Stopped)) &&
                         raise_reached_bounds(s, c, out.highs_status, options, objectives);
-    if (!lazy_again && !cuts_again && !bounds_again) {
-      if (checked.active() || !(single_objective && first_level) || !optimum_to_check(s, c, out)) break;
-      // The check run: its bound alone holds where it refutes this optimum.
-      checked.value = Highs_getObjectiveValue(s.highs.get());
-      checked.bound = out.proved_bound;
-      if (!feasible_solution(s.highs, s.data.vars.size(), checked.x)) break;
-      out.proved_bound = NAN;
-      out.limits = options();
-      s.highs.set_string("presolve", p.get_int(P_Presolve) == 0 ? "on" : "off");
-      start_from_best(s, c, out.incumbents, tolerance);
-      continue;
-    }
+    if (!lazy_again && !cuts_again && !bounds_again) break;
     // The runs so far solved the model within the bounds that now grow: what
     // they proved bounds that model only.
     if (bounds_again && outer) outer->forget_bound();
     out.limits = options();
   }
-  if (checked.active()) settle_checked_optimum(s, c, p, checked, out);
   // Stopped before the lazy rows that cut off HiGHS's answer could join the
   // model, the run proved nothing.
   if (c.is_mip() && s.screens_solutions() && out.highs_status == kHighsModelStatusOptimal &&
