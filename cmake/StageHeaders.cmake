@@ -1,4 +1,4 @@
-# Header trees of build requirements (pybind11, HiGHS) are copied into the
+# Header trees of build requirements (pybind11, ProxQP) are copied into the
 # build folder and compiled from there. pip builds in a fresh temporary
 # environment each time, so the original paths change on every install; the
 # staged copies keep one path and are rewritten only when a file's content

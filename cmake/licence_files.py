@@ -9,7 +9,6 @@ import sys
 # Each: the name in the package, the distribution, a part of the path of the
 # file within the distribution's files.
 WANTED = [
-    ("HiGHS-LICENSE.txt", "highsbox", "HIGHS/LICENSE.txt"),
     ("ProxSuite-LICENSE.txt", "proxsuite", "licenses/LICENSE"),
 ]
 

@@ -49,19 +49,20 @@ def from_data(c, rows, lb, ub, q):
     return lambda m: build(m, c, rows, lb, ub, q=q)
 
 
-# HiGHS's QP solver takes this positive definite Q for non-convex (no status).
-NOT_SET = from_data([-1, 3, 0, -1], [([-1, 0, -2, -3], ">", -1), ([3, 2, 0, 1], ">", -1), ([2, -3, -1, -3], "<", 3)],
-                    [-INF, -INF, -2, 0], [INF, 3, 5, 5],
-                    [[10, 8, 0, -8], [8, 16, -6, -4], [0, -6, 9, -3], [-8, -4, -3, 10]])
+# HiGHS's QP solver takes this positive semidefinite Q for non-convex and
+# answers no optimum: min 2x - y + (x + y)^2 over 3x + 2y <= 1 and
+# x + 4y <= 2; with s = x + y the optimum is at s = -3/2, x = -8/3.
+TAKEN_NONCONVEX = from_data([2, -1], [([-3, -2], ">", -1), ([1, 4], "<", 2)], [-INF, -INF], [INF, INF], [[1, 1], [1, 1]])
 # Stated so, optimal with NaN row activities and duals; scaled, solved.
 NAN_ROWS = from_data([0, 0, 3, -2, 5], [([-1, 0, -3, 3, 2], ">", 0), ([3, 4, -4, -1, -2], "<", 6),
                                         ([0, 1, -2, -3, 3], "<", 5), ([-1, -1, -2, 0, -3], "<", 5)],
                      [-INF, -3, -3, -INF, -INF], [10, 10, 10, INF, 4],
                      [[11, 0, 2, -8, -5], [0, 0, 0, 0, 0], [2, 0, 2, 0, 2], [-8, 0, 0, 17, 14], [-5, 0, 2, 14, 15]])
-# Optimal at -0.64, far from the optimum.
-WRONG_OPTIMUM = from_data([-2, 3, 2, 1], [([-1, -3, 0, 1], ">", 2), ([0, -2, -1, -3], ">", 0), ([0, -3, -2, 3], "<", 3)],
-                          [-2, -2, 0, -INF], [INF, 5, 3, INF],
-                          [[2, -1, -3, -1], [-1, 5, 3, 2], [-3, 3, 5, 2], [-1, 2, 2, 1]])
+# Stated in thousandths, HiGHS's QP solver calls optimal a point at -3.43,
+# far from the optimum: with y = 1000x, min -3y0 - 3y1 + 9(y0 - y1)^2 over
+# 3y0 + 4y1 >= 4 and y0 <= 4, the optimum -97/4 at y0 = 4, y0 - y1 = -1/6.
+WRONG_OPTIMUM = from_data([-3000, -3000], [([-3000, -4000], "<", -4)], [-INF, -INF], [0.004, INF],
+                          [[9e6, -9e6], [-9e6, 9e6]])
 # Stated so, HiGHS's QP solver cycles at -1.4 without end but for a limit;
 # scaled, it solves it.
 SINGULAR = from_data([0, 1, -2], [([2, -1, -1], ">", -3)], [-INF, -2, -INF], [5, INF, INF],
@@ -69,10 +70,10 @@ SINGULAR = from_data([0, 1, -2], [([2, -1, -1], ">", -3)], [-INF, -2, -INF], [5,
 
 
 def cycling(m):
-    """HiGHS's QP solver cycles on this one without end but for a limit,
-    scaled too; the optimum is 1865/162."""
-    return build(m, [1, -4, -2, 4], [([2, 4, -4, 0], ">", -2)], [-INF, -INF, -3, 0], [INF, 10, 4, 10],
-                 q=[[-13, -7, 6, -3], [-7, -10, 6, 6], [6, 6, -4, -2], [-3, 6, -2, -10]], maximize=True)
+    """Stated in thousandths, HiGHS's QP solver cycles on this one to its
+    cap of iterations: with y = 1000x, min 4y0^2 - y1 over y0 <= 4y1 - 6,
+    y0 >= 0 and y1 in [-3, 4]; the optimum -4 at y0 = 0, y1 = 4."""
+    return build(m, [0, -1000], [([-1000, 4000], ">", 6)], [0, -0.003], [INF, 0.004], q=[[4e6, 0], [0, 0]])
 
 
 MISSES = "HiGHS's QP solver called optimal a point that misses the optimality conditions"
@@ -82,11 +83,11 @@ CAPPED = "HiGHS's QP solver reached its cap of iterations without an answer"
 @pytest.mark.parametrize("presolve", [-1, 0])
 @pytest.mark.parametrize("model, optimum, failure", [
     pytest.param(answered_unbounded, -2441 / 610, None, id="unbounded"),
-    pytest.param(NOT_SET, -14705 / 14208, "HiGHS's QP solver failed", id="not-set"),
+    pytest.param(TAKEN_NONCONVEX, -17 / 4, "HiGHS's QP solver failed", id="non-convex"),
     pytest.param(NAN_ROWS, -1977 / 512, None, id="nan"),
-    pytest.param(WRONG_OPTIMUM, -4909 / 1156, MISSES, id="wrong-optimum"),
+    pytest.param(WRONG_OPTIMUM, -97 / 4, MISSES, id="wrong-optimum"),
     pytest.param(SINGULAR, -29 / 4, None, id="singular"),
-    pytest.param(cycling, 1865 / 162, CAPPED, id="cycling"),
+    pytest.param(cycling, -4, CAPPED, id="cycling"),
 ])
 def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failure, presolve):
     pace = Pace()
@@ -109,9 +110,9 @@ def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failu
 
 
 def test_a_limit_that_stops_the_other_way_ends_the_solve_there(make):
-    # HiGHS's QP solver calls a point optimal after 12 iterations (with and
-    # without presolve) and the check that refutes it takes a few more;
-    # PIQP after it is stopped at the limit.
+    # HiGHS's QP solver calls a point optimal after 2 iterations (with and
+    # without presolve); PIQP after it is stopped at the limit, the solve
+    # then ending at most a few iterations beyond it.
     m = make(WRONG_OPTIMUM)
     m.Params.IterationLimit = 20
     lines = solved_with_log(m)
@@ -155,7 +156,6 @@ def scipy_optimum(model):
 def test_random_convex_qps_agree_with_scipy():
     rng = np.random.default_rng(5)
     env = new_env(0)
-    solved_again = 0
     for k in range(300):
         model = random_qp(rng)
         status, _ = scipy_answer(model)
@@ -163,7 +163,7 @@ def test_random_convex_qps_agree_with_scipy():
                   model["ub"], q=model["q"], maximize=model["maximize"])
         try:
             m.Params.Presolve, m.Params.TimeLimit = k % 2 - 1, 1
-            solved_again += solved_another_way(solved_with_log(m))
+            m.optimize()
             if status != PMR.OPTIMAL:
                 assert m.Status in AGREEING[status], k
                 continue
@@ -173,8 +173,6 @@ def test_random_convex_qps_agree_with_scipy():
         finally:
             m.dispose()
     env.dispose()
-    # HiGHS's QP solver fails on a few of them.
-    assert solved_again >= 3
 
 
 def scaled(model, objective, columns):
@@ -186,11 +184,14 @@ def scaled(model, objective, columns):
 
 # HiGHS's QP solver keeps absolute tolerances and adds 1e-7 to Q's diagonal:
 # in these units it called optimal points far from the optimum (by half of
-# it on some), and answered NUMERIC or ran to the time limit on others.
-@pytest.mark.parametrize("objective, columns", [(1e-3, 1), (1, 1e3), (1, 1e-3)])
-def test_random_convex_qps_in_other_units_agree_with_scipy(objective, columns):
+# it on some), and answered NUMERIC or ran to the time limit on others. In
+# thousandths it fails on about a third of them (solved again: at least
+# `fewest_again`), where in the units they are drawn in it fails on hardly any.
+@pytest.mark.parametrize("objective, columns, fewest_again", [(1e-3, 1, 0), (1, 1e3, 10), (1, 1e-3, 0)])
+def test_random_convex_qps_in_other_units_agree_with_scipy(objective, columns, fewest_again):
     rng = np.random.default_rng(11)
     env = new_env(0)
+    solved_again = 0
     for k in range(100):
         model = random_qp(rng)
         status, _ = scipy_answer(model)
@@ -199,7 +200,7 @@ def test_random_convex_qps_in_other_units_agree_with_scipy(objective, columns):
                   other["ub"], q=other["q"], maximize=other["maximize"])
         try:
             m.Params.TimeLimit = 5
-            m.optimize()
+            solved_again += solved_another_way(solved_with_log(m))
             if status != PMR.OPTIMAL:
                 assert m.Status in AGREEING[status], k
                 continue
@@ -209,3 +210,4 @@ def test_random_convex_qps_in_other_units_agree_with_scipy(objective, columns):
         finally:
             m.dispose()
     env.dispose()
+    assert solved_again >= fewest_again

@@ -77,14 +77,33 @@ def test_indicator_holds_whatever_the_integrality_tolerance(quiet, presolve):
     assert (b.X, w.X, x.X) == (pytest.approx(1.0), pytest.approx(0.0), pytest.approx(3.0))
 
 
+def two_needs(m, need):
+    """x and y each at least 2 + need and at most 2 unless b (cost 2) frees a
+    or w (cost 5) frees r; the bounds of a and r make both big-Ms 1e6. The
+    optimum 7 takes both binaries; an incumbent at 7 found before the root
+    fixes neither of them, where with one binary it fixed that one."""
+    b, w = m.addVar(vtype=PMR.BINARY, name="b"), m.addVar(vtype=PMR.BINARY, name="w")
+    x, a = m.addVar(name="x"), m.addVar(ub=1e6, name="a")
+    y, r = m.addVar(name="y"), m.addVar(ub=1e6, name="r")
+    m.addConstr(x - a <= 2)
+    m.addConstr(x >= 2 + need)
+    m.addConstr(y - r <= 2)
+    m.addConstr(y >= 2 + need)
+    m.addGenConstrIndicator(b, 0, a, PMR.LESS_EQUAL, 0)
+    m.addGenConstrIndicator(w, 0, r, PMR.LESS_EQUAL, 0)
+    m.setObjective(2 * b + 5 * w)
+    return b, w
+
+
 @pytest.mark.parametrize("stop", [False, True])
 def test_indicator_search_beyond_the_finest_tolerance(model, stop):
-    # a = 5e-5 takes b = 5e-11, integral even at HiGHS's finest tolerance;
-    # without presolve HiGHS answers so, and the solve splits on b. Stopped
-    # as the search begins, it keeps no answer that leaves a row unmet.
+    # a = r = 5e-5 take b = w = 5e-11, integral even at HiGHS's finest
+    # tolerance; without presolve HiGHS answers so, and the solve splits on
+    # them. Stopped as the search begins, it keeps no answer that leaves a
+    # row unmet.
     m = model
     m.Params.LogToConsole, m.Params.Presolve, m.Params.Heuristics = 0, 0, 0
-    b, w, x = two_indicators(m, 5e-5)
+    binaries = two_needs(m, 5e-5)
     lines = []
 
     def callback(cb_model, where):
@@ -97,13 +116,15 @@ def test_indicator_search_beyond_the_finest_tolerance(model, stop):
     assert "An indicator's binary within the integrality tolerance leaves its row unmet: the search splits on " \
            "such binaries\n" in lines
     if not stop:
-        assert (m.Status, m.ObjVal, m.ObjBound, b.X) == (PMR.OPTIMAL, 2.0, pytest.approx(2.0), 1.0)
-        assert any(line.startswith("Indicator search: best objective 2, bound") for line in lines)
+        assert (m.Status, m.ObjVal, m.ObjBound) == (PMR.OPTIMAL, 7.0, pytest.approx(7.0))
+        assert [binary.X for binary in binaries] == [1.0, 1.0]
+        assert any(line.startswith("Indicator search: best objective 7, bound") for line in lines)
         return
-    assert m.Status == PMR.INTERRUPTED and m.ObjBound <= 2.0
-    for k in range(m.SolCount):  # the search's best so far at most
+    assert m.Status == PMR.INTERRUPTED and m.ObjBound <= 7.0
+    # Each row needs its binary at 1: the search's best so far has both.
+    for k in range(m.SolCount):
         m.Params.SolutionNumber = k
-        assert b.Xn == 1.0 or x.Xn <= 2 + 1e-6
+        assert [binary.Xn for binary in binaries] == [1.0, 1.0]
 
 
 def test_exp_within_the_piece_error_at_the_optimum(quiet):

@@ -215,15 +215,16 @@ def sine(m):
 
 
 def node_limit(m):
-    """With NodeLimit 0 some of the searching solves of this model end
-    without an answer."""
-    maximum(m)
+    """With NodeLimit 0 the solves without one of x's bounds or y's lower
+    bound end without an answer: these stay beside the one row that
+    integrality alone makes infeasible."""
+    parity(m)
     m.Params.NodeLimit = 0
 
 
 @pytest.mark.parametrize("build, expected", [
     (sine, {"sine", "big", "x.lb", "x.ub"}),
-    (node_limit, {"top", "low", "u.lb"}),
+    (node_limit, {"parity", "x.lb", "x.ub", "y.lb"}),
 ])
 def test_undecided_solves_leave_the_iis_unproven(make, build, expected):
     m = make()

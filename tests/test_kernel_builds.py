@@ -9,7 +9,6 @@ import shutil
 import subprocess
 import sys
 
-import highsbox
 import pytest
 
 from library_calls import _library_path
@@ -67,8 +66,7 @@ def test_without_the_avx2_build_the_library_solves_alike(tmp_path):
     # by the loader: the library's own kernels run.
     shutil.copy(_library_path(), tmp_path / "libpelmora100.so")
     env = dict(os.environ)
-    highs = os.path.join(highsbox.highs_dist_dir(), "lib")
-    env["LD_LIBRARY_PATH"] = os.pathsep.join(p for p in [str(tmp_path), highs, env.get("LD_LIBRARY_PATH")] if p)
+    env["LD_LIBRARY_PATH"] = os.pathsep.join(p for p in [str(tmp_path), env.get("LD_LIBRARY_PATH")] if p)
     own = run_solves(env)
     assert own["libraries"] == [str(tmp_path / "libpelmora100.so")]
     assert own["refused"] == REFUSED

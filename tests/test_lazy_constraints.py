@@ -221,17 +221,18 @@ CONFLICT = ([1, 1, 1, 0, 0, 0, 0, 0], 1)  # x0 + x1 + x2 <= 1
 ITEM_ROWS = [(ITEM_WEIGHTS, ITEM_CAPACITY), CONFLICT]
 
 
-@pytest.mark.parametrize("limit", [3, 5])
-def test_a_knapsack_solved_again_from_a_counted_solution(make, limit):
-    # Two solutions count, the third breaks the conflict row, and the run
-    # solved again starts from the best that counts: HiGHS reports it again.
+def test_a_knapsack_solved_again_from_a_counted_solution(make):
+    # One solution counts, the second breaks the conflict row, and the run
+    # solved again starts from the best that counts: HiGHS reports it again,
+    # and the limit is reached by the next one that run finds.
     m = make(eight_items)
     m.Params.LazyConstraints = 1
-    m.Params.SolutionLimit = limit
+    m.Params.SolutionLimit = 2
     callback, seen = noting_mipsols(held_back_rows(m._x, [CONFLICT])[0], m._x)
     m.optimize(callback)
-    assert (m.Status, m.SolCount) == (PMR.SOLUTION_LIMIT, limit)
-    check_counted_once(m, m._x, ITEM_VALUES, PMR.MAXIMIZE, ITEM_ROWS, seen)
+    assert (m.Status, m.SolCount) == (PMR.SOLUTION_LIMIT, 2)
+    counted = check_counted_once(m, m._x, ITEM_VALUES, PMR.MAXIMIZE, ITEM_ROWS, seen)
+    assert seen[-1][0] == counted[-1] and len(seen) > len(counted), seen
 
 
 def test_a_terminate_before_the_run_solved_again_keeps_what_counted(make):

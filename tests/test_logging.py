@@ -41,7 +41,7 @@ def test_solve_log_reaches_stdout_and_the_logger(make, capsys, records):
     out = capsys.readouterr().out
     lines = out.splitlines(keepends=True)
     assert lines and all(line.endswith("\n") for line in lines)
-    assert any(line.startswith("Running HiGHS") for line in lines)
+    assert any(line.startswith("MIP has 1 row") for line in lines)
     assert [r.getMessage() for r in records] == [line[:-1] for line in lines]
     assert all(r.name == "rivovivir" and r.levelno == logging.INFO for r in records)
 
@@ -58,7 +58,7 @@ def test_the_current_sys_stdout_receives_the_lines(make, monkeypatch):
     stream = io.StringIO()
     monkeypatch.setattr(sys, "stdout", stream)
     m.optimize()
-    assert "Running HiGHS" in stream.getvalue()
+    assert "MIP has 1 row" in stream.getvalue()
 
 
 # --- the trampoline called directly, as the library calls it ---------------

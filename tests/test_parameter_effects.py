@@ -46,17 +46,21 @@ def parity_pair_beside_free_column(m):
     return parity_pair(m, free_column=True)
 
 
-@pytest.mark.parametrize("build, params, answer", [
-    (unbounded_integer, {}, PMR.UNBOUNDED),
-    (odd_cycle, {"Presolve": 0}, PMR.INFEASIBLE),  # HiGHS's MIP search cannot tell without presolve
+# With dual reductions on, HiGHS leaves such models "infeasible or unbounded";
+# the solve again without objective tells an unbounded one by its point, and
+# an infeasible one keeps that answer. With them off, both are told.
+@pytest.mark.parametrize("build, params, with_reductions, answer", [
+    (unbounded_integer, {}, PMR.UNBOUNDED, PMR.UNBOUNDED),
+    # HiGHS's MIP search cannot tell without presolve.
+    (odd_cycle, {"Presolve": 0}, PMR.INF_OR_UNBD, PMR.INFEASIBLE),
     # The solve without objective is checked without it: with the objective
     # its check would meet the unbounded relaxation.
-    (parity_pair, {}, PMR.INFEASIBLE),
-    (parity_pair_beside_free_column, {}, PMR.INFEASIBLE),
+    (parity_pair, {}, PMR.INF_OR_UNBD, PMR.INFEASIBLE),
+    (parity_pair_beside_free_column, {}, PMR.INF_OR_UNBD, PMR.INFEASIBLE),
     # The callback's lazy constraints could cut off any point found without objective.
-    (unbounded_integer, {"LazyConstraints": 1}, PMR.INF_OR_UNBD),
+    (unbounded_integer, {"LazyConstraints": 1}, PMR.INF_OR_UNBD, PMR.INF_OR_UNBD),
 ])
-def test_dual_reductions_off_tells_infeasible_from_unbounded(make, build, params, answer):
+def test_dual_reductions_off_tells_infeasible_from_unbounded(make, build, params, with_reductions, answer):
     statuses, seen = [], []
     for value in (1, 0):
         m = make(build)
@@ -68,7 +72,7 @@ def test_dual_reductions_off_tells_infeasible_from_unbounded(make, build, params
         assert m.SolCount == 0
         with pytest.raises(AttributeError, match="Unable to retrieve attribute .ObjBound."):
             m.ObjBound  # no bound holds for a model without solutions
-    assert statuses == [PMR.INF_OR_UNBD, answer]
+    assert statuses == [with_reductions, answer]
     # The points of the solve without objective are no solutions of the model.
     assert PMR.Callback.MIPSOL not in seen
 

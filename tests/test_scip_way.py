@@ -268,12 +268,14 @@ def test_ill_conditioned_least_squares_end_optimal(make, tmp_path, seed, n):
     assert m.Runtime <= 150 * pace.seconds(), (m.Runtime, pace.seconds())
 
 
-# The same fit without the row in large units goes to the loop first; three
+# Such a fit without a row in large units goes to the loop first; three
 # rounds hand it over, and SCIP's bound then stops moving as above. Its
 # search stops after 20000 nodes there too (it ran on to TimeLimit), and
-# ends SUBOPTIMAL with its best point and the bound proved.
+# ends SUBOPTIMAL with its best point and the bound proved. (Of the fits of
+# seeds 0 to 16, this one's bound stalls after the hand-over; the others'
+# SCIP closes in under 4 s from what the loop hands it.)
 def test_a_stalled_search_after_a_hand_over_ends_with_its_best_point(make, tmp_path):
-    rng = np.random.default_rng(2)
+    rng = np.random.default_rng(5)
     a = rng.normal(0, 1, (8, 6)) @ np.diag(np.logspace(0, 2, 6)) @ rng.normal(0, 1, (6, 6))
     b = rng.normal(0, 3, 8)
     m = make()

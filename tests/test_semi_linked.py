@@ -394,26 +394,58 @@ def test_a_level_after_the_first_starts_from_the_solution_before(make):
 
 
 @pytest.mark.parametrize("with_callback", [True, False])
-def test_an_optimum_worse_than_a_solution_found_before_is_no_optimum(make, tmp_path, with_callback):
-    # Without presolve, the run after x1's bound grew from 2e6 to 2e9
+def test_the_run_after_a_grown_bound_finds_the_optimum(make, tmp_path, with_callback):
+    # Without presolve, the run after x1's bound grew from 2e6 to 2e9 once
     # answered 5.2e6 as optimal, below the 9.2e6 the run before had found
-    # (the optimum is 1.4e8): the better solution is the answer, unproved.
-    # Without a callback, the run with presolve that checks such an optimum
-    # finds the optimum.
-    m = build(make(output=1), [(S, 5e4, INF), (S, 2000, INF), (C, 0, INF), (C, 0, INF), (B, 0, 1), (B, 0, 1)], [
+    # (the optimum is 1.4e8). An optimum worse than a solution found before
+    # would be no optimum (the better solution the answer, unproved); the
+    # run finds the optimum, with a callback or without.
+    m = build(make(), [(S, 5e4, INF), (S, 2000, INF), (C, 0, INF), (C, 0, INF), (B, 0, 1), (B, 0, 1)], [
         ((1, 0, -1, 0, 0, 0), "<", 0.0),
         ((-0.4, 0, 1, 0, 0, 0), "<", 1904578.3451788158),
         ((1, 0, 0, 0, -634859.4483929387, 0), "<", 1587148.6209823466),
         ((0, 1, 0, -0.5, 0, 0), "<", 0.0),
         ((0, -1.9, 0, 1, 0, 0), "<", 4482888.428663412),
     ], (2, 3, 0, 0, -1478365.2537704594, 0), maximize=True)
-    log = tmp_path / "solve.log"
-    m.Params.Presolve, m.Params.LogToConsole, m.Params.LogFile = 0, 0, str(log)
+    m.Params.Presolve = 0
     m.optimize((lambda model, where: None) if with_callback else None)
-    if not with_callback:
-        assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(137660950.1018671))
-        assert "is worse than the answer 137660950.1" in log.read_text()
-        return
-    assert (m.Status, m.ObjVal, m.ObjBound) == (PMR.SUBOPTIMAL, pytest.approx(9174297.241964694), math.inf)
-    assert m.MIPGap == math.inf and m.X[:2] == pytest.approx([1587148.6209823466, 2e6])
-    assert "is worse than a solution it found before, 9174297.24" in log.read_text()
+    assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(137660950.1018671))
+    assert m.ObjBound == pytest.approx(m.ObjVal, rel=1e-4)
+
+
+# Members of the cycles above, with optima of 3e13, on which HiGHS found the
+# optimum and dropped it: its rows missed the run's integrality tolerance
+# (1e-10, tightened for the switches) by their rounding alone, and it
+# answered a worse point (0, or 6.7e10) as optimal. The run goes again from
+# the best point found at a tolerance ten times looser.
+DROPPED_OPTIMA = {
+    "one switch": ([(S, 2000.0, INF), (C, 0.0, INF), (B, 0.0, 1.0)], [
+        ((1.0, -0.5, 0.0), "<", 0.0),
+        ((-1.9, 1.0, 0.0), "<", 4761498164316.483),
+        ((1.0, -0.5, 0.0), ">", -476149816431.6479),
+        ((0.0, 1.0, -41158577336910.03), ">", 0.0),
+    ], (-1.0, 0.0, 48174250544271.39), 28071111692248.023),
+    "two switches": ([(S, -INF, -1e4), (S, 1e4, INF), (C, 0.0, INF), (C, 0.0, INF), (B, 0.0, 1.0), (I, 0.0, 3.0)], [
+        ((-1.0, 0.0, -1.0, 0.0, 0.0, 0.0), "<", 0.0),
+        ((0.8, 0.0, 1.0, 0.0, 0.0, 0.0), "<", 6579335170867.244),
+        ((-1.0, 0.0, -1.0, 0.0, 0.0, 0.0), ">", -328966758543.36224),
+        ((0.0, 0.0, 1.0, 0.0, 0.0, -24480949246608.66), ">", 0.0),
+        ((0.0, 1.0, 0.0, -1.0, 0.0, 0.0), "<", 0.0),
+        ((0.0, -0.8, 0.0, 1.0, 0.0, 0.0), "<", 21982207758.3453),
+        ((0.0, 1.0, 0.0, -1.0, 0.0, 0.0), ">", -1099110387.9172652),
+        ((0.0, 0.0, 0.0, 1.0, -51894245588.0996, 0.0), ">", 0.0),
+    ], (1.0, -1.0, 0.0, 0.0, 117335159400.34763, 60746343870086.09), 36660901406220.96),
+}
+
+
+@pytest.mark.parametrize("name", DROPPED_OPTIMA)
+@pytest.mark.parametrize("presolve", [0, -1])
+def test_an_optimum_that_highs_dropped_is_found_again(make, tmp_path, name, presolve):
+    variables, rows, objective, optimum = DROPPED_OPTIMA[name]
+    m = build(make(output=1), variables, rows, objective, maximize=True)
+    log = tmp_path / "solve.log"
+    m.Params.Presolve, m.Params.LogToConsole, m.Params.LogFile = presolve, 0, str(log)
+    m.optimize(lambda model, where: None)
+    assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(optimum, rel=1e-6))
+    assert all(in_domain(t, lb, ub, v.X) for (t, lb, ub), v in zip(variables, m.getVars()))
+    assert "HiGHS dropped a solution of objective " in log.read_text()

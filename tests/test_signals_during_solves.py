@@ -12,7 +12,7 @@ import pytest
 
 import rivovivir as pm
 from rivovivir import PMR
-from solve_helpers import exact_split, make, ticking  # noqa: F401
+from solve_helpers import exact_split, knapsack, make, ticking  # noqa: F401
 from test_former_crashes import PROLOGUE, run
 
 STOPPED_RELAXATION = "The least penalty of the feasibility relaxation was not found (status 11)"
@@ -339,6 +339,17 @@ def test_solves_started_by_handlers_share_a_few_solving_threads(tmp_path):
         """, cwd=tmp_path, timeout=60)
     handled, solved, threads = map(int, out.split())
     assert (handled, solved) == (12, 12) and threads <= 4
+
+
+def test_solves_one_after_another_each_run_with_their_own_thread_count(make):
+    # They share a kept solving thread, so the solver's threads of one solve
+    # must not stand in the way of the next one's count.
+    m = make(knapsack)
+    for threads in (0, 3, 1, 3, 0):
+        m.Params.Threads = threads
+        m.reset()
+        m.optimize()
+        assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, 9)
 
 
 SIGNAL_LATENCY = """

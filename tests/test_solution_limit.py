@@ -40,7 +40,7 @@ def test_queens_stop_at_their_first_solution(make):
 
 @pytest.mark.parametrize("limit", [1, 2, 3])
 def test_the_search_keeps_to_the_limit_and_loads_the_best(make, limit):
-    m = make(hard_mip)
+    m = make(hard_mip, k=20)  # five or more improving solutions before its optimum
     m.Params.SolutionLimit = limit
     seen = solve_counting(m)
     assert (m.Status, m.SolCount, len(seen)) == (PMR.SOLUTION_LIMIT, limit, limit)

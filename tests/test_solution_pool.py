@@ -312,11 +312,12 @@ def test_what_mode_2_refuses(make, build, text):
 
 
 @pytest.mark.parametrize("lazy", [False, True])
-@pytest.mark.parametrize("limit", [None, 12])
+@pytest.mark.parametrize("limit", [None, 8])
 def test_a_solution_that_a_later_run_finds_again_counts_once(make, lazy, limit):
     # Each run of mode 2 searches afresh and comes across solutions that the
     # runs before it found: they are neither shown nor counted again. With
     # `lazy`, the capacity comes from the callback, as a lazy constraint.
+    # The runs find ten solutions or more in all.
     m = make(knapsack)
     m.update()
     x = m.getVars()

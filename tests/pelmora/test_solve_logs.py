@@ -30,7 +30,8 @@ def test_lines_go_to_the_callback_on_the_solving_thread(make, capfd, tmp_path):
     lines = with_log_callback(m)
     m.solve()
     texts = [t for t, _ in lines]
-    assert texts[0].startswith("Running HiGHS") and any("Solving report" in t for t in texts)
+    # HiGHS names its release once in a process; every solve's log opens with the model's size.
+    assert texts[0].startswith("MIP has 5 rows") and any("Solving report" in t for t in texts)
     assert all(t.endswith("\n") for t in texts)
     assert {thread for _, thread in lines} == {threading.get_ident()}
     assert capfd.readouterr() == ("", "")
@@ -61,7 +62,7 @@ def test_console_output_without_a_callback(make, capfd, params, printed):
         m.param(name, value)
     m.solve()
     out, err = capfd.readouterr()
-    assert ("Running HiGHS" in out) == printed and err == ""
+    assert ("MIP has 5 rows" in out) == printed and err == ""
 
 
 @pytest.mark.parametrize("params, to_file", [
@@ -78,4 +79,4 @@ def test_console_switch_and_output_flag(make, capfd, tmp_path, params, to_file):
     m.solve()
     assert lines == [] and capfd.readouterr() == ("", "")
     written = (tmp_path / "solve.log").read_text() if (tmp_path / "solve.log").exists() else ""
-    assert written.startswith("Running HiGHS") == to_file and ("Solving report" in written) == to_file
+    assert written.startswith("MIP has 5 rows") == to_file and ("Solving report" in written) == to_file

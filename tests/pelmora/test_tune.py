@@ -142,7 +142,7 @@ def test_trial_logs_at_the_highest_output_level(make):
     m = tunable(knapsack(make(quiet=False)), TuneOutput=3, TuneResults=1)
     lines = with_log_callback(m)
     m.ok(m.lib.PMRtunemodel(m.m))
-    assert any(t.startswith("Running HiGHS") for t, _ in lines)
+    assert any(t.startswith("MIP has") for t, _ in lines)
 
 
 def test_time_limit_bounds_the_tuning(make):

@@ -87,13 +87,13 @@ solve::CompiledModel Polisher::held(const std::vector<double>& x, double q_weigh
 bool Polisher::run(const solve::CompiledModel& c, bool scaled, std::vector<double>& point) const {
   solve::HighsInstance highs;
   highs.set_bool("output_flag", false);
-  // As the solve's other runs of HiGHS: its threads are set once per
-  // process, and a run asking for others after a run of the loop fails.
+  // As the solve's other runs of HiGHS.
   highs.set_int("threads", p_.get_int(P_Threads));
   if (std::isfinite(seconds_)) highs.set_double("time_limit", std::max(0.0, seconds_));
   highs.set_int("qp_iteration_limit", static_cast<int>(kCapIterations + kCapPerLine * (c.num_col + c.num_row)));
   solve::pass_model(c, highs);
-  if (Highs_run(highs.get()) == kHighsStatusError || Highs_getModelStatus(highs.get()) != kHighsModelStatusOptimal)
+  int status = highs.as_run([](void* h) { return Highs_run(h); });
+  if (status == kHighsStatusError || Highs_getModelStatus(highs.get()) != kHighsModelStatusOptimal)
     return false;
   const Columns& v = d_.vars;
   if (!solve::feasible_solution(highs, v.size(), point)) return false;

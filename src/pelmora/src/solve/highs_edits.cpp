@@ -221,4 +221,22 @@ void pass_model_copy(HighsInstance& highs, const HighsModelCopy& m) {
               "Highs_passModel");
 }
 
+bool mip_run_bound(const HighsInstance& highs, double& bound) {
+  void* h = highs.get();
+  if (Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound) != kHighsStatusOk) return false;
+  int status = 0;
+  if (Highs_getIntInfoValue(h, "primal_solution_status", &status) != kHighsStatusOk ||
+      status != kHighsSolutionStatusFeasible)
+    return true;  // nothing was dropped for a solution
+  double objective = Highs_getObjectiveValue(h), rel = 0.0, abs = 0.0, feasibility = 0.0;
+  highs.check(Highs_getDoubleOptionValue(h, "mip_rel_gap", &rel), "Highs_getDoubleOptionValue");
+  highs.check(Highs_getDoubleOptionValue(h, "mip_abs_gap", &abs), "Highs_getDoubleOptionValue");
+  highs.check(Highs_getDoubleOptionValue(h, "mip_feasibility_tolerance", &feasibility), "Highs_getDoubleOptionValue");
+  double dropped = std::max({rel * std::fabs(objective), abs, feasibility});
+  int sense = kHighsObjSenseMinimize;
+  highs.check(Highs_getObjectiveSense(h, &sense), "Highs_getObjectiveSense");
+  bound = sense == kHighsObjSenseMinimize ? std::min(bound, objective - dropped) : std::max(bound, objective + dropped);
+  return true;
+}
+
 }  // namespace pelmora::solve

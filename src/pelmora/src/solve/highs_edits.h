@@ -54,5 +54,11 @@ void pass_model_copy(HighsInstance& highs, const HighsModelCopy& m);
 void defined_entries(const std::vector<double>& x, std::vector<int>& index, std::vector<double>& value);
 // The first n values of HiGHS's primal solution, when it is feasible.
 bool feasible_solution(const HighsInstance& highs, int n, std::vector<double>& x);
+// What a MIP run proved of its optimum, false where HiGHS has no bound.
+// HiGHS drops the nodes whose bound comes within its gaps or feasibility
+// tolerance of its best solution, and may then give that solution's value
+// as its bound, beyond the optimum that a dropped node held: with a
+// solution, the bound is at most its value less the largest of those.
+bool mip_run_bound(const HighsInstance& highs, double& bound);
 
 }  // namespace pelmora::solve

@@ -13,6 +13,10 @@ constexpr int kLogWarning = 4;
 constexpr int kLogError = 5;
 
 thread_local int runs_on_thread = 0;
+// Whether the outermost run on this thread starts the thread's scheduler: not
+// so on one of HiGHS's worker threads (a callback that solves), which shares
+// the scheduler of the run it works for.
+thread_local bool starts_scheduler = false;
 
 // Instances released inside a run, destroyed when the outermost run returns.
 std::vector<void*>& released_inside_runs() {
@@ -22,13 +26,20 @@ std::vector<void*>& released_inside_runs() {
 
 }  // namespace
 
-HighsInstance::RunOnThread::RunOnThread() { ++runs_on_thread; }
+HighsInstance::RunOnThread::RunOnThread() {
+  if (runs_on_thread++ == 0) starts_scheduler = Highs_getThreadSchedulerNumThreads() == 0;
+}
 
 HighsInstance::RunOnThread::~RunOnThread() {
   if (--runs_on_thread > 0) return;
   std::vector<void*> released;
   released.swap(released_inside_runs());
   for (void* h : released) Highs_destroy(h);
+  // HiGHS keeps a scheduler with its worker threads for each thread that has
+  // run it, until that thread ends: a thread kept idle for later solves would
+  // hold them all the while. Its workers end with the outermost run, and the
+  // next run starts them with that run's thread count.
+  if (starts_scheduler) Highs_resetThreadScheduler(0);
 }
 
 HighsInstance::HighsInstance() : highs_(Highs_create()) {

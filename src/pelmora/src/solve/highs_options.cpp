@@ -80,6 +80,10 @@ RunLimits set_run_options(const ParamValues& p, const CompiledModel& c, double s
   if (p.get_int(P_ScaleFlag) == 0) h.set_int("simplex_scale_strategy", 0);
   if (p.get_int(P_Symmetry) == 0) h.set_bool("mip_detect_symmetry", false);
   h.set_int("mip_max_nodes", clamp_int(p.get_dbl(P_NodeLimit)));
+  // HiGHS's search with several workers checks the node limit against its
+  // own nodes and the others' last count, so the search passes it by up to a
+  // dive of each worker: a single worker stops at it.
+  if (c.is_mip() && p.get_dbl(P_NodeLimit) < 1e100) h.set_string("parallel", "off");
   h.set_int("simplex_iteration_limit", clamp_int(p.get_dbl(P_IterationLimit)));
   h.set_int("qp_iteration_limit", clamp_int(p.get_dbl(P_IterationLimit)));
   h.set_int("ipm_iteration_limit", p.get_int(P_BarIterLimit));

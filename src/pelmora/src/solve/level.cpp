@@ -13,6 +13,8 @@
 #include "solve/highs_edits.h"
 #include "solve/infeasible_or_unbounded.h"
 #include "solve/lp_methods.h"
+#include "solve/row_scale.h"
+#include "solve/row_scale.h"
 #include "solve/scaled_qp.h"
 #include "solve/semi_bounds.h"
 #include "solve/semi_columns.h"
@@ -167,57 +169,9 @@ void refute_worse_optimum(Session& s, const CompiledModel& c, const ParamValues&
   s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
 }
 
-// A MIP with switches of semi-continuous columns, or values from 1e6 on in
-// its continuous columns' bounds or its rows (big-M rows of quantities of
-// 1e8), has had HiGHS's presolve cut off its optimum and answer a worse
-// point as optimal (about 1 in 10 random models of machines with on/off
-// ranges), and its search without presolve do the same where presolve found
-// it (products with minimum lots). Such an optimum is checked by a run with
-// presolve the other way, from it; up to this size of HiGHS's model.
-constexpr double kFarValue = 1e6;
-constexpr int kMostChecked = 2000;
-
-bool optimum_to_check(const Session& s, const CompiledModel& c, const LevelOutcome& out) {
-  if (!c.is_mip() || out.highs_status != kHighsModelStatusOptimal || out.stop != StopReason::None ||
-      s.outer || s.has_callback() || s.submissions.lazy_allowed() || c.num_col + c.num_row > kMostChecked)
-    return false;
-  if (!c.switches.empty()) return true;
-  for (int j = 0; j < c.num_col; ++j)
-    if (c.integrality[j] == kHighsVarTypeContinuous)
-      for (double bound : {c.col_lower[j], c.col_upper[j]})
-        if (std::isfinite(bound) && std::fabs(bound) >= kFarValue) return true;
-  for (int k = 0; k < c.num_nz; ++k)
-    if (std::fabs(c.row_value[k]) >= kFarValue) return true;
-  return false;
-}
-
-// HiGHS's optimum from before the check run (the run with presolve the
-// other way), and what its run proved.
-struct CheckedOptimum {
-  std::vector<double> x;
-  double value = NAN, bound = NAN;
-  bool active() const { return !x.empty(); }
-};
-
-// After the check run: a better point than the optimum before (beyond the
-// gap and rounding) refutes that optimum and its bound, and the check run's
-// answer stands; else the optimum before stands with its proof, which the
-// check run's (from that optimum) may only tighten.
-void settle_checked_optimum(Session& s, const CompiledModel& c, const ParamValues& p, const CheckedOptimum& first,
-                            LevelOutcome& out) {
-  double answer = Highs_getObjectiveValue(s.highs.get());
-  std::vector<double> x;
-  if (!feasible_solution(s.highs, s.data.vars.size(), x) || !s.model_point(x.data())) return;
-  double allowance = refutation_allowance(s, p, out.objectives, first.value, first.x);
-  if (c.sense * (first.value - answer) > allowance) {
-    s.message(cat("HiGHS's optimum ", first.value, " is worse than the answer ", answer, " of its run with presolve ",
-                  p.get_int(P_Presolve) == 0 ? "on" : "off", ": that answer stands\n"));
-    return;
-  }
-  if (c.sense * (answer - first.value) > allowance) return;  // the check run lost the optimum: its answer stands
-  if (out.stop == StopReason::None) out.highs_status = kHighsModelStatusOptimal;
-  out.proved_bound = tighter_bound(out.proved_bound, first.bound, c.sense);
-}
+// The runs again with the user's rows scaled further down, after HiGHS
+// dropped a better solution than its optimum (solve/row_scale.h).
+constexpr int kMostRescales = 3;
 
 }  // namespace
 
@@ -310,6 +264,8 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
       switch_tolerance = std::min(usual, gap);
       usual_tolerance = usual;
       s.highs.set_double("mip_feasibility_tolerance", switch_tolerance);
+      if (switch_tolerance < usual && scale_rows_to_tolerance(s.highs, c.model_row, switch_tolerance))
+        s.rows_rescaled = true;
     }
     if (!first_level) {  // these concern the model's objective, or its highest priority
       limits.best_bound_stop = limits.cutoff = PMR_INFINITY;
@@ -388,7 +344,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   if (c.is_mip()) give_starts(s, c, first_level, single_objective);
   double tolerance = p.get_dbl(P_FeasibilityTol);
   bool ran_again = false;
-  CheckedOptimum checked;
+  int rescaled = 0;
   for (;;) {
     // SolutionLimit counts the solutions of all the level's runs.
     RunLimits limits = out.limits;
@@ -413,6 +369,42 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
       // afresh, and its search may not find that point again.
       start_from_best(s, c, out.incumbents, tolerance);
       continue;
+    }
+    // HiGHS dropped a solution better than its optimum, its rows missing the
+    // tightened tolerance by their rounding alone, and answered a worse one
+    // as optimal: the run goes again from the best point found, with the
+    // user's rows scaled down to that tolerance where some are left to
+    // scale, else at a tolerance ten times looser; where neither is left,
+    // the optimum is not proved (the best point found stands, without a
+    // bound).
+    double dropped = s.dropped_in_run();
+    if (out.highs_status == kHighsModelStatusOptimal && out.stop == StopReason::None && !std::isnan(dropped) &&
+        switch_tolerance < usual_tolerance) {
+      double answer = Highs_getObjectiveValue(s.highs.get());
+      double allowance = std::max(p.get_dbl(P_MIPGapAbs), p.get_dbl(P_MIPGap) * std::fabs(answer));
+      if (c.sense * (answer - dropped) > allowance) {
+        std::string why = cat("HiGHS dropped a solution of objective ", dropped, ", better than its optimum ", answer,
+                              ", its rows' rounding past its tolerance ", switch_tolerance);
+        if (rescaled < kMostRescales && scale_rows_to_tolerance(s.highs, c.model_row, switch_tolerance)) {
+          ++rescaled;
+          s.rows_rescaled = true;
+          s.message(cat(why, ": solving again with those rows scaled down\n"));
+        } else if (switch_room * switch_tolerance < usual_tolerance) {
+          s.message(cat(why, ": solving again with a tolerance of ", std::min(usual_tolerance, 10.0 * switch_tolerance),
+                        "\n"));
+          switch_room *= 10.0;
+        } else {
+          s.message(cat(why, ": its optimum is not proved\n"));
+          out.highs_status = kHighsModelStatusUnknown;
+          out.proved_bound = NAN;
+          out.search_bound = c.sense > 0 ? -INFINITY : INFINITY;
+          s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
+          break;
+        }
+        out.limits = options();
+        start_from_best(s, c, out.incumbents, tolerance);
+        continue;
+      }
     }
     // An optimum HiGHS found by pruning with a point outside the model that
     // a start led it to proves nothing: it runs once more, from the best
@@ -440,24 +432,12 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     bool bounds_again = !lazy_again && !cuts_again && out.stop == StopReason::None &&
                         (!outer || (verdict != Verdict::Limit && verdict != Verdict::Stopped)) &&
                         raise_reached_bounds(s, c, out.highs_status, options, objectives);
-    if (!lazy_again && !cuts_again && !bounds_again) {
-      if (checked.active() || !(single_objective && first_level) || !optimum_to_check(s, c, out)) break;
-      // The check run: its bound alone holds where it refutes this optimum.
-      checked.value = Highs_getObjectiveValue(s.highs.get());
-      checked.bound = out.proved_bound;
-      if (!feasible_solution(s.highs, s.data.vars.size(), checked.x)) break;
-      out.proved_bound = NAN;
-      out.limits = options();
-      s.highs.set_string("presolve", p.get_int(P_Presolve) == 0 ? "on" : "off");
-      start_from_best(s, c, out.incumbents, tolerance);
-      continue;
-    }
+    if (!lazy_again && !cuts_again && !bounds_again) break;
     // The runs so far solved the model within the bounds that now grow: what
     // they proved bounds that model only.
     if (bounds_again && outer) outer->forget_bound();
     out.limits = options();
   }
-  if (checked.active()) settle_checked_optimum(s, c, p, checked, out);
   // Stopped before the lazy rows that cut off HiGHS's answer could join the
   // model, the run proved nothing.
   if (c.is_mip() && s.screens_solutions() && out.highs_status == kHighsModelStatusOptimal &&
@@ -484,10 +464,14 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   // Kept as it is for models whose points the run without objective cannot
   // judge: lazy constraints come from a callback it does not show points to,
   // an outer approximation's point may break the quadratic constraints, and a
-  // quadratic objective stays in HiGHS's model.
-  if (out.highs_status == kHighsModelStatusUnboundedOrInfeasible && p.get_int(P_DualReductions) == 0 && !outer &&
-      !c.is_qp() && !s.submissions.lazy_allowed()) {
-    out.highs_status = tell_infeasible_from_unbounded(s, c, options, objectives);
+  // quadratic objective stays in HiGHS's model. With dual reductions on,
+  // HiGHS also leaves "infeasible or unbounded" on models that a feasible
+  // point shows unbounded: those are told so, an infeasible one keeps the
+  // answer that dual reductions allow.
+  if (out.highs_status == kHighsModelStatusUnboundedOrInfeasible && !outer && !c.is_qp() &&
+      !s.submissions.lazy_allowed()) {
+    int told = tell_infeasible_from_unbounded(s, c, options, objectives);
+    if (p.get_int(P_DualReductions) == 0 || told == kHighsModelStatusUnbounded) out.highs_status = told;
   }
   hold_indicators(s, c, p, objectives, options, time_left, out);
   return out;

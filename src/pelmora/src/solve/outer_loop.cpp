@@ -296,7 +296,8 @@ OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const
       // unless no convex part grows that way (then the model is unbounded too).
       std::vector<double> ray(Highs_getNumCol(s.highs.get()), 0.0);
       int has_ray = 0;
-      if (Highs_getPrimalRay(s.highs.get(), &has_ray, ray.data()) == kHighsStatusError || !has_ray) {
+      int got = s.highs.as_run([&](void* h) { return Highs_getPrimalRay(h, &has_ray, ray.data()); });
+      if (got == kHighsStatusError || !has_ray) {
         if (presolve_off) {
           out.verdict = Verdict::Unbounded;
           return out;

@@ -232,8 +232,7 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
     return end_with_best(stopped ? Verdict::Limit : Verdict::Failed, run_limit_text(highs_status), status);
   }
   double bound = 0.0;
-  if (Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
-    bound = Highs_getObjectiveValue(s.highs.get());
+  if (!mip_run_bound(s.highs, bound)) bound = Highs_getObjectiveValue(s.highs.get());
   bound *= objective_unit();
   // What moves: the bound by more than the loop resolves, the best
   // solution, the largest violation of the runs' answers.

@@ -359,7 +359,10 @@ bool highs_farkas(HighsInstance& highs, const LinearForm& f, std::vector<double>
   int has = 0;
   // Without room for the ray, HiGHS only tells whether its run left one.
   if (!solve_for_them && (Highs_getDualRay(h, &has, nullptr) != kHighsStatusOk || !has)) return false;
-  if (Highs_getDualRay(h, &has, ray.data()) != kHighsStatusOk || !has) return false;
+  // HiGHS may solve for the ray: a run, whose threads end with it (solve/highs_instance.h).
+  if (highs.as_run([&](void* instance) { return Highs_getDualRay(instance, &has, ray.data()); }) != kHighsStatusOk ||
+      !has)
+    return false;
   // HiGHS's ray has the opposite sign: y'A x >= y'b.
   y.resize(f.num_row());
   for (size_t i = 0; i < y.size(); ++i) y[i] = ray[i] == 0.0 ? 0.0 : -ray[i];
@@ -370,7 +373,10 @@ bool highs_ray(HighsInstance& highs, const LinearForm& f, std::vector<double>& r
   void* h = highs.get();
   ray.assign(std::max(Highs_getNumCol(h), f.num_col()) + 1, 0.0);
   int has = 0;
-  if (Highs_getPrimalRay(h, &has, ray.data()) != kHighsStatusOk || !has) return false;
+  // HiGHS may solve for the ray: a run, whose threads end with it (solve/highs_instance.h).
+  if (highs.as_run([&](void* instance) { return Highs_getPrimalRay(instance, &has, ray.data()); }) != kHighsStatusOk ||
+      !has)
+    return false;
   ray.resize(f.num_col());
   return true;
 }

@@ -140,7 +140,7 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
     for (double& y : row_dual) y /= last.objective_scale;
     for (double& r : col_dual) r /= last.objective_scale;
   }
-  if (last.rows_from_point || c.rows_scaled || last.apart)
+  if (last.rows_from_point || c.rows_scaled || s.rows_rescaled || last.apart)
     for (int i = 0; i < m; ++i) row_value[i] = row_activity(d.rows, i, col_value.data());
   sol->status = optimisation_status(last, feasible);
   // Stopped before HiGHS had a solution (by the soft memory limit, or before
@@ -202,7 +202,9 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
       sol->element_number[A_Pi] = std::move(pi);
       sol->element_number[A_RC] = std::move(rc);
     }
-    if (!c.is_mip() && basis == kHighsBasisValidityValid) {
+    // A QP's optimum need not be a vertex: whatever basis HiGHS's QP solver
+    // ends with, no basis is reported after a QP.
+    if (!c.is_mip() && !c.is_qp() && basis == kHighsBasisValidityValid) {
       std::vector<int> col_status(col_value.size()), row_status(row_value.size());
       if (Highs_getBasis(h, col_status.data(), row_status.data()) != kHighsStatusError) {
         std::vector<int> vbasis(n), cbasis(m);

@@ -11,6 +11,7 @@
 namespace pelmora::solve {
 
 struct CompiledModel;
+class HighsInstance;
 
 // The largest coefficient such a row keeps.
 inline constexpr double kLargestRowCoefficient = 0x1p24;
@@ -22,5 +23,18 @@ double row_scale(double largest);
 // Scales the user's rows of a MIP whose columns are all integer (those that
 // HiGHS's limits refuse stay as they are, for the refusal).
 void scale_integer_rows(CompiledModel& c, double refused);
+
+// HiGHS holds a MIP's rows to its integrality tolerance, and computes their
+// activities to about a unit in the last place of their largest terms: a
+// row with terms of 3e11 (in a model whose semi-continuous switches need a
+// tolerance of 6e-9) missed it by 1e-5 by rounding alone, and HiGHS dropped
+// the optimum it had found and answered a worse point as optimal. Scales
+// the first `rows` rows of the model `highs` holds (the user's) down by a
+// power of 2 until their largest term is within 2^46 times `tolerance`
+// (their rounding within a sixtieth of it), no coefficient below
+// kSmallestScaledCoefficient. Returns whether any row was scaled.
+bool scale_rows_to_tolerance(HighsInstance& highs, int rows, double tolerance);
+
+inline constexpr double kSmallestScaledCoefficient = 1e-7;
 
 }  // namespace pelmora::solve

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "callback/what_codes.h"
@@ -182,6 +183,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   nodes_in_run_ = 0;
   bound_in_run_ = NAN;
   tolerance_before_check_ = NAN;
+  dropped_in_run_ = NAN;
   {
     std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
     incumbents_.clear();
@@ -218,8 +220,11 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   }
   if (mip && !feasibility_only && screens_solutions() && stop_reason() == StopReason::None) screen_final_answer();
   // HiGHS prunes with its incumbent: one outside the model proves nothing.
+  // The cutting-plane loop's bound is the optimum's: none beyond it. (A
+  // plain MIP's bound meets its answer where the search closed the gap.)
   if (mip && !feasibility_only && !refused_point_ &&
-      Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound_in_run_) != kHighsStatusOk)
+      !(outer ? mip_run_bound(highs, bound_in_run_)
+              : Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound_in_run_) == kHighsStatusOk))
     bound_in_run_ = NAN;
   bound_in_run_ = model_objective(bound_in_run_);
   status = time_limit_told_apart(h, status);
@@ -373,6 +378,7 @@ void Session::on_event(int type, const char* message, const void* data_out, void
           std::lock_guard<ForkRenewedMutex> g(log_lock_);
           highs.note_log(out ? out->log_type : 0, message ? message : "");
           passes = !message || slice_log_.pass(message);
+          if (mip_run_ && message) note_dropped_solution(message);
         }
         if (message && !quiet_highs && passes) log_.take(message);
         // HiGHS reports its search's end before it checks its answer.
@@ -505,6 +511,21 @@ void Session::periodic(int where, const void* data_out) {
       break;
   }
   call_user(context);
+}
+
+// HiGHS checks each improving solution in its own form of the model and
+// drops one whose rows miss its tolerance ("Solution with objective 5.07904e+11
+// has untransformed violations: ..."): it neither keeps it nor bounds its
+// search with it. Its log is the only word of it.
+void Session::note_dropped_solution(const char* message) {
+  static constexpr const char* kLead = "Solution with objective ";
+  const char* at = std::strstr(message, kLead);
+  if (!at || !std::strstr(message, "has untransformed violations")) return;
+  char* end = nullptr;
+  double value = std::strtod(at + std::strlen(kLead), &end);
+  if (end == at + std::strlen(kLead) || !std::isfinite(value)) return;
+  bool better = std::isnan(dropped_in_run_) || data.sense * (value - dropped_in_run_) < 0.0;
+  if (better) dropped_in_run_ = value;
 }
 
 // HiGHS checks its answer to its MIP feasibility tolerance, absolute, once

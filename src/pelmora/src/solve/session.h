@@ -178,6 +178,13 @@ class Session {
   // An LP's next run starts from a basis or start vectors given to HiGHS
   // (solve/warm_start.h), not from the start.
   bool lp_from_given_start = false;
+  // Some of the user's rows reach HiGHS scaled down for a MIP's tightened
+  // tolerance (solve/row_scale.h): their activities come from the point.
+  bool rows_rescaled = false;
+  // The best objective of a solution that HiGHS found in the last run and
+  // dropped, its rows missing its tolerance by rounding alone (NAN: none):
+  // its search then went on as if it had none, and answered worse.
+  double dropped_in_run() const { return dropped_in_run_; }
   // HiGHS checks a solution given during its search of a model with
   // semi-continuous or semi-integer columns against its own form of the
   // model, which has more columns, and reads past the solution's end: such a
@@ -255,6 +262,7 @@ class Session {
   void periodic(int where, const void* data_out);
   void on_improving(const void* data_out);
   void widen_final_check();
+  void note_dropped_solution(const char* message);
   int restore_tolerance_after_check(int status);
   // Shows a solution to the callback at MIPSOL; `count` is its number.
   void show_solution(const Incumbent& found, double best, double bound, double nodes, int count);
@@ -307,6 +315,9 @@ class Session {
   // it was).
   double rounding_in_run_ = 0.0;
   double tolerance_before_check_ = NAN;
+  // The best objective of the run's solutions that HiGHS dropped for missing
+  // its tolerance in its own check (NAN: none).
+  double dropped_in_run_ = NAN;
   double last_periodic_[10] = {};
   std::string failure_;
   int failure_code_ = 0;

@@ -303,6 +303,12 @@ int last_check(Session& s, Prover& prover, int status) {
 
 int settle_optimum(Session& s, const CompiledModel& c, int status, const std::function<RunLimits()>& options,
                    const std::vector<int>& objectives) {
+  // HiGHS's "unbounded" of a MIP holds for the rows it has: lazy constraints
+  // still to come may bound the model.
+  if (status == kHighsModelStatusUnbounded && c.is_mip() && s.submissions.lazy_allowed() && !s.known_bounded) {
+    s.message("Unboundedness is not proved: the lazy constraints to come may bound the model\n");
+    return kUnproved;
+  }
   if (status != kHighsModelStatusOptimal || !c.is_mip() || s.known_bounded) return status;
   Prover prover(s, c, options, objectives);
   if (!prover.unbounded_from_optimum()) return prover.stop_status() ? prover.stop_status() : status;
