@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 #include "solve/evaluate.h"
 
@@ -22,6 +23,27 @@ constexpr double kTermsRounding = 1e-11;
 // The most tangents a piece gets at once, from a point far out.
 constexpr int kLadderSteps = 24;
 constexpr double kLadderEnd = 1e-9;  // in the row's unit
+
+// The excess of the norm over its bound at v:
+//   Cone         sqrt(P + constant) - sqrt(scale) y
+//   RotatedCone  |(2 sqrt((P + constant) / scale), y - z)| - (y + z)
+// (P = p at v), the latter as 4 (P' - y z) / (norm + y + z), without the
+// cancellation of the difference of two large numbers.
+double cone_excess(const ConvexRow& row, double p, const double* v) {
+  double square = std::max(p + row.constant, 0.0);
+  if (row.shape == Shape::Cone) return std::sqrt(square) - std::sqrt(row.scale) * v[row.y];
+  double y = v[row.y], z = v[row.z], ratio = square / row.scale;
+  double norm = std::hypot(2.0 * std::sqrt(ratio), y - z), sum = norm + y + z;
+  return sum > 0.0 ? 4.0 * (ratio - y * z) / sum : norm - (y + z);
+}
+
+// The gradient of |(2u, a - b)| - (a + b) at a point along a and along b
+// (`norm` that norm): (a - b) / norm - 1 and (b - a) / norm - 1, each
+// without cancellation where its two parts are near each other.
+std::pair<double, double> rotated_slopes(double u, double a, double b, double norm) {
+  double d = a - b, cross = 4.0 * u * u / norm;
+  return {d > 0.0 ? -cross / (norm + d) : d / norm - 1.0, d < 0.0 ? -cross / (norm - d) : -d / norm - 1.0};
+}
 
 double linear_value(const ConvexRow& r, const double* x) {
   double sum = 0.0;
@@ -57,12 +79,11 @@ double Approximation::row_violation(int r, const double* v) const {
       double tolerance = std::max(feasibility_tol_, kRowShare * lifting_.rows[r].unit);
       return (row.equality ? std::fabs(g) : g) * feasibility_tol_ / tolerance;
     }
-    case Shape::Cone: {
-      double y = v[row.y];
-      if (row.source == Source::GenConstr) return std::sqrt(std::max(p, 0.0)) - y;
-      return p + row.constant - row.scale * y * y;
-    }
-    case Shape::RotatedCone: return p + row.constant - row.scale * v[row.y] * v[row.z];
+    case Shape::Cone:
+    case Shape::RotatedCone:
+      // In the norm form, in the units of the cone's own columns: a
+      // quadratic form's excess of 0.3 on terms of 5e8 is rounding.
+      return cone_excess(row, p, v);
   }
   return 0.0;
 }
@@ -175,9 +196,10 @@ void Approximation::piece_cuts(int r, const double* v, double scale, double eps,
       continue;
     } else {  // u^2 <= t s with u = sqrt(weight) w, s = alpha y: sqrt(4u^2 + (t - s)^2) <= t + s
       double root = std::sqrt(s.weight), u0 = root * w0, s0 = lr.alpha * v[lr.cone_var];
-      double norm = std::hypot(2.0 * u0, t0 - s0);
-      if (norm - (t0 + s0) <= eps || norm == 0.0) continue;
-      double dw = 4.0 * u0 * root / norm, dt = (t0 - s0) / norm - 1.0, dy = lr.alpha * (-(t0 - s0) / norm - 1.0);
+      double norm = std::hypot(2.0 * u0, t0 - s0), sum = norm + t0 + s0;
+      if (norm == 0.0 || 4.0 * (u0 * u0 - t0 * s0) / sum <= eps) continue;
+      auto [dt, ds] = rotated_slopes(u0, t0, s0, norm);
+      double dw = 4.0 * u0 * root / norm, dy = lr.alpha * ds;
       if (s.w == lr.cone_var) {
         cut.index = {s.w, s.t};
         cut.value = {dw + dy, dt};
@@ -216,20 +238,20 @@ void Approximation::row_cut(int r, const double* v, double scale, std::vector<ca
     case Shape::Cone: {
       double root = std::sqrt(std::max(p + row.constant, 0.0));
       if (root == 0.0) return;
-      double alpha = row.source == Source::GenConstr ? 1.0 : std::sqrt(row.scale);
-      value = root - alpha * v[row.y];
+      value = cone_excess(row, p, v);
       factor = 1.0 / (2.0 * root);
-      add(row.y, -alpha);
+      add(row.y, -std::sqrt(row.scale));
       break;
     }
     case Shape::RotatedCone: {
-      double y = v[row.y], z = v[row.z];
-      double norm = std::hypot(2.0 * std::sqrt(std::max(p + row.constant, 0.0) / row.scale), y - z);
+      double y = v[row.y], z = v[row.z], u = std::sqrt(std::max(p + row.constant, 0.0) / row.scale);
+      double norm = std::hypot(2.0 * u, y - z);
       if (norm == 0.0) return;
-      value = norm - (y + z);
+      value = cone_excess(row, p, v);
       factor = 2.0 / (row.scale * norm);
-      add(row.y, (y - z) / norm - 1.0);
-      add(row.z, -(y - z) / norm - 1.0);
+      auto [dy, dz] = rotated_slopes(u, y, z, norm);
+      add(row.y, dy);
+      add(row.z, dz);
       break;
     }
   }

@@ -55,6 +55,10 @@ bool primal_feasible(const HighsInstance& highs) {
 // out.
 constexpr double kSmallestCoefficient = 1e-9;
 constexpr double kLargestNumber = 1e13;
+// A valid cut leaves a solution of the model within this many times the
+// feasibility tolerance beyond its side, and the rounding of its terms.
+constexpr double kKeptPointRoom = 10.0;
+constexpr double kCutRounding = 1e-9;
 
 // Whether a continuous column of `d` counts for at most kUnitsApart of what
 // another column does in the quadratic objective: the larger of its cost
@@ -181,10 +185,37 @@ bool OuterLoop::fit_for_highs(callback::UserRow& cut) const {
   return kept > 0;
 }
 
+bool OuterLoop::removes_best(Session& s, const callback::UserRow& cut, int owner) const {
+  if (best_.whole.size() != static_cast<size_t>(approx_->columns())) return false;
+  double activity = 0.0, terms = std::fabs(cut.upper);
+  for (size_t p = 0; p < cut.index.size(); ++p) {
+    double term = cut.value[p] * best_.whole[cut.index[p]];
+    activity += term;
+    terms += std::fabs(term);
+  }
+  // The best solution keeps each convex part to the feasibility tolerance
+  // (in the unit of its cuts) and its pieces exactly: a valid cut leaves it
+  // within that and the rounding of the cut's terms.
+  double excess = activity - cut.upper;
+  if (!(excess > kKeptPointRoom * feasibility_tol_ + kCutRounding * terms)) return false;
+  std::string maker = owner >= 0 ? approx_->parts().rows[owner].label : std::string("a piece of a convex part");
+  s.message(cat("A cut of ", maker, " would cut off the best solution by ",
+                short_number(excess), " (terms of ", short_number(terms),
+                "): it is left out, and no bound of the loop's runs is taken as proved from here on\n"));
+  return true;
+}
+
 void OuterLoop::add_cuts(Session& s, std::vector<callback::UserRow> cuts, std::vector<int> owners) {
   size_t kept = 0;
   for (size_t k = 0; k < cuts.size(); ++k) {
     if (!fit_for_highs(cuts[k])) continue;
+    if (removes_best(s, cuts[k], k < owners.size() ? owners[k] : -1)) {
+      // The cuts are then not what they are taken for: a bound that rests
+      // on them, this run's or an earlier one's, proves nothing.
+      suspect_cuts_ = true;
+      bound_ = NAN;
+      continue;
+    }
     if (kept != k) {
       cuts[kept] = std::move(cuts[k]);
       if (k < owners.size()) owners[kept] = owners[k];

@@ -151,6 +151,7 @@ void OuterLoop::keep_lazy_best(Session& s, const LevelOutcome& level) {
 
 bool OuterLoop::end_with_best(Session& s, LevelOutcome& level, Verdict verdict, std::string why, int status) {
   keep_lazy_best(s, level);
+  if (suspect_cuts_) level.proved_bound = NAN;
   ApproximationOutcome& out = level.approximation;
   out.x = best_.whole;
   out.limit_status = status;
@@ -235,6 +236,17 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   if (Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &bound) != kHighsStatusOk)
     bound = Highs_getObjectiveValue(s.highs.get());
   bound *= objective_unit();
+  // A run whose answer HiGHS passed beyond its tolerance proved nothing: its
+  // answer and the best point for its integers are candidates, and the model
+  // goes the other way, which states it in units of its own.
+  if (s.checked_beyond_tolerance()) {
+    ++rounds_;
+    if (approx_->check(v.data()).satisfied) offer(s, level, v);
+    fixed_integer_point(s, c, options, level, v);
+    bool lazy = false;
+    if (ends_after_offers(s, level, lazy)) return false;
+    return end_with_best(Verdict::Limit, "HiGHS's answer broke its tolerance, so its bound is not proved");
+  }
   // What moves: the bound by more than the loop resolves, the best
   // solution, the largest violation of the runs' answers.
   double bound_before = bound_, best_before = best_.x.empty() ? NAN : best_.objective;
@@ -247,7 +259,7 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   };
   // Each run solves a relaxation of the model (the cuts and the lazy rows
   // given so far are valid for it): its bound is one of the model's.
-  bound_ = tighter_bound(bound_, bound, data_.sense);
+  if (!suspect_cuts_) bound_ = tighter_bound(bound_, bound, data_.sense);
   convex::Violation viol = approx_->check(v.data());
   smallest_violation_ = std::min(smallest_violation_, viol.largest);
   ++rounds_;
@@ -295,6 +307,7 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   int status = 0;
   if (limit_reached(s, why, status)) return end_with_best(Verdict::Limit, why, status);
   add_cuts(s, cuts, owners);
+  if (suspect_cuts_) level.proved_bound = NAN;
   if (!best_.whole.empty()) set_start(s.highs, best_.whole);
   return true;
 }
