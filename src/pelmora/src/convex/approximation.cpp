@@ -307,7 +307,11 @@ void Approximation::complete(std::vector<double>& v) const {
       v[s.t] = lr.cone_var < 0 ? square / lr.unit : room > 0.0 ? square / room : 0.0;
       sum += v[s.t];
     }
-    if (lr.epigraph >= 0) v[lr.epigraph] = sum;
+    // The epigraph holds the objective's quadratic part: the pieces' sum,
+    // or more where the factorisation left out terms of little curvature
+    // that count at the point's size (the whole-row cuts bound those).
+    if (lr.epigraph >= 0)
+      v[lr.epigraph] = std::max(sum, (row.p_value(v.data()) + linear_value(row, v.data()) - row.rhs) / lr.unit);
   }
 }
 

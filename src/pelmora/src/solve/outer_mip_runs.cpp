@@ -253,7 +253,8 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   double violation_before = smallest_violation_;
   auto moved = [&] {
     double room = approx_->objective_tolerance(v.data());
-    bool bound_moved = !std::isfinite(bound_before) || data_.sense * (bound_ - bound_before) > room;
+    // A bound that rests on suspect cuts is not kept, and so moves nothing.
+    bool bound_moved = !suspect_cuts_ && (!std::isfinite(bound_before) || data_.sense * (bound_ - bound_before) > room);
     bool best_moved = !best_.x.empty() && (std::isnan(best_before) || best_.objective != best_before);
     return bound_moved || best_moved || smallest_violation_ < kCloser * violation_before;
   };
