@@ -227,3 +227,14 @@ def test_seeded_cones_at_every_scale(family, scale, tmp_path):
         except AssertionError:
             print("\n".join(lines))
             raise
+
+
+# A unit whose s reaches about 1e7: its cuts hold coefficients of 1e-9 to
+# 4e-9 on s, which HiGHS's MIP search lost from its rows, proving a bound
+# of -2160.03 above the optimum -2170.14 at a point the loop had found.
+def test_cuts_with_coefficients_near_1e_9_keep_the_bound_true(tmp_path):
+    build, optimum = perspective_case(8, 1e4)
+    m = pm.Model()
+    build(m)
+    solve_logged(m, tmp_path)
+    check_optimum(m, optimum)

@@ -80,10 +80,26 @@ double Approximation::row_violation(int r, const double* v) const {
       return (row.equality ? std::fabs(g) : g) * feasibility_tol_ / tolerance;
     }
     case Shape::Cone:
-    case Shape::RotatedCone:
-      // In the norm form, in the units of the cone's own columns: a
-      // quadratic form's excess of 0.3 on terms of 5e8 is rounding.
-      return cone_excess(row, p, v);
+    case Shape::RotatedCone: {
+      double excess = cone_excess(row, p, v);
+      if (row.source == Source::GenConstr) return excess;
+      // A quadratic constraint holds as written, x'Wx - t^2 or x'Wx - s z
+      // within the tolerance (a share of its size where that is more, as
+      // for a quadratic row): the norm's excess times the sum of the norm
+      // and its bound, without the cancellation of x'Wx and t^2.
+      double square = std::max(p + row.constant, 0.0), written = 0.0, size = 0.0;
+      if (row.shape == Shape::Cone) {
+        double bound = std::sqrt(row.scale) * v[row.y];
+        written = excess * (std::sqrt(square) + bound);
+        size = std::max(square, bound * bound);
+      } else {
+        double y = v[row.y], z = v[row.z];
+        double norm = std::hypot(2.0 * std::sqrt(square / row.scale), y - z);
+        written = excess * row.scale * (norm + y + z) / 4.0;
+        size = std::max(square, row.scale * std::fabs(y * z));
+      }
+      return written * feasibility_tol_ / std::max(feasibility_tol_, kRowShare * size);
+    }
   }
   return 0.0;
 }

@@ -54,6 +54,7 @@ bool primal_feasible(const HighsInstance& highs) {
 // sides) from 1e15 on: a cut beyond this (made along a ray, far out) is left
 // out.
 constexpr double kSmallestCoefficient = 1e-9;
+constexpr double kRunsSmallestCoefficient = 1e-12;
 constexpr double kLargestNumber = 1e13;
 // A valid cut leaves a solution of the model within this many times the
 // feasibility tolerance beyond its side, and the rounding of its terms.
@@ -267,6 +268,12 @@ void OuterLoop::add_objective_limit(Session& s, double limit) {
 }
 
 void OuterLoop::tighten_run_tolerances(HighsInstance& highs) const {
+  // HiGHS's MIP search loses coefficients near its small_matrix_value
+  // (1e-9) from the rows it works with: a perspective cut's 1.03e-9 on a
+  // column of 9e6, kept in the matrix, was gone from its search, whose
+  // bound then passed the optimum. The cuts keep no coefficient below
+  // kSmallestCoefficient (fit_for_highs), far above this.
+  highs.set_double("small_matrix_value", kRunsSmallestCoefficient);
   int r = approx_->parts().objective_row;
   if (r < 0) return;
   const convex::LiftedRow& lr = approx_->lifting().rows[r];
@@ -427,6 +434,10 @@ void OuterLoop::relaxation_rounds(Session& s, const CompiledModel& c, const Opti
   // The MIP runs start in a unit of the relaxation's objective: one far from
   // it would leave the costs below HiGHS's tolerances, and its bounds wrong.
   if (!r.point.empty() && std::isfinite(r.bound)) follow_objective(s, r.point, r.bound);
+  // Its answer may take integer values: a solution, offered after the next
+  // MIP run, whose bound it then checks (HiGHS's MIP search proved a bound
+  // above such a point, on cuts with coefficients near 1e-9).
+  if (r.verdict == Verdict::Converged) relaxed_answer_ = std::move(r.point);
   set_relaxed(s.highs, c, false);
   s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
 }

@@ -205,6 +205,9 @@ class OuterLoop {
   // A cut made cut off a solution of the model: the runs' bounds rest on
   // cuts that are not known valid, and none is taken as proved.
   bool suspect_cuts_ = false;
+  // The relaxation's converged answer (all compiled columns), offered as a
+  // solution after the MIP run that follows; empty: none.
+  std::vector<double> relaxed_answer_;
   Incumbent best_;      // the best solution counted (whole: all compiled columns); x empty: none
   double stall_gap_ = INFINITY;  // the gap when it last halved (gap_stalled)
   int stalled_runs_ = 0;         // MIP runs since

@@ -3,6 +3,7 @@
 // lazy rows for the next run.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/errors.h"
 #include "pelmora_c.h"
@@ -198,6 +199,9 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   int highs_status = level.highs_status;
   StopReason stop = level.stop;
   take_in(level);
+  // Where it keeps the model's integrality, the relaxation's answer is a
+  // solution (offer() tells), which bounds what the run may prove.
+  if (!relaxed_answer_.empty()) offer(s, level, std::exchange(relaxed_answer_, {}));
   auto end_with_best = [&](Verdict verdict, std::string why, int status = 0) {
     return this->end_with_best(s, level, verdict, std::move(why), status);
   };
