@@ -3,11 +3,14 @@ as its runs stop paying; where the time runs out as the loop stops short,
 the solve ends at the time limit with the loop's best point, and after a
 handover ObjBound is the best bound that either way proved.
 
-The model: at most three of seven items, each bought at a fixed cost, their
+The models: at most three of seven items, each bought at a fixed cost, their
 quantities within a cone whose radius is paid for linearly and by its
-square. The cuts at its MIP runs' answers stop moving them short of the
-feasibility tolerance, so the loop cannot finish it alone. With eight items
-or more such a model goes to SCIP first."""
+square; and a unit switched on at a fixed cost whose squares are bounded in
+perspective form, x'Wx <= s z. Where the cone's square or s z reaches 1e6
+to 1e7, the constraint as written holds to 1e-12 of that size, finer than
+the cuts at the MIP runs' answers can move them: those seeded below stall
+short of it, so the loop cannot finish them alone. With eight items or more
+such a selection goes to SCIP first."""
 import itertools
 import time
 
@@ -16,12 +19,13 @@ import pytest
 
 from rivovivir import PMR
 from solve_helpers import make  # noqa: F401 (fixture)
+from test_cutting_planes_cones import perspective_case
 
 CB = PMR.Callback
 R = 1e4
 
 
-def cone_selection(m, seed, items=7, most=3):
+def cone_selection(m, seed, items=7, most=3, R=R):
     """min f'z - v'x + c t + a t^2 over binaries z (at most `most` of
     `items`), 0 <= x <= R z and |x| <= t <= R; returns the optimum, from a
     closed form per choice of items: at radius t the best x is t v_S / |v_S|."""
@@ -59,10 +63,27 @@ def solve_logged(m, at_line=None):
     return lines
 
 
-@pytest.mark.parametrize("seed", [0, 2, 5])
-def test_the_loop_hands_over_once_its_runs_stop_paying(make, seed):
+def perspective_unit(m, seed):
+    build, optimum = perspective_case(seed, 1e4)
+    build(m)
+    return optimum
+
+
+# Each of these stalls: its MIP runs' answers break the constraint as
+# written by 1.3 to 1.6 times its tolerance (below 1e-9 in the norm), and
+# the cuts at them no longer move them.
+STALLING = [
+    pytest.param(lambda m: cone_selection(m, 4, R=1e3), id="cone-selection-1e3"),
+    pytest.param(lambda m: perspective_unit(m, 5), id="perspective-1e4-5"),
+    pytest.param(lambda m: perspective_unit(m, 8), id="perspective-1e4-8"),
+    pytest.param(lambda m: perspective_unit(m, 11), id="perspective-1e4-11"),
+]
+
+
+@pytest.mark.parametrize("build", STALLING)
+def test_the_loop_hands_over_once_its_runs_stop_paying(make, build):
     m = make()
-    optimum = cone_selection(m, seed)
+    optimum = build(m)
     lines = solve_logged(m)
     assert m.Status == PMR.OPTIMAL
     assert abs(m.ObjVal - optimum) <= m.Params.MIPGap * abs(optimum)
@@ -72,16 +93,16 @@ def test_the_loop_hands_over_once_its_runs_stop_paying(make, seed):
     assert sum(line.startswith("Solving MIP model") for line in lines) <= 4
 
 
-# The round limit stops the loop short: after its relaxation's rounds (they
-# take 29), or after two MIP runs that proved the optimum to their tolerance,
-# and then hands the model over. The time runs out at the log line named.
-@pytest.mark.parametrize("rounds, at, handed_over", [
-    (31, "Cutting planes stopped before converging: the round limit", False),
-    (60, "Solving with SCIP", True),
+# The round limit stops the loop short after its relaxation's rounds (they
+# take 20) and a MIP run; a model whose runs stall is handed over before a
+# round limit of 200. The time runs out at the log line named.
+@pytest.mark.parametrize("build, rounds, at, handed_over", [
+    (lambda m: cone_selection(m, 0), 31, "Cutting planes stopped before converging: the round limit", False),
+    (lambda m: perspective_unit(m, 8), 200, "Solving with SCIP", True),
 ], ids=["as the loop stops short", "as SCIP begins"])
-def test_time_running_out_ends_at_the_limit_with_the_best_bound(make, rounds, at, handed_over):
+def test_time_running_out_ends_at_the_limit_with_the_best_bound(make, build, rounds, at, handed_over):
     m = make()
-    optimum = cone_selection(m, 0)
+    optimum = build(m)
     m.Params.BarIterLimit = rounds
     m.Params.TimeLimit = 2.0
     start = time.perf_counter()

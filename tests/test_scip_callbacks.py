@@ -303,8 +303,7 @@ def test_random_knapsacks_stopped_at_mipsol(make, lazy_cases_on_scip, lazy):
 
 def cone_selection(m, scale=1e4, seed=1, start=True):
     """Items bought with a fixed cost or not, their quantities within a cone
-    of a variable radius: the cutting-plane loop's runs stop moving on it
-    and SCIP takes over. The start (nothing bought) is the loop's solution."""
+    of a variable radius. The start (nothing bought) is a solution."""
     from test_cutting_planes_at_scale import best_selection
     rng = np.random.default_rng(seed)
     v, f, u = rng.uniform(1, 10, 6), rng.uniform(1, 10, 6) * scale, rng.uniform(1, 3, 6) * scale
@@ -319,10 +318,22 @@ def cone_selection(m, scale=1e4, seed=1, start=True):
     return best_selection(v, f, u, r)
 
 
+def stalling_unit(m):
+    """A unit switched on at a fixed cost, its squares in perspective form
+    with s near 1e7: the cutting-plane loop's runs stop moving on it and
+    SCIP takes over. The start (the unit off) is the loop's solution."""
+    from test_cutting_planes_cones import perspective_case
+    build, optimum = perspective_case(8, 1e4)
+    build(m)
+    m.update()
+    m.setAttr("Start", m.getVars(), [0.0] * m.NumVars)
+    return optimum
+
+
 @pytest.mark.parametrize("limit", [None, 2])
 def test_the_callback_sees_one_search_across_the_loop_and_scip(make, limit):
     m = make()
-    truth = cone_selection(m)
+    truth = stalling_unit(m)
     if limit:
         m.Params.SolutionLimit = limit
     columns = m.getVars()
@@ -343,7 +354,7 @@ def test_the_callback_sees_one_search_across_the_loop_and_scip(make, limit):
     assert handed_over == [1] and shown[0][1] == 0.0
     assert [count for count, _, _, _ in shown] == list(range(1, len(shown) + 1))
     assert len({point for _, _, _, point in shown}) == len(shown)
-    assert all(best == pytest.approx(max(value for _, value, _, _ in shown[:k + 1]))
+    assert all(best == pytest.approx(min(value for _, value, _, _ in shown[:k + 1]))
                for k, (_, _, best, _) in enumerate(shown))
     assert nodes == sorted(nodes) and nodes[-1] > nodes[0]
     if limit:

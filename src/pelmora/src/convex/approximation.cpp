@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 #include "solve/evaluate.h"
 
@@ -22,6 +23,27 @@ constexpr double kTermsRounding = 1e-11;
 // The most tangents a piece gets at once, from a point far out.
 constexpr int kLadderSteps = 24;
 constexpr double kLadderEnd = 1e-9;  // in the row's unit
+
+// The excess of the norm over its bound at v:
+//   Cone         sqrt(P + constant) - sqrt(scale) y
+//   RotatedCone  |(2 sqrt((P + constant) / scale), y - z)| - (y + z)
+// (P = p at v), the latter as 4 (P' - y z) / (norm + y + z), without the
+// cancellation of the difference of two large numbers.
+double cone_excess(const ConvexRow& row, double p, const double* v) {
+  double square = std::max(p + row.constant, 0.0);
+  if (row.shape == Shape::Cone) return std::sqrt(square) - std::sqrt(row.scale) * v[row.y];
+  double y = v[row.y], z = v[row.z], ratio = square / row.scale;
+  double norm = std::hypot(2.0 * std::sqrt(ratio), y - z), sum = norm + y + z;
+  return sum > 0.0 ? 4.0 * (ratio - y * z) / sum : norm - (y + z);
+}
+
+// The gradient of |(2u, a - b)| - (a + b) at a point along a and along b
+// (`norm` that norm): (a - b) / norm - 1 and (b - a) / norm - 1, each
+// without cancellation where its two parts are near each other.
+std::pair<double, double> rotated_slopes(double u, double a, double b, double norm) {
+  double d = a - b, cross = 4.0 * u * u / norm;
+  return {d > 0.0 ? -cross / (norm + d) : d / norm - 1.0, d < 0.0 ? -cross / (norm - d) : -d / norm - 1.0};
+}
 
 double linear_value(const ConvexRow& r, const double* x) {
   double sum = 0.0;
@@ -57,12 +79,27 @@ double Approximation::row_violation(int r, const double* v) const {
       double tolerance = std::max(feasibility_tol_, kRowShare * lifting_.rows[r].unit);
       return (row.equality ? std::fabs(g) : g) * feasibility_tol_ / tolerance;
     }
-    case Shape::Cone: {
-      double y = v[row.y];
-      if (row.source == Source::GenConstr) return std::sqrt(std::max(p, 0.0)) - y;
-      return p + row.constant - row.scale * y * y;
+    case Shape::Cone:
+    case Shape::RotatedCone: {
+      double excess = cone_excess(row, p, v);
+      if (row.source == Source::GenConstr) return excess;
+      // A quadratic constraint holds as written, x'Wx - t^2 or x'Wx - s z
+      // within the tolerance (a share of its size where that is more, as
+      // for a quadratic row): the norm's excess times the sum of the norm
+      // and its bound, without the cancellation of x'Wx and t^2.
+      double square = std::max(p + row.constant, 0.0), written = 0.0, size = 0.0;
+      if (row.shape == Shape::Cone) {
+        double bound = std::sqrt(row.scale) * v[row.y];
+        written = excess * (std::sqrt(square) + bound);
+        size = std::max(square, bound * bound);
+      } else {
+        double y = v[row.y], z = v[row.z];
+        double norm = std::hypot(2.0 * std::sqrt(square / row.scale), y - z);
+        written = excess * row.scale * (norm + y + z) / 4.0;
+        size = std::max(square, row.scale * std::fabs(y * z));
+      }
+      return written * feasibility_tol_ / std::max(feasibility_tol_, kRowShare * size);
     }
-    case Shape::RotatedCone: return p + row.constant - row.scale * v[row.y] * v[row.z];
   }
   return 0.0;
 }
@@ -175,9 +212,10 @@ void Approximation::piece_cuts(int r, const double* v, double scale, double eps,
       continue;
     } else {  // u^2 <= t s with u = sqrt(weight) w, s = alpha y: sqrt(4u^2 + (t - s)^2) <= t + s
       double root = std::sqrt(s.weight), u0 = root * w0, s0 = lr.alpha * v[lr.cone_var];
-      double norm = std::hypot(2.0 * u0, t0 - s0);
-      if (norm - (t0 + s0) <= eps || norm == 0.0) continue;
-      double dw = 4.0 * u0 * root / norm, dt = (t0 - s0) / norm - 1.0, dy = lr.alpha * (-(t0 - s0) / norm - 1.0);
+      double norm = std::hypot(2.0 * u0, t0 - s0), sum = norm + t0 + s0;
+      if (norm == 0.0 || 4.0 * (u0 * u0 - t0 * s0) / sum <= eps) continue;
+      auto [dt, ds] = rotated_slopes(u0, t0, s0, norm);
+      double dw = 4.0 * u0 * root / norm, dy = lr.alpha * ds;
       if (s.w == lr.cone_var) {
         cut.index = {s.w, s.t};
         cut.value = {dw + dy, dt};
@@ -216,20 +254,20 @@ void Approximation::row_cut(int r, const double* v, double scale, std::vector<ca
     case Shape::Cone: {
       double root = std::sqrt(std::max(p + row.constant, 0.0));
       if (root == 0.0) return;
-      double alpha = row.source == Source::GenConstr ? 1.0 : std::sqrt(row.scale);
-      value = root - alpha * v[row.y];
+      value = cone_excess(row, p, v);
       factor = 1.0 / (2.0 * root);
-      add(row.y, -alpha);
+      add(row.y, -std::sqrt(row.scale));
       break;
     }
     case Shape::RotatedCone: {
-      double y = v[row.y], z = v[row.z];
-      double norm = std::hypot(2.0 * std::sqrt(std::max(p + row.constant, 0.0) / row.scale), y - z);
+      double y = v[row.y], z = v[row.z], u = std::sqrt(std::max(p + row.constant, 0.0) / row.scale);
+      double norm = std::hypot(2.0 * u, y - z);
       if (norm == 0.0) return;
-      value = norm - (y + z);
+      value = cone_excess(row, p, v);
       factor = 2.0 / (row.scale * norm);
-      add(row.y, (y - z) / norm - 1.0);
-      add(row.z, -(y - z) / norm - 1.0);
+      auto [dy, dz] = rotated_slopes(u, y, z, norm);
+      add(row.y, dy);
+      add(row.z, dz);
       break;
     }
   }
@@ -285,7 +323,11 @@ void Approximation::complete(std::vector<double>& v) const {
       v[s.t] = lr.cone_var < 0 ? square / lr.unit : room > 0.0 ? square / room : 0.0;
       sum += v[s.t];
     }
-    if (lr.epigraph >= 0) v[lr.epigraph] = sum;
+    // The epigraph holds the objective's quadratic part: the pieces' sum,
+    // or more where the factorisation left out terms of little curvature
+    // that count at the point's size (the whole-row cuts bound those).
+    if (lr.epigraph >= 0)
+      v[lr.epigraph] = std::max(sum, (row.p_value(v.data()) + linear_value(row, v.data()) - row.rhs) / lr.unit);
   }
 }
 

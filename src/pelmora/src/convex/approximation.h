@@ -5,9 +5,11 @@
 //
 // At a point v (values of all compiled columns) each convex row has a
 // violation in the user's terms: the quadratic constraint's activity beyond
-// its right-hand side, the norm beyond the result of a norm constraint; for
-// the objective's epigraph, the quadratic objective beyond its epigraph
-// column, relative to the objective's size. A row whose violation exceeds
+// its right-hand side; for a cone or a rotated cone, however it was written,
+// its norm beyond its bound (sqrt(x'Wx) - t, |(2 L x, s - z)| - (s + z)),
+// in the units of its columns and not of their squares; for the objective's
+// epigraph, the quadratic objective beyond its epigraph column, relative to
+// the objective's size. A row whose violation exceeds
 // its tolerance gets cuts: a tangent of every lifted piece that the point
 // violates, and one cut of the whole row (which also moves the point when
 // each piece is violated by less than HiGHS's own tolerance).

@@ -15,6 +15,10 @@ namespace {
 constexpr double kDrift = 10.0;
 // HiGHS's costs stay below this: the unit rises with the largest of them.
 constexpr double kLargestCost = 1e8;
+// ... and the largest of them above this: an objective of 2e6 from costs of
+// about 1 on columns of 1e6 in a unit of its size left every cost below
+// HiGHS's dual tolerance, and its simplex stopped at once, at 0.
+constexpr double kSmallestLargestCost = 1e-2;
 // A row keeps its coefficients (other than the pieces' and the epigraph's)
 // within these and its sides below the largest: the unit rises to carry the
 // cuts made so far, and a cut that cannot stay within them is dropped (HiGHS
@@ -85,7 +89,8 @@ double ObjectiveUnit::follow(HighsInstance& highs, std::vector<double>& v, doubl
   double unit = approx_.unit(row_);
   // The objective's size where HiGHS works now, at least what keeps the
   // pieces' slopes and the costs within what HiGHS takes.
-  double target = std::max({std::fabs(size), approx_.largest_slope(row_, v.data()) / kLargestSlope,
+  double room = largest_cost_ > 0.0 ? largest_cost_ / kSmallestLargestCost : INFINITY;
+  double target = std::max({std::min(std::fabs(size), room), approx_.largest_slope(row_, v.data()) / kLargestSlope,
                             largest_cost_ / kLargestCost, smallest_});
   if (!std::isfinite(target)) return 1.0;
   double carried = target;

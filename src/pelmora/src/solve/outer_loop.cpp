@@ -54,7 +54,12 @@ bool primal_feasible(const HighsInstance& highs) {
 // sides) from 1e15 on: a cut beyond this (made along a ray, far out) is left
 // out.
 constexpr double kSmallestCoefficient = 1e-9;
+constexpr double kRunsSmallestCoefficient = 1e-12;
 constexpr double kLargestNumber = 1e13;
+// A valid cut leaves a solution of the model within this many times the
+// feasibility tolerance beyond its side, and the rounding of its terms.
+constexpr double kKeptPointRoom = 10.0;
+constexpr double kCutRounding = 1e-9;
 
 // Whether a continuous column of `d` counts for at most kUnitsApart of what
 // another column does in the quadratic objective: the larger of its cost
@@ -181,10 +186,37 @@ bool OuterLoop::fit_for_highs(callback::UserRow& cut) const {
   return kept > 0;
 }
 
+bool OuterLoop::removes_best(Session& s, const callback::UserRow& cut, int owner) const {
+  if (best_.whole.size() != static_cast<size_t>(approx_->columns())) return false;
+  double activity = 0.0, terms = std::fabs(cut.upper);
+  for (size_t p = 0; p < cut.index.size(); ++p) {
+    double term = cut.value[p] * best_.whole[cut.index[p]];
+    activity += term;
+    terms += std::fabs(term);
+  }
+  // The best solution keeps each convex part to the feasibility tolerance
+  // (in the unit of its cuts) and its pieces exactly: a valid cut leaves it
+  // within that and the rounding of the cut's terms.
+  double excess = activity - cut.upper;
+  if (!(excess > kKeptPointRoom * feasibility_tol_ + kCutRounding * terms)) return false;
+  std::string maker = owner >= 0 ? approx_->parts().rows[owner].label : std::string("a piece of a convex part");
+  s.message(cat("A cut of ", maker, " would cut off the best solution by ",
+                short_number(excess), " (terms of ", short_number(terms),
+                "): it is left out, and no bound of the loop's runs is taken as proved from here on\n"));
+  return true;
+}
+
 void OuterLoop::add_cuts(Session& s, std::vector<callback::UserRow> cuts, std::vector<int> owners) {
   size_t kept = 0;
   for (size_t k = 0; k < cuts.size(); ++k) {
     if (!fit_for_highs(cuts[k])) continue;
+    if (removes_best(s, cuts[k], k < owners.size() ? owners[k] : -1)) {
+      // The cuts are then not what they are taken for: a bound that rests
+      // on them, this run's or an earlier one's, proves nothing.
+      suspect_cuts_ = true;
+      bound_ = NAN;
+      continue;
+    }
     if (kept != k) {
       cuts[kept] = std::move(cuts[k]);
       if (k < owners.size()) owners[kept] = owners[k];
@@ -236,6 +268,12 @@ void OuterLoop::add_objective_limit(Session& s, double limit) {
 }
 
 void OuterLoop::tighten_run_tolerances(HighsInstance& highs) const {
+  // HiGHS's MIP search loses coefficients near its small_matrix_value
+  // (1e-9) from the rows it works with: a perspective cut's 1.03e-9 on a
+  // column of 9e6, kept in the matrix, was gone from its search, whose
+  // bound then passed the optimum. The cuts keep no coefficient below
+  // kSmallestCoefficient (fit_for_highs), far above this.
+  highs.set_double("small_matrix_value", kRunsSmallestCoefficient);
   int r = approx_->parts().objective_row;
   if (r < 0) return;
   const convex::LiftedRow& lr = approx_->lifting().rows[r];
@@ -397,6 +435,10 @@ void OuterLoop::relaxation_rounds(Session& s, const CompiledModel& c, const Opti
   // The MIP runs start in a unit of the relaxation's objective: one far from
   // it would leave the costs below HiGHS's tolerances, and its bounds wrong.
   if (!r.point.empty() && std::isfinite(r.bound)) follow_objective(s, r.point, r.bound);
+  // Its answer may take integer values: a solution, offered after the next
+  // MIP run, whose bound it then checks (HiGHS's MIP search proved a bound
+  // above such a point, on cuts with coefficients near 1e-9).
+  if (r.verdict == Verdict::Converged) relaxed_answer_ = std::move(r.point);
   set_relaxed(s.highs, c, false);
   s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
 }

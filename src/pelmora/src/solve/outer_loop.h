@@ -61,6 +61,8 @@ class OuterLoop {
             const ParamValues& p);
 
   const convex::Approximation& approximation() const { return *approx_; }
+  // Whether the bounds of HiGHS's runs rest on cuts all known valid.
+  bool proves_bounds() const { return !suspect_cuts_; }
   // HiGHS's objective is the model's divided by this (solve/objective_unit.h).
   double objective_unit() const { return unit_.scale(); }
   // The compiled costs of a linear objective in its unit, before HiGHS gets
@@ -123,7 +125,12 @@ class OuterLoop {
   // The round and time limits; `status` is TIME_LIMIT at the time limit, 0
   // at the round limit (the loop's own).
   bool limit_reached(Session& s, std::string& why, int& status) const;
+  // Adds the cuts to HiGHS's model, but those fit_for_highs leaves out and
+  // those that remove the best solution.
   void add_cuts(Session& s, std::vector<callback::UserRow> cuts, std::vector<int> owners);
+  // Whether `cut` cuts off the best solution (logged with the convex row
+  // whose whole-row cut it is, `owner`, or -1 for a piece's): it is not valid.
+  bool removes_best(Session& s, const callback::UserRow& cut, int owner) const;
   // Takes out of a cut the coefficients HiGHS would drop; false when that
   // cannot keep it valid, or its numbers are too large for HiGHS (it is left
   // out).
@@ -195,6 +202,12 @@ class OuterLoop {
   int rounds_ = 0;
   int unbounded_runs_ = 0;  // MIP runs answered unbounded so far
   double bound_ = NAN;  // see ApproximationOutcome::bound
+  // A cut made cut off a solution of the model: the runs' bounds rest on
+  // cuts that are not known valid, and none is taken as proved.
+  bool suspect_cuts_ = false;
+  // The relaxation's converged answer (all compiled columns), offered as a
+  // solution after the MIP run that follows; empty: none.
+  std::vector<double> relaxed_answer_;
   Incumbent best_;      // the best solution counted (whole: all compiled columns); x empty: none
   double stall_gap_ = INFINITY;  // the gap when it last halved (gap_stalled)
   int stalled_runs_ = 0;         // MIP runs since

@@ -3,6 +3,7 @@
 // lazy rows for the next run.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/errors.h"
 #include "pelmora_c.h"
@@ -151,6 +152,7 @@ void OuterLoop::keep_lazy_best(Session& s, const LevelOutcome& level) {
 
 bool OuterLoop::end_with_best(Session& s, LevelOutcome& level, Verdict verdict, std::string why, int status) {
   keep_lazy_best(s, level);
+  if (suspect_cuts_) level.proved_bound = NAN;
   ApproximationOutcome& out = level.approximation;
   out.x = best_.whole;
   out.limit_status = status;
@@ -197,6 +199,9 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   int highs_status = level.highs_status;
   StopReason stop = level.stop;
   take_in(level);
+  // Where it keeps the model's integrality, the relaxation's answer is a
+  // solution (offer() tells), which bounds what the run may prove.
+  if (!relaxed_answer_.empty()) offer(s, level, std::exchange(relaxed_answer_, {}));
   auto end_with_best = [&](Verdict verdict, std::string why, int status = 0) {
     return this->end_with_best(s, level, verdict, std::move(why), status);
   };
@@ -234,19 +239,31 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   double bound = 0.0;
   if (!mip_run_bound(s.highs, bound)) bound = Highs_getObjectiveValue(s.highs.get());
   bound *= objective_unit();
+  // A run whose answer HiGHS passed beyond its tolerance proved nothing: its
+  // answer and the best point for its integers are candidates, and the model
+  // goes the other way, which states it in units of its own.
+  if (s.checked_beyond_tolerance()) {
+    ++rounds_;
+    if (approx_->check(v.data()).satisfied) offer(s, level, v);
+    fixed_integer_point(s, c, options, level, v);
+    bool lazy = false;
+    if (ends_after_offers(s, level, lazy)) return false;
+    return end_with_best(Verdict::Limit, "HiGHS's answer broke its tolerance, so its bound is not proved");
+  }
   // What moves: the bound by more than the loop resolves, the best
   // solution, the largest violation of the runs' answers.
   double bound_before = bound_, best_before = best_.x.empty() ? NAN : best_.objective;
   double violation_before = smallest_violation_;
   auto moved = [&] {
     double room = approx_->objective_tolerance(v.data());
-    bool bound_moved = !std::isfinite(bound_before) || data_.sense * (bound_ - bound_before) > room;
+    // A bound that rests on suspect cuts is not kept, and so moves nothing.
+    bool bound_moved = !suspect_cuts_ && (!std::isfinite(bound_before) || data_.sense * (bound_ - bound_before) > room);
     bool best_moved = !best_.x.empty() && (std::isnan(best_before) || best_.objective != best_before);
     return bound_moved || best_moved || smallest_violation_ < kCloser * violation_before;
   };
   // Each run solves a relaxation of the model (the cuts and the lazy rows
   // given so far are valid for it): its bound is one of the model's.
-  bound_ = tighter_bound(bound_, bound, data_.sense);
+  if (!suspect_cuts_) bound_ = tighter_bound(bound_, bound, data_.sense);
   convex::Violation viol = approx_->check(v.data());
   smallest_violation_ = std::min(smallest_violation_, viol.largest);
   ++rounds_;
@@ -294,6 +311,7 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   int status = 0;
   if (limit_reached(s, why, status)) return end_with_best(Verdict::Limit, why, status);
   add_cuts(s, cuts, owners);
+  if (suspect_cuts_) level.proved_bound = NAN;
   if (!best_.whole.empty()) set_start(s.highs, best_.whole);
   return true;
 }

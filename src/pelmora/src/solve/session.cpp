@@ -184,6 +184,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   bound_in_run_ = NAN;
   tolerance_before_check_ = NAN;
   dropped_in_run_ = NAN;
+  checked_beyond_tolerance_ = false;
   {
     std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
     incumbents_.clear();
@@ -227,6 +228,9 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
               : Highs_getDoubleInfoValue(h, "mip_dual_bound", &bound_in_run_) == kHighsStatusOk))
     bound_in_run_ = NAN;
   bound_in_run_ = model_objective(bound_in_run_);
+  // The cutting-plane loop proves its bound only from runs that HiGHS held
+  // to its tolerance, on cuts none of which was found to cut off a solution.
+  if (outer && (checked_beyond_tolerance_ || !outer->proves_bounds())) bound_in_run_ = NAN;
   status = time_limit_told_apart(h, status);
   // HiGHS heeds a request to stop only at some points of its run (not at the
   // improving solutions of its first heuristics, nor once its search has
@@ -536,6 +540,13 @@ void Session::note_dropped_solution(const char* message) {
 // alone, not the search, is given the rounding at the run's improving
 // solutions, as the library's own checks of a point allow it
 // (solve/evaluate.h).
+// A check widened this many times beyond the tolerance HiGHS searched at
+// (a budget row written times 0.01 beside a row times 1e4: from 9.6e-6 to
+// 5.7e-3 for 1e-9, as the objective's unit goes) leaves its search's
+// pruning, and so its bound, unproved; a few hundred times (least squares
+// of terms near 1e10) is the rounding alone.
+constexpr double kFarBeyondTolerance = 1e3;
+
 void Session::widen_final_check() {
   double rounding = 0.0;
   {
@@ -576,6 +587,7 @@ int Session::restore_tolerance_after_check(int status) {
     highs.check(Highs_clearSolver(h), "Highs_clearSolver");
     return kHighsModelStatusSolveError;
   }
+  checked_beyond_tolerance_ = widened > kFarBeyondTolerance * tolerance;
   if (!quiet_highs)
     message(cat("HiGHS checked its answer to ", widened, ", the rounding of its values, beyond its tolerance ",
                 tolerance, "\n"));

@@ -170,6 +170,10 @@ class Session {
   // The bound that the last run of a MIP proved on HiGHS's objective (NAN or
   // infinite: none, also where HiGHS reported a point outside the model).
   double bound_in_run() const { return bound_in_run_; }
+  // Whether the last run's answer passed HiGHS's final check only at a
+  // tolerance widened to the rounding of its values (widen_final_check)
+  // far beyond the one its search held: the bound it proved holds no better.
+  bool checked_beyond_tolerance() const { return checked_beyond_tolerance_; }
   double iterations = 0, nodes = 0;
   int barrier_iterations = 0;
   bool proceed_ends_run = false;  // cbproceed ends the current run (multi-objective levels)
@@ -318,6 +322,7 @@ class Session {
   // The best objective of the run's solutions that HiGHS dropped for missing
   // its tolerance in its own check (NAN: none).
   double dropped_in_run_ = NAN;
+  bool checked_beyond_tolerance_ = false;
   double last_periodic_[10] = {};
   std::string failure_;
   int failure_code_ = 0;
