@@ -37,9 +37,10 @@ HighsInstance::RunOnThread::~RunOnThread() {
   for (void* h : released) Highs_destroy(h);
   // HiGHS keeps a scheduler with its worker threads for each thread that has
   // run it, until that thread ends: a thread kept idle for later solves would
-  // hold them all the while. Its workers end with the outermost run, and the
-  // next run starts them with that run's thread count.
-  if (starts_scheduler) Highs_resetThreadScheduler(0);
+  // hold them all the while. Its workers end with the outermost run, joined
+  // here (left to end on their own, they outlive it by an unknown while), and
+  // the next run starts them with that run's thread count.
+  if (starts_scheduler) Highs_resetThreadScheduler(1);
 }
 
 HighsInstance::HighsInstance() : highs_(Highs_create()) {
