@@ -14,7 +14,6 @@
 #include "solve/infeasible_or_unbounded.h"
 #include "solve/lp_methods.h"
 #include "solve/row_scale.h"
-#include "solve/row_scale.h"
 #include "solve/scaled_qp.h"
 #include "solve/semi_bounds.h"
 #include "solve/semi_columns.h"
@@ -264,6 +263,8 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
       switch_tolerance = std::min(usual, gap);
       usual_tolerance = usual;
       s.highs.set_double("mip_feasibility_tolerance", switch_tolerance);
+      // HiGHS holds the rows to that tolerance too: those whose rounding
+      // passes it reach HiGHS scaled down (solve/row_scale.h).
       if (switch_tolerance < usual && scale_rows_to_tolerance(s.highs, c.model_row, switch_tolerance))
         s.rows_rescaled = true;
     }
