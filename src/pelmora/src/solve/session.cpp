@@ -519,8 +519,8 @@ void Session::periodic(int where, const void* data_out) {
 
 // HiGHS checks each improving solution in its own form of the model and
 // drops one whose rows miss its tolerance ("Solution with objective 5.07904e+11
-// has untransformed violations: ..."): it neither keeps it nor bounds its
-// search with it. Its log is the only word of it.
+// has untransformed violations: ..."): it does not keep it, though its
+// search may have pruned by it. Its log is the only word of it.
 void Session::note_dropped_solution(const char* message) {
   static constexpr const char* kLead = "Solution with objective ";
   const char* at = std::strstr(message, kLead);
