@@ -13,9 +13,10 @@ constexpr int kLogWarning = 4;
 constexpr int kLogError = 5;
 
 thread_local int runs_on_thread = 0;
-// Whether the outermost run on this thread starts the thread's scheduler: not
-// so on one of HiGHS's worker threads (a callback that solves), which shares
-// the scheduler of the run it works for.
+thread_local int solves_on_thread = 0;
+// Whether the outermost run or solve on this thread starts the thread's
+// scheduler: not so on one of HiGHS's worker threads (a callback that
+// solves), which shares the scheduler of the run it works for.
 thread_local bool starts_scheduler = false;
 
 // Instances released inside a run, destroyed when the outermost run returns.
@@ -24,10 +25,24 @@ std::vector<void*>& released_inside_runs() {
   return released;
 }
 
+bool outermost() { return runs_on_thread == 0 && solves_on_thread == 0; }
+
+// HiGHS keeps a scheduler with its worker threads for each thread that has
+// run it, until that thread ends: a thread kept idle for later solves would
+// hold them all the while. Its workers end with the outermost run or solve,
+// joined here (left to end on their own, they outlive it by an unknown
+// while), and the next run starts them with that run's thread count.
+void end_scheduler() {
+  if (!starts_scheduler) return;
+  starts_scheduler = false;
+  Highs_resetThreadScheduler(1);
+}
+
 }  // namespace
 
 HighsInstance::RunOnThread::RunOnThread() {
-  if (runs_on_thread++ == 0) starts_scheduler = Highs_getThreadSchedulerNumThreads() == 0;
+  if (outermost()) starts_scheduler = Highs_getThreadSchedulerNumThreads() == 0;
+  ++runs_on_thread;
 }
 
 HighsInstance::RunOnThread::~RunOnThread() {
@@ -35,12 +50,17 @@ HighsInstance::RunOnThread::~RunOnThread() {
   std::vector<void*> released;
   released.swap(released_inside_runs());
   for (void* h : released) Highs_destroy(h);
-  // HiGHS keeps a scheduler with its worker threads for each thread that has
-  // run it, until that thread ends: a thread kept idle for later solves would
-  // hold them all the while. Its workers end with the outermost run, joined
-  // here (left to end on their own, they outlive it by an unknown while), and
-  // the next run starts them with that run's thread count.
-  if (starts_scheduler) Highs_resetThreadScheduler(1);
+  if (outermost()) end_scheduler();
+}
+
+HighsInstance::SolveOnThread::SolveOnThread() {
+  if (outermost()) starts_scheduler = Highs_getThreadSchedulerNumThreads() == 0;
+  ++solves_on_thread;
+}
+
+HighsInstance::SolveOnThread::~SolveOnThread() {
+  --solves_on_thread;
+  if (outermost()) end_scheduler();
 }
 
 HighsInstance::HighsInstance() : highs_(Highs_create()) {

@@ -36,6 +36,17 @@ class HighsInstance {
     return body(highs_);
   }
 
+  // Held for a whole solve on its thread: HiGHS's worker threads, started by
+  // its first run, serve all its runs and end with the solve rather than with
+  // each run (starting them took about 1 ms a run, more than a small MIP's
+  // search).
+  struct SolveOnThread {
+    SolveOnThread();
+    ~SolveOnThread();
+    SolveOnThread(const SolveOnThread&) = delete;
+    SolveOnThread& operator=(const SolveOnThread&) = delete;
+  };
+
   // Accepts ok and warning; an error status throws PMR_ERROR_INTERNAL (or
   // `code`) with the call's name and the last warning or error HiGHS logged.
   void check(int status, const char* call, int code = 0) const;
