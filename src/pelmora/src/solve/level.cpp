@@ -227,6 +227,9 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   // The integrality tolerance of the runs of a model with switches, the one
   // it was tightened from, and how far above the tightest it is.
   double switch_tolerance = 0.0, usual_tolerance = 0.0, switch_room = 1.0;
+  // The tightest tolerance the user's rows were scaled for: a run at one no
+  // tighter finds none left to scale, and the model is not read again.
+  double rows_scaled_for = INFINITY;
   auto time_left = [&] { return seconds_left - (s.seconds() - level_start); };
   auto options = [&] {
     // A run after the level's first (lazy and cutting-plane rounds) has what
@@ -265,8 +268,10 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
       s.highs.set_double("mip_feasibility_tolerance", switch_tolerance);
       // HiGHS holds the rows to that tolerance too: those whose rounding
       // passes it reach HiGHS scaled down (solve/row_scale.h).
-      if (switch_tolerance < usual && scale_rows_to_tolerance(s.highs, c.model_row, switch_tolerance))
-        s.rows_rescaled = true;
+      if (switch_tolerance < std::min(usual, rows_scaled_for)) {
+        rows_scaled_for = switch_tolerance;
+        if (scale_rows_to_tolerance(s.highs, c.model_row, switch_tolerance)) s.rows_rescaled = true;
+      }
     }
     if (!first_level) {  // these concern the model's objective, or its highest priority
       limits.best_bound_stop = limits.cutoff = PMR_INFINITY;
