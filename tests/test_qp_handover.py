@@ -10,6 +10,7 @@ are held against a reference solve in the same test (a loaded machine slows
 both)."""
 import json
 import os
+import re
 import subprocess
 import sys
 import time
@@ -83,20 +84,13 @@ print(json.dumps(dict(status=m.Status, lines=lines, kkt=kkt(m, d))))
 """
 
 
-def test_proxqp_judges_its_pace_by_its_own_work_on_a_shared_processor():
-    # ProxQP goes first and solves this QP in 9 inner iterations of under a
-    # second of work each (PIQP, its factor's dense end of 3,800 columns
-    # factorised 21 times, takes twice as long). On a processor shared with
-    # three busy processes each took over 2 s by the clock, and ProxQP,
-    # whose sparse back end tells no residuals before its end, was judged to
-    # crawl: it handed over after 3 iterations and 12 s, and PIQP took 85 s
-    # where ProxQP takes 41 in all. Its pace now counts its own work.
-    cpu = max(os.sched_getaffinity(0))
-    # Each busy process spins until the test ends it, or by itself once this
-    # process is gone or the child's timeout passed.
+def pinned_run(cpu, busy_processes):
+    """The run of SHARED_PROCESSOR on `cpu`, shared with that many busy
+    processes, each spinning until the run ends (or by itself once this
+    process is gone or the child's timeout passed)."""
     spin = (f"import os, time\nos.sched_setaffinity(0, {{{cpu}}})\nparent, end = os.getppid(), time.monotonic() + 900\n"
             "while os.getppid() == parent and time.monotonic() < end:\n    pass\n")
-    busy = [subprocess.Popen([sys.executable, "-c", spin]) for _ in range(3)]
+    busy = [subprocess.Popen([sys.executable, "-c", spin]) for _ in range(busy_processes)]
     try:
         script = SHARED_PROCESSOR.format(cpu=cpu, tests=os.path.dirname(os.path.abspath(__file__)))
         child = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=900)
@@ -105,12 +99,31 @@ def test_proxqp_judges_its_pace_by_its_own_work_on_a_shared_processor():
             process.kill()
             process.wait()
     assert child.returncode == 0, child.stderr[-3000:]
-    run = json.loads(child.stdout.splitlines()[-1])
-    assert run["status"] == PMR.OPTIMAL, run["lines"]
-    assert "Solving the QP with ProxQP's sparse back end" in run["lines"]
-    assert any(line.startswith("ProxQP solved the QP in ") for line in run["lines"]), run["lines"]
-    residual, wrong, violation, gap = run["kkt"]
-    assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
+    return json.loads(child.stdout.splitlines()[-1])
+
+
+def test_proxqp_judges_its_pace_by_its_own_work_on_a_shared_processor():
+    # ProxQP goes first and solves this QP in 9 inner iterations of about a
+    # second of work each (PIQP, its factor's dense end of 3,800 columns
+    # factorised 21 times, takes twice as long). On a processor shared with
+    # three busy processes each took over 2 s by the clock, and ProxQP,
+    # whose sparse back end tells no residuals before its end, was judged to
+    # crawl: it handed over after 3 iterations and 12 s, and PIQP took 85 s
+    # where ProxQP takes 41 in all. Its pace now counts its own work, so the
+    # shared run takes the way the run alone takes (on a machine whose
+    # iterations are slower, that way may be a hand-over).
+    cpu = max(os.sched_getaffinity(0))
+    alone, shared = pinned_run(cpu, 0), pinned_run(cpu, 3)
+
+    def way(run):
+        return [re.sub(r"\d+(\.\d+)?", "#", line) for line in run["lines"]]
+
+    assert "Solving the QP with ProxQP's sparse back end" in alone["lines"]
+    assert way(shared) == way(alone), (alone["lines"], shared["lines"])
+    for run in alone, shared:
+        assert run["status"] == PMR.OPTIMAL, run["lines"]
+        residual, wrong, violation, gap = run["kkt"]
+        assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
 
 
 def nearly_diagonal(n, seed):
@@ -196,9 +209,11 @@ def test_piqp_hands_a_separable_qp_over_where_its_rows_fill_its_factor_in(couple
     # second; ProxQP, which took 85 s here (its factor of every row too
     # large, it solved by unpreconditioned iterations of seconds each),
     # reached TimeLimit without a point. Where Q couples pairs of columns,
-    # ProxQP takes over and runs to TimeLimit, heeding it.
+    # ProxQP takes over and runs to TimeLimit, heeding it. PIQP's setup,
+    # which foresees its factorisation, takes about 17 times the reference
+    # solve: the limit leaves ProxQP time beyond it.
     pace = Pace()
-    limit = 20 * pace.before
+    limit = 50 * pace.before
     d = separable(30000, 0)
     if coupled:
         n = len(d["c"])
