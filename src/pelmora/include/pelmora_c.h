@@ -591,6 +591,10 @@ PMR_API int PMRsetcallbackfunc(PMRmodel* model, PMRcallback cb, void* usrdata);
    thread as inside its callback. For a host that runs the callbacks and log lines of a solve on a
    thread of its own. task runs also when the model is no longer live. */
 PMR_API void PMRrunforsolve(PMRmodel* model, PMRtask task, void* arg);
+/* End the solver's worker threads that the calling thread keeps between its solves (the next
+   solve on it starts them again); nothing while the thread solves. For a host whose solving
+   threads go idle. */
+PMR_API void PMRreleasethreads(void);
 /* Type (1 int, 2 double, 3 string) and size (0 scalar, 1 vector) of a callback what code. */
 PMR_API int PMRgetcbwhatinfo(void* cbdata, int what, int* typeP, int* sizeP);
 /* Read one callback value into result (int, double, const char* or a vector of NumVars doubles). */

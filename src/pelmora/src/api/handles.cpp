@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/fork_locks.h"
+#include "params/param_table.h"
+#include "solve/highs_instance.h"
 
 namespace pelmora::api {
 namespace {
@@ -297,6 +299,8 @@ int run_solve(PMRmodel* handle, const std::function<void(Model&)>& body) {
   }
   int rc = guarded(model->error, [&] {
     model->check_not_solving();  // no solve of a model inside its own callback
+    // Outlives the solve's HiGHS instances.
+    solve::HighsInstance::SolveOnThread on_thread(model->env().params.get_int(P_Threads));
     body(*model);
   });
   if (reserved) model->solve_hooks.release();

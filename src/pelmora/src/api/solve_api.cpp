@@ -1,6 +1,7 @@
 // Solving: optimize, IIS, the solver callback, terminate and Ctrl-C.
 #include "api/handles.h"
 #include "iis/compute_iis.h"
+#include "solve/highs_instance.h"
 #include "solve/interrupt_signal.h"
 #include "solve/user_optimize.h"
 
@@ -18,6 +19,8 @@ int PMRcomputeIIS(PMRmodel* model) { return run_solve(model, iis::compute_iis); 
 void PMRsetsignal(PMRmodel* handle) {
   if (Model* model = lookup(handle)) model->solve_hooks.arm_signal(solve::arm_here());
 }
+
+void PMRreleasethreads(void) { solve::HighsInstance::release_kept_threads(); }
 
 void PMRbeginsignalwatch(void) { solve::begin_signal_hold(); }
 

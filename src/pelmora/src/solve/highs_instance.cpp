@@ -16,8 +16,15 @@ thread_local int runs_on_thread = 0;
 thread_local int solves_on_thread = 0;
 // Whether the outermost run or solve on this thread starts the thread's
 // scheduler: not so on one of HiGHS's worker threads (a callback that
-// solves), which shares the scheduler of the run it works for.
+// solves), which shares the scheduler of the run it works for, nor where
+// the thread keeps one.
 thread_local bool starts_scheduler = false;
+// A scheduler started by a solve stays for the thread's next solves, with
+// the thread count they were asked for (starting its workers and joining
+// them cost a small LP 2 to 3 ms a solve, ten times its solve).
+thread_local bool keeps_scheduler = false;
+thread_local int kept_for_threads = 0;
+thread_local int solve_threads = 0;  // asked for by the outermost solve under way
 
 // Instances released inside a run, destroyed when the outermost run returns.
 std::vector<void*>& released_inside_runs() {
@@ -28,20 +35,19 @@ std::vector<void*>& released_inside_runs() {
 bool outermost() { return runs_on_thread == 0 && solves_on_thread == 0; }
 
 // HiGHS keeps a scheduler with its worker threads for each thread that has
-// run it, until that thread ends: a thread kept idle for later solves would
-// hold them all the while. Its workers end with the outermost run or solve,
-// joined here (left to end on their own, they outlive it by an unknown
-// while), and the next run starts them with that run's thread count.
+// run it, until that thread ends. Its workers are joined here (left to end
+// on their own, they outlive their scheduler by an unknown while), and the
+// next run starts them with that run's thread count.
 void end_scheduler() {
-  if (!starts_scheduler) return;
   starts_scheduler = false;
+  keeps_scheduler = false;
   Highs_resetThreadScheduler(1);
 }
 
 }  // namespace
 
 HighsInstance::RunOnThread::RunOnThread() {
-  if (outermost()) starts_scheduler = Highs_getThreadSchedulerNumThreads() == 0;
+  if (outermost()) starts_scheduler = !keeps_scheduler && Highs_getThreadSchedulerNumThreads() == 0;
   ++runs_on_thread;
 }
 
@@ -50,17 +56,30 @@ HighsInstance::RunOnThread::~RunOnThread() {
   std::vector<void*> released;
   released.swap(released_inside_runs());
   for (void* h : released) Highs_destroy(h);
-  if (outermost()) end_scheduler();
+  // A run outside any solve ends the workers it started.
+  if (outermost() && starts_scheduler) end_scheduler();
 }
 
-HighsInstance::SolveOnThread::SolveOnThread() {
-  if (outermost()) starts_scheduler = Highs_getThreadSchedulerNumThreads() == 0;
+HighsInstance::SolveOnThread::SolveOnThread(int threads) {
+  if (outermost()) {
+    if (keeps_scheduler && kept_for_threads != threads) end_scheduler();
+    starts_scheduler = !keeps_scheduler && Highs_getThreadSchedulerNumThreads() == 0;
+    solve_threads = threads;
+  }
   ++solves_on_thread;
 }
 
 HighsInstance::SolveOnThread::~SolveOnThread() {
   --solves_on_thread;
-  if (outermost()) end_scheduler();
+  if (!outermost() || !starts_scheduler) return;
+  starts_scheduler = false;
+  if (Highs_getThreadSchedulerNumThreads() == 0) return;
+  keeps_scheduler = true;
+  kept_for_threads = solve_threads;
+}
+
+void HighsInstance::release_kept_threads() {
+  if (outermost() && keeps_scheduler) end_scheduler();
 }
 
 HighsInstance::HighsInstance() : highs_(Highs_create()) {

@@ -36,16 +36,21 @@ class HighsInstance {
     return body(highs_);
   }
 
-  // Held for a whole solve on its thread: HiGHS's worker threads, started by
-  // its first run, serve all its runs and end with the solve rather than with
-  // each run (starting them took about 1 ms a run, more than a small MIP's
-  // search).
+  // Held for a whole solve on its thread, asked for `threads` (the Threads
+  // parameter): HiGHS's worker threads, started by its first run, serve all
+  // its runs and stay for the thread's next solves of the same count, rather
+  // than ending with each run (starting them took about 1 ms a run, more
+  // than a small MIP's search). A solve of another count ends them first.
   struct SolveOnThread {
-    SolveOnThread();
+    explicit SolveOnThread(int threads);
     ~SolveOnThread();
     SolveOnThread(const SolveOnThread&) = delete;
     SolveOnThread& operator=(const SolveOnThread&) = delete;
   };
+
+  // Ends the worker threads the calling thread keeps for its next solves
+  // (they start again with the next one); nothing inside a run or a solve.
+  static void release_kept_threads();
 
   // Accepts ok and warning; an error status throws PMR_ERROR_INTERNAL (or
   // `code`) with the call's name and the last warning or error HiGHS logged.

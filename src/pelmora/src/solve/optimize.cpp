@@ -123,7 +123,6 @@ std::unique_ptr<Solution> PreparedSolve::hand_over(Session& s, double seconds_le
 }
 
 std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const SolveRun& run) {
-  HighsInstance::SolveOnThread whole_solve;  // declared first: it outlives the session's instances
   Session s(model_, start.clock_start, start.signal, &data_);
   double began = s.seconds();
   s.open_scenarios = run.open_scenarios;

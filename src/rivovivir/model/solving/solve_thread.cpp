@@ -8,6 +8,7 @@
 #include <semaphore.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <ctime>
@@ -42,6 +43,10 @@ constexpr long kNextSolveNs = 300L * 1000;
 constexpr size_t kLeastStack = size_t{8} << 20;
 // Idle solving threads kept for later solves; one more ends.
 constexpr size_t kKeptIdle = 4;
+// The solver's worker threads stay with a solving thread for its next solve
+// (starting them cost a small solve ten times its work); one asleep this
+// long without a solve ends them, rather than hold them all the while.
+constexpr auto kReleaseAfter = std::chrono::seconds(1);
 
 void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -187,10 +192,19 @@ std::shared_ptr<SolveJob> next_job(SolvingThreads& t, std::unique_lock<std::mute
     g.lock();
     --t.looking;
   }
+  bool holds = true;  // may hold the solver's worker threads
   while (t.queue.empty()) {
     if (t.idle >= kKeptIdle) return nullptr;
     ++t.idle;
-    t.wake.wait(g);
+    if (!holds) {
+      t.wake.wait(g);
+    } else if (t.wake.wait_for(g, kReleaseAfter) == std::cv_status::timeout) {
+      holds = false;
+      // Still counted idle: a job queued meanwhile is taken below.
+      g.unlock();
+      PMRreleasethreads();
+      g.lock();
+    }
     --t.idle;
   }
   std::shared_ptr<SolveJob> job = std::move(t.queue.front());
@@ -208,6 +222,8 @@ void* serve(void* arg) {
     job.reset();
     g.lock();
   }
+  g.unlock();
+  PMRreleasethreads();
   return nullptr;
 }
 
