@@ -124,10 +124,11 @@ def test_terminate_from_the_iis_callback(make):
     assert status_of(m, found) == PMR.INFEASIBLE
 
 
-def crowded_lp(m, n=400, rows=600, seed=3):
+def crowded_lp(m, n=800, rows=1200, seed=3):
     """x in [0, 10]^n under random rows of positive coefficients, and a row
-    asking for more than their sum allows: HiGHS's IIS of this LP takes a
-    few of its SIMPLEX callbacks."""
+    asking for more than their sum allows: HiGHS's IIS of this LP takes
+    about a second, over a dozen of its SIMPLEX callbacks (at half the size,
+    two to four: a test stopping at the third missed it)."""
     import numpy as np
     import scipy.sparse as sp
     rng = np.random.default_rng(seed)
