@@ -162,17 +162,24 @@ FIXED = [403.3, 53.92, 243.8, 275.3, 188.6]
 DEMAND = 47948.5
 
 
-def unit_data(units, scale):
+def unit_data(units, scale, seed=0):
     """Bounds and costs of the first `units` units, the outputs in units
-    `scale` times smaller (x = scale x_0, s = scale^2 s_0: the same costs)."""
-    return (np.array(LOW[:units]) * scale, np.array(HIGH[:units]) * scale, np.array(QUAD[:units]) / scale**2,
-            np.array(LINEAR[:units]) / scale, np.array(FIXED[:units]))
+    `scale` times smaller (x = scale x_0, s = scale^2 s_0: the same costs);
+    a seed other than 0 draws the costs within a quarter and the bounds
+    within a tenth of them."""
+    low, high = np.array(LOW[:units]), np.array(HIGH[:units])
+    a, b, f = np.array(QUAD[:units]), np.array(LINEAR[:units]), np.array(FIXED[:units])
+    if seed:
+        rng = np.random.default_rng(seed)
+        a, b, f = (v * rng.uniform(0.8, 1.25, units) for v in (a, b, f))
+        low, high = (v * rng.uniform(0.9, 1.1, units) for v in (low, high))
+    return low * scale, high * scale, a / scale**2, b / scale, f
 
 
-def cheapest(units, scale, on=None):
+def cheapest(units, scale, on=None, seed=0):
     """The optimum over the choices of units on (only `on` where given): with
     s = x^2 the outputs meet at an equal marginal cost, found by bisection."""
-    low, high, a, b, f = unit_data(units, scale)
+    low, high, a, b, f = unit_data(units, scale, seed)
     best = np.inf
     for choice in itertools.product([0, 1], repeat=units):
         if on is not None and list(choice) != list(on):
@@ -190,9 +197,9 @@ def cheapest(units, scale, on=None):
     return best
 
 
-def perspective_units(m, units, scale, on=None):
+def perspective_units(m, units, scale, on=None, seed=0):
     """The model, its switches fixed at `on` where given."""
-    low, high, a, b, f = unit_data(units, scale)
+    low, high, a, b, f = unit_data(units, scale, seed)
     z, x, s = m.addMVar(units, vtype=PMR.BINARY), m.addMVar(units, ub=high), m.addMVar(units)
     m.addConstr(x.sum() == DEMAND * scale)
     m.addConstr(x <= high * z)
@@ -202,7 +209,7 @@ def perspective_units(m, units, scale, on=None):
     if on is not None:
         z.LB = z.UB = on
     m.setObjective(a @ s + 0.5 * (a * x) @ x + b @ x + f @ z)
-    return cheapest(units, scale, on)
+    return cheapest(units, scale, on, seed)
 
 
 def perspective_outputs(m, units, scale, on):

@@ -12,9 +12,9 @@ namespace {
 
 // A piece counts as violated from this fraction of the feasibility tolerance on.
 constexpr double kPieceFraction = 1e-3;
-// A quadratic constraint holds to this share of its right-hand side, where
-// that is above the feasibility tolerance.
-constexpr double kRowShare = 1e-12;
+// A quadratic constraint holds to this share of its size, where that is
+// above the feasibility tolerance.
+constexpr double kRowShare = solve::kQuadraticShare;
 // Near 0 an objective is known to this share of the size of its terms (its
 // gap tolerance's share of it)...
 constexpr double kTermsShare = 1e-5;

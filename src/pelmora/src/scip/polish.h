@@ -19,11 +19,11 @@
 // keeps the rows and bounds, each quadratic constraint held along its
 // tangent at the point no further beyond its side than there (models with
 // several objectives or quadratic constraints, not those with norm
-// constraints, SOS, general constraints or quadratic equalities). The best
-// point of a model with quadratic constraints is mended too where it leans
-// on them beyond FeasibilityTol: SCIP holds them to its tolerance in its
-// units (1e-6 of a ball's radius squared), which gains the objective about
-// half that share.
+// constraints, SOS, general constraints or quadratic equalities). A point
+// of a model with quadratic constraints is mended too where it leans on
+// them beyond what they hold to (solve::qconstr_excess): SCIP holds them to
+// its tolerance in its units (1e-6 of a ball's radius squared), which gains
+// the objective about half that share.
 #pragma once
 
 #include <vector>

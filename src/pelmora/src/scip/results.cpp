@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "attrs/attr_table.h"
+#include "scip/own_columns.h"
 #include "scip/polish.h"
 #include "solve/evaluate.h"
 #include "solve/pool.h"
@@ -95,20 +96,47 @@ void into_domains(const ModelData& d, std::vector<double>& x) {
 
 namespace {
 
-// The largest breach of a quadratic constraint's side at x.
-double quadratic_breach(const ModelData& d, const std::vector<double>& x) {
-  double breach = 0.0;
-  for (int i = 0; i < d.qconstrs.size(); ++i)
-    breach = std::max(breach, solve::qconstr_violation(d.qconstrs, i, solve::qconstr_activity(d.qconstrs, i, x.data())));
-  return breach;
-}
-
 // Whether x (the model's columns, in their domains) keeps the model within
 // FeasibilityTol, mended where it does not.
 bool settle(const Polisher& polisher, const ModelData& d, const Units& u, std::vector<double>& x, double feasibility,
             double integrality) {
   if (polisher.keeps(x)) return true;
   return polisher.mend(x) && keeps_model(d, u, x.data(), feasibility, integrality);
+}
+
+// How far x (the model's columns) is beyond the rows and quadratic
+// constraints as written, in units of what each holds to (solve::row_excess,
+// solve::qconstr_excess): at most 1 where it keeps them all.
+double excess_at(const ModelData& d, const std::vector<double>& x, double feasibility) {
+  return std::max(solve::row_excess(d.rows, x.data(), feasibility),
+                  solve::qconstr_excess(d.qconstrs, x.data(), feasibility));
+}
+
+// x (the model's columns, keeping the bounds and rows as the library holds
+// them) brought onto the sides of the quadratic constraints it is beyond,
+// by columns of their own (s of x'Wx <= s z), and where it still misses
+// the rows or those constraints as written, to the nearest point that keeps
+// them. Returns how far x is then beyond them (excess_at).
+double hold(const Polisher& polisher, const OwnColumns& own, const ModelData& d, const Units& u,
+            std::vector<double>& x, double feasibility, double integrality) {
+  double excess = excess_at(d, x, feasibility);
+  if (excess <= 1.0) return excess;
+  // The columns of the constraints' own leave the rows as they were.
+  std::vector<double> onto = x;
+  if (own.onto_sides(onto, feasibility)) {
+    x.swap(onto);
+    excess = excess_at(d, x, feasibility);
+    if (excess <= 1.0) return excess;
+  }
+  onto = x;
+  if (polisher.mend(onto, true) && keeps_model(d, u, onto.data(), feasibility, integrality)) {
+    double mended = excess_at(d, onto, feasibility);
+    if (mended < excess) {
+      x.swap(onto);
+      excess = mended;
+    }
+  }
+  return excess;
 }
 
 }  // namespace
@@ -129,6 +157,7 @@ std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const Mod
   double feasibility = p.get_dbl(P_FeasibilityTol), integrality = p.get_dbl(P_IntFeasTol);
   int n = m.model_columns;
   Polisher polisher(d, p, m.units, seconds_left);
+  OwnColumns own(d);
   auto evaluate = [&](ScipPoint& point) {
     point.objective = solve::objective_value(d, point.x.data(), 0);
     point.level = level(point.x.data());
@@ -149,7 +178,12 @@ std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const Mod
   // solved exactly for its integer values), the others where they miss
   // FeasibilityTol; one that still misses it is mended, and dropped where
   // that fails too: SCIP's relative tolerances in its units leave rows of
-  // the model broken by far more.
+  // the model broken by far more. SCIP's points lean on the quadratic
+  // constraints by its tolerance in its units too (1e-6 of their size),
+  // which gains the objective that share: each is brought onto their sides
+  // where it is beyond what they hold to (solve::qconstr_excess), and
+  // dropped where it stays beyond, but for the best, which no worse point
+  // replaces: it stays the answer, not held (no optimum: make_results).
   int sense = d.sense;
   auto by_value = [&](const ScipPoint& a, const ScipPoint& b) { return sense * (a.level - b.level) < 0; };
   std::stable_sort(points.begin(), points.end(), by_value);
@@ -160,12 +194,8 @@ std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const Mod
     bool best = kept.empty();
     bool polished = (best || !polisher.keeps(x)) && polisher.polish(x);
     if (!polished && !settle(polisher, d, m.units, x, feasibility, integrality)) continue;
-    // The answer brought onto the sides of the quadratic constraints it leans on.
-    double breach = best ? quadratic_breach(d, x) : 0.0;
-    std::vector<double> onto = x;
-    if (breach > feasibility && polisher.mend(onto, true) &&
-        keeps_model(d, m.units, onto.data(), feasibility, integrality) && quadratic_breach(d, onto) < breach)
-      x.swap(onto);
+    points[k].held = hold(polisher, own, d, m.units, x, feasibility, integrality) <= 1.0;
+    if (!points[k].held && !best) continue;
     if (x != before) {
       std::copy(x.begin(), x.end(), points[k].x.begin());
       evaluate(points[k]);
@@ -223,12 +253,13 @@ std::unique_ptr<Solution> make_results(solve::Session& host, const ModelData& d,
   auto sol = std::make_unique<Solution>();
   int sense = d.sense;
   bool has_x = !points.empty() && solve::status_keeps_solution(status);
-  // OPTIMAL only within the gap of the bound SCIP proved.
+  // OPTIMAL only for a point that keeps the model, within the gap of the
+  // bound SCIP proved.
   if (status == PMR_OPTIMAL && has_x) {
     double best = points[0].level, gap = std::fabs(best - bound);
     double room = std::max({p.get_dbl(P_MIPGapAbs), p.get_dbl(P_MIPGap) * std::fabs(best),
                             tolerance * points[0].size, 1e-9 * std::fabs(best)});
-    if (!std::isfinite(bound) || (sense * (best - bound) > 0 && gap > room)) {
+    if (!points[0].held || !std::isfinite(bound) || (sense * (best - bound) > 0 && gap > room)) {
       status = PMR_SUBOPTIMAL;
       if (unsettled) *unsettled = true;
     }

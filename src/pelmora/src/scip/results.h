@@ -8,9 +8,15 @@
 // then moved into their domains (onto bounds, integers), and it must keep
 // the bounds and linear rows within FeasibilityTol as the library holds
 // them (scip/polish.h polishes or mends it where it does not); others are
-// dropped. OPTIMAL stands
-// only where the best solution is within MIPGap (or MIPGapAbs) of SCIP's
-// bound; otherwise the answer is SUBOPTIMAL.
+// dropped. It is held to the rows and quadratic constraints as written too
+// (each within FeasibilityTol and the rounding of its own terms, a
+// quadratic one within 1e-12 of its size where that is more: solve/
+// evaluate.h's row_excess and qconstr_excess), brought onto them where it
+// is beyond (scip/own_columns.h, then polish.h's mend) and dropped where it
+// stays beyond, but for the best: no worse point replaces it, and it is no
+// optimum. OPTIMAL stands only where the best solution keeps the model and
+// is within MIPGap (or MIPGapAbs) of SCIP's bound; otherwise the answer is
+// SUBOPTIMAL.
 #pragma once
 
 #include <memory>
@@ -38,6 +44,7 @@ struct ScipPoint {
   double objective = 0.0;  // the model's objective 0 at x
   double level = 0.0;      // the objective optimised (a level's blend), at x
   double size = 0.0;       // the sum of the sizes of the optimised objective's terms at x
+  bool held = true;        // x keeps the rows and quadratic constraints as written (read_points)
 };
 
 // The solutions SCIP stored that keep the model, best first; `level` values

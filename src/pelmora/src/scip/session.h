@@ -21,6 +21,8 @@
 //   starts.*           MIP starts and the loop's best point as solutions
 //   results.*          status, solution, bound, pool and counts read back
 //   polish.*           SCIP's best point made exact for its integer values
+//   own_columns.*      a point raised onto a quadratic constraint by a
+//                      column of its own (s of x'Wx <= s z)
 //   callbacks.*,       the user's callback: a constraint handler (MIPSOL,
 //   callback_*.cpp     lazy rows, MIPNODE, cuts), an event handler (stored
 //                      solutions, MIP, POLLING), a heuristic (solutions given)

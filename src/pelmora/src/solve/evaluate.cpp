@@ -145,6 +145,37 @@ double qconstr_violation(const QuadRows& q, int i, double activity) {
   }
 }
 
+double row_excess(const Rows& r, const double* x, double feas_tol) {
+  double excess = 0.0;
+  for (int i = 0; i < r.size(); ++i) {
+    double activity = 0.0, size = std::isfinite(r.rhs(i)) ? std::fabs(r.rhs(i)) : 0.0;
+    for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) {
+      double term = r.val[e] * x[r.col[e]];
+      activity += term;
+      size += std::fabs(term);
+    }
+    excess = std::max(excess, row_violation(r, i, activity) / (feas_tol + rounding_of(size)));
+  }
+  return excess;
+}
+
+double qconstr_size(const QuadRows& q, int i, const double* x) {
+  double positive = 0.0, negative = 0.0;
+  auto add = [&](double term) { (term > 0.0 ? positive : negative) += std::fabs(term); };
+  for (size_t p = q.lin.begin(i); p < q.lin.end(i); ++p) add(q.lin_val[p] * x[q.lin_col[p]]);
+  for (size_t p = q.quad.begin(i); p < q.quad.end(i); ++p) add(q.qval[p] * x[q.qrow[p]] * x[q.qcol[p]]);
+  return std::max({positive, negative, std::fabs(q.rhs[i])});
+}
+
+double qconstr_excess(const QuadRows& q, const double* x, double feas_tol) {
+  double excess = 0.0;
+  for (int i = 0; i < q.size(); ++i) {
+    double room = std::max(feas_tol, kQuadraticShare * qconstr_size(q, i, x));
+    excess = std::max(excess, qconstr_violation(q, i, qconstr_activity(q, i, x)) / room);
+  }
+  return excess;
+}
+
 bool keeps_linear_model(const ModelData& d, const double* x, double feas_tol, double int_tol, double* rounding) {
   for (int j = 0; j < d.vars.size(); ++j)
     if (!std::isfinite(x[j])) return false;

@@ -54,6 +54,21 @@ double row_violation(const Rows& r, int i, double activity);
 // the right-hand side.
 double qconstr_activity(const QuadRows& q, int i, const double* x);
 double qconstr_violation(const QuadRows& q, int i, double activity);
+// The size of quadratic constraint i at x: the larger of the sums of its
+// terms of either sign and its right-hand side (x'Wx or s z of x'Wx <= s z).
+// Its terms cannot be summed finer than a share of it.
+double qconstr_size(const QuadRows& q, int i, const double* x);
+// A quadratic constraint holds within the feasibility tolerance, or this
+// share of its size where that is more.
+constexpr double kQuadraticShare = 1e-12;
+// How far x is beyond its furthest quadratic constraint in units of what
+// that constraint holds to (at most 1: x keeps them all).
+double qconstr_excess(const QuadRows& q, const double* x, double feas_tol);
+
+// How far x is beyond its furthest linear row in units of what that row
+// holds to: the feasibility tolerance and the rounding of its own terms (at
+// most 1: x keeps them all).
+double row_excess(const Rows& r, const double* x, double feas_tol);
 
 // Whether x keeps every bound, type and linear row within the tolerances
 // (the feasibility tolerance plus rounding_at(d, x), which goes to
