@@ -426,10 +426,9 @@ MODELS = [("sparse", 1000, sparse_family), ("sparse", 3000, sparse_family), ("sp
           ("separable", 20000, separable), ("equalities", 5300, equalities)]
 # Solved once each, against PIQP and Clarabel alone (HiGHS's QP solver and
 # ProxQP take far longer there).
-LARGE_MODELS = [(kind, size, make) for kind, make in [("separable-gap", separable_gap),
-                                                      ("separable-range", separable_range), ("coupled", coupled),
-                                                      ("singular-box", singular_box)]
-                for size in (20000, 60000)]
+LARGE_FAMILIES = [("separable-gap", separable_gap), ("separable-range", separable_range), ("coupled", coupled),
+                  ("singular-box", singular_box)]
+LARGE_SIZES = (20000, 60000)
 TARGETS = {("sparse", 1000): 0.5, ("sparse", 3000): 10.0}
 # Runs of each side go on until they took RUN_FOR seconds, MOST_RUNS at most.
 RUN_FOR, MOST_RUNS = 1.0, 50
@@ -442,7 +441,8 @@ def main():
     parser.add_argument("--peers", default="proxqp,highs", help="proxqp,highs or piqp,clarabel")
     parser.add_argument("--only", default=None, help="model kinds, comma-separated")
     parser.add_argument("--limit", type=float, default=600.0, help="the module's TimeLimit on the large families")
-    parser.add_argument("--sizes", default=None, help="sizes of the large families, comma-separated")
+    parser.add_argument("--sizes", default=None,
+                        help="sizes of the large families, comma-separated (20000,60000 by default)")
     args = parser.parse_args()
     if args.peers == "piqp,clarabel":
         return against_piqp_and_clarabel(args)
@@ -473,8 +473,8 @@ def against_piqp_and_clarabel(args):
     side has run about a second (the large families once): the medians and
     the ratio module / faster peer (target 3)."""
     print(f"{'model':<22}{'module':>10}{'PIQP':>10}{'Clarabel':>10}{'ratio':>8}  optimum")
-    sizes = None if args.sizes is None else {int(size) for size in args.sizes.split(",")}
-    large = [model for model in LARGE_MODELS if sizes is None or model[1] in sizes]
+    sizes = LARGE_SIZES if args.sizes is None else [int(size) for size in args.sizes.split(",")]
+    large = [(kind, size, make) for kind, make in LARGE_FAMILIES for size in sizes]
     for kind, size, make in MODELS + large:
         if args.only and kind not in args.only.split(","):
             continue

@@ -146,8 +146,9 @@ def kkt(m, d, unit=1.0):
     scale = max(unit, np.abs(g).max())
     residual = np.abs(g - d["a"].T @ pi - rc).max() / scale
     sense, over = np.broadcast_to(np.asarray(d["sense"]), pi.shape), d["a"] @ x - d["b"]
-    wrong = max(np.where(sense == "<", pi, np.where(sense == ">", -pi, 0.0)).max(), 0.0) / scale
-    violation = max(np.where(sense == "<", over, np.where(sense == ">", -over, np.abs(over))).max(),
+    # initial: a QP without rows has no duals or violations of them.
+    wrong = np.where(sense == "<", pi, np.where(sense == ">", -pi, 0.0)).max(initial=0.0) / scale
+    violation = max(np.where(sense == "<", over, np.where(sense == ">", -over, np.abs(over))).max(initial=0.0),
                     (d["lb"] - x).max(), (x - d["ub"]).max(), 0.0)
     # A reduced cost of 0 adds nothing, also towards a side a variable lacks.
     distance = np.where(rc == 0, 0.0, np.where(rc > 0, x - d["lb"], d["ub"] - x))
@@ -177,6 +178,18 @@ def solved(d, **params):
 
     m.optimize(collect)
     return m, lines
+
+
+def singular_box(n, seed):
+    """min 1/2 x'B'Bx + c'x over -1 <= x <= 1 and no rows, B of n/2 rows of
+    three normal entries on average at random columns: Q is singular, a
+    fifth of the columns lie outside it, and the rest fall into one large
+    part that couples them at random and many small ones (benchmarks/bench_qp.py's
+    singular-box)."""
+    rng = np.random.default_rng(seed)
+    b = sp.random(n // 2, n, density=3.0 / n, random_state=rng, data_rvs=rng.standard_normal, format="csr")
+    return dict(q=(b.T @ b).tocsr(), c=rng.standard_normal(n), a=sp.csr_matrix((0, n)), sense="<", b=np.zeros(0),
+                lb=-np.ones(n), ub=np.ones(n))
 
 
 def svm_dual(n, seed):

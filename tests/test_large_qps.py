@@ -7,8 +7,8 @@ import numpy as np
 import pytest
 
 from rivovivir import PMR
-from large_qp_helpers import (far_sides, kkt, mostly_linear, objective, portfolio, random_equalities, solved,
-                              sparse_family)
+from large_qp_helpers import (far_sides, kkt, mostly_linear, objective, portfolio, random_equalities,
+                              singular_box, solved, sparse_family)
 from pace_helpers import Pace
 
 
@@ -18,12 +18,18 @@ from pace_helpers import Pace
 # a loaded one; HiGHS's QP solver would take hundreds). equalities-4000:
 # PIQP's factor ends in a dense block of about 1,500 columns; the solve
 # took 53 reference solves with it factorised column by column, 7 in panels.
+# singular-box-10000: Q = B'B falls into one large part (its factor's dense
+# block of about 1,100 columns) and many small ones that PIQP's order puts
+# after that block; the solve took 16 to 35 reference solves with the block
+# factorised column by column, 6 to 8 with the small parts put first and
+# the block in panels (on a loaded machine).
 @pytest.mark.parametrize("d, solver, backend, paces", [
     pytest.param(sparse_family(1000, 1), "ProxQP", "sparse", 3, id="sparse-1000"),
     pytest.param(sparse_family(1000, 2), "ProxQP", "sparse", 3, id="sparse-1000-b"),
     pytest.param(sparse_family(3000, 3), "ProxQP", "sparse", 50, id="sparse-3000"),
     pytest.param(portfolio(300, 4), "PIQP", "dense", 2, id="portfolio-300"),
     pytest.param(random_equalities(4000, 5), "PIQP", "sparse", 20, id="equalities-4000"),
+    pytest.param(singular_box(10000, 7), "PIQP", "sparse", 12, id="singular-box-10000"),
 ])
 def test_a_large_qp_is_solved_by_its_first_solver_at_its_optimum(d, solver, backend, paces):
     pace = Pace()

@@ -10,8 +10,13 @@
 // So the columns before the block are factorised as PIQP does (its own
 // elimination tree and column counts, from its symbolic factorisation),
 // their updates of the block gathered into a dense matrix, and the block
-// (the Schur complement) factorised dense. Included by sparse_backend.cpp
-// only.
+// (the Schur complement) factorised dense. Where the QP falls apart into
+// independent parts (a box QP whose Q couples columns at random has one
+// large part, many small ones and columns outside Q), PIQP's order may end
+// with small parts after the large one's block: the parts are then put
+// before the one whose factorisation takes longest, each in PIQP's order
+// (the factor fills in alike), so that the block ends the order. Included
+// by sparse_backend.cpp only.
 #pragma once
 
 #include <algorithm>
@@ -71,13 +76,20 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int>, public KeepsFactor {
     seconds = 0.0;
     auto* full = dynamic_cast<const Kkt*>(&kkt);
     if (!full) return nullptr;  // another of PIQP's KKT forms
-    const auto& starts = (full->*Inside<Kkt>::ldlt_of()).L_cols;
-    int n = static_cast<int>(starts.size()) - 1;
-    // before[j]: the sparse factorisation's multiply-adds over columns < j.
-    std::vector<double> before(n + 1, 0.0);
-    for (int j = 0; j < n; ++j) {
-      double count = static_cast<double>(starts[j + 1] - starts[j]);
-      before[j + 1] = before[j] + 0.5 * count * count;
+    const auto& factor = full->*Inside<Kkt>::ldlt_of();
+    std::vector<double> before = work_before(factor.L_cols);
+    int n = static_cast<int>(before.size()) - 1;
+    if (before[n] * kSparseUpdate < kLeastSeconds) {
+      seconds = before[n] * kSparseUpdate;
+      return nullptr;
+    }
+    // The copy is made once it is known to differ or to pay.
+    std::unique_ptr<DenseTailKkt> tail;
+    std::vector<int> position = longest_part_last(factor);
+    if (!position.empty()) {
+      tail.reset(new DenseTailKkt(*full, threads));
+      tail->reorder(position);
+      before = work_before(tail->ldlt.L_cols);
     }
     auto cost = [&](int tail) {
       double t = tail;
@@ -85,12 +97,13 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int>, public KeepsFactor {
     };
     int best = 0;
     seconds = cost(0);
-    if (seconds < kLeastSeconds) return nullptr;
     for (int tail = kLeastTail; tail <= std::min(n, kMostTail); ++tail)
       if (cost(tail) < cost(best)) best = tail;
     if (cost(best) > (1.0 - kLeastSaving) * seconds) return nullptr;
     seconds = cost(best);
-    return std::unique_ptr<DenseTailKkt>(new DenseTailKkt(*full, n - best, threads));
+    if (!tail) tail.reset(new DenseTailKkt(*full, threads));
+    tail->split_at(n - best);
+    return tail;
   }
 
   std::unique_ptr<piqp::KKTSolverBase<double, int, piqp::PIQP_SPARSE>> clone() const override {
@@ -133,8 +146,75 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int>, public KeepsFactor {
   }
 
  private:
+  DenseTailKkt(const Kkt& kkt, int threads) : Kkt(kkt), threads_(threads) {}
+
+  // before[j]: the sparse factorisation's multiply-adds over columns < j of
+  // a factor whose columns start at `starts`.
+  template <class Starts>
+  static std::vector<double> work_before(const Starts& starts) {
+    int n = static_cast<int>(starts.size()) - 1;
+    std::vector<double> before(n + 1, 0.0);
+    for (int j = 0; j < n; ++j) {
+      double count = static_cast<double>(starts[j + 1] - starts[j]);
+      before[j + 1] = before[j] + 0.5 * count * count;
+    }
+    return before;
+  }
+
+  // A permutation of the permuted system's columns: position[j] is column
+  // j's new place (as piqp::sparse::permute_sparse_symmetric_matrix asks).
+  struct Moved {
+    const std::vector<int>& position;
+    int inv(Eigen::Index j) const { return position[j]; }
+  };
+
+  // The order that puts the part of the system (a tree of the elimination
+  // forest of its factor `f`) whose factorisation takes the most
+  // multiply-adds after all the others, each part's columns in the order
+  // they had: the factor fills in alike, and its densest columns end it.
+  // Empty where that is the order already.
+  template <class Factor>
+  static std::vector<int> longest_part_last(const Factor& f) {
+    const int n = static_cast<int>(f.etree.size());
+    // root[j]: the root of j's tree (a parent comes after its children).
+    std::vector<int> root(n);
+    std::vector<double> work(n, 0.0);
+    for (int j = n - 1; j >= 0; --j) root[j] = f.etree[j] < 0 ? j : root[f.etree[j]];
+    for (int j = 0; j < n; ++j) {
+      double count = static_cast<double>(f.L_cols[j + 1] - f.L_cols[j]);
+      work[root[j]] += 0.5 * count * count;
+    }
+    int longest = static_cast<int>(std::max_element(work.begin(), work.end()) - work.begin());
+    int others = 0;
+    for (int j = 0; j < n; ++j) others += root[j] != longest;
+    std::vector<int> position(n);
+    bool moved = false;
+    for (int j = 0, first = 0, last = others; j < n; ++j) {
+      position[j] = root[j] == longest ? last++ : first++;
+      moved = moved || position[j] != j;
+    }
+    if (!moved) position.clear();
+    return position;
+  }
+
+  // The system, its order and its symbolic factorisation made anew with
+  // column j of the permuted system at `position[j]`.
+  void reorder(const std::vector<int>& position) {
+    const int n = static_cast<int>(position.size());
+    Eigen::SparseMatrix<double, Eigen::ColMajor, int> system;
+    auto entry = piqp::sparse::permute_sparse_symmetric_matrix(this->PKPt, system, Moved{position});
+    for (Eigen::Index e = 0; e < this->PKi.size(); ++e) this->PKi[e] = entry[this->PKi[e]];
+    auto& order = this->ordering;
+    auto was = order.P;
+    for (int j = 0; j < n; ++j) order.P[position[j]] = was[j];
+    for (int j = 0; j < n; ++j) order.P_inv[order.P[j]] = j;
+    this->PKPt = std::move(system);
+    this->ldlt.factorize_symbolic_upper_triangular(this->PKPt);
+  }
+
   // The columns of the permuted system before `split` sparse, the rest dense.
-  DenseTailKkt(const Kkt& kkt, int split, int threads) : Kkt(kkt), split_(split), threads_(threads) {
+  void split_at(int split) {
+    split_ = split;
     int n = static_cast<int>(this->PKPt.cols());
     // The factor's columns from the split on (stored last) are the block's.
     this->ldlt.L_ind.conservativeResize(this->ldlt.L_cols[split]);
@@ -310,7 +390,7 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int>, public KeepsFactor {
       for (int p = f.L_cols[j]; p < next_[j]; ++p) x[j] -= f.L_vals[p] * x[f.L_ind[p]];
   }
 
-  int split_, threads_;
+  int split_ = 0, threads_;
   // Whether the factor is that of an earlier matrix (solves refine), and
   // whether a refinement fell short (the next update factorises); the
   // values of the matrix last factorised, where that succeeded.
