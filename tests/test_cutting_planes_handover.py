@@ -152,6 +152,38 @@ def test_free_integers_at_a_round_limit_of_one_are_handed_over(make):
     assert m.ObjVal == pytest.approx(((target - np.round(target)) ** 2).sum(), rel=1e-6)
 
 
+def least_squares_over_free_integers(m, seed, scale, rows, spread, row):
+    """min |Ax - b|^2 over 7 free integers, A of full column rank (its
+    columns scaled by up to 10^spread either way) and one linear row."""
+    rng = np.random.default_rng(seed)
+    a = rng.normal(size=(rows, 7)) * scale
+    b = rng.normal(size=rows) * scale * 10 * (100 if row == "sum" else 1)
+    a = a * 10.0 ** rng.uniform(-spread, spread, 7)
+    c = rng.normal(size=7)
+    x = m.addMVar(7, lb=-PMR.INFINITY, vtype=PMR.INTEGER)
+    r = a @ x - b
+    m.setObjective(r @ r)
+    m.addConstr(c @ x <= abs(c).sum() * 3 if row == "le" else x.sum() <= 0)
+    return x
+
+
+# The objective is strictly convex, and no ray of the relaxation escapes the
+# cuts; HiGHS still answered the loop's MIP runs unbounded three times (its
+# rays those of the cuts so far), and the loop ended UNBOUNDED. It now hands
+# the model over. The optima: SCIP's points, their objectives in numpy.
+@pytest.mark.parametrize("seed, scale, rows, row, optimum", [
+    (18, 10.0, 10, "le", 5718.552620571813),
+    (32, 1.0, 7, "sum", 291.271142737657),
+])
+def test_mip_runs_answered_unbounded_prove_nothing_of_a_convex_objective(make, seed, scale, rows, row, optimum):
+    m = make()
+    least_squares_over_free_integers(m, seed, scale, rows, 3.0, row)
+    lines = solve_logged(m)
+    assert m.Status == PMR.OPTIMAL, lines[-20:]
+    assert optimum - 1e-9 * optimum <= m.ObjVal <= optimum + m.Params.MIPGap * optimum
+    assert any(line.startswith("Solving with SCIP") for line in lines)
+
+
 # Units whose fuel cost a s + a x^2 / 2 + b x + f z is in perspective form,
 # x^2 <= s z (s without an upper bound), demand D met.
 LOW = [5250.0, 2350.0, 5290.0, 5710.0, 3100.0]

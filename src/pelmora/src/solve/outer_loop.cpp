@@ -360,6 +360,7 @@ OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const
       log_round(s, cuts.size(), INFINITY, c.sense > 0 ? -INFINITY : INFINITY);
       if (cuts.empty()) {
         out.verdict = Verdict::Unbounded;
+        out.ray_uncut = true;
         return out;
       }
       add_cuts(s, cuts, owners);
@@ -439,6 +440,7 @@ void OuterLoop::relaxation_rounds(Session& s, const CompiledModel& c, const Opti
   // MIP run, whose bound it then checks (HiGHS's MIP search proved a bound
   // above such a point, on cuts with coefficients near 1e-9).
   if (r.verdict == Verdict::Converged) relaxed_answer_ = std::move(r.point);
+  if (r.ray_uncut) ray_uncut_ = true;
   set_relaxed(s.highs, c, false);
   s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
 }

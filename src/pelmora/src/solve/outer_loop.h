@@ -120,6 +120,7 @@ class OuterLoop {
     int limit_status = 0;       // see ApproximationOutcome
     std::vector<double> point;  // all compiled columns, when converged
     double bound = NAN;         // the relaxation's objective value at it
+    bool ray_uncut = false;     // Unbounded along a ray that no cut stops
   };
   Rounds lp_rounds(Session& s, const CompiledModel& c, const Options& options, const std::vector<int>& objectives);
   // The round and time limits; `status` is TIME_LIMIT at the time limit, 0
@@ -201,6 +202,10 @@ class OuterLoop {
   bool units_apart_;        // the quadratic objective counts columns in units far apart
   int rounds_ = 0;
   int unbounded_runs_ = 0;  // MIP runs answered unbounded so far
+  // The relaxation's rounds found a ray along which no convex part grows
+  // (the model is unbounded where it has a point): only then do MIP runs
+  // answered unbounded end the loop so.
+  bool ray_uncut_ = false;
   double bound_ = NAN;  // see ApproximationOutcome::bound
   // A cut made cut off a solution of the model: the runs' bounds rest on
   // cuts that are not known valid, and none is taken as proved.

@@ -227,7 +227,12 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
       if (s.stop_everything()) return end_with_best(Verdict::Stopped, "");
       return true;
     }
-    return end_with_best(Verdict::Unbounded, "");
+    // The MIP runs' rays are of the cuts so far, not of the model: without
+    // a ray that no cut stops (a strictly convex objective has none), they
+    // prove nothing, and the loop stops short.
+    if (ray_uncut_) return end_with_best(Verdict::Unbounded, "");
+    return end_with_best(Verdict::Limit, "HiGHS kept answering its MIP runs unbounded where the cuts bound the "
+                                         "relaxation");
   }
   std::vector<double> v;
   if (highs_status != kHighsModelStatusOptimal || !feasible_solution(s.highs, c.num_col, v)) {
