@@ -72,13 +72,13 @@ def test_proxqp_hands_a_box_qp_over_where_its_steps_crawl():
     assert took < 10 * reference, (took, reference)
 
 
-# The solve of sparse_family(10000, 7) in a child pinned to the processor `cpu`.
+# The solve of sparse_family(6000, 7) in a child pinned to the processor `cpu`.
 SHARED_PROCESSOR = """
 import json, os, sys
 os.sched_setaffinity(0, {{{cpu}}})
 sys.path.insert(0, {tests!r})
 from large_qp_helpers import kkt, sparse_family, solved
-d = sparse_family(10000, 7)
+d = sparse_family(6000, 7)
 m, lines = solved(d)
 print(json.dumps(dict(status=m.Status, lines=lines, kkt=kkt(m, d))))
 """
@@ -103,17 +103,18 @@ def pinned_run(cpu, busy_processes):
 
 
 def test_proxqp_judges_its_pace_by_its_own_work_on_a_shared_processor():
-    # ProxQP goes first and solves this QP in 9 inner iterations of about a
-    # second of work each (PIQP, its factor's dense end of 3,800 columns
-    # factorised 21 times, takes twice as long). On a processor shared with
-    # three busy processes each took over 2 s by the clock, and ProxQP,
-    # whose sparse back end tells no residuals before its end, was judged to
-    # crawl: it handed over after 3 iterations and 12 s, and PIQP took 85 s
-    # where ProxQP takes 41 in all. Its pace now counts its own work, so the
-    # shared run takes the way the run alone takes (on a machine whose
-    # iterations are slower, that way may be a hand-over).
+    # ProxQP goes first and solves this QP in 11 inner iterations of a third
+    # of a second of work each. On a processor shared with seven busy
+    # processes each takes over 2 s by the clock, and ProxQP, whose sparse
+    # back end tells no residuals before its end, was judged to crawl by the
+    # clock's seconds (at 10,000 columns and three busy processes it handed
+    # over after 3 iterations and 12 s, and PIQP took 85 s where ProxQP
+    # takes 41 in all). Its pace now counts its own work, so the shared run
+    # takes the way the run alone takes. Each iteration's work is far below
+    # the 2 s that mark a crawl, so that a slower or busier machine (two
+    # processes on one core) still takes ProxQP's way.
     cpu = max(os.sched_getaffinity(0))
-    alone, shared = pinned_run(cpu, 0), pinned_run(cpu, 3)
+    alone, shared = pinned_run(cpu, 0), pinned_run(cpu, 7)
 
     def way(run):
         return [re.sub(r"\d+(\.\d+)?", "#", line) for line in run["lines"]]
