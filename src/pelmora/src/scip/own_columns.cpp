@@ -1,6 +1,5 @@
 #include "scip/own_columns.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "solve/evaluate.h"
@@ -47,8 +46,7 @@ bool OwnColumns::onto_sides(std::vector<double>& x, double feasibility) const {
   for (int i = 0; i < q.size(); ++i) {
     if (own_[i].empty()) continue;
     double activity = solve::qconstr_activity(q, i, x.data());
-    double room = std::max(feasibility, solve::kQuadraticShare * solve::qconstr_size(q, i, x.data()));
-    if (solve::qconstr_violation(q, i, activity) <= room) continue;
+    if (solve::qconstr_violation(q, i, activity) <= solve::qconstr_room(q, i, x.data(), feasibility)) continue;
     double want = q.rhs[i] - activity;  // the change of the activity that brings it onto its side
     int chosen = -1;
     double chosen_value = 0.0, chosen_to = 0.0;

@@ -167,12 +167,14 @@ double qconstr_size(const QuadRows& q, int i, const double* x) {
   return std::max({positive, negative, std::fabs(q.rhs[i])});
 }
 
+double qconstr_room(const QuadRows& q, int i, const double* x, double feas_tol) {
+  return std::max(feas_tol, kQuadraticShare * qconstr_size(q, i, x));
+}
+
 double qconstr_excess(const QuadRows& q, const double* x, double feas_tol) {
   double excess = 0.0;
-  for (int i = 0; i < q.size(); ++i) {
-    double room = std::max(feas_tol, kQuadraticShare * qconstr_size(q, i, x));
-    excess = std::max(excess, qconstr_violation(q, i, qconstr_activity(q, i, x)) / room);
-  }
+  for (int i = 0; i < q.size(); ++i)
+    excess = std::max(excess, qconstr_violation(q, i, qconstr_activity(q, i, x)) / qconstr_room(q, i, x, feas_tol));
   return excess;
 }
 

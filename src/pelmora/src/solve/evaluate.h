@@ -61,6 +61,9 @@ double qconstr_size(const QuadRows& q, int i, const double* x);
 // A quadratic constraint holds within the feasibility tolerance, or this
 // share of its size where that is more.
 constexpr double kQuadraticShare = 1e-12;
+// What quadratic constraint i holds to at x: the feasibility tolerance, or
+// kQuadraticShare of its size where that is more.
+double qconstr_room(const QuadRows& q, int i, const double* x, double feas_tol);
 // How far x is beyond its furthest quadratic constraint in units of what
 // that constraint holds to (at most 1: x keeps them all).
 double qconstr_excess(const QuadRows& q, const double* x, double feas_tol);
