@@ -184,4 +184,8 @@ ConvexParts find_convex_parts(const ModelData& d, double psd_tolerance, bool tak
   return parts;
 }
 
+ConvexRow objective_part(const ModelData& d, double psd_tolerance, double q_weight, solve::CheckStop* stop) {
+  return objective_epigraph(d, psd_tolerance, q_weight, stop);
+}
+
 }  // namespace pelmora::convex

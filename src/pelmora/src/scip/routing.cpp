@@ -161,6 +161,11 @@ Route choose_way(const ModelData& d, const ParamValues& p, bool integer, solve::
   return r;
 }
 
+bool interior_point_first(const ModelData& d, const ParamValues& p, bool integer, bool reformulated, bool multi) {
+  if (integer || reformulated || multi || p.get_int(P_LazyConstraints) != 0) return false;
+  return convex::needs_approximation(d, false);
+}
+
 bool loop_left_open(const solve::LevelOutcome& last, int status, bool integer, std::string& why) {
   const solve::ApproximationOutcome& a = last.approximation;
   if (!a.used) return false;

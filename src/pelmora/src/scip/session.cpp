@@ -93,6 +93,7 @@ ScipSession::ScipSession(solve::Session& h)
 ScipSession::~ScipSession() { release(); }
 
 void ScipSession::release() {
+  poll_at_log_ = false;  // the last lines come as the handler is released, SCIP gone
   if (scip_) api.SCIPfree(&scip_);
   if (messages_) api.SCIPmessagehdlrRelease(&messages_);
 }
@@ -140,7 +141,8 @@ void ScipSession::keep_failure(const Failure& f) {
 
 void ScipSession::log_line(const std::string& line) {
   try {
-    host.message(line);
+    if (relay_log_) host.message(line);
+    if (poll_at_log_) poll();
   } catch (const Failure& f) {
     keep_failure(f);
   } catch (const std::exception& e) {
