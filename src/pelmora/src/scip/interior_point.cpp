@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "core/errors.h"
 #include "pelmora_c.h"
@@ -77,6 +79,7 @@ bool keeps_model(const ModelData& d, const convex::ConvexParts& parts, double to
 // of its column (the model's sense).
 void read_duals(const ModelData& d, const NlpProblem& p, const NlpRun& run, InteriorPointAnswer& a) {
   if (run.constraint_duals.empty()) return;
+  a.has_duals = true;
   double rate = -d.sense / p.objective_unit;
   a.row_duals.assign(d.rows.size(), 0.0);
   for (int i = 0; i < d.rows.size(); ++i) {
@@ -120,9 +123,26 @@ InteriorPointAnswer fixed_point(const ModelData& d, const convex::ConvexParts& p
   return a;
 }
 
-}  // namespace
+const char* status_text(IpmStatus status) {
+  switch (status) {
+    case IpmStatus::Optimal: return "optimal";
+    case IpmStatus::Feasible: return "a feasible point, not proved optimal";
+    case IpmStatus::Infeasible: return "no feasible point found";
+    case IpmStatus::Unbounded: return "unbounded iterates";
+    case IpmStatus::Limit: return "time limit";
+    case IpmStatus::Interrupted: return "interrupted";
+    case IpmStatus::NotRun: return "not run";
+    default: return "failed";
+  }
+}
 
-InteriorPointAnswer solve_interior_point(solve::Session& host, const ModelData& d, const InteriorPointCall& call) {
+std::string number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", v);
+  return text;
+}
+
+InteriorPointAnswer solve_once(solve::Session& host, const ModelData& d, const InteriorPointCall& call) {
   InteriorPointAnswer a;
   if (!nlp_heuristics_safe() || !nlp_thread_numbered()) {
     a.status = IpmStatus::NotRun;
@@ -148,6 +168,8 @@ InteriorPointAnswer solve_interior_point(solve::Session& host, const ModelData& 
 
   Units u = interior_point_units(d);
   NlpProblem p = state_problem(d, *parts, u, call.fixed, call.feasibility_tol);
+  host.message(cat("Interior-point solve (Ipopt, through SCIP): ", p.columns(), " columns, ", p.constraints.size(),
+                   " constraints\n"));
   NlpRun run;
   int stop = 0;  // 1: terminate or Ctrl-C
   try {
@@ -209,6 +231,18 @@ InteriorPointAnswer solve_interior_point(solve::Session& host, const ModelData& 
     a.why = converged ? "Ipopt's optimum does not keep the model within its tolerances"
                       : cat("Ipopt stopped on ", termination_text(run.termination));
   }
+  return a;
+}
+
+}  // namespace
+
+InteriorPointAnswer solve_interior_point(solve::Session& host, const ModelData& d, const InteriorPointCall& call) {
+  double began = host.seconds();
+  InteriorPointAnswer a = solve_once(host, d, call);
+  std::string line = cat("Interior-point solve: ", status_text(a.status));
+  if (a.has_point()) line += cat(", objective ", number(a.objective));
+  if (a.status != IpmStatus::Optimal && !a.why.empty()) line += cat(" (", a.why, ")");
+  host.message(cat(line, ", ", a.iterations, " iterations, ", number(host.seconds() - began), " seconds\n"));
   return a;
 }
 

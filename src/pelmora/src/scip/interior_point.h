@@ -42,8 +42,9 @@ struct InteriorPointCall {
   // are found here (PSDTol `psd_tol`).
   const convex::ConvexParts* parts = nullptr;
   double psd_tol = 1e-6;
-  // Ipopt's lines into the solve's log (the host's OutputFlag applies).
-  bool log = true;
+  // Ipopt's own lines (a line per iteration) into the solve's log; the
+  // solve's summary line comes either way.
+  bool log = false;
 };
 
 enum class InteriorPointStatus {
@@ -65,6 +66,7 @@ struct InteriorPointAnswer {
   // linear row (Pi), per quadratic constraint (QCPi), per column (RC); each
   // the rate of the objective in the side or bound.
   std::vector<double> row_duals, qconstr_duals, reduced_costs;
+  bool has_duals = false;
   int iterations = 0;
   std::string why;  // what ended it, for the log, where it is no optimum
   bool has_point() const { return !x.empty(); }

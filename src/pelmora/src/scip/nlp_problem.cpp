@@ -155,7 +155,7 @@ class Statement {
         if (std::fabs(v) < kNlpInfinity) size = std::max(size, std::fabs(v));
       room = std::max(room, solve::kQuadraticShare * size);
     }
-    double f = std::max(1.0 / power_unit(largest), power_unit(kToleranceShare * kNlpTolerance / room));
+    double f = std::max(1.0 / power_unit(largest), std::ldexp(1.0, std::ilogb(kToleranceShare * kNlpTolerance / room) + 1));
     for (double& v : c.value) v *= f;
     for (auto& sq : c.terms.squares) sq.second *= f;
     c.terms.cross *= f;

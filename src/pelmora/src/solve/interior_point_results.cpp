@@ -38,7 +38,7 @@ std::unique_ptr<Solution> interior_point_results(Session& s, const scip::Interio
     for (int i = 0; i < q.size(); ++i) qslack[i] = q.rhs[i] - qconstr_activity(q, i, x.data());
     sol->element_number[A_QCSlack] = std::move(qslack);
   }
-  bool duals = status == PMR_OPTIMAL && !a.row_duals.empty() && s.model.env().params.get_int(P_QCPDual) != 0;
+  bool duals = status == PMR_OPTIMAL && a.has_duals && s.model.env().params.get_int(P_QCPDual) != 0;
   add_quality(*sol, d, x, duals ? &a.row_duals : nullptr, duals ? &a.reduced_costs : nullptr);
   if (duals) {
     sol->element_number[A_Pi] = a.row_duals;

@@ -146,7 +146,7 @@ std::unique_ptr<Solution> PreparedSolve::solve_interior_point_first(Session& s, 
   if (int status = final_status(a)) return interior_point_results(s, a, status);
   // The loop solves the model in the time left; its checks heed the stops
   // as those before the solve do.
-  s.message(cat("Interior-point solve ended without an optimum (", a.why, "): solving with the cutting-plane loop\n"));
+  s.message("Solving with the cutting-plane loop: the interior-point solve proved no optimum\n");
   if (a.has_point()) found = a.x;
   CheckStop stop(model_, start.clock_start, p.get_dbl(P_TimeLimit), s.signal);
   try {
@@ -160,6 +160,9 @@ std::unique_ptr<Solution> PreparedSolve::solve_interior_point_first(Session& s, 
 void PreparedSolve::keep_better_point(Session& s, std::unique_ptr<Solution>& results,
                                       const std::vector<double>& found) {
   if (found.empty()) return;
+  // The loop's proof that nothing is better (or there is no optimum) stands.
+  int status = results->status;
+  if (status == PMR_INFEASIBLE || status == PMR_UNBOUNDED || status == PMR_INF_OR_UNBD) return;
   const ModelData& d = data_;
   double value = objective_value(d, found.data(), 0);
   auto x = results->element_number.find(A_X);
@@ -173,7 +176,6 @@ void PreparedSolve::keep_better_point(Session& s, std::unique_ptr<Solution>& res
   scip::InteriorPointAnswer a;
   a.x = found;
   a.objective = value;
-  int status = results->status;
   if (!status_keeps_solution(status) || status == PMR_OPTIMAL) status = PMR_SUBOPTIMAL;
   s.message(cat("The interior-point solve's point is better than the cutting-plane loop's answer: it stands\n"));
   results = interior_point_results(s, a, status);
