@@ -150,6 +150,7 @@ using EventHandlerStage = Retcode (*)(Scip* scip, EventHandler* handler);  // in
   X(SCIPsetLongintParam, Retcode, (Scip * scip, const char* name, Longint value))                                    \
   X(SCIPsetBoolParam, Retcode, (Scip * scip, const char* name, Bool value))                                          \
   X(SCIPsetCharParam, Retcode, (Scip * scip, const char* name, char value))                                          \
+  X(SCIPsetStringParam, Retcode, (Scip * scip, const char* name, const char* value))                                 \
   X(SCIPsetPresolving, Retcode, (Scip * scip, int setting, Bool quiet))                                              \
   X(SCIPsetObjlimit, Retcode, (Scip * scip, double limit))                                                           \
   X(SCIPsolve, Retcode, (Scip * scip))                                                                               \
@@ -356,7 +357,14 @@ using ExprOwnerCreate = Retcode (*)(Scip* scip, Expr* expr, void** ownerdata, vo
      void* data))                                                                                                  \
   X(SCIPcreateExprPow, Retcode,                                                                                    \
     (Scip * scip, Expr * *expr, Expr * child, double exponent, ExprOwnerCreate owner, void* data))                 \
-  X(SCIPreleaseExpr, Retcode, (Scip * scip, Expr * *expr))
+  X(SCIPreleaseExpr, Retcode, (Scip * scip, Expr * *expr))                                                       \
+  X(SCIPincludeNlpSolverIpopt, Retcode, (Scip * scip))                                                             \
+  X(SCIPincludeExprhdlrVar, Retcode, (Scip * scip))                                                                \
+  X(SCIPincludeExprhdlrVaridx, Retcode, (Scip * scip))                                                             \
+  X(SCIPincludeExprhdlrValue, Retcode, (Scip * scip))                                                              \
+  X(SCIPincludeExprhdlrSum, Retcode, (Scip * scip))                                                                \
+  X(SCIPincludeExprhdlrProduct, Retcode, (Scip * scip))                                                            \
+  X(SCIPincludeExprhdlrPow, Retcode, (Scip * scip))
 
 // The table of the functions, resolved from libscip.
 struct Functions {

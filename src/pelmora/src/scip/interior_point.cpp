@@ -108,10 +108,10 @@ const char* termination_text(int termination) {
   }
 }
 
-// The answer of a model whose columns are all fixed: the point itself.
-InteriorPointAnswer fixed_point(const ModelData& d, const convex::ConvexParts& parts, const InteriorPointCall& call) {
+// The answer of a model whose columns are all fixed (at x): the point itself.
+InteriorPointAnswer fixed_point(const ModelData& d, const convex::ConvexParts& parts, const InteriorPointCall& call,
+                                std::vector<double> x) {
   InteriorPointAnswer a;
-  std::vector<double> x(call.fixed.begin(), call.fixed.begin() + d.vars.size());
   if (settle_norms(d, parts, call, x) < 0 && keeps_model(d, parts, call.feasibility_tol, x)) {
     a.status = IpmStatus::Optimal;
     a.x = std::move(x);
@@ -162,9 +162,19 @@ InteriorPointAnswer solve_once(solve::Session& host, const ModelData& d, const I
     parts = &own;
   }
   int n = d.vars.size();
-  bool all_fixed = !call.fixed.empty();
-  for (int j = 0; j < n && all_fixed; ++j) all_fixed = is_fixed(call, j);
-  if (all_fixed) return fixed_point(d, *parts, call);
+  if (n == 0) {
+    a.status = IpmStatus::Failed;
+    a.why = "the model has no columns";
+    return a;
+  }
+  // Every column fixed (by the call or its bounds): the point itself.
+  std::vector<double> point(n);
+  bool all_fixed = true;
+  for (int j = 0; j < n && all_fixed; ++j) {
+    all_fixed = is_fixed(call, j) || d.vars.lb[j] == d.vars.ub[j];
+    point[j] = is_fixed(call, j) ? call.fixed[j] : d.vars.lb[j];
+  }
+  if (all_fixed) return fixed_point(d, *parts, call, std::move(point));
 
   Units u = interior_point_units(d);
   NlpProblem p = state_problem(d, *parts, u, call.fixed, call.feasibility_tol);
@@ -173,7 +183,7 @@ InteriorPointAnswer solve_once(solve::Session& host, const ModelData& d, const I
   NlpRun run;
   int stop = 0;  // 1: terminate or Ctrl-C
   try {
-    ScipSession s(host);
+    ScipSession s(host, true);
     s.poll_at_log_lines(call.log);
     // An interrupt is taken from the stage of a problem on.
     s.check(s.api.SCIPcreateProbBasic(s.get(), "pelmora"), "SCIPcreateProbBasic");

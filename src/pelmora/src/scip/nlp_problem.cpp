@@ -15,6 +15,16 @@ namespace {
 // the model holds it to.
 constexpr double kToleranceShare = 16.0;
 
+// A sum of more squares than this is lifted, in chunks of at least as many (Statement::lift).
+constexpr size_t kFewSquares = 32;
+// The most a lifting constraint is scaled up by.
+constexpr double kLargestLift = 0x1p30;
+// What the objective's lifting may leave of it, in its unit (about 1).
+constexpr double kObjectiveRoom = 1e-9;
+
+// The power of 2 at or above `size` (> 0).
+double power_above(double size) { return std::ldexp(1.0, std::ilogb(size) + 1); }
+
 double side(double v) {
   if (v >= PMR_INFINITY) return kNlpInfinity;
   if (v <= -PMR_INFINITY) return -kNlpInfinity;
@@ -93,6 +103,8 @@ class Statement {
     // The epigraph's squares are of sense times the quadratic objective.
     p_.objective_terms = squares(*epigraph);
     for (auto& [v, w] : p_.objective_terms.squares) w *= unit;
+    if (p_.objective_terms.squares.size() > kFewSquares)
+      lift(p_.objective_terms, p_.objective_index, p_.objective_value, kObjectiveRoom);
   }
 
   NlpProblem& problem() { return p_; }
@@ -155,7 +167,11 @@ class Statement {
         if (std::fabs(v) < kNlpInfinity) size = std::max(size, std::fabs(v));
       room = std::max(room, solve::kQuadraticShare * size);
     }
-    double f = std::max(1.0 / power_unit(largest), std::ldexp(1.0, std::ilogb(kToleranceShare * kNlpTolerance / room) + 1));
+    if (c.terms.squares.size() > kFewSquares) {
+      lift(c.terms, c.index, c.value, room);
+      largest = std::max(largest, largest_of(c.value));
+    }
+    double f = std::max(1.0 / power_unit(largest), power_above(kToleranceShare * kNlpTolerance / room));
     for (double& v : c.value) v *= f;
     for (auto& sq : c.terms.squares) sq.second *= f;
     c.terms.cross *= f;
@@ -164,6 +180,52 @@ class Statement {
     p_.constraints.push_back(std::move(c));
     p_.factor.push_back(f * sign);
     return static_cast<int>(p_.constraints.size()) - 1;
+  }
+
+  static double largest_of(const std::vector<double>& values) {
+    double largest = 0.0;
+    for (double v : values) largest = std::max(largest, std::fabs(v));
+    return largest;
+  }
+
+  // `terms`' squares in chunks of about the root of their count, each
+  // chunk's sum by a variable e of its own (sum w v^2 - e <= 0), e joining
+  // the linear terms: SCIP's expression interpreter finds the Hessian's
+  // pattern of a sum of n squares in time n^2 (seconds at 10,000), and its
+  // NLP oracle clears a flag per variable for each nonlinear constraint, so
+  // that n constraints of one square each take time n^2 too. The chunks'
+  // constraints are scaled so that what Ipopt leaves of them adds up to at
+  // most `room` over all of them.
+  void lift(NlpTerms& terms, std::vector<int>& index, std::vector<double>& value, double room) {
+    size_t count = terms.squares.size();
+    size_t chunk = std::max(kFewSquares, static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(count)))));
+    size_t chunks = (count + chunk - 1) / chunk;
+    double share = room / (kToleranceShare * static_cast<double>(chunks));
+    for (size_t b = 0; b < count; b += chunk) {
+      NlpConstraint c;
+      double sum = 0.0;
+      for (size_t k = b; k < std::min(count, b + chunk); ++k) {
+        c.terms.squares.push_back(terms.squares[k]);
+        sum += std::fabs(terms.squares[k].second);
+      }
+      // e in a unit of the chunk's size where its variables are about 1.
+      double unit = power_unit(sum);
+      int e = p_.columns();
+      p_.lb.push_back(0.0);
+      p_.ub.push_back(kNlpInfinity);
+      p_.unit.push_back(unit);
+      double f = std::min(kLargestLift, std::max(1.0 / unit, power_above(kNlpTolerance / share)));
+      for (auto& sq : c.terms.squares) sq.second *= f;
+      c.index.push_back(e);
+      c.value.push_back(-f * unit);
+      c.lhs = -kNlpInfinity;
+      c.rhs = 0.0;
+      p_.constraints.push_back(std::move(c));
+      p_.factor.push_back(0.0);
+      index.push_back(e);
+      value.push_back(unit);
+    }
+    terms.squares.clear();
   }
 
   const ModelData& d_;

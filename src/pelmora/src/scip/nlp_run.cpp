@@ -1,16 +1,60 @@
 #include "scip/nlp_run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace pelmora::scip {
 namespace {
 
 constexpr const char* kIpopt = "ipopt";
 
+// Ipopt's options beyond SCIP's NLP parameters, which Ipopt reads from a file
+// as a problem is made (SCIP's parameter nlpi/ipopt/optfile): MUMPS orders
+// its matrices by approximate minimum degree with quasi-dense rows apart
+// (0.65 s less than plain AMD on a ball of 50,000 squares), not by the METIS
+// that libscip holds, which corrupted the heap ordering the KKT system of a
+// ball of 10,000 squares in chunks (PORD crashed there too); and the bounds
+// hold as given, not relaxed by Ipopt.
+constexpr const char* kOptions =
+    "mumps_pivot_order 6\n"
+    "bound_relax_factor 0\n";
+
+// The options in a file of their own, removed once the problem is made.
+class OptionsFile {
+ public:
+  OptionsFile() {
+    char name[] = "/tmp/pelmora-ipopt-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) return;
+    size_t size = std::strlen(kOptions);
+    bool written = write(fd, kOptions, size) == static_cast<ssize_t>(size);
+    close(fd);
+    if (written) path_ = name;
+    else unlink(name);
+  }
+  ~OptionsFile() { remove(); }
+  OptionsFile(const OptionsFile&) = delete;
+  OptionsFile& operator=(const OptionsFile&) = delete;
+  const std::string& path() const { return path_; }
+  void remove() {
+    if (!path_.empty()) unlink(path_.c_str());
+    path_.clear();
+  }
+
+ private:
+  std::string path_;
+};
+
 // An NLPI problem, freed with its session's SCIP.
 class HeldProblem {
  public:
   HeldProblem(ScipSession& s, Nlpi* nlpi) : s_(s), nlpi_(nlpi) {
+    OptionsFile options;
+    if (options.path().empty()) throw ScipFailure(PMR_ERROR_INTERNAL, "Ipopt's options could not be written to /tmp");
+    s.check(s.api.SCIPsetStringParam(s.get(), "nlpi/ipopt/optfile", options.path().c_str()), "SCIPsetStringParam");
     s.check(s.api.SCIPcreateNlpiProblem(s.get(), nlpi, &problem_, "pelmora"), "SCIPcreateNlpiProblem");
   }
   ~HeldProblem() {

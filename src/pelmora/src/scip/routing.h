@@ -58,11 +58,12 @@ Route choose_way(const ModelData& d, const ParamValues& p, bool integer, solve::
 
 // Whether the interior-point solve (scip/interior_point.h) solves `d` first:
 // a continuous model (`integer`: integer columns, a reformulation's
-// included; `reformulated`: SOS or general constraints other than norm 2
-// ones) of a single objective with quadratic constraints or norm 2
-// constraints, without lazy constraints (which need the loop's re-solves).
-// Where it proves no optimum, the loop solves the model, then SCIP.
-bool interior_point_first(const ModelData& d, const ParamValues& p, bool integer, bool reformulated, bool multi);
+// included) of a single objective with quadratic constraints or norm 2
+// constraints, and no SOS, piecewise-linear objectives or general
+// constraints other than norm 2 ones, without lazy constraints (which need
+// the loop's re-solves). Where it proves no optimum, the loop solves the
+// model, then SCIP.
+bool interior_point_first(const ModelData& d, const ParamValues& p, bool integer, bool multi);
 
 // After the loop: whether its answer `status` (for `last`, of a model with
 // integer columns where `integer`) is no proved one, so that SCIP is to

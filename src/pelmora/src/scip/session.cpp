@@ -67,11 +67,19 @@ Retcode polling_exec(Scip*, EventHandler* handler, Event*, EventData*) {
 
 }  // namespace
 
-ScipSession::ScipSession(solve::Session& h)
+ScipSession::ScipSession(solve::Session& h, bool nlp_only)
     : api(functions()), host(h), memory_(h.model.env().params) {
   check(api.SCIPcreate(&scip_), "SCIPcreate");
   try {
     include_log();
+    if (nlp_only) {
+      for (auto include : {api.SCIPincludeExprhdlrVar, api.SCIPincludeExprhdlrVaridx, api.SCIPincludeExprhdlrValue,
+                           api.SCIPincludeExprhdlrSum, api.SCIPincludeExprhdlrProduct, api.SCIPincludeExprhdlrPow,
+                           api.SCIPincludeNlpSolverIpopt})
+        check(include(scip_), "SCIPinclude (an NLP plugin)");
+      check(api.SCIPsetBoolParam(scip_, "misc/catchctrlc", kFalse), "SCIPsetBoolParam");
+      return;
+    }
     check(api.SCIPincludeDefaultPlugins(scip_), "SCIPincludeDefaultPlugins");
     include_polling();
     // SCIP's own SIGINT handler stays out: Ctrl-C is the library's.

@@ -63,7 +63,10 @@ class ScipSession {
   // Creates the SCIP instance (loading libscip if needed), with SCIP's
   // default plugins, the log relay and the interrupt polling. `host` is the
   // solve's session: its log, callback, terminate and Ctrl-C.
-  explicit ScipSession(solve::Session& host);
+  // With `nlp_only`, of SCIP's plugins only what an NLP solve needs (the
+  // expressions it states and Ipopt's interface), which make in a fraction
+  // of the time of all of them.
+  explicit ScipSession(solve::Session& host, bool nlp_only = false);
   ~ScipSession();
   ScipSession(const ScipSession&) = delete;
   ScipSession& operator=(const ScipSession&) = delete;

@@ -72,8 +72,7 @@ PreparedSolve::PreparedSolve(Model& m, const ModelData& d, CheckStop* stop) : mo
     if (scip_route_.scip_first) return;
   }
   if (approximate &&
-      scip::interior_point_first(d, p, has_integer_columns(d.vars) || extra_.adds_integers(),
-                                 reformulate::needs_reformulation(d), multi_)) {
+      scip::interior_point_first(d, p, has_integer_columns(d.vars) || extra_.adds_integers(), multi_)) {
     interior_parts_ = convex::find_convex_parts(d, p.get_dbl(P_PSDTol), true, q_weight_, stop);
     interior_point_first_ = true;
     return;
