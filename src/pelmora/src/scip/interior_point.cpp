@@ -183,8 +183,14 @@ InteriorPointAnswer solve_once(solve::Session& host, const ModelData& d, const I
   NlpRun run;
   int stop = 0;  // 1: terminate or Ctrl-C
   try {
+    // Terminate, Ctrl-C, TimeLimit and the POLLING callback are heeded as
+    // between the slices of a QP solver's run.
+    if (!host.begin_run_apart(solve::RunLimits(), {0})) {
+      a.status = IpmStatus::Interrupted;
+      return a;
+    }
     ScipSession s(host, true);
-    s.poll_at_log_lines(call.log);
+    s.poll_at_log_lines(call.log, [&host] { return host.stop_between_slices(); });
     // An interrupt is taken from the stage of a problem on.
     s.check(s.api.SCIPcreateProbBasic(s.get(), "pelmora"), "SCIPcreateProbBasic");
     NlpParam param;
@@ -194,7 +200,7 @@ InteriorPointAnswer solve_once(solve::Session& host, const ModelData& d, const I
     param.time_limit = std::clamp(call.seconds_left, 0.0, 1e20);
     param.verbosity = 2;  // a line per iteration: each asks whether to stop
     run = run_ipopt(s, p, param);
-    if (s.stop_reason() == solve::StopReason::Terminate || s.stop_reason() == solve::StopReason::Signal) stop = 1;
+    if (host.stop_everything()) stop = 1;
   } catch (const ScipFailure& f) {
     a.status = IpmStatus::Failed;
     a.why = f.message();

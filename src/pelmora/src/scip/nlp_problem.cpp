@@ -48,11 +48,44 @@ class Statement {
     }
   }
 
-  void linear_rows() {
+  // With columns fixed (the integers of a model, say), a row left with one
+  // free column bounds it instead: x <= u z at z = 0 is x's bound 0, which
+  // beside its bound x >= 0 leaves Ipopt no interior (it stopped on
+  // numerical trouble there). Returns whether row i went into a bound.
+  bool into_bound(int i, const std::vector<double>& fixed) {
+    const Rows& r = d_.rows;
+    int free = -1;
+    double a = 0.0, rest = 0.0;
+    for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) {
+      int j = r.col[e];
+      if (!std::isnan(fixed[j])) {
+        rest += r.val[e] * fixed[j];
+      } else if (free < 0 || free == j) {
+        free = j;
+        a += r.val[e];
+      } else {
+        return false;
+      }
+    }
+    if (free < 0 || a == 0.0) return false;
+    double unit = p_.unit[free];
+    double lo = r.lo[i] > -PMR_INFINITY ? (r.lo[i] - rest) / a : -INFINITY;
+    double hi = r.hi[i] < PMR_INFINITY ? (r.hi[i] - rest) / a : INFINITY;
+    if (a < 0.0) std::swap(lo, hi);
+    double lb = std::isfinite(lo) ? std::max(p_.lb[free], lo / unit) : p_.lb[free];
+    double ub = std::isfinite(hi) ? std::min(p_.ub[free], hi / unit) : p_.ub[free];
+    if (lb > ub) return false;  // crossed: the row stays a row, for Ipopt to judge
+    p_.lb[free] = lb;
+    p_.ub[free] = ub;
+    return true;
+  }
+
+  void linear_rows(const std::vector<double>& fixed) {
     const Rows& r = d_.rows;
     p_.row_at.assign(r.size(), -1);
     for (int i = 0; i < r.size(); ++i) {
       if (r.offsets.size(i) == 0) continue;
+      if (!fixed.empty() && into_bound(i, fixed)) continue;
       NlpConstraint c;
       std::map<int, double> merged;
       for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) merged[r.col[e]] += r.val[e] * p_.unit[r.col[e]];
@@ -239,7 +272,7 @@ class Statement {
 NlpProblem state_problem(const ModelData& d, const convex::ConvexParts& parts, const Units& u,
                          const std::vector<double>& fixed, double feasibility_tol) {
   Statement s(d, u, fixed, feasibility_tol);
-  s.linear_rows();
+  s.linear_rows(fixed);
   std::vector<int> at(parts.rows.size(), -1);
   for (int r = 0; r < static_cast<int>(parts.rows.size()); ++r)
     if (r != parts.objective_row) at[r] = s.part(parts.rows[r]);
