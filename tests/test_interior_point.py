@@ -12,13 +12,8 @@ import rivovivir as pm
 from rivovivir import PMR
 from solve_helpers import make  # noqa: F401 (fixture)
 from test_former_crashes import run
-
-
-def log_lines(m):
-    lines = []
-    m.optimize(lambda model, where: lines.append(model.cbGet(PMR.Callback.MSG_STRING).rstrip("\n"))
-               if where == PMR.Callback.MESSAGE else None)
-    return lines
+from test_quadratic_solve import log_lines
+from test_scip_process import FORKED_SOLVES
 
 
 def test_a_weighted_ball_beside_a_budget_row_is_solved_to_its_optimum(make):
@@ -261,59 +256,37 @@ def test_scip_answers_within_the_gap_are_optimal(make, seed):
 
 # Children forked at random moments while threads solve continuous QCPs
 # with Ipopt: a child that may have inherited MUMPS's lock held solves by the
-# cutting-plane loop instead, and ends.
-FORKED = """
-import os, random, signal, threading, time
-
-def ball():
+# cutting-plane loop instead, and ends (FORKED_SOLVES's children solve
+# semi_model(), here the ball).
+BALL = """
+def semi_model():
     m = pm.Model()
     m.Params.OutputFlag = 0
     x = m.addVars(3, lb=-10)
     m.addQConstr(x[0] * x[0] + 2 * x[1] * x[1] + 3 * x[2] * x[2] - x[0] * x[1] <= 4)
     m.setObjective(x[0] + x[1] + x[2], pm.PMR.MAXIMIZE)
     return m
-
-reference = ball()
-reference.optimize()
-value = round(reference.ObjVal, 5)
-
-def churn():
-    while True:
-        ball().optimize()
-
-for _ in range(3):
-    threading.Thread(target=churn, daemon=True).start()
-rng = random.Random(3)
-children = []
-for _ in range(60):
-    time.sleep(rng.uniform(0, 0.02))
-    pid = os.fork()
-    if pid == 0:
-        signal.alarm(30)
-        code = 4
-        try:
-            m = ball()
-            m.optimize()
-            code = 0 if (m.Status, round(m.ObjVal, 5)) == (2, value) else 3
-        finally:
-            os._exit(code)
-    children.append(pid)
-deadline = time.monotonic() + 40
-ended = {}
-while len(ended) < len(children) and time.monotonic() < deadline:
-    pid, status = os.waitpid(-1, os.WNOHANG)
-    if pid:
-        ended[pid] = os.waitstatus_to_exitcode(status)
-    else:
-        time.sleep(0.01)
-for pid in children:
-    if pid not in ended:
-        os.kill(pid, signal.SIGKILL)
-        os.waitpid(pid, 0)
-print("failed:", sorted(code for code in ended.values() if code) + ["hung"] * (len(children) - len(ended)))
 """
 
 
 def test_children_forked_while_threads_run_ipopt_end_their_solves(tmp_path):
-    out = run(FORKED, cwd=tmp_path, timeout=120)
-    assert out.splitlines()[0] == "failed: []"
+    out = run(BALL, FORKED_SOLVES, """
+    import random, threading
+    reference = semi_model()
+    reference.optimize()
+    value = reference.ObjVal
+
+    def churn():
+        while True:
+            semi_model().optimize()
+
+    for _ in range(3):
+        threading.Thread(target=churn, daemon=True).start()
+    rng = random.Random(3)
+    children = []
+    for _ in range(60):
+        time.sleep(rng.uniform(0, 0.02))
+        children.append(forked_solve(value))
+    print("children", len(children), "failed:", failures(children, 40))
+    """, cwd=tmp_path)
+    assert out.splitlines()[0] == "children 60 failed: []"
