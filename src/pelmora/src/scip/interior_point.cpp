@@ -90,7 +90,11 @@ void read_duals(const ModelData& d, const NlpProblem& p, const NlpRun& run, Inte
   // The parts begin with the quadratic constraints, in their order.
   for (int i = 0; i < d.qconstrs.size() && i < static_cast<int>(p.part_at.size()); ++i) {
     int c = p.part_at[i];
-    if (c >= 0) a.qconstr_duals[i] = rate * run.constraint_duals[c] * p.factor[c];
+    if (c < 0) continue;
+    // A rotated cone over z was handed divided by z: its multiplier over z.
+    int divisor = p.constraints[c].terms.divisor;
+    double over = divisor >= 0 ? run.primal[divisor] : 1.0;
+    if (over > 0.0) a.qconstr_duals[i] = rate * run.constraint_duals[c] * p.factor[c] / over;
   }
   a.reduced_costs.assign(d.vars.size(), 0.0);
   if (run.lower_duals.empty()) return;
@@ -176,8 +180,9 @@ InteriorPointAnswer solve_once(solve::Session& host, const ModelData& d, const I
   }
   if (all_fixed) return fixed_point(d, *parts, call, std::move(point));
 
+  double began = host.seconds();
   Units u = interior_point_units(d);
-  NlpProblem p = state_problem(d, *parts, u, call.fixed, call.feasibility_tol);
+  NlpProblem p = state_problem(d, *parts, u, call.fixed, call.feasibility_tol, true);
   host.message(cat("Interior-point solve (Ipopt, through SCIP): ", p.columns(), " columns, ", p.constraints.size(),
                    " constraints\n"));
   NlpRun run;
@@ -201,6 +206,18 @@ InteriorPointAnswer solve_once(solve::Session& host, const ModelData& d, const I
     param.verbosity = 2;  // a line per iteration: each asks whether to stop
     run = run_ipopt(s, p, param);
     if (host.stop_everything()) stop = 1;
+    // Rotated cones go first in their perspective form; where Ipopt does not
+    // converge so (z near 0 at the optimum leaves it ill-conditioned), once
+    // more as products, in the time left.
+    bool converged = run.solution_status <= kNlpSolLocalOptimum && run.termination == kNlpTermOkay;
+    if (!converged && !stop && run.termination != kNlpTermTimeLimit && p.perspective) {
+      int first = run.iterations;
+      p = state_problem(d, *parts, u, call.fixed, call.feasibility_tol, false);
+      param.time_limit = std::clamp(call.seconds_left - (host.seconds() - began), 0.0, 1e20);
+      run = run_ipopt(s, p, param);
+      run.iterations += first;
+      if (host.stop_everything()) stop = 1;
+    }
   } catch (const ScipFailure& f) {
     a.status = IpmStatus::Failed;
     a.why = f.message();

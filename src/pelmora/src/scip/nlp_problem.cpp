@@ -34,8 +34,9 @@ double side(double v) {
 // Builds the problem's constraints and variables part by part.
 class Statement {
  public:
-  Statement(const ModelData& d, const Units& u, const std::vector<double>& fixed, double feasibility_tol)
-      : d_(d), u_(u), feasibility_tol_(feasibility_tol) {
+  Statement(const ModelData& d, const Units& u, const std::vector<double>& fixed, double feasibility_tol,
+            bool perspective)
+      : d_(d), u_(u), feasibility_tol_(feasibility_tol), perspective_(perspective) {
     int n = d.vars.size();
     p_.lb.resize(n);
     p_.ub.resize(n);
@@ -111,7 +112,18 @@ class Statement {
     c.lhs = -kNlpInfinity;
     c.rhs = row.rhs;
     if (row.equality) c.lhs = row.rhs;
-    if (row.shape != convex::Shape::Quadratic) {
+    if (perspective_ && row.shape == convex::Shape::RotatedCone && c.terms.squares.size() <= kFewSquares) {
+      p_.perspective = true;
+      // (sum w v^2 + constant) / z - scale y <= 0, y, z >= 0: convex where
+      // z > 0, as Ipopt's iterates keep it (in the form sum w v^2 - scale y
+      // z, not convex, Ipopt took 655 iterations on 100 such cones).
+      c.terms.divisor = row.z;
+      c.terms.constant = row.constant;
+      c.index.push_back(row.y);
+      c.value.push_back(-row.scale * p_.unit[row.y] * p_.unit[row.z]);
+      c.rhs = 0.0;
+      for (int v : {row.y, row.z}) p_.lb[v] = std::max(p_.lb[v], 0.0);
+    } else if (row.shape != convex::Shape::Quadratic) {
       // sum w v^2 + constant - scale y^2 <= 0 (y z for a rotated cone), y, z >= 0.
       int z = row.shape == convex::Shape::RotatedCone ? row.z : row.y;
       c.terms.y = row.y;
@@ -208,6 +220,7 @@ class Statement {
     for (double& v : c.value) v *= f;
     for (auto& sq : c.terms.squares) sq.second *= f;
     c.terms.cross *= f;
+    c.terms.constant *= f;
     if (std::fabs(c.lhs) < kNlpInfinity) c.lhs *= f;
     if (std::fabs(c.rhs) < kNlpInfinity) c.rhs *= f;
     p_.constraints.push_back(std::move(c));
@@ -264,14 +277,15 @@ class Statement {
   const ModelData& d_;
   const Units& u_;
   double feasibility_tol_;
+  bool perspective_;
   NlpProblem p_;
 };
 
 }  // namespace
 
 NlpProblem state_problem(const ModelData& d, const convex::ConvexParts& parts, const Units& u,
-                         const std::vector<double>& fixed, double feasibility_tol) {
-  Statement s(d, u, fixed, feasibility_tol);
+                         const std::vector<double>& fixed, double feasibility_tol, bool perspective) {
+  Statement s(d, u, fixed, feasibility_tol, perspective);
   s.linear_rows(fixed);
   std::vector<int> at(parts.rows.size(), -1);
   for (int r = 0; r < static_cast<int>(parts.rows.size()); ++r)
