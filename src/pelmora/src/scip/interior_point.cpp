@@ -222,6 +222,11 @@ InteriorPointAnswer solve_once(solve::Session& host, const ModelData& d, const I
     a.status = IpmStatus::Failed;
     a.why = f.message();
     return a;
+  } catch (const Failure& f) {
+    if (f.code() != PMR_ERROR_NOT_SUPPORTED) throw;
+    a.status = IpmStatus::NotRun;  // libscip not found: the loop solves the model
+    a.why = f.message();
+    return a;
   }
   if (!run.ran) {
     a.status = IpmStatus::NotRun;
