@@ -13,7 +13,7 @@ from rivovivir import PMR
 from solve_helpers import make  # noqa: F401 (fixture)
 from test_former_crashes import run
 from test_quadratic_solve import log_lines
-from test_scip_process import FORKED_SOLVES
+from test_scip_process import CHURNED_FORKS, FORKED_SOLVES
 
 
 def test_a_weighted_ball_beside_a_budget_row_is_solved_to_its_optimum(make):
@@ -270,23 +270,7 @@ def semi_model():
 
 
 def test_children_forked_while_threads_run_ipopt_end_their_solves(tmp_path):
-    out = run(BALL, FORKED_SOLVES, """
-    import random, threading
-    reference = semi_model()
-    reference.optimize()
-    value = reference.ObjVal
-
-    def churn():
-        while True:
-            semi_model().optimize()
-
-    for _ in range(3):
-        threading.Thread(target=churn, daemon=True).start()
-    rng = random.Random(3)
-    children = []
-    for _ in range(60):
-        time.sleep(rng.uniform(0, 0.02))
-        children.append(forked_solve(value))
-    print("children", len(children), "failed:", failures(children, 40))
+    out = run(BALL, FORKED_SOLVES, CHURNED_FORKS, """
+    churned_forks(60, 3, 40)
     """, cwd=tmp_path)
     assert out.splitlines()[0] == "children 60 failed: []"
