@@ -20,6 +20,9 @@ constexpr double kRowShare = solve::kQuadraticShare;
 constexpr double kTermsShare = 1e-5;
 // ... and its value to this share, whatever the tolerance.
 constexpr double kTermsRounding = 1e-11;
+// The pieces make up a centred objective's whole row at a point where they
+// are within this share of it.
+constexpr double kWholeRowShare = 1e-6;
 // The most tangents a piece gets at once, from a point far out.
 constexpr int kLadderSteps = 24;
 constexpr double kLadderEnd = 1e-9;  // in the row's unit
@@ -229,9 +232,44 @@ void Approximation::piece_cuts(int r, const double* v, double scale, double eps,
   }
 }
 
+bool Approximation::centred_row_cut(int r, const double* v, std::vector<callback::UserRow>& out) const {
+  const ConvexRow& row = parts_.rows[r];
+  const LiftedRow& lr = lifting_.rows[r];
+  if (row.source != Source::Objective || !row.centred() || lr.epigraph < 0) return false;
+  // The tangent of sum weight (w - shift)^2 at v, in the unit of the pieces:
+  // sum 2 f u0 w - e <= sum f u0 (u0 + 2 shift), f = weight / unit.
+  callback::UserRow cut;
+  cut.lower = -INFINITY;
+  cut.upper = 0.0;
+  double pieces = 0.0, at_v = -v[lr.epigraph];
+  for (int k = lr.first_square; k < lr.end_square; ++k) {
+    const LiftedSquare& s = lifting_.squares[k];
+    double u0 = v[s.w] - s.shift, f = s.weight / lr.unit;
+    pieces += f * u0 * u0;
+    cut.index.push_back(s.w);
+    cut.value.push_back(2.0 * f * u0);
+    cut.upper += f * u0 * (u0 + 2.0 * s.shift);
+    at_v += 2.0 * f * u0 * v[s.w];
+  }
+  // Only where the pieces are the whole row at v (no square of it left out
+  // of the factorisation counts there): else the cut in the model's columns.
+  // (Either way the cut holds: the pieces are never above the row.)
+  double whole = (row.p_value(v) + linear_value(row, v) - row.rhs) / lr.unit;
+  double known = kTermsRounding * solve::objective_terms(data_, v) / lr.unit;
+  if (std::fabs(whole - pieces) > kWholeRowShare * std::max(pieces, std::fabs(whole)) + known) return false;
+  cut.index.push_back(lr.epigraph);
+  cut.value.push_back(-1.0);
+  if (at_v > cut.upper) out.push_back(std::move(cut));
+  return true;
+}
+
 void Approximation::row_cut(int r, const double* v, double scale, std::vector<callback::UserRow>& out) const {
   const ConvexRow& row = parts_.rows[r];
   const LiftedRow& lr = lifting_.rows[r];
+  // A centred objective's cut in its pieces' columns, which hold what is
+  // left of each square: in the model's columns (integers of 1e3, say) its
+  // terms would be of their size, their rounding beyond HiGHS's tolerance.
+  if (centred_row_cut(r, v, out)) return;
   // The row's function at scale * v (Quadratic rows only; cones at v) and the
   // factor of P's gradient at v in the cut.
   double p = row.p_value(v), value = 0.0, factor = scale;
@@ -316,7 +354,7 @@ void Approximation::complete(std::vector<double>& v) const {
         double w = 0.0;
         for (size_t p = row.squares.entries.begin(q); p < row.squares.entries.end(q); ++p)
           w += row.squares.coef[p] * v[row.squares.col[p]];
-        v[s.w] = w;
+        v[s.w] = w - s.offset;
       }
       double u = v[s.w] - s.shift, square = s.weight * u * u;
       double room = lr.cone_var < 0 ? 1.0 : lr.alpha * v[lr.cone_var];

@@ -88,6 +88,12 @@ class Approximation {
   // fewer rounds than tangents at a v far out); else scale is 1, cuts at v.
   double boundary_scale(int r, const double* v) const;
   void row_cut(int r, const double* v, double scale, std::vector<callback::UserRow>& out) const;
+  // The cut of a centred objective in its pieces' columns, where they make
+  // up the whole row at v (true: made, or none needed).
+  bool centred_row_cut(int r, const double* v, std::vector<callback::UserRow>& out) const;
+  // The cut of a centred objective in its pieces' columns, where they make
+  // up the whole row at v (true: made, or none needed).
+
   void piece_cuts(int r, const double* v, double scale, double eps, std::vector<callback::UserRow>& out) const;
 
   const ModelData& data_;

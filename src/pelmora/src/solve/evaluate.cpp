@@ -5,6 +5,7 @@
 
 #include "reformulate/pwl_function.h"
 #include "solve/objectives.h"
+#include "solve/proofs.h"
 
 namespace pelmora::solve {
 
@@ -208,6 +209,17 @@ double rounding_at(const ModelData& d, const double* x) {
   for (const std::vector<double>& c : d.objn_coef) {
     double size = 0.0;
     for (size_t j = 0; j < c.size() && j < static_cast<size_t>(d.vars.size()); ++j) size += std::fabs(c[j] * x[j]);
+    largest = std::max(largest, size);
+  }
+  return rounding_of(largest);
+}
+
+double held_rounding(const LinearForm& f, const double* v) {
+  double largest = 0.0;
+  for (int j = 0; j < f.num_col(); ++j) largest = std::max(largest, 2.0 * std::fabs(v[j]));
+  for (int i = 0; i < f.num_row(); ++i) {
+    double size = 0.0;
+    for (size_t k = f.row_start[i]; k < f.row_start[i + 1]; ++k) size += std::fabs(f.value[k] * v[f.index[k]]);
     largest = std::max(largest, size);
   }
   return rounding_of(largest);

@@ -9,6 +9,8 @@
 
 namespace pelmora::solve {
 
+struct LinearForm;
+
 // Objective k of a multi-objective model (0 is the primary one, with the
 // quadratic terms), constant included.
 double objective_value(const ModelData& d, const double* x, int k = 0);
@@ -39,6 +41,8 @@ inline double rounding_of(double size) { return 0x1p-48 * size; }
 // The largest rounding_of over the sums a solver forms at x: each row's
 // terms, each objective's, and a column's value beside a bound of its size.
 double rounding_at(const ModelData& d, const double* x);
+// The same over the rows of `f` at v (one entry per column of f).
+double held_rounding(const LinearForm& f, const double* v);
 
 // The bounds of variable j (a binary's within [0, 1]; a semi-continuous or
 // semi-integer one's range, which 0 joins).

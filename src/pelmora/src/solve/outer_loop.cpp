@@ -236,8 +236,16 @@ bool OuterLoop::follow_objective(Session& s, std::vector<double>& v, double boun
   // The size of the objective where HiGHS works now is its bound: not the
   // objective at v (a relaxation's answer may lie far from any optimum), nor
   // the best solution's (found perhaps in a part of the model far above the
-  // optimum).
-  double factor = unit_.follow(s.highs, v, bound);
+  // optimum). But the runs are to tell solutions apart from the bound: a
+  // bound near 0 (an exact fit of a relaxation, integer least squares)
+  // beside solutions of 0.2 would put the unit at MIPGapAbs, and the cuts'
+  // numbers at 1e8 and more; the gap to the relaxation's answer with its
+  // integers rounded, or to the best solution where that is nearer, sets
+  // it there (a first solution may lie far above the optimum).
+  double gap = std::fabs(rounded_value_ - bound);
+  if (!best_.x.empty() && !(gap <= std::fabs(best_.objective - bound))) gap = std::fabs(best_.objective - bound);
+  double size = std::isfinite(gap) ? std::max(std::fabs(bound), gap) : bound;
+  double factor = unit_.follow(s.highs, v, size);
   unit_.convert(best_.whole, factor);
   return factor != 1.0;
 }
@@ -435,6 +443,7 @@ void OuterLoop::relaxation_rounds(Session& s, const CompiledModel& c, const Opti
   Rounds r = lp_rounds(s, c, options, objectives);
   // The MIP runs start in a unit of the relaxation's objective: one far from
   // it would leave the costs below HiGHS's tolerances, and its bounds wrong.
+  if (!r.point.empty()) rounded_value_ = rounded_objective(r.point);
   if (!r.point.empty() && std::isfinite(r.bound)) follow_objective(s, r.point, r.bound);
   // Its answer may take integer values: a solution, offered after the next
   // MIP run, whose bound it then checks (HiGHS's MIP search proved a bound
@@ -443,6 +452,14 @@ void OuterLoop::relaxation_rounds(Session& s, const CompiledModel& c, const Opti
   if (r.ray_uncut) ray_uncut_ = true;
   set_relaxed(s.highs, c, false);
   s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
+}
+
+double OuterLoop::rounded_objective(const std::vector<double>& v) const {
+  std::vector<double> x(v.begin(), v.begin() + data_.vars.size());
+  for (int j = 0; j < data_.vars.size(); ++j)
+    if (data_.vars.type[j] != 'C') x[j] = std::nearbyint(x[j]);
+  double value = objective_value(data_, x.data(), 0);
+  return std::isfinite(value) ? value : NAN;
 }
 
 void OuterLoop::finish(Session& s, ApproximationOutcome& out, Verdict verdict, std::string why) const {

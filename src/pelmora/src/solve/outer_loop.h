@@ -184,6 +184,9 @@ class OuterLoop {
   // cannot be settled (-1: all are).
   int settle_norms(std::vector<double>& v) const;
 
+  // The objective at v (all compiled columns) with its integer columns
+  // rounded (NAN: not finite): the size of the solutions to come.
+  double rounded_objective(const std::vector<double>& v) const;
   // Keeps the objective's unit near its size, before cuts at v are made;
   // true when it moved (v's values with it, and HiGHS's model given anew).
   bool follow_objective(Session& s, std::vector<double>& v, double bound);
@@ -202,6 +205,7 @@ class OuterLoop {
   bool units_apart_;        // the quadratic objective counts columns in units far apart
   int rounds_ = 0;
   int unbounded_runs_ = 0;  // MIP runs answered unbounded so far
+  int rescaled_runs_ = 0;   // MIP runs in a row gone again with rows scaled
   // The relaxation's rounds found a ray along which no convex part grows
   // (the model is unbounded where it has a point): only then do MIP runs
   // answered unbounded end the loop so.
@@ -213,6 +217,7 @@ class OuterLoop {
   // The relaxation's converged answer (all compiled columns), offered as a
   // solution after the MIP run that follows; empty: none.
   std::vector<double> relaxed_answer_;
+  double rounded_value_ = NAN;  // rounded_objective of the relaxation's last answer
   Incumbent best_;      // the best solution counted (whole: all compiled columns); x empty: none
   double stall_gap_ = INFINITY;  // the gap when it last halved (gap_stalled)
   int stalled_runs_ = 0;         // MIP runs since

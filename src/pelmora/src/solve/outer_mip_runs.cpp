@@ -14,6 +14,7 @@
 #include "solve/level.h"
 #include "solve/outer_loop.h"
 #include "solve/outer_stops.h"
+#include "solve/row_scale.h"
 
 namespace pelmora::solve {
 namespace {
@@ -33,7 +34,18 @@ constexpr int kIdleRuns = 1;
 // this share of the smallest of the runs' answers before.
 constexpr double kCloser = 0.5;
 
+// MIP runs in a row that go again with rows scaled to their tolerance.
+constexpr int kRescaledRuns = 3;
+
 bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
+
+// HiGHS's tolerance on its rows in a MIP run.
+double run_tolerance(HighsInstance& highs) {
+  double primal = INFINITY, mip = INFINITY;
+  Highs_getDoubleOptionValue(highs.get(), "primal_feasibility_tolerance", &primal);
+  Highs_getDoubleOptionValue(highs.get(), "mip_feasibility_tolerance", &mip);
+  return std::min(primal, mip);
+}
 
 }  // namespace
 
@@ -198,6 +210,8 @@ bool OuterLoop::user_limit_reached(const LevelOutcome& level, int& status, std::
 bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options& options, LevelOutcome& level) {
   int highs_status = level.highs_status;
   StopReason stop = level.stop;
+  // A solution the run found itself moves the best (idle() below).
+  double best_before = best_.x.empty() ? NAN : best_.objective;
   take_in(level);
   // Where it keeps the model's integrality, the relaxation's answer is a
   // solution (offer() tells), which bounds what the run may prove.
@@ -245,19 +259,44 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   if (!mip_run_bound(s.highs, bound)) bound = Highs_getObjectiveValue(s.highs.get());
   bound *= objective_unit();
   // A run whose answer HiGHS passed beyond its tolerance proved nothing: its
-  // answer and the best point for its integers are candidates, and the model
-  // goes the other way, which states it in units of its own.
+  // answer and the best point for its integers are candidates, cuts at it
+  // hold all the same, and the run goes again with the rows whose sums
+  // HiGHS could not hold to its tolerance scaled down to it (a few times
+  // in a row at most); where none is left to scale, the model goes the
+  // other way, which states it in units of its own.
   if (s.checked_beyond_tolerance()) {
     ++rounds_;
-    if (approx_->check(v.data()).satisfied) offer(s, level, v);
+    convex::Violation viol = approx_->check(v.data());
+    double strictness = viol.satisfied ? kRefinement : 1.0, unit = objective_unit();
+    std::vector<int> owners;
+    std::vector<callback::UserRow> cuts = approx_->cuts(v.data(), strictness, &owners);
+    log_round(s, cuts.size(), viol.largest, bound);
+    if (viol.satisfied) offer(s, level, v);
     fixed_integer_point(s, c, options, level, v);
     bool lazy = false;
     if (ends_after_offers(s, level, lazy)) return false;
-    return end_with_best(Verdict::Limit, "HiGHS's answer broke its tolerance, so its bound is not proved");
+    std::string why = "HiGHS's answer broke its tolerance, so its bound is not proved";
+    if (rescaled_runs_ >= kRescaledRuns || !scale_rows_to_tolerance(s.highs, Highs_getNumRow(s.highs.get()),
+                                                                    run_tolerance(s.highs)))
+      return end_with_best(Verdict::Limit, why);
+    ++rescaled_runs_;
+    s.rows_rescaled = true;
+    s.message(cat(why, ": solving again with its rows scaled to its tolerance\n"));
+    if (objective_unit() != unit) {  // the fixed integers' rounds moved the unit: the cuts in the new one
+      unit_.convert(v, objective_unit() / unit);
+      owners.clear();
+      cuts = approx_->cuts(v.data(), strictness, &owners);
+    }
+    int status = 0;
+    if (limit_reached(s, why, status)) return end_with_best(Verdict::Limit, why, status);
+    add_cuts(s, cuts, owners);
+    if (!best_.whole.empty()) set_start(s.highs, best_.whole);
+    return true;
   }
+  rescaled_runs_ = 0;
   // What moves: the bound by more than the loop resolves, the best
   // solution, the largest violation of the runs' answers.
-  double bound_before = bound_, best_before = best_.x.empty() ? NAN : best_.objective;
+  double bound_before = bound_;
   double violation_before = smallest_violation_;
   auto moved = [&] {
     double room = approx_->objective_tolerance(v.data());
