@@ -20,6 +20,8 @@ constexpr double kRowShare = solve::kQuadraticShare;
 constexpr double kTermsShare = 1e-5;
 // ... and its value to this share, whatever the tolerance.
 constexpr double kTermsRounding = 1e-11;
+// The finest tolerance HiGHS's runs hold rows to.
+constexpr double kFinestRowTolerance = 1e-10;
 // The pieces make up a centred objective's whole row at a point where they
 // are within this share of it.
 constexpr double kWholeRowShare = 1e-6;
@@ -266,10 +268,7 @@ bool Approximation::centred_row_cut(int r, const double* v, std::vector<callback
 void Approximation::row_cut(int r, const double* v, double scale, std::vector<callback::UserRow>& out) const {
   const ConvexRow& row = parts_.rows[r];
   const LiftedRow& lr = lifting_.rows[r];
-  // A centred objective's cut in its pieces' columns, which hold what is
-  // left of each square: in the model's columns (integers of 1e3, say) its
-  // terms would be of their size, their rounding beyond HiGHS's tolerance.
-  if (centred_row_cut(r, v, out)) return;
+
   // The row's function at scale * v (Quadratic rows only; cones at v) and the
   // factor of P's gradient at v in the cut.
   double p = row.p_value(v), value = 0.0, factor = scale;
@@ -315,7 +314,7 @@ void Approximation::row_cut(int r, const double* v, double scale, std::vector<ca
   }
   callback::UserRow cut;
   cut.lower = -INFINITY;
-  double at_v = 0.0, unit = row.shape == Shape::Quadratic ? lr.unit : 1.0;  // the cut in the row's unit
+  double at_v = 0.0, terms = 0.0, unit = row.shape == Shape::Quadratic ? lr.unit : 1.0;  // the cut in the row's unit
   for (int j : touched_) {
     double g = grad_[j] / unit;
     grad_[j] = 0.0;
@@ -324,9 +323,15 @@ void Approximation::row_cut(int r, const double* v, double scale, std::vector<ca
     cut.index.push_back(j);
     cut.value.push_back(g);
     at_v += g * v[j];
+    terms += std::fabs(g * v[j]);
   }
   touched_.clear();
   cut.upper = scale * at_v - value / unit;  // the tangent at scale * v
+  // A centred objective's cut whose terms in the model's columns (integers
+  // of 1e3, say) are too large for their sum to be held to the finest
+  // tolerance is made in its pieces' columns, which hold what is left of
+  // each square.
+  if (solve::rounding_of(terms) > kFinestRowTolerance && centred_row_cut(r, v, out)) return;
   if (!cut.index.empty() && at_v > cut.upper) out.push_back(std::move(cut));
 }
 

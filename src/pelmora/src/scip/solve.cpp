@@ -111,6 +111,42 @@ struct Attempt {
   double bound = NAN;          // the bound it proved (with the loop's; NAN: none)
 };
 
+// The best of the `starts` that are solutions of the model (a start SCIP
+// refused at its tolerance, or one its answer is worse than) joins `points`
+// (best first) where it is better than SCIP's best.
+void keep_known_best(solve::Session& host, const ModelData& d, const ParamValues& p,
+                     const std::vector<std::vector<double>>& starts, size_t columns,
+                     const std::function<double(const double*)>& level,
+                     const std::function<double(const double*)>& size, std::vector<ScipPoint>& points) {
+  const ScipPoint* best = points.empty() ? nullptr : &points[0];
+  ScipPoint known;
+  bool found = false;
+  for (const std::vector<double>& x : starts) {
+    if (!solution_of_model(d, p, x)) continue;
+    double value = level(x.data());
+    double than = found ? known.level : best ? best->level : NAN;
+    if (!std::isnan(than) && d.sense * (value - than) >= 0.0) continue;
+    known.x.assign(columns, 0.0);
+    std::copy(x.begin(), x.begin() + d.vars.size(), known.x.begin());
+    known.objective = solve::objective_value(d, x.data(), 0);
+    known.level = value;
+    known.size = size(x.data());
+    found = true;
+  }
+  if (!found) return;
+  host.message(cat("A solution known before, of objective ", number(known.level),
+                   ", is better than SCIP's: it stays the answer\n"));
+  points.insert(points.begin(), std::move(known));
+}
+
+// Whether `bound` passes the value of `best` by more than what SCIP's
+// tolerance `tolerance` leaves of the objective at it (and MIPGapAbs).
+bool bound_passes(const ModelData& d, const ParamValues& p, const ScipPoint& best, double bound, double tolerance) {
+  if (!std::isfinite(bound)) return false;
+  double room = std::max({p.get_dbl(P_MIPGapAbs), tolerance * best.size, 1e-9 * std::fabs(best.level)});
+  return d.sense * (bound - best.level) > room;
+}
+
 // `counted_before`: solutions the loop counted that SCIP does not count itself.
 Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Reformulation& r, const ScipCall& call,
                 double objective_size, bool finest, double seconds_left, UserCallbacks& callbacks,
@@ -248,6 +284,20 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
     between.set(PMR_CB_MULTIOBJ_SOLCNT, static_cast<double>(last.points.size()));
     host.call_user(between);
   }
+  double bound = multi ? last.bound : solve::tighter_bound(last.bound, call.proved_bound, d.sense);
+  if (!multi) {
+    // A solution known before (the loop's best, a start) that SCIP's
+    // answer falls short of is still the answer: the best point is never
+    // lost. A bound beyond it proves nothing (SCIP's search pruned what it
+    // should not, in numerical trouble): the bound proved before stands.
+    keep_known_best(host, d, whole, first_starts(host, d, call), m.vars.size(), view.value, size_of, last.points);
+    if (!last.points.empty() && bound_passes(d, whole, last.points[0], bound, last.tolerance)) {
+      host.message(cat("SCIP's bound ", number(bound), " passes a solution of objective ",
+                       number(last.points[0].level), ": it is not proved\n"));
+      bound = bound_passes(d, whole, last.points[0], call.proved_bound, last.tolerance) ? NAN : call.proved_bound;
+      if (last.status == PMR_OPTIMAL) last.status = PMR_SUBOPTIMAL;
+    }
+  }
   Attempt out;
   out.objective_size = m.units.objective_size;
   if (!last.points.empty()) {
@@ -255,7 +305,6 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
     out.best_size = last.points[0].size;
   }
   std::vector<ScipPoint> points = last.points;
-  double bound = multi ? last.bound : solve::tighter_bound(last.bound, call.proved_bound, d.sense);
   out.bound = bound;
   out.results = make_results(host, d, whole, std::move(last.points), last.status, bound, integer,
                              m.model_columns, last.tolerance, multi ? nullptr : &out.unsettled);

@@ -72,6 +72,19 @@ double qconstr_room(const QuadRows& q, int i, const double* x, double feas_tol);
 // that constraint holds to (at most 1: x keeps them all).
 double qconstr_excess(const QuadRows& q, const double* x, double feas_tol);
 
+// How far x is from its furthest norm 2 general constraint y = |x|_2 in
+// units of what it holds to: the feasibility tolerance and the rounding of
+// the norm (at most 1: x keeps them all).
+double norm_excess(const GeneralConstraints& g, const double* x, double feas_tol);
+// Sets the result of each norm 2 general constraint of x to the norm of its
+// operands.
+void settle_norm_results(const GeneralConstraints& g, double* x);
+
+// Whether x keeps every SOS: of type 1 at most one member away from 0 (by
+// more than `tol`), of type 2 at most two, neighbours in the order of their
+// weights.
+bool keeps_sos(const SosSets& s, const double* x, double tol);
+
 // How far x is beyond its furthest linear row in units of what that row
 // holds to: the feasibility tolerance and the rounding of its own terms (at
 // most 1: x keeps them all).
