@@ -63,11 +63,10 @@ def test_portfolio_with_a_variance_limit(make):
     # known to about the root of the tolerance
     assert [v.X for v in x] == pytest.approx(weights, abs=2e-3)
     assert -1e-6 <= q.QCSlack <= 1e-5
-    # one line per round, numbered in order, the last one without cuts
-    rounds = [ROUND_LINE.match(line) for line in lines if line.startswith("Round")]
-    assert all(rounds) and [int(r.group(1)) for r in rounds] == list(range(1, len(rounds) + 1))
-    assert len(rounds) <= 30 and rounds[-1].group(2) == "0"
-    # the lifting's columns and rows and the cuts are the solve's own
+    # a continuous model: the interior-point solve answers, and the loop does not run
+    assert any(line.startswith("Interior-point solve: optimal, objective 1.353") for line in lines)
+    assert not any(line.startswith("Round") for line in lines)
+    # the lifting's columns and rows are the solve's own
     assert (m.NumVars, m.NumConstrs, m.NumQConstrs) == (4, 1, 1)
     assert len(m.getAttr("X", m.getVars())) == 4
     # duals of a model with quadratic constraints come with QCPDual only
@@ -321,23 +320,35 @@ def test_the_round_limit_hands_the_model_over_to_scip(make):
         assert m.ObjBound >= m.ObjVal and q.QCSlack >= -1e-6
 
 
-def test_time_limit_ends_the_loop_with_a_log_line(make):
+# A continuous portfolio goes to the interior-point solve; with a binary
+# beside it, to the loop's relaxation rounds.
+LIMIT_LINES = {False: "Interior-point solve: time limit (the time limit was reached)",
+               True: "Cutting planes stopped before converging: the time limit was reached"}
+
+
+@pytest.mark.parametrize("integer", [False, True])
+def test_time_limit_ends_the_solve_with_a_log_line(make, integer):
     m = make(output=1)
     m.Params.LogToConsole = 0
     portfolio(m, 1.0)
+    if integer:
+        m.addVar(vtype=PMR.BINARY)
     m.Params.TimeLimit = 0.0
     lines = log_lines(m)
     assert m.Status == PMR.TIME_LIMIT and m.SolCount == 0
-    assert "Cutting planes stopped before converging: the time limit was reached" in lines
+    assert any(line.startswith(LIMIT_LINES[integer]) for line in lines)
 
 
-def test_terminate_between_rounds(make):
+@pytest.mark.parametrize("integer, heading", [(False, "Interior-point solve ("), (True, "Round 2:")])
+def test_terminate_on_the_way(make, integer, heading):
     m = make(output=1)
     m.Params.LogToConsole = 0
     portfolio(m, 1.0)
+    if integer:
+        m.addVar(vtype=PMR.BINARY)
 
     def callback(model, where):
-        if where == PMR.Callback.MESSAGE and model.cbGet(PMR.Callback.MSG_STRING).startswith("Round 2:"):
+        if where == PMR.Callback.MESSAGE and model.cbGet(PMR.Callback.MSG_STRING).startswith(heading):
             model.terminate()
 
     m.optimize(callback)

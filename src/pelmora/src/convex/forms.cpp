@@ -55,10 +55,12 @@ std::map<std::pair<int, int>, double> merged_pairs(const std::vector<QuadTerm>& 
   return pairs;
 }
 
-// Recognises sign * (x'Qx) <= sign * rhs as a cone: one square with a
-// negative coefficient (-scale y^2) or one product with a negative one
+// Recognises sign * (x'Qx) <= sign * rhs as a cone: a square with a
+// negative coefficient (-scale y^2) or a product with a negative one
 // (-scale y z), of variables that are nonnegative and take part in no other
-// term, the rest convex and the right-hand side at most 0.
+// term, the rest convex by its factorisation (whatever the signs of its
+// entries: x0^2 - x0 x1 + x1^2 <= t^2 is a cone) and the right-hand side at
+// most 0. Each such term is tried in turn as the cone's.
 bool as_cone(ConvexRow& r, const ModelData& d, double tol, solve::CheckStop* stop) {
   if (!r.lin_col.empty() || r.rhs > 0.0) return false;
   auto pairs = merged_pairs(r.quad, stop);
@@ -67,29 +69,24 @@ bool as_cone(ConvexRow& r, const ModelData& d, double tol, solve::CheckStop* sto
     ++uses[p.first];
     if (p.second != p.first) ++uses[p.second];
   }
-  std::pair<int, int> negative{-1, -1};
-  double coef = 0.0;
-  for (const auto& [p, v] : pairs)
-    if (v < 0.0) {
-      if (negative.first >= 0) return false;
-      negative = p;
-      coef = v;
-    }
-  if (negative.first < 0) return false;
-  int y = negative.first, z = negative.second;
-  if (uses[y] != 1 || uses[z] != 1 || d.vars.lb[y] < 0.0 || d.vars.lb[z] < 0.0) return false;
-  std::vector<QuadTerm> rest;
-  for (const auto& [p, v] : pairs)
-    if (p != negative) rest.push_back({p.first, p.second, v});
-  if (!factor_terms(rest, tol, r.squares, stop)) return false;
-  r.quad = std::move(rest);
-  r.shape = y == z ? Shape::Cone : Shape::RotatedCone;
-  r.y = y;
-  r.z = y == z ? -1 : z;
-  r.scale = -coef;
-  r.constant = -r.rhs;
-  r.rhs = 0.0;
-  return true;
+  for (const auto& [negative, coef] : pairs) {
+    if (coef >= 0.0) continue;
+    int y = negative.first, z = negative.second;
+    if (uses[y] != 1 || uses[z] != 1 || d.vars.lb[y] < 0.0 || d.vars.lb[z] < 0.0) continue;
+    std::vector<QuadTerm> rest;
+    for (const auto& [p, v] : pairs)
+      if (p != negative) rest.push_back({p.first, p.second, v});
+    if (!factor_terms(rest, tol, r.squares, stop)) continue;
+    r.quad = std::move(rest);
+    r.shape = y == z ? Shape::Cone : Shape::RotatedCone;
+    r.y = y;
+    r.z = y == z ? -1 : z;
+    r.scale = -coef;
+    r.constant = -r.rhs;
+    r.rhs = 0.0;
+    return true;
+  }
+  return false;
 }
 
 ConvexRow quadratic_constraint(const ModelData& d, int i, double tol, solve::CheckStop* stop) {
@@ -182,6 +179,10 @@ ConvexParts find_convex_parts(const ModelData& d, double psd_tolerance, bool tak
     parts.rows.push_back(objective_epigraph(d, psd_tolerance, q_weight, stop));
   }
   return parts;
+}
+
+ConvexRow objective_part(const ModelData& d, double psd_tolerance, double q_weight, solve::CheckStop* stop) {
+  return objective_epigraph(d, psd_tolerance, q_weight, stop);
 }
 
 }  // namespace pelmora::convex

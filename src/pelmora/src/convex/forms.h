@@ -72,4 +72,8 @@ bool needs_approximation(const ModelData& d, bool integer);
 ConvexParts find_convex_parts(const ModelData& d, double psd_tolerance, bool take_objective, double q_weight,
                               solve::CheckStop* stop = nullptr);
 
+// The quadratic objective of `d` (times `q_weight`) as the row of its
+// epigraph, factorised as find_convex_parts would take it.
+ConvexRow objective_part(const ModelData& d, double psd_tolerance, double q_weight, solve::CheckStop* stop = nullptr);
+
 }  // namespace pelmora::convex

@@ -150,6 +150,7 @@ using EventHandlerStage = Retcode (*)(Scip* scip, EventHandler* handler);  // in
   X(SCIPsetLongintParam, Retcode, (Scip * scip, const char* name, Longint value))                                    \
   X(SCIPsetBoolParam, Retcode, (Scip * scip, const char* name, Bool value))                                          \
   X(SCIPsetCharParam, Retcode, (Scip * scip, const char* name, char value))                                          \
+  X(SCIPsetStringParam, Retcode, (Scip * scip, const char* name, const char* value))                                 \
   X(SCIPsetPresolving, Retcode, (Scip * scip, int setting, Bool quiet))                                              \
   X(SCIPsetObjlimit, Retcode, (Scip * scip, double limit))                                                           \
   X(SCIPsolve, Retcode, (Scip * scip))                                                                               \
@@ -265,11 +266,112 @@ using PropExec = Retcode (*)(Scip* scip, Prop* prop, PropTiming timing, int* res
   X(SCIPtightenVarUbGlobal, Retcode,                                                                               \
     (Scip * scip, Var * var, double bound, Bool force, Bool * infeasible, Bool * tightened))
 
+// What the interior-point solve uses (scip/interior_point.h): SCIP's
+// interface to its NLP solvers (Ipopt among them), and the expressions of
+// variable indices that state an NLP's nonlinear parts there.
+struct Nlpi;
+struct NlpiProblem;
+struct Expr;
+
+// SCIP_NLPPARAM, passed by value: its members in SCIP's order.
+struct NlpParam {
+  double objective_limit = -1e100;  // a point below it (and feasible) ends the solve
+  double feasibility_tol = 1e-6;    // absolute, on constraints and bounds
+  double optimality_tol = 1e-6;     // absolute, on the optimality conditions
+  double solver_tol = 0.0;          // the solver's own (Ipopt's tol); 0: its default
+  double time_limit = 1e100;        // seconds
+  int iteration_limit = 2147483647;
+  unsigned short verbosity = 0;  // 0 none, 1 summary, 2 a line per iteration
+  int fast_fail = 0;             // 0 off, 1 conservative, 2 aggressive
+  Bool expect_infeasible = kFalse;
+  Bool warm_start = kFalse;
+  const char* caller = nullptr;
+};
+
+// SCIP_NLPSOLSTAT
+enum NlpSolStat : int {
+  kNlpSolGlobalOptimum = 0,
+  kNlpSolLocalOptimum = 1,
+  kNlpSolFeasible = 2,
+  kNlpSolLocallyInfeasible = 3,
+  kNlpSolGloballyInfeasible = 4,
+  kNlpSolUnbounded = 5,
+  kNlpSolUnknown = 6,
+};
+
+// SCIP_NLPTERMSTAT
+enum NlpTermStat : int {
+  kNlpTermOkay = 0,
+  kNlpTermTimeLimit = 1,
+  kNlpTermIterationLimit = 2,
+  kNlpTermObjectiveLimit = 3,
+  kNlpTermInterrupt = 4,
+  kNlpTermNumericError = 5,
+  kNlpTermEvaluationError = 6,
+  kNlpTermOutOfMemory = 7,
+  kNlpTermLicenseError = 8,
+  kNlpTermOther = 9,
+};
+
+// SCIP_NLPSTATISTICS
+struct NlpStatistics {
+  int iterations = 0;
+  double total_time = 0.0, evaluation_time = 0.0;
+  double constraint_violation = 0.0, bound_violation = 0.0;
+};
+
+// An expression's owner data: the library passes none.
+using ExprOwnerCreate = Retcode (*)(Scip* scip, Expr* expr, void** ownerdata, void* ownerfree, void* ownerprint,
+                                    void* ownerevalactivity, void* data);
+
+#define PELMORA_SCIP_NLP_FUNCTIONS(X)                                                                                \
+  X(SCIPfindNlpi, Nlpi*, (Scip * scip, const char* name))                                                          \
+  X(SCIPcreateNlpiProblem, Retcode, (Scip * scip, Nlpi * nlpi, NlpiProblem * *problem, const char* name))          \
+  X(SCIPfreeNlpiProblem, Retcode, (Scip * scip, Nlpi * nlpi, NlpiProblem * *problem))                              \
+  X(SCIPaddNlpiVars, Retcode,                                                                                      \
+    (Scip * scip, Nlpi * nlpi, NlpiProblem * problem, int count, const double* lbs, const double* ubs,              \
+     const char** names))                                                                                          \
+  X(SCIPaddNlpiConstraints, Retcode,                                                                               \
+    (Scip * scip, Nlpi * nlpi, NlpiProblem * problem, int count, const double* lhss, const double* rhss,            \
+     const int* linear_counts, int* const* linear_indices, double* const* linear_values, Expr** exprs,              \
+     const char** names))                                                                                          \
+  X(SCIPsetNlpiObjective, Retcode,                                                                                 \
+    (Scip * scip, Nlpi * nlpi, NlpiProblem * problem, int linear_count, const int* linear_indices,                 \
+     const double* linear_values, Expr* expr, double constant))                                                    \
+  X(SCIPsetNlpiInitialGuess, Retcode,                                                                              \
+    (Scip * scip, Nlpi * nlpi, NlpiProblem * problem, double* primal, double* constraint_duals,                    \
+     double* lower_duals, double* upper_duals))                                                                    \
+  X(SCIPsolveNlpiParam, Retcode, (Scip * scip, Nlpi * nlpi, NlpiProblem * problem, NlpParam param))                \
+  X(SCIPgetNlpiSolstat, int, (Scip * scip, Nlpi * nlpi, NlpiProblem * problem))                                    \
+  X(SCIPgetNlpiTermstat, int, (Scip * scip, Nlpi * nlpi, NlpiProblem * problem))                                   \
+  X(SCIPgetNlpiSolution, Retcode,                                                                                  \
+    (Scip * scip, Nlpi * nlpi, NlpiProblem * problem, double** primal, double** constraint_duals,                  \
+     double** lower_duals, double** upper_duals, double* objective))                                               \
+  X(SCIPgetNlpiStatistics, Retcode, (Scip * scip, Nlpi * nlpi, NlpiProblem * problem, NlpStatistics * statistics)) \
+  X(SCIPcreateExprVaridx, Retcode, (Scip * scip, Expr * *expr, int index, ExprOwnerCreate owner, void* data))     \
+  X(SCIPcreateExprSum, Retcode,                                                                                    \
+    (Scip * scip, Expr * *expr, int count, Expr** children, double* coefficients, double constant,                 \
+     ExprOwnerCreate owner, void* data))                                                                           \
+  X(SCIPcreateExprProduct, Retcode,                                                                                \
+    (Scip * scip, Expr * *expr, int count, Expr** children, double coefficient, ExprOwnerCreate owner,            \
+     void* data))                                                                                                  \
+  X(SCIPcreateExprPow, Retcode,                                                                                    \
+    (Scip * scip, Expr * *expr, Expr * child, double exponent, ExprOwnerCreate owner, void* data))                 \
+  X(SCIPreleaseExpr, Retcode, (Scip * scip, Expr * *expr))                                                       \
+  X(SCIPincludeNlpSolverIpopt, Retcode, (Scip * scip))                                                             \
+  X(SCIPincludeExprhdlrVar, Retcode, (Scip * scip))                                                                \
+  X(SCIPincludeExprhdlrVaridx, Retcode, (Scip * scip))                                                             \
+  X(SCIPincludeExprhdlrValue, Retcode, (Scip * scip))                                                              \
+  X(SCIPincludeExprhdlrSum, Retcode, (Scip * scip))                                                                \
+  X(SCIPincludeExprhdlrProduct, Retcode, (Scip * scip))                                                            \
+  X(SCIPincludeExprhdlrPow, Retcode, (Scip * scip))
+
 // The table of the functions, resolved from libscip.
 struct Functions {
 #define PELMORA_SCIP_MEMBER(name, result, parameters) result(*name) parameters = nullptr;
   PELMORA_SCIP_FUNCTIONS(PELMORA_SCIP_MEMBER)
   PELMORA_SCIP_PLUGIN_FUNCTIONS(PELMORA_SCIP_MEMBER)
+  PELMORA_SCIP_NLP_FUNCTIONS(PELMORA_SCIP_MEMBER)
 #undef PELMORA_SCIP_MEMBER
 };
 

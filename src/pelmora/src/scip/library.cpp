@@ -97,6 +97,7 @@ Loaded load() {
   if (!out.table.name) missing += cat(missing.empty() ? "" : ", ", #name);
   PELMORA_SCIP_FUNCTIONS(PELMORA_SCIP_RESOLVE)
   PELMORA_SCIP_PLUGIN_FUNCTIONS(PELMORA_SCIP_RESOLVE)
+  PELMORA_SCIP_NLP_FUNCTIONS(PELMORA_SCIP_RESOLVE)
 #undef PELMORA_SCIP_RESOLVE
   if (!missing.empty()) {
     out.failure = cat("SCIP's library ", path, " lacks the functions ", missing);

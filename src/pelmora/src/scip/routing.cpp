@@ -161,6 +161,14 @@ Route choose_way(const ModelData& d, const ParamValues& p, bool integer, solve::
   return r;
 }
 
+bool interior_point_first(const ModelData& d, const ParamValues& p, bool integer, bool multi) {
+  if (integer || multi || p.get_int(P_LazyConstraints) != 0 || d.vars.size() == 0) return false;
+  if (d.sos.size() > 0 || d.pwl.count > 0) return false;
+  for (int k = 0; k < d.gen.size(); ++k)
+    if (d.gen.type[k] != PMR_GENCONSTR_NORM || d.gen.dval[k] != 2.0) return false;
+  return convex::needs_approximation(d, false);
+}
+
 bool loop_left_open(const solve::LevelOutcome& last, int status, bool integer, std::string& why) {
   const solve::ApproximationOutcome& a = last.approximation;
   if (!a.used) return false;

@@ -56,6 +56,15 @@ struct Route {
 // `stop` on the way, where given (solve/check_stop.h).
 Route choose_way(const ModelData& d, const ParamValues& p, bool integer, solve::CheckStop* stop = nullptr);
 
+// Whether the interior-point solve (scip/interior_point.h) solves `d` first:
+// a continuous model (`integer`: integer columns, a reformulation's
+// included) of a single objective with quadratic constraints or norm 2
+// constraints, and no SOS, piecewise-linear objectives or general
+// constraints other than norm 2 ones, without lazy constraints (which need
+// the loop's re-solves). Where it proves no optimum, the loop solves the
+// model, then SCIP.
+bool interior_point_first(const ModelData& d, const ParamValues& p, bool integer, bool multi);
+
 // After the loop: whether its answer `status` (for `last`, of a model with
 // integer columns where `integer`) is no proved one, so that SCIP is to
 // solve the model in the time left; `why` gets the reason.

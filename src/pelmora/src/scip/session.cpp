@@ -67,11 +67,19 @@ Retcode polling_exec(Scip*, EventHandler* handler, Event*, EventData*) {
 
 }  // namespace
 
-ScipSession::ScipSession(solve::Session& h)
+ScipSession::ScipSession(solve::Session& h, bool nlp_only)
     : api(functions()), host(h), memory_(h.model.env().params) {
   check(api.SCIPcreate(&scip_), "SCIPcreate");
   try {
     include_log();
+    if (nlp_only) {
+      for (auto include : {api.SCIPincludeExprhdlrVar, api.SCIPincludeExprhdlrVaridx, api.SCIPincludeExprhdlrValue,
+                           api.SCIPincludeExprhdlrSum, api.SCIPincludeExprhdlrProduct, api.SCIPincludeExprhdlrPow,
+                           api.SCIPincludeNlpSolverIpopt})
+        check(include(scip_), "SCIPinclude (an NLP plugin)");
+      check(api.SCIPsetBoolParam(scip_, "misc/catchctrlc", kFalse), "SCIPsetBoolParam");
+      return;
+    }
     check(api.SCIPincludeDefaultPlugins(scip_), "SCIPincludeDefaultPlugins");
     include_polling();
     // SCIP's own SIGINT handler stays out: Ctrl-C is the library's.
@@ -93,6 +101,7 @@ ScipSession::ScipSession(solve::Session& h)
 ScipSession::~ScipSession() { release(); }
 
 void ScipSession::release() {
+  poll_at_log_ = false;  // the last lines come as the handler is released, SCIP gone
   if (scip_) api.SCIPfree(&scip_);
   if (messages_) api.SCIPmessagehdlrRelease(&messages_);
 }
@@ -140,7 +149,8 @@ void ScipSession::keep_failure(const Failure& f) {
 
 void ScipSession::log_line(const std::string& line) {
   try {
-    host.message(line);
+    if (relay_log_) host.message(line);
+    if (poll_at_log_) poll();
   } catch (const Failure& f) {
     keep_failure(f);
   } catch (const std::exception& e) {

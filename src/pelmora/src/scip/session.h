@@ -63,7 +63,10 @@ class ScipSession {
   // Creates the SCIP instance (loading libscip if needed), with SCIP's
   // default plugins, the log relay and the interrupt polling. `host` is the
   // solve's session: its log, callback, terminate and Ctrl-C.
-  explicit ScipSession(solve::Session& host);
+  // With `nlp_only`, of SCIP's plugins only what an NLP solve needs (the
+  // expressions it states and Ipopt's interface), which make in a fraction
+  // of the time of all of them.
+  explicit ScipSession(solve::Session& host, bool nlp_only = false);
   ~ScipSession();
   ScipSession(const ScipSession&) = delete;
   ScipSession& operator=(const ScipSession&) = delete;
@@ -112,6 +115,13 @@ class ScipSession {
 
   // Sends one of SCIP's log lines to the library's log.
   void log_line(const std::string& line);
+  // A solve outside SCIP's search (Ipopt's, scip/interior_point.h) raises
+  // no event: it is asked whether to stop at each of its log lines, which
+  // reach the library's log only where `relay` is set.
+  void poll_at_log_lines(bool relay) {
+    poll_at_log_ = true;
+    relay_log_ = relay;
+  }
   // Asks terminate, Ctrl-C and the soft memory limit whether to stop
   // (called from SCIP's events on the solve's thread).
   void poll();
@@ -131,6 +141,7 @@ class ScipSession {
   double iteration_limit_ = 1e100;
   bool gave_up_ = false;
   bool watch_stall_ = false, stalled_ = false;
+  bool poll_at_log_ = false, relay_log_ = true;
   double stall_bound_ = NAN;   // SCIP's bound when it last moved
   Longint stall_since_ = 0;    // the node count then
   solve::StopReason stop_ = solve::StopReason::None;

@@ -17,8 +17,10 @@
 #include "scip/solve.h"
 #include "solve/check_stop.h"
 #include "solve/compiled_model.h"
+#include "solve/evaluate.h"
 #include "solve/hierarchy.h"
 #include "solve/highs_c.h"
+#include "solve/interior_point_results.h"
 #include "solve/highs_edits.h"
 #include "solve/lp_information.h"
 #include "solve/outer_loop.h"
@@ -68,6 +70,12 @@ PreparedSolve::PreparedSolve(Model& m, const ModelData& d, CheckStop* stop) : mo
   if (approximate || (!multi_ && !d.qobj_val.empty())) {
     scip_route_ = scip::choose_way(d, p, has_integer_columns(d.vars) || extra_.adds_integers(), stop);
     if (scip_route_.scip_first) return;
+  }
+  if (approximate &&
+      scip::interior_point_first(d, p, has_integer_columns(d.vars) || extra_.adds_integers(), multi_)) {
+    interior_parts_ = convex::find_convex_parts(d, p.get_dbl(P_PSDTol), true, q_weight_, stop);
+    interior_point_first_ = true;
+    return;
   }
   prepare_loop(stop);
 }
@@ -122,6 +130,56 @@ std::unique_ptr<Solution> PreparedSolve::hand_over(Session& s, double seconds_le
   }
 }
 
+std::unique_ptr<Solution> PreparedSolve::solve_interior_point_first(Session& s, const SolveStart& start,
+                                                                   const SolveRun& run, double began,
+                                                                   std::vector<double>& found) {
+  const ParamValues& p = model_.env().params;
+  scip::InteriorPointCall call;
+  call.parts = &interior_parts_;
+  call.seconds_left = seconds_left(start, run, began);
+  call.feasibility_tol = p.get_dbl(P_FeasibilityTol);
+  call.objective_tol = p.get_dbl(P_BarQCPConvTol);
+  call.psd_tol = p.get_dbl(P_PSDTol);
+  scip::InteriorPointAnswer a = scip::solve_interior_point(s, data_, call);
+  s.barrier_iterations += a.iterations;
+  if (int status = final_status(a)) return interior_point_results(s, a, status);
+  // The loop solves the model in the time left; its checks heed the stops
+  // as those before the solve do.
+  s.message("Solving with the cutting-plane loop: the interior-point solve proved no optimum\n");
+  if (a.has_point()) found = a.x;
+  CheckStop stop(model_, start.clock_start, p.get_dbl(P_TimeLimit), s.signal);
+  try {
+    prepare_loop(&stop);
+  } catch (const CheckStopped& stopped) {
+    return stopped_in_check(stopped.status, start);
+  }
+  return nullptr;
+}
+
+void PreparedSolve::keep_better_point(Session& s, std::unique_ptr<Solution>& results,
+                                      const std::vector<double>& found) {
+  if (found.empty()) return;
+  // The loop's proof that nothing is better (or there is no optimum) stands.
+  int status = results->status;
+  if (status == PMR_INFEASIBLE || status == PMR_UNBOUNDED || status == PMR_INF_OR_UNBD) return;
+  const ModelData& d = data_;
+  double value = objective_value(d, found.data(), 0);
+  auto x = results->element_number.find(A_X);
+  if (x != results->element_number.end()) {
+    double kept = results->model_number[A_ObjVal];
+    double room = std::max(model_.env().params.get_dbl(P_FeasibilityTol) * std::max(1.0, std::fabs(kept)),
+                           objective_terms(d, x->second.data()) * 1e-11);
+    if (d.sense * (value - kept) >= -room) return;
+  }
+  // The loop's answer is worse than the point found first, or has none.
+  scip::InteriorPointAnswer a;
+  a.x = found;
+  a.objective = value;
+  if (!status_keeps_solution(status) || status == PMR_OPTIMAL) status = PMR_SUBOPTIMAL;
+  s.message(cat("The interior-point solve's point is better than the cutting-plane loop's answer: it stands\n"));
+  results = interior_point_results(s, a, status);
+}
+
 std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const SolveRun& run) {
   Session s(model_, start.clock_start, start.signal, &data_);
   double began = s.seconds();
@@ -147,6 +205,9 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
       s.message(cat(f.message(), ": solving with the cutting-plane loop\n"));
     }
   }
+  std::vector<double> found;  // the interior-point solve's point, where it proved no optimum
+  if (interior_point_first_)
+    if (auto answered = solve_interior_point_first(s, start, run, began, found)) return answered;
   s.outer = outer_.get();
   s.solution_files = start.solution_files;
   CompiledModel& c = compiled_;
@@ -175,12 +236,17 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   // solves the model from its best point in the time left.
   std::string why;
   if (scip::loop_left_open(last, results->status, c.is_mip(), why)) {
-    if (auto handed = hand_over(s, seconds_left(start, run, began), last, *results, why)) return handed;
+    keep_better_point(s, results, found);
+    if (auto handed = hand_over(s, seconds_left(start, run, began), last, *results, why)) {
+      keep_better_point(s, handed, found);
+      return handed;
+    }
   } else {
     why = settle_pool(s, c, last, *results, multi_ ? &hierarchy_ : nullptr);
     if (!why.empty())
       if (auto handed = hand_over(s, seconds_left(start, run, began), last, *results, why)) return handed;
   }
+  keep_better_point(s, results, found);
   keep_warm_start(s, c, *results, multi_);
   add_lp_information(*results, s, c, multi_);
   return results;

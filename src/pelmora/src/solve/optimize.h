@@ -9,6 +9,8 @@
 
 #include "model/model.h"
 #include "reformulate/reformulation.h"
+#include "convex/forms.h"
+#include "scip/interior_point.h"
 #include "scip/routing.h"
 #include "solve/compiled_model.h"
 #include "solve/hierarchy.h"
@@ -70,6 +72,14 @@ class PreparedSolve {
   // Compiles the model for HiGHS and the cutting-plane loop: at
   // construction, or where SCIP, which was to solve first, failed.
   void prepare_loop(CheckStop* stop = nullptr);
+  // The interior-point solve, first for a continuous convex model: its
+  // answer, where it ends the solve (an optimum, a stop), else null with
+  // the loop prepared and `found` holding its point where it has one.
+  std::unique_ptr<Solution> solve_interior_point_first(Session& s, const SolveStart& start, const SolveRun& run,
+                                                       double began, std::vector<double>& found);
+  // The solve's results, not to hold a worse point than `found` (the
+  // interior-point solve's, which keeps the model; empty: none).
+  void keep_better_point(Session& s, std::unique_ptr<Solution>& results, const std::vector<double>& found);
 
   Model& model_;
   const ModelData& data_;
@@ -77,6 +87,8 @@ class PreparedSolve {
   bool approximate_ = false;  // the cutting-plane loop solves it
   double q_weight_ = 1.0;     // the quadratic objective's weight in HiGHS's
   scip::Route scip_route_;    // SCIP solves it first where it says so
+  bool interior_point_first_ = false;  // the interior-point solve first (scip/routing.h)
+  convex::ConvexParts interior_parts_; // its convex parts
   Hierarchy hierarchy_;
   reformulate::Reformulation extra_;
   CompiledModel compiled_;
