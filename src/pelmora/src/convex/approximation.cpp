@@ -155,6 +155,20 @@ std::vector<callback::UserRow> Approximation::cuts(const double* v, double stric
   return out;
 }
 
+std::vector<callback::UserRow> Approximation::supporting_cuts(const double* v, std::vector<int>* owners) const {
+  std::vector<callback::UserRow> out;
+  for (int r = 0; r < static_cast<int>(parts_.rows.size()); ++r) {
+    // A constraint that v keeps with room to spare has no tangent at v that
+    // touches its feasible set; the objective's epigraph always has.
+    if (r != parts_.objective_row && row_violation(r, v) < -feasibility_tol_) continue;
+    piece_cuts(r, v, 1.0, 0.0, out, true);
+    if (owners) owners->resize(out.size(), -1);
+    row_cut(r, v, 1.0, out, true);
+    if (owners) owners->resize(out.size(), r);
+  }
+  return out;
+}
+
 double Approximation::multiplier(int r, const double* v, double aggregate_dual, double row_cut_duals) const {
   const ConvexRow& row = parts_.rows[r];
   switch (row.shape) {
@@ -188,8 +202,8 @@ double Approximation::boundary_scale(int r, const double* v) const {
   return lambda > 0.0 && lambda < 1.0 ? lambda : 1.0;
 }
 
-void Approximation::piece_cuts(int r, const double* v, double scale, double eps,
-                               std::vector<callback::UserRow>& out) const {
+void Approximation::piece_cuts(int r, const double* v, double scale, double eps, std::vector<callback::UserRow>& out,
+                               bool supporting) const {
   const LiftedRow& lr = lifting_.rows[r];
   for (int k = lr.first_square; k < lr.end_square; ++k) {
     const LiftedSquare& s = lifting_.squares[k];
@@ -198,14 +212,14 @@ void Approximation::piece_cuts(int r, const double* v, double scale, double eps,
     cut.lower = -INFINITY;
     if (lr.cone_var < 0) {  // unit t >= weight (w - shift)^2: the tangent at scale * (w0 - shift), where v breaks it
       double u0 = w0 - s.shift, at = scale * u0, f = s.weight / lr.unit;
-      if (lr.unit * (f * at * (2.0 * u0 - at) - t0) <= eps) continue;
+      if (supporting ? at == 0.0 : lr.unit * (f * at * (2.0 * u0 - at) - t0) <= eps) continue;
       // The objective's pieces get tangents each a quarter nearer the centre
       // too, down to where the piece is negligible beside the objective: one
       // tangent alone moves the next answer only halfway in, and an optimum
       // at the centre (an objective of 0) would be closed in on a halving at
       // a time. (A constraint's pieces, of the constraint's size, do not:
       // such a ladder of them left HiGHS's answers wrong.)
-      int steps = parts_.rows[r].source == Source::Objective ? kLadderSteps : 1;
+      int steps = parts_.rows[r].source == Source::Objective && !supporting ? kLadderSteps : 1;
       for (int step = 0; step < steps && (step == 0 || f * at * at > kLadderEnd); ++step, at /= 4.0) {
         callback::UserRow tangent;
         tangent.lower = -INFINITY;
@@ -218,7 +232,7 @@ void Approximation::piece_cuts(int r, const double* v, double scale, double eps,
     } else {  // u^2 <= t s with u = sqrt(weight) w, s = alpha y: sqrt(4u^2 + (t - s)^2) <= t + s
       double root = std::sqrt(s.weight), u0 = root * w0, s0 = lr.alpha * v[lr.cone_var];
       double norm = std::hypot(2.0 * u0, t0 - s0), sum = norm + t0 + s0;
-      if (norm == 0.0 || 4.0 * (u0 * u0 - t0 * s0) / sum <= eps) continue;
+      if (norm == 0.0 || (!supporting && 4.0 * (u0 * u0 - t0 * s0) / sum <= eps)) continue;
       auto [dt, ds] = rotated_slopes(u0, t0, s0, norm);
       double dw = 4.0 * u0 * root / norm, dy = lr.alpha * ds;
       if (s.w == lr.cone_var) {
@@ -234,7 +248,8 @@ void Approximation::piece_cuts(int r, const double* v, double scale, double eps,
   }
 }
 
-bool Approximation::centred_row_cut(int r, const double* v, std::vector<callback::UserRow>& out) const {
+bool Approximation::centred_row_cut(int r, const double* v, std::vector<callback::UserRow>& out,
+                                    bool supporting) const {
   const ConvexRow& row = parts_.rows[r];
   const LiftedRow& lr = lifting_.rows[r];
   if (row.source != Source::Objective || !row.centred() || lr.epigraph < 0) return false;
@@ -261,11 +276,12 @@ bool Approximation::centred_row_cut(int r, const double* v, std::vector<callback
   if (std::fabs(whole - pieces) > kWholeRowShare * std::max(pieces, std::fabs(whole)) + known) return false;
   cut.index.push_back(lr.epigraph);
   cut.value.push_back(-1.0);
-  if (at_v > cut.upper) out.push_back(std::move(cut));
+  if (supporting || at_v > cut.upper) out.push_back(std::move(cut));
   return true;
 }
 
-void Approximation::row_cut(int r, const double* v, double scale, std::vector<callback::UserRow>& out) const {
+void Approximation::row_cut(int r, const double* v, double scale, std::vector<callback::UserRow>& out,
+                            bool supporting) const {
   const ConvexRow& row = parts_.rows[r];
   const LiftedRow& lr = lifting_.rows[r];
 
@@ -331,8 +347,8 @@ void Approximation::row_cut(int r, const double* v, double scale, std::vector<ca
   // of 1e3, say) are too large for their sum to be held to the finest
   // tolerance is made in its pieces' columns, which hold what is left of
   // each square.
-  if (solve::rounding_of(terms) > kFinestRowTolerance && centred_row_cut(r, v, out)) return;
-  if (!cut.index.empty() && at_v > cut.upper) out.push_back(std::move(cut));
+  if (solve::rounding_of(terms) > kFinestRowTolerance && centred_row_cut(r, v, out, supporting)) return;
+  if (!cut.index.empty() && (supporting || at_v > cut.upper)) out.push_back(std::move(cut));
 }
 
 double Approximation::largest_slope(int r, const double* v) const {

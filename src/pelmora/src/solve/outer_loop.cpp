@@ -440,6 +440,17 @@ int OuterLoop::solve_continuous(Session& s, const CompiledModel& c, const Option
 void OuterLoop::relaxation_rounds(Session& s, const CompiledModel& c, const Options& options,
                                   const std::vector<int>& objectives) {
   set_relaxed(s.highs, c, true);
+  // Where the loop takes exact steps, the relaxation's optimum comes from
+  // the interior-point solve first, and the cuts through it start the
+  // rounds at it (a rotated cone in dollars left them breaking it by 1e16).
+  if (exact_parts_ && rounds_ == 0) {
+    std::vector<double> optimum = exact_optimum(s, {});
+    if (!optimum.empty()) {
+      std::vector<int> owners;
+      std::vector<callback::UserRow> cuts = approx_->supporting_cuts(optimum.data(), &owners);
+      add_cuts(s, cuts, owners);
+    }
+  }
   Rounds r = lp_rounds(s, c, options, objectives);
   // The MIP runs start in a unit of the relaxation's objective: one far from
   // it would leave the costs below HiGHS's tolerances, and its bounds wrong.

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "pelmora_c.h"
+#include "scip/interior_point.h"
 #include "solve/compiled_model.h"
 #include "solve/evaluate.h"
 #include "solve/highs_c.h"
@@ -34,6 +35,10 @@ constexpr int kIdleRuns = 1;
 // this share of the smallest of the runs' answers before.
 constexpr double kCloser = 0.5;
 
+// Ipopt's iterations in an exact step: a small continuous model converges
+// in tens; one without an interior (a cone at its apex for these integers)
+// ran on for tens of thousands, and LP rounds find its point instead.
+constexpr int kExactStepIterations = 500;
 // MIP runs in a row that go again with rows scaled to their tolerance.
 constexpr int kRescaledRuns = 3;
 
@@ -49,8 +54,62 @@ double run_tolerance(HighsInstance& highs) {
 
 }  // namespace
 
+scip::InteriorPointAnswer OuterLoop::interior_point(Session& s, std::vector<double> fixed) const {
+  scip::InteriorPointCall call;
+  call.fixed = std::move(fixed);
+  call.seconds_left = time_limit_ < 1e100 ? time_limit_ - s.seconds() : INFINITY;
+  call.iteration_limit = kExactStepIterations;
+  call.feasibility_tol = feasibility_tol_;
+  call.objective_tol = approx_->gap_tol();
+  call.parts = exact_parts_.get();
+  return scip::solve_interior_point(s, data_, call);
+}
+
+std::vector<double> OuterLoop::exact_optimum(Session& s, std::vector<double> fixed) const {
+  scip::InteriorPointAnswer a = interior_point(s, std::move(fixed));
+  if (a.status != scip::InteriorPointStatus::Optimal || !a.has_point()) return {};
+  std::vector<double> point = std::move(a.x);
+  point.resize(approx_->columns(), 0.0);
+  approx_->complete(point);
+  return point;
+}
+
+bool OuterLoop::exact_point(Session& s, LevelOutcome& level, const std::vector<double>& v) {
+  exact_x_.clear();
+  if (!exact_parts_) return false;
+  std::vector<double> fixed(data_.vars.size(), NAN);
+  for (int j = 0; j < data_.vars.size(); ++j) {
+    char type = data_.vars.type[j];
+    bool off = std::fabs(v[j]) <= approx_->feasibility_tol();
+    if (type == 'B' || type == 'I' || (type == 'N' && !off)) fixed[j] = std::nearbyint(v[j]);
+    else if ((type == 'S' || type == 'N') && off) fixed[j] = 0.0;
+  }
+  scip::InteriorPointAnswer a = interior_point(s, std::move(fixed));
+  if (!a.has_point()) return false;
+  // A point not proved the best for its integers is a solution all the
+  // same; the LP rounds then look for a better one.
+  bool optimal = a.status == scip::InteriorPointStatus::Optimal;
+  if (optimal) exact_x_ = a.x;
+  std::vector<double> point = std::move(a.x);
+  point.resize(approx_->columns(), 0.0);
+  approx_->complete(point);
+  offer(s, level, std::move(point));
+  return optimal;
+}
+
+std::vector<callback::UserRow> OuterLoop::exact_cuts(std::vector<int>& owners) const {
+  if (exact_x_.empty()) return {};
+  std::vector<double> point = exact_x_;
+  point.resize(approx_->columns(), 0.0);
+  approx_->complete(point);
+  return approx_->supporting_cuts(point.data(), &owners);
+}
+
 void OuterLoop::fixed_integer_point(Session& s, const CompiledModel& c, const Options& options, LevelOutcome& level,
                                     const std::vector<double>& v) {
+  // The continuous rest solved exactly for the answer's integers, where the
+  // interior-point solve takes the model; else by LP rounds.
+  if (exact_point(s, level, v)) return;
   std::vector<int> fixed;
   std::vector<double> lower, upper;
   for (int j = 0; j < c.num_col; ++j) {
@@ -92,6 +151,16 @@ void OuterLoop::fixed_integer_point(Session& s, const CompiledModel& c, const Op
   // A point whose norms cannot be settled is no solution here: the MIP's
   // answers tell (after_mip_run).
   if (r.verdict == Verdict::Converged) offer(s, level, std::move(r.point));
+}
+
+void OuterLoop::add_exact_cuts(std::vector<callback::UserRow>& cuts, std::vector<int>& owners) const {
+  std::vector<int> own;
+  std::vector<callback::UserRow> more = exact_cuts(own);
+  owners.resize(cuts.size(), -1);
+  for (size_t k = 0; k < more.size(); ++k) {
+    cuts.push_back(std::move(more[k]));
+    owners.push_back(own[k]);
+  }
 }
 
 bool OuterLoop::offer(Session& s, LevelOutcome& level, std::vector<double> point) {
@@ -287,6 +356,7 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
       owners.clear();
       cuts = approx_->cuts(v.data(), strictness, &owners);
     }
+    add_exact_cuts(cuts, owners);
     int status = 0;
     if (limit_reached(s, why, status)) return end_with_best(Verdict::Limit, why, status);
     add_cuts(s, cuts, owners);
@@ -350,6 +420,7 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
     owners.clear();
     cuts = approx_->cuts(v.data(), strictness, &owners);
   }
+  add_exact_cuts(cuts, owners);
   if (cuts.empty() && !lazy)
     return end_with_best(Verdict::Limit, "no cut moves the bound within the gap of the best solution");
   int status = 0;
