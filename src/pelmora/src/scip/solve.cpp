@@ -147,6 +147,10 @@ bool bound_passes(const ModelData& d, const ParamValues& p, const ScipPoint& bes
   return d.sense * (bound - best.level) > room;
 }
 
+// A start whose objective lies within this factor of the bound's size of
+// the bound proved is near the optimum.
+constexpr double kNearStart = 1e3;
+
 // `counted_before`: solutions the loop counted that SCIP does not count itself.
 Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Reformulation& r, const ScipCall& call,
                 double objective_size, bool finest, double seconds_left, UserCallbacks& callbacks,
@@ -343,15 +347,22 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
     callbacks.go_on_from(std::move(counted), host.best_counted());
   }
   auto left = [&] { return call.seconds_left - (host.seconds() - began); };
-  // A start near the optimum tells the size of the objective there.
+  // A start near the optimum tells the size of the objective there; one
+  // whose objective is far beyond the bound proved (a point of the loop's
+  // far out along a direction its runs had not bounded yet) tells nothing:
+  // the objective in a unit of its size would leave the squares' weights
+  // below SCIP's tolerances.
   double size = NAN;
   bool single = d.objectives.size() == 1;
   if (single && !call.starts.empty() && call.starts.back().size() >= static_cast<size_t>(d.vars.size())) {
+    const std::vector<double>& start = call.starts.back();
     std::vector<double> cost = d.vars.obj;
     double constant = d.obj_constant;
     Centring centring = centre_squares(d, d.vars.obj, 1.0);
     leave_to_squares(centring, cost, constant);
-    size = handed_size(d, centring, 1.0, cost, constant, call.starts.back().data());
+    double value = solve::objective_value(d, start.data(), 0);
+    if (std::isfinite(call.proved_bound) && std::fabs(value - call.proved_bound) <= kNearStart * std::max(1.0, std::fabs(call.proved_bound)))
+      size = handed_size(d, centring, 1.0, cost, constant, start.data());
   }
   Attempt a = attempt(host, d, r, call, size, false, left(), callbacks, counted_before);
   // An objective known only to SCIP's tolerance in a unit far above its

@@ -84,17 +84,14 @@ bool OuterLoop::exact_point(Session& s, LevelOutcome& level, const std::vector<d
     if (type == 'B' || type == 'I' || (type == 'N' && !off)) fixed[j] = std::nearbyint(v[j]);
     else if ((type == 'S' || type == 'N') && off) fixed[j] = 0.0;
   }
-  scip::InteriorPointAnswer a = interior_point(s, std::move(fixed));
-  if (!a.has_point()) return false;
-  // A point not proved the best for its integers is a solution all the
-  // same; the LP rounds then look for a better one.
-  bool optimal = a.status == scip::InteriorPointStatus::Optimal;
-  if (optimal) exact_x_ = a.x;
-  std::vector<double> point = std::move(a.x);
-  point.resize(approx_->columns(), 0.0);
-  approx_->complete(point);
+  // Only an optimum is taken: a point Ipopt stopped at short of one (on a
+  // model without an interior for these integers) may lie far from the
+  // best, and LP rounds find that instead.
+  std::vector<double> point = exact_optimum(s, std::move(fixed));
+  if (point.empty()) return false;
+  exact_x_.assign(point.begin(), point.begin() + data_.vars.size());
   offer(s, level, std::move(point));
-  return optimal;
+  return true;
 }
 
 std::vector<callback::UserRow> OuterLoop::exact_cuts(std::vector<int>& owners) const {
