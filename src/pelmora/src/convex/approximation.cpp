@@ -110,7 +110,26 @@ double Approximation::row_violation(int r, const double* v) const {
 }
 
 double Approximation::objective_rounding(const double* x) const {
-  return kTermsRounding * solve::objective_terms(data_, x);
+  double terms = solve::objective_terms(data_, x);
+  int r = parts_.objective_row;
+  if (r >= 0 && parts_.rows[r].centred()) {
+    // The objective as the loop holds it, its squares measured from their
+    // centres beside its linear costs: at a point far out along a direction
+    // no square sees (free integers of a fit whose rows leave some out, at
+    // 1e6) the terms of its expanded form are 1e14 and cancel, and would
+    // pass any gap as rounding.
+    const ConvexRow& row = parts_.rows[r];
+    const solve::SquareTerms& sq = row.squares;
+    double held = 0.0;
+    for (int k = 0; k < sq.size(); ++k) {
+      double u = -row.shift[k];
+      for (size_t p = sq.entries.begin(k); p < sq.entries.end(k); ++p) u += sq.coef[p] * x[sq.col[p]];
+      held += sq.weight[k] * u * u;
+    }
+    for (int j = 0; j < data_.vars.size(); ++j) held += std::fabs(data_.vars.obj[j] * x[j]);
+    terms = std::min(terms, held);
+  }
+  return kTermsRounding * terms;
 }
 
 double Approximation::objective_tolerance(const double* v, double value) const {

@@ -32,6 +32,8 @@ constexpr int kStallRounds = 3;
 // model hold rows and reduced costs to kUnitsApartTolerance.
 constexpr double kUnitsApart = 1e-4;
 constexpr double kUnitsApartTolerance = 1e-9;
+// A share of the size of its terms that a sum along a ray is known to.
+constexpr double kRayShare = 1e-9;
 
 std::string short_number(double v) {
   char text[32];
@@ -367,6 +369,14 @@ OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const
       ++rounds_;
       log_round(s, cuts.size(), INFINITY, c.sense > 0 ? -INFINITY : INFINITY);
       if (cuts.empty()) {
+        // A ray along which the model's own objective does not fall (a fit's
+        // direction its rows leave out, where the relaxation's costs fall by
+        // their rounding alone) proves nothing: no cut can stop it either.
+        if (!objective_falls_along(ray)) {
+          out.verdict = Verdict::Limit;
+          out.why = "the relaxation runs off along a direction along which the objective does not fall";
+          return out;
+        }
         out.verdict = Verdict::Unbounded;
         out.ray_uncut = true;
         return out;
@@ -463,6 +473,26 @@ void OuterLoop::relaxation_rounds(Session& s, const CompiledModel& c, const Opti
   if (r.ray_uncut) ray_uncut_ = true;
   set_relaxed(s.highs, c, false);
   s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
+}
+
+bool OuterLoop::objective_falls_along(const std::vector<double>& ray) const {
+  // Along d the objective c'x + x'Qx changes by (c + 2Qx)'d t + d'Qd t^2:
+  // it falls without end where d'Qd is nothing beside the size of its terms
+  // (Qd = 0 for a convex Q) and c'd is below 0 by more than the rounding of
+  // its terms.
+  const Columns& v = data_.vars;
+  double slope = 0.0, slope_terms = 0.0, curvature = 0.0, curvature_terms = 0.0;
+  for (int j = 0; j < v.size() && j < static_cast<int>(ray.size()); ++j) {
+    slope += v.obj[j] * ray[j];
+    slope_terms += std::fabs(v.obj[j] * ray[j]);
+  }
+  for (size_t t = 0; t < data_.qobj_val.size(); ++t) {
+    double term = data_.qobj_val[t] * ray[data_.qobj_row[t]] * ray[data_.qobj_col[t]];
+    curvature += term;
+    curvature_terms += std::fabs(term);
+  }
+  double sense = data_.sense;
+  return sense * curvature <= kRayShare * curvature_terms && sense * slope < -kRayShare * slope_terms;
 }
 
 double OuterLoop::rounded_objective(const std::vector<double>& v) const {

@@ -206,6 +206,9 @@ class OuterLoop {
   // cannot be settled (-1: all are).
   int settle_norms(std::vector<double>& v) const;
 
+  // Whether the model's objective falls without end along `ray` (all
+  // compiled columns; its model columns count).
+  bool objective_falls_along(const std::vector<double>& ray) const;
   // The objective at v (all compiled columns) with its integer columns
   // rounded (NAN: not finite): the size of the solutions to come.
   double rounded_objective(const std::vector<double>& v) const;

@@ -310,7 +310,13 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
     // The MIP runs' rays are of the cuts so far, not of the model: without
     // a ray that no cut stops (a strictly convex objective has none), they
     // prove nothing, and the loop stops short.
-    if (ray_uncut_) return end_with_best(Verdict::Unbounded, "");
+    if (ray_uncut_) {
+      // A point of the model that the run found proves it unbounded with
+      // the ray; without one it is infeasible or unbounded.
+      std::vector<double> point;
+      if (feasible_solution(s.highs, c.num_col, point) && approx_->keeps(point.data())) offer(s, level, point);
+      return end_with_best(Verdict::Unbounded, "");
+    }
     return end_with_best(Verdict::Limit, "HiGHS kept answering its MIP runs unbounded where the cuts bound the "
                                          "relaxation");
   }
