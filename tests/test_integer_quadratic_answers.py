@@ -147,21 +147,6 @@ def impact_lots(m, seed, n=4, most=4):
     return best
 
 
-# SCIP's second run at 1e-9 (seed 10), in numerical trouble, proved a bound
-# 12 % below its first run's optimum and answered OPTIMAL there; elsewhere
-# SCIP's points broke s^2 <= x beyond 1e-12 of x and were answered
-# SUBOPTIMAL, a hair above the optimum.
-@pytest.mark.parametrize("seed", [4, 10, 17])
-def test_market_impact_in_round_lots(make, seed):
-    m = make()
-    optimum = impact_lots(m, seed)
-    m.optimize()
-    assert m.Status == PMR.OPTIMAL
-    assert abs(m.ObjVal - optimum) <= m.Params.MIPGap * optimum
-    assert m.ObjBound >= optimum * (1 - 1e-9)
-    assert breaches(m) == []
-
-
 def factor_portfolio(m, seed, wealth=1e6, n=4):
     """min lambda (|B'x|^2 + x'Dx) - mu'x over dollars x with at most 3 of 4
     assets held, each between a floor and a cap set by binaries, the rows
@@ -191,17 +176,25 @@ def factor_portfolio(m, seed, wealth=1e6, n=4):
     return best
 
 
-# HiGHS's MIP run answered these OPTIMAL 1e-5 to 170 % above the optimum,
-# a bound past it, its answer checked 16 to 820 times beyond its tolerance
-# (seed 500: within it).
-@pytest.mark.parametrize("seed", [250, 460, 500])
-def test_portfolio_with_rows_in_units_far_apart(make, seed):
+# Market impact in round lots: SCIP's second run at 1e-9 (seed 10), in
+# numerical trouble, proved a bound 12 % below its first run's optimum and
+# answered OPTIMAL there; elsewhere SCIP's points broke s^2 <= x beyond
+# 1e-12 of x and were answered SUBOPTIMAL, a hair above the optimum.
+# Portfolios: HiGHS's MIP run answered them OPTIMAL 1e-5 to 170 % above the
+# optimum with a bound past it, its answer checked 16 to 820 times beyond
+# its tolerance (seed 500: within it).
+@pytest.mark.parametrize("build, seed", [
+    (impact_lots, 4), (impact_lots, 10), (impact_lots, 17),
+    (factor_portfolio, 250), (factor_portfolio, 460), (factor_portfolio, 500),
+])
+def test_answered_at_the_optimum_with_a_bound_that_holds(make, build, seed):
     m = make()
-    optimum = factor_portfolio(m, seed)
+    optimum = build(m, seed)
     m.optimize()
     assert m.Status == PMR.OPTIMAL
     assert abs(m.ObjVal - optimum) <= m.Params.MIPGap * abs(optimum)
-    assert m.ObjBound <= optimum + 1e-9 * abs(optimum)
+    assert m.ModelSense * (m.ObjBound - optimum) <= 1e-9 * abs(optimum)
+    assert breaches(m) == []
 
 
 def switched_cone(m, scale):
