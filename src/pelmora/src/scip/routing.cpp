@@ -169,7 +169,7 @@ bool interior_point_first(const ModelData& d, const ParamValues& p, bool integer
   return convex::needs_approximation(d, false);
 }
 
-bool loop_left_open(const solve::LevelOutcome& last, int status, bool integer, std::string& why) {
+bool loop_left_open(const solve::LevelOutcome& last, int status, std::string& why) {
   const solve::ApproximationOutcome& a = last.approximation;
   if (!a.used) return false;
   switch (a.verdict) {

@@ -251,7 +251,7 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   // Where the loop (or a step of its pool search) proved no answer, SCIP
   // solves the model from its best point in the time left.
   std::string why;
-  if (scip::loop_left_open(last, results->status, c.is_mip(), why)) {
+  if (scip::loop_left_open(last, results->status, why)) {
     keep_better_point(s, results, found);
     if (auto handed = hand_over(s, seconds_left(start, run, began), last, *results, why)) {
       keep_better_point(s, handed, found);
