@@ -92,7 +92,11 @@ def clarabel_problem(cm):
     for part in cm.parts:
         L = part.L
         k = L.shape[0]
-        if part.kind == "ball":
+        if part.kind == "ball" and not part.a.any():
+            # |L x| <= sqrt(b)
+            add(sp.vstack([sp.csr_matrix((1, n)), -L]), np.concatenate([[np.sqrt(part.b)], np.zeros(k)]),
+                clarabel.SecondOrderConeT(k + 1))
+        elif part.kind == "ball":
             # x'Wx <= u v with u = b - a'x, v = 1: (u + v, u - v, 2 L x) in the cone.
             a = sp.csr_matrix(part.a[None, :])
             add(sp.vstack([a, a, -2 * L]), np.concatenate([[part.b + 1, part.b - 1], np.zeros(k)]),

@@ -77,15 +77,14 @@ def cones(n, seed, dense):
     (negative entries off the diagonal) or diagonal."""
     rng = np.random.default_rng(seed)
     if dense:
-        W = _definite(n, rng)
-        L = np.linalg.cholesky(W).T
+        W = sp.csr_matrix(_definite(n, rng))
+        L = sp.csr_matrix(np.linalg.cholesky(W.toarray()).T)
     else:
-        W = np.diag(rng.uniform(0.5, 2.0, n))
-        L = np.sqrt(W)
-    cols = n + 1
+        w = rng.uniform(0.5, 2.0, n)
+        W, L = sp.diags(w).tocsr(), sp.diags(np.sqrt(w)).tocsr()
     c = np.concatenate([0.1 * rng.normal(size=n), [1.0]])
-    Lfull = sp.hstack([sp.csr_matrix(L), sp.csr_matrix((n, 1))]).tocsr()
-    Wfull = sp.block_diag([sp.csr_matrix(W), sp.csr_matrix((1, 1))]).tocsr()
+    Lfull = sp.hstack([L, sp.csr_matrix((n, 1))]).tocsr()
+    Wfull = sp.block_diag([W, sp.csr_matrix((1, 1))]).tocsr()
     A = sp.csr_matrix(np.concatenate([np.ones(n), [0.0]])[None, :])
     lb = np.concatenate([-10 * np.ones(n), [0.0]])
     ub = np.concatenate([10 * np.ones(n), [np.inf]])
@@ -138,8 +137,8 @@ def robust_lp(n, seed, rows=None):
     m = rows or max(2, n // 10)
     cols = n + m
     c = np.concatenate([-rng.uniform(0.5, 1.5, n), np.zeros(m)])
-    Ablock = rng.uniform(0.0, 1.0, size=(m, n)) * (rng.uniform(size=(m, n)) < min(1.0, 20.0 / n))
-    A = sp.hstack([sp.csr_matrix(Ablock), sp.eye(m)]).tocsr()
+    Ablock = sp.random(m, n, density=min(1.0, 20.0 / n), random_state=seed, format="csr")
+    A = sp.hstack([Ablock, sp.eye(m)]).tocsr()
     hi = np.full(m, float(n) / 4)
     lb = np.zeros(cols)
     ub = np.concatenate([10 * np.ones(n), np.inf * np.ones(m)])

@@ -1,7 +1,8 @@
 """terminate() from a callback at any moment of a solve ends it INTERRUPTED,
 also where HiGHS no longer looks for a stop: at the MIP progress line or
 the log lines after its search has ended, in a run that a warm start
-finishes at once, at a concurrent method's or a cutting-plane loop's end."""
+finishes at once, at a concurrent method's, a cutting-plane loop's or an
+interior-point solve's end."""
 import random
 
 import pytest
@@ -40,8 +41,13 @@ def two_objectives(m):
     m.setObjectiveN(pm.quicksum(x.values()), 1, priority=0)
 
 
-def quadratic_constraint(m):  # solved by cutting planes
+def quadratic_constraint(m):  # solved by the interior-point solve
     x = knapsack(m, PMR.CONTINUOUS)
+    m.addQConstr(pm.quicksum(v * v for v in x.values()) <= 4)
+
+
+def quadratic_constraint_and_integers(m):  # solved by cutting planes
+    x = knapsack(m, PMR.BINARY)
     m.addQConstr(pm.quicksum(v * v for v in x.values()) <= 4)
 
 
@@ -66,10 +72,13 @@ def stopped_at(build, call, output=1):
     return status, len(calls)
 
 
-@pytest.mark.parametrize("build", [lp, concurrent_lp, mip, two_objectives, quadratic_constraint])
+@pytest.mark.parametrize("build", [lp, concurrent_lp, mip, two_objectives, quadratic_constraint,
+                                   quadratic_constraint_and_integers])
 def test_terminate_at_the_last_calls_of_a_solve_again(build, capsys):
     _, calls = stopped_at(build, 0)
-    assert calls > 5
+    # The interior-point solve logs a line before and after Ipopt's run, and
+    # is polled between its iterations.
+    assert calls >= (3 if build is quadratic_constraint else 6)
     for call in range(max(1, calls - 12), calls + 1):
         status, made = stopped_at(build, call)
         # (A run may make fewer periodic calls: then terminate() never came.)

@@ -3,7 +3,6 @@ constraints) and integer quadratic models solved by cutting planes on HiGHS,
 checked against answers found independently: closed forms, scipy, and brute
 force over the integers."""
 import itertools
-import re
 
 import numpy as np
 import pytest
@@ -12,8 +11,6 @@ from scipy.optimize import minimize
 import rivovivir as pm
 from rivovivir import PMR
 from solve_helpers import make  # noqa: F401 (fixture)
-
-ROUND_LINE = re.compile(r"Round (\d+): (\d+) cuts, largest violation (\S+), bound (\S+)$")
 
 # A portfolio of four assets: expected returns and covariance.
 MU = np.array([1.0, 1.5, 1.2, 0.8])

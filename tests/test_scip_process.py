@@ -126,8 +126,19 @@ def test_children_forked_while_threads_solve_with_scip_end_their_solves(tmp_path
     # start nothing that takes a lock a thread the child lacks may hold
     # (Ipopt's MUMPS mutex in SCIP's NLP heuristics hung about one child in
     # twenty).
-    out = run("import numpy as np\n", SEMI_MODEL, FORKED_SOLVES, """
-    import random, threading
+    out = run("import numpy as np\n", SEMI_MODEL, FORKED_SOLVES, CHURNED_FORKS, """
+    churned_forks(200, 5, 20)
+    """, cwd=tmp_path)
+    assert out.splitlines()[0] == "children 200 failed: []"
+
+
+# Three threads solving semi_model() all along, and `count` children forked
+# at random moments (seeded), each solving it: prints how many, and the
+# failures after `seconds`.
+CHURNED_FORKS = """
+import random, threading
+
+def churned_forks(count, seed, seconds):
     reference = semi_model()
     reference.optimize()
     value = reference.ObjVal
@@ -138,14 +149,13 @@ def test_children_forked_while_threads_solve_with_scip_end_their_solves(tmp_path
 
     for _ in range(3):
         threading.Thread(target=churn, daemon=True).start()
-    rng = random.Random(5)
+    rng = random.Random(seed)
     children = []
-    for _ in range(200):
+    for _ in range(count):
         time.sleep(rng.uniform(0, 0.02))
         children.append(forked_solve(value))
-    print("children", len(children), "failed:", failures(children, 20))
-    """, cwd=tmp_path)
-    assert out.splitlines()[0] == "children 200 failed: []"
+    print("children", len(children), "failed:", failures(children, seconds))
+"""
 
 
 # SCIP's NLP heuristics take a number for each thread they run on, from a

@@ -90,7 +90,11 @@ void read_duals(const ModelData& d, const NlpProblem& p, const NlpRun& run, Inte
   // The parts begin with the quadratic constraints, in their order.
   for (int i = 0; i < d.qconstrs.size() && i < static_cast<int>(p.part_at.size()); ++i) {
     int c = p.part_at[i];
-    if (c >= 0) a.qconstr_duals[i] = rate * run.constraint_duals[c] * p.factor[c];
+    if (c < 0) continue;
+    // A rotated cone over z was handed divided by z: its multiplier over z.
+    int divisor = p.constraints[c].terms.divisor;
+    double over = divisor >= 0 ? run.primal[divisor] : 1.0;
+    if (over > 0.0) a.qconstr_duals[i] = rate * run.constraint_duals[c] * p.factor[c] / over;
   }
   a.reduced_costs.assign(d.vars.size(), 0.0);
   if (run.lower_duals.empty()) return;
@@ -176,15 +180,22 @@ InteriorPointAnswer solve_once(solve::Session& host, const ModelData& d, const I
   }
   if (all_fixed) return fixed_point(d, *parts, call, std::move(point));
 
+  double began = host.seconds();
   Units u = interior_point_units(d);
-  NlpProblem p = state_problem(d, *parts, u, call.fixed, call.feasibility_tol);
+  NlpProblem p = state_problem(d, *parts, u, call.fixed, call.feasibility_tol, true);
   host.message(cat("Interior-point solve (Ipopt, through SCIP): ", p.columns(), " columns, ", p.constraints.size(),
                    " constraints\n"));
   NlpRun run;
   int stop = 0;  // 1: terminate or Ctrl-C
   try {
+    // Terminate, Ctrl-C, TimeLimit and the POLLING callback are heeded as
+    // between the slices of a QP solver's run.
+    if (!host.begin_run_apart(solve::RunLimits(), {0})) {
+      a.status = IpmStatus::Interrupted;
+      return a;
+    }
     ScipSession s(host, true);
-    s.poll_at_log_lines(call.log);
+    s.poll_at_log_lines(call.log, [&host] { return host.stop_between_slices(); });
     // An interrupt is taken from the stage of a problem on.
     s.check(s.api.SCIPcreateProbBasic(s.get(), "pelmora"), "SCIPcreateProbBasic");
     NlpParam param;
@@ -195,9 +206,26 @@ InteriorPointAnswer solve_once(solve::Session& host, const ModelData& d, const I
     param.iteration_limit = call.iteration_limit;
     param.verbosity = 2;  // a line per iteration: each asks whether to stop
     run = run_ipopt(s, p, param);
-    if (s.stop_reason() == solve::StopReason::Terminate || s.stop_reason() == solve::StopReason::Signal) stop = 1;
+    if (host.stop_everything()) stop = 1;
+    // Rotated cones go first in their perspective form; where Ipopt does not
+    // converge so (z near 0 at the optimum leaves it ill-conditioned), once
+    // more as products, in the time left.
+    bool converged = run.solution_status <= kNlpSolLocalOptimum && run.termination == kNlpTermOkay;
+    if (!converged && !stop && run.termination != kNlpTermTimeLimit && p.perspective) {
+      int first = run.iterations;
+      p = state_problem(d, *parts, u, call.fixed, call.feasibility_tol, false);
+      param.time_limit = std::clamp(call.seconds_left - (host.seconds() - began), 0.0, 1e20);
+      run = run_ipopt(s, p, param);
+      run.iterations += first;
+      if (host.stop_everything()) stop = 1;
+    }
   } catch (const ScipFailure& f) {
     a.status = IpmStatus::Failed;
+    a.why = f.message();
+    return a;
+  } catch (const Failure& f) {
+    if (f.code() != PMR_ERROR_NOT_SUPPORTED) throw;
+    a.status = IpmStatus::NotRun;  // libscip not found: the loop solves the model
     a.why = f.message();
     return a;
   }

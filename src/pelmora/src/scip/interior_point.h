@@ -76,9 +76,9 @@ struct InteriorPointAnswer {
 // Solves the continuous model `d` (its objective, rows, bounds, quadratic
 // constraints and norm 2 general constraints; other general constraints
 // and SOS are not part of it) with `call.fixed` held, on host's thread:
-// host's log, terminate, Ctrl-C and memory watch. Fails (Failure) only for
-// a model that is not convex (PMR_ERROR_Q_NOT_PSD, as the loop does), and
-// where libscip cannot be loaded.
+// host's log, terminate, Ctrl-C, TimeLimit and POLLING callback. Fails
+// (Failure) only for a model that is not convex (PMR_ERROR_Q_NOT_PSD, as
+// the loop does); where libscip cannot be loaded, the answer is NotRun.
 InteriorPointAnswer solve_interior_point(solve::Session& host, const ModelData& d, const InteriorPointCall& call);
 
 }  // namespace pelmora::scip

@@ -34,8 +34,9 @@ double side(double v) {
 // Builds the problem's constraints and variables part by part.
 class Statement {
  public:
-  Statement(const ModelData& d, const Units& u, const std::vector<double>& fixed, double feasibility_tol)
-      : d_(d), u_(u), feasibility_tol_(feasibility_tol) {
+  Statement(const ModelData& d, const Units& u, const std::vector<double>& fixed, double feasibility_tol,
+            bool perspective)
+      : d_(d), u_(u), feasibility_tol_(feasibility_tol), perspective_(perspective) {
     int n = d.vars.size();
     p_.lb.resize(n);
     p_.ub.resize(n);
@@ -48,11 +49,44 @@ class Statement {
     }
   }
 
-  void linear_rows() {
+  // With columns fixed (the integers of a model, say), a row left with one
+  // free column bounds it instead: x <= u z at z = 0 is x's bound 0, which
+  // beside its bound x >= 0 leaves Ipopt no interior (it stopped on
+  // numerical trouble there). Returns whether row i went into a bound.
+  bool into_bound(int i, const std::vector<double>& fixed) {
+    const Rows& r = d_.rows;
+    int free = -1;
+    double a = 0.0, rest = 0.0;
+    for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) {
+      int j = r.col[e];
+      if (!std::isnan(fixed[j])) {
+        rest += r.val[e] * fixed[j];
+      } else if (free < 0 || free == j) {
+        free = j;
+        a += r.val[e];
+      } else {
+        return false;
+      }
+    }
+    if (free < 0 || a == 0.0) return false;
+    double unit = p_.unit[free];
+    double lo = r.lo[i] > -PMR_INFINITY ? (r.lo[i] - rest) / a : -INFINITY;
+    double hi = r.hi[i] < PMR_INFINITY ? (r.hi[i] - rest) / a : INFINITY;
+    if (a < 0.0) std::swap(lo, hi);
+    double lb = std::isfinite(lo) ? std::max(p_.lb[free], lo / unit) : p_.lb[free];
+    double ub = std::isfinite(hi) ? std::min(p_.ub[free], hi / unit) : p_.ub[free];
+    if (lb > ub) return false;  // crossed: the row stays a row, for Ipopt to judge
+    p_.lb[free] = lb;
+    p_.ub[free] = ub;
+    return true;
+  }
+
+  void linear_rows(const std::vector<double>& fixed) {
     const Rows& r = d_.rows;
     p_.row_at.assign(r.size(), -1);
     for (int i = 0; i < r.size(); ++i) {
       if (r.offsets.size(i) == 0) continue;
+      if (!fixed.empty() && into_bound(i, fixed)) continue;
       NlpConstraint c;
       std::map<int, double> merged;
       for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) merged[r.col[e]] += r.val[e] * p_.unit[r.col[e]];
@@ -78,7 +112,18 @@ class Statement {
     c.lhs = -kNlpInfinity;
     c.rhs = row.rhs;
     if (row.equality) c.lhs = row.rhs;
-    if (row.shape != convex::Shape::Quadratic) {
+    if (perspective_ && row.shape == convex::Shape::RotatedCone && c.terms.squares.size() <= kFewSquares) {
+      p_.perspective = true;
+      // (sum w v^2 + constant) / z - scale y <= 0, y, z >= 0: convex where
+      // z > 0, as Ipopt's iterates keep it (in the form sum w v^2 - scale y
+      // z, not convex, Ipopt took 655 iterations on 100 such cones).
+      c.terms.divisor = row.z;
+      c.terms.constant = row.constant;
+      c.index.push_back(row.y);
+      c.value.push_back(-row.scale * p_.unit[row.y] * p_.unit[row.z]);
+      c.rhs = 0.0;
+      for (int v : {row.y, row.z}) p_.lb[v] = std::max(p_.lb[v], 0.0);
+    } else if (row.shape != convex::Shape::Quadratic) {
       // sum w v^2 + constant - scale y^2 <= 0 (y z for a rotated cone), y, z >= 0.
       int z = row.shape == convex::Shape::RotatedCone ? row.z : row.y;
       c.terms.y = row.y;
@@ -175,6 +220,7 @@ class Statement {
     for (double& v : c.value) v *= f;
     for (auto& sq : c.terms.squares) sq.second *= f;
     c.terms.cross *= f;
+    c.terms.constant *= f;
     if (std::fabs(c.lhs) < kNlpInfinity) c.lhs *= f;
     if (std::fabs(c.rhs) < kNlpInfinity) c.rhs *= f;
     p_.constraints.push_back(std::move(c));
@@ -231,15 +277,16 @@ class Statement {
   const ModelData& d_;
   const Units& u_;
   double feasibility_tol_;
+  bool perspective_;
   NlpProblem p_;
 };
 
 }  // namespace
 
 NlpProblem state_problem(const ModelData& d, const convex::ConvexParts& parts, const Units& u,
-                         const std::vector<double>& fixed, double feasibility_tol) {
-  Statement s(d, u, fixed, feasibility_tol);
-  s.linear_rows();
+                         const std::vector<double>& fixed, double feasibility_tol, bool perspective) {
+  Statement s(d, u, fixed, feasibility_tol, perspective);
+  s.linear_rows(fixed);
   std::vector<int> at(parts.rows.size(), -1);
   for (int r = 0; r < static_cast<int>(parts.rows.size()); ++r)
     if (r != parts.objective_row) at[r] = s.part(parts.rows[r]);

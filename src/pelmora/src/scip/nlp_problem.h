@@ -14,11 +14,15 @@
 namespace pelmora::scip {
 
 // The nonlinear part of a constraint or of the objective:
-// sum coef * v^2 over `squares`, plus `cross` * y * z (y == z: a square).
+// sum coef * v^2 over `squares`, plus `cross` * y * z (y == z: a square);
+// with a `divisor`, (sum coef * v^2 + constant) / divisor instead (the
+// perspective of a rotated cone, convex where the divisor is positive).
 struct NlpTerms {
   std::vector<std::pair<int, double>> squares;  // (variable, coefficient)
   int y = -1, z = -1;
   double cross = 0.0;
+  int divisor = -1;
+  double constant = 0.0;
   bool empty() const { return squares.empty() && y < 0; }
 };
 
@@ -50,14 +54,16 @@ struct NlpProblem {
   std::vector<double> factor;
   std::vector<int> row_at;   // per linear row of the model, its constraint (-1: none, an empty row)
   std::vector<int> part_at;  // per convex part, its constraint (-1: the objective)
+  bool perspective = false;  // a rotated cone went in its perspective form
   int columns() const { return static_cast<int>(lb.size()); }
 };
 
 // States `d` with its convex parts `parts` (an objective epigraph among
 // them, if any, becomes the objective's squares) in units `u`, `fixed`
 // (per model column, NAN: free; empty: none) held as bounds; the model
-// holds its answer to `feasibility_tol`.
+// holds its answer to `feasibility_tol`. With `perspective`, rotated cones
+// of few squares go in their perspective form (NlpTerms), else as products.
 NlpProblem state_problem(const ModelData& d, const convex::ConvexParts& parts, const Units& u,
-                         const std::vector<double>& fixed, double feasibility_tol);
+                         const std::vector<double>& fixed, double feasibility_tol, bool perspective);
 
 }  // namespace pelmora::scip

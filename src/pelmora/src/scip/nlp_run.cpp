@@ -96,9 +96,10 @@ class HeldExpressions {
     }
     Expr* sum = nullptr;
     s_.check(s_.api.SCIPcreateExprSum(s_.get(), &sum, static_cast<int>(children.size()), children.data(),
-                                      coefficients.data(), 0.0, nullptr, nullptr),
+                                      coefficients.data(), t.constant, nullptr, nullptr),
              "SCIPcreateExprSum");
-    return keep(sum);
+    keep(sum);
+    return t.divisor >= 0 ? product(sum, power(variable(t.divisor), -1.0)) : sum;
   }
 
  private:

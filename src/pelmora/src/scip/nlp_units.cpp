@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "pelmora_c.h"
 #include "reformulate/reformulation.h"
@@ -21,6 +22,27 @@ double bound_size(double lb, double ub) {
 }
 
 bool told(double size) { return size > 0.0 && std::isfinite(size); }
+
+// The columns of quadratic constraint i that `sizes` leaves at 0, with
+// their squares' coefficients, where each has a square of the constraint's
+// sign (a ball's, or an ellipsoid's: the products among them are left
+// out) and no linear term: none otherwise.
+std::vector<std::pair<int, double>> only_squared(const QuadRows& q, int i, const std::vector<double>& sizes) {
+  double sign = q.sense[i] == '>' ? -1.0 : 1.0;
+  for (size_t e = q.lin.begin(i); e < q.lin.end(i); ++e)
+    if (sizes[q.lin_col[e]] == 0.0 && q.lin_val[e] != 0.0) return {};
+  std::vector<std::pair<int, double>> out;
+  std::vector<int> unknown;
+  for (size_t e = q.quad.begin(i); e < q.quad.end(i); ++e) {
+    int a = q.qrow[e], b = q.qcol[e];
+    for (int j : {a, b})
+      if (sizes[j] == 0.0) unknown.push_back(j);
+    if (a == b && sizes[a] == 0.0 && sign * q.qval[e] > 0.0) out.push_back({a, sign * q.qval[e]});
+  }
+  for (int j : unknown)
+    if (std::none_of(out.begin(), out.end(), [j](const std::pair<int, double>& o) { return o.first == j; })) return {};
+  return out;
+}
 
 // Sizes from the quadratic constraints, for the columns that `sizes` leaves
 // at 0: where a constraint holds one such column alone (its other terms
@@ -52,6 +74,12 @@ void reach_through_quadratics(const ModelData& d, std::vector<double>& sizes) {
         else if (a == b) square = std::max(square, v);
         else if (ua && ub) several = true;
         else product = std::max(product, v * (ua ? sizes[b] : sizes[a]));
+      }
+      if (several && total > 0.0) {
+        // A ball: unknown columns in squares alone, each within the root
+        // of the side and the known terms over its square's coefficient.
+        for (const auto& [j, v] : only_squared(q, i, sizes)) found[j] = std::max(found[j], std::sqrt(total / v));
+        continue;
       }
       if (several || alone < 0 || !(total > 0.0)) continue;
       double size = 0.0;
@@ -91,8 +119,13 @@ Units interior_point_units(const ModelData& d) {
   reach_through_quadratics(d, sizes);
   for (int j = 0; j < n; ++j)
     if (before[j] == 0.0 && sizes[j] > 0.0) u.column[j] = power_unit(sizes[j]);
-  // Ipopt's objective about 1 in size (SCIP's is about a thousand).
-  u.objective /= 1024.0;
+  // Ipopt's objective in a unit of its largest coefficient, columns in
+  // their units: its gradient about 1 wherever the columns are about 1.
+  double largest = 0.0;
+  for (int j = 0; j < n; ++j) largest = std::max(largest, std::fabs(d.vars.obj[j]) * u.column[j]);
+  for (size_t t = 0; t < d.qobj_val.size(); ++t)
+    largest = std::max(largest, std::fabs(d.qobj_val[t]) * u.column[d.qobj_row[t]] * u.column[d.qobj_col[t]]);
+  u.objective = largest > 0.0 ? 1.0 / power_unit(largest) : 1.0;
   return u;
 }
 

@@ -101,7 +101,7 @@ ScipSession::ScipSession(solve::Session& h, bool nlp_only)
 ScipSession::~ScipSession() { release(); }
 
 void ScipSession::release() {
-  poll_at_log_ = false;  // the last lines come as the handler is released, SCIP gone
+  log_stop_ = nullptr;  // the last lines come as the handler is released, SCIP gone
   if (scip_) api.SCIPfree(&scip_);
   if (messages_) api.SCIPmessagehdlrRelease(&messages_);
 }
@@ -150,7 +150,7 @@ void ScipSession::keep_failure(const Failure& f) {
 void ScipSession::log_line(const std::string& line) {
   try {
     if (relay_log_) host.message(line);
-    if (poll_at_log_) poll();
+    if (log_stop_ && log_stop_()) interrupt(host.stop_reason());
   } catch (const Failure& f) {
     keep_failure(f);
   } catch (const std::exception& e) {

@@ -116,10 +116,11 @@ class ScipSession {
   // Sends one of SCIP's log lines to the library's log.
   void log_line(const std::string& line);
   // A solve outside SCIP's search (Ipopt's, scip/interior_point.h) raises
-  // no event: it is asked whether to stop at each of its log lines, which
-  // reach the library's log only where `relay` is set.
-  void poll_at_log_lines(bool relay) {
-    poll_at_log_ = true;
+  // no event: at each of its log lines (which reach the library's log only
+  // where `relay` is set) `stop` is asked whether to stop, and the solve is
+  // interrupted for host's stop reason where it says so.
+  void poll_at_log_lines(bool relay, std::function<bool()> stop) {
+    log_stop_ = std::move(stop);
     relay_log_ = relay;
   }
   // Asks terminate, Ctrl-C and the soft memory limit whether to stop
@@ -141,7 +142,8 @@ class ScipSession {
   double iteration_limit_ = 1e100;
   bool gave_up_ = false;
   bool watch_stall_ = false, stalled_ = false;
-  bool poll_at_log_ = false, relay_log_ = true;
+  bool relay_log_ = true;
+  std::function<bool()> log_stop_;
   double stall_bound_ = NAN;   // SCIP's bound when it last moved
   Longint stall_since_ = 0;    // the node count then
   solve::StopReason stop_ = solve::StopReason::None;

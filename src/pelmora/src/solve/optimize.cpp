@@ -158,6 +158,8 @@ std::unique_ptr<Solution> PreparedSolve::solve_interior_point_first(Session& s, 
   call.psd_tol = p.get_dbl(P_PSDTol);
   scip::InteriorPointAnswer a = scip::solve_interior_point(s, data_, call);
   s.barrier_iterations += a.iterations;
+  // terminate or Ctrl-C that came as the solve logged its end stops it too.
+  if (s.stop_everything_now()) return interior_point_results(s, a, PMR_INTERRUPTED);
   if (int status = final_status(a)) return interior_point_results(s, a, status);
   // The loop solves the model in the time left; its checks heed the stops
   // as those before the solve do.

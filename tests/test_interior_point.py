@@ -1,0 +1,276 @@
+"""Continuous models with quadratic constraints, cones and norms are solved
+first by an interior-point solve (Ipopt inside SCIP's library, in units of
+their own): the optimum, OPTIMAL, at every scale, checked against closed
+forms. Cones are recognised by the factorisation of W, whatever the signs of
+its entries. SCIP's answers on models with integers whose quadratic
+constraints its point leans on are brought onto them by the same solve, with
+the integers held."""
+import numpy as np
+import pytest
+
+import rivovivir as pm
+from rivovivir import PMR
+from solve_helpers import make  # noqa: F401 (fixture)
+from test_former_crashes import run
+from test_quadratic_solve import log_lines
+from test_scip_process import CHURNED_FORKS, FORKED_SOLVES
+
+
+def test_a_weighted_ball_beside_a_budget_row_is_solved_to_its_optimum(make):
+    # The cutting-plane loop's rounds stalled at a violation of 2.2e-6 here,
+    # and SCIP ended SUBOPTIMAL.
+    ub = [33.71952461889211, 68.76326673866015, 77.27070905565829]
+    c = [-1.9428345160317095, -1.6245485692927795, -1.2554490708890746]
+    q = [0.007274483271876552, 0.007159879892639513, 0.0032489275721223833]
+    w = [0.998731552074009, 0.6732804191280514, 1.5791533854854123]
+    m = make(output=1)
+    m.Params.LogToConsole = 0
+    x = m.addVars(3, ub=ub)
+    m.addConstr(x.sum() <= 179.75350041321053)
+    ball = m.addQConstr(pm.quicksum(w[i] * x[i] * x[i] for i in range(3)) <= 1e4)
+    m.setObjective(pm.quicksum(q[i] * x[i] * x[i] + c[i] * x[i] for i in range(3)))
+    lines = log_lines(m)
+    assert m.Status == PMR.OPTIMAL
+    assert m.ObjVal == pytest.approx(-198.7072239, abs=1e-7)
+    assert ball.QCSlack >= -1e-6
+    assert any(line.startswith("Interior-point solve: optimal, objective -198.70722") for line in lines)
+    assert not any(line.startswith("Round") for line in lines)
+
+
+@pytest.mark.parametrize("assets", [1, 3])
+def test_market_impact_in_dollars(make, assets):
+    # max a x - b t with t >= x^1.5 (s^2 <= x, x^2 <= s t) and x <= u, each
+    # asset alone: x = min(u, (2a / 3b)^2). SCIP's points, at the optimum in
+    # its units, were all dropped at read-back (one asset), or it ran to its
+    # time limit (three).
+    rng = np.random.default_rng(7)
+    a = np.concatenate([[0.007141166769233292], rng.uniform(0.004, 0.01, assets - 1)])
+    b = np.concatenate([[1.4970557776830777e-06], rng.uniform(0.8e-6, 2e-6, assets - 1)])
+    u = np.concatenate([[4045198.7144844625], rng.uniform(1e6, 5e6, assets - 1)])
+    m = make()
+    m.Params.TimeLimit = 5
+    terms = []
+    for i in range(assets):
+        x, s, t = m.addVar(), m.addVar(), m.addVar()
+        m.addQConstr(s * s <= x)
+        m.addQConstr(x * x <= s * t)
+        m.addConstr(x <= u[i])
+        terms += [a[i] * x, -b[i] * t]
+    m.setObjective(pm.quicksum(terms), PMR.MAXIMIZE)
+    m.optimize()
+    best = np.minimum(u, (2 * a / (3 * b)) ** 2)
+    assert m.Status == PMR.OPTIMAL
+    assert m.ObjVal == pytest.approx(float(np.sum(a * best - b * best ** 1.5)), rel=1e-8)
+    if assets == 1:
+        assert m.ObjVal == pytest.approx(16707.43, abs=0.01)
+
+
+W = np.array([[1.0, -0.5], [-0.5, 1.0]])  # positive definite, a negative entry off its diagonal
+A = np.array([1.0, 2.0])
+
+
+def quadratic(x, matrix):
+    return pm.quicksum(matrix[i, j] * x[i] * x[j] for i in range(2) for j in range(2) if matrix[i, j] != 0.0)
+
+
+def cone(m):
+    # min t s.t. x'Wx <= t^2, a'x = 1: t = 1 / sqrt(a'W^-1 a)
+    x, t = [m.addVar(lb=-10) for _ in range(2)], m.addVar()
+    m.addQConstr(quadratic(x, W) <= t * t)
+    m.addConstr(A[0] * x[0] + A[1] * x[1] == 1)
+    m.setObjective(t)
+    return 1 / np.sqrt(A @ np.linalg.solve(W, A))
+
+
+def cone_of_a_difference(m):
+    # the same cone written (x0 - x1)^2 + x1^2 <= t^2: W = [[1, -1], [-1, 2]]
+    x, t = [m.addVar(lb=-10) for _ in range(2)], m.addVar()
+    m.addQConstr((x[0] - x[1]) * (x[0] - x[1]) + x[1] * x[1] <= t * t)
+    m.addConstr(A[0] * x[0] + A[1] * x[1] == 1)
+    m.setObjective(t)
+    return 1 / np.sqrt(A @ np.linalg.solve(np.array([[1.0, -1.0], [-1.0, 2.0]]), A))
+
+
+def rotated_cone(m):
+    # min s s.t. x'Wx <= s z, z <= 2, a'x = 1: s = 1 / (2 a'W^-1 a)
+    x, s, z = [m.addVar(lb=-10) for _ in range(2)], m.addVar(), m.addVar(ub=2)
+    m.addQConstr(quadratic(x, W) <= s * z)
+    m.addConstr(A[0] * x[0] + A[1] * x[1] == 1)
+    m.setObjective(s)
+    return 1 / (2 * A @ np.linalg.solve(W, A))
+
+
+def robust_row(m):
+    # max x0 s.t. x0 + |P x|_2 <= 1 with P = [[1, -1], [0, 1]], written
+    # x0 + t <= 1, x'P'Px <= t^2: x1 = x0 / 2 leaves |Px| = x0 / sqrt(2)
+    x, t = [m.addVar(lb=-10) for _ in range(2)], m.addVar()
+    P = np.array([[1.0, -1.0], [0.0, 1.0]])
+    m.addQConstr(quadratic(x, P.T @ P) <= t * t)
+    m.addConstr(x[0] + t <= 1)
+    m.setObjective(x[0], PMR.MAXIMIZE)
+    return 1 / (1 + 1 / np.sqrt(2))
+
+
+@pytest.mark.parametrize("build", [cone, cone_of_a_difference, rotated_cone, robust_row])
+def test_cones_are_judged_by_the_factorisation_of_w(make, build):
+    # Each was refused as "not positive semi-definite and not a second-order cone".
+    m = make()
+    expected = build(m)
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL
+    assert m.ObjVal == pytest.approx(expected, rel=1e-7)
+    assert m.getQConstrs()[0].QCSlack >= -1e-6
+
+
+def test_a_norm_whose_result_sits_in_a_row_is_solved_as_a_cone(make):
+    # max sum y with t = |y|_2 and the row t <= 1.5: t is lowered onto the norm
+    m = make()
+    y, t = [m.addVar(lb=-1, ub=1) for _ in range(3)], m.addVar()
+    m.addGenConstrNorm(t, y, 2.0)
+    m.addConstr(t <= 1.5)
+    m.setObjective(pm.quicksum(y), PMR.MAXIMIZE)
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL
+    assert m.ObjVal == pytest.approx(1.5 * np.sqrt(3), rel=1e-8)
+    assert t.X == pytest.approx(np.linalg.norm([v.X for v in y]), abs=1e-9)
+
+
+# Seeded models with closed-form optima at scales 1 to 1e9: W dense and
+# positive definite with negative entries off its diagonal.
+def dense_w(rng, n):
+    B = rng.normal(size=(n, n)) / np.sqrt(n)
+    return B.T @ B + 0.2 * np.eye(n) - 0.05 * (np.ones((n, n)) - np.eye(n)) / n
+
+
+def ball_family(m, rng, scale):
+    # min c'x s.t. x'Wx <= R^2: x = -R W^-1 c / sqrt(c'W^-1 c)
+    n = 4
+    W, c = dense_w(rng, n), rng.uniform(-1, 1, n)
+    x = m.addMVar(n, lb=-PMR.INFINITY)
+    m.addMQConstr(W, None, "<", scale ** 2, x, x)
+    m.setObjective(c @ x)
+    return -scale * np.sqrt(c @ np.linalg.solve(W, c))
+
+
+def with_negative(W, entries):
+    """W over x, bordered by the columns of the cone's other side, with
+    `entries` ((row, col, value) among those columns) below."""
+    n, k = len(W), 1 + max(max(r, c) for r, c, _ in entries)
+    Q = np.zeros((n + k, n + k))
+    Q[:n, :n] = W
+    for r, c, v in entries:
+        Q[n + r, n + c] = v
+    return Q
+
+
+def cone_family(m, rng, scale):
+    # min t s.t. x'Wx <= t^2, a'x = R: t = R / sqrt(a'W^-1 a)
+    n = 4
+    W, a = dense_w(rng, n), rng.uniform(0.5, 1.5, n)
+    v = m.addMVar(n + 1, lb=[-PMR.INFINITY] * n + [0.0])
+    m.addMQConstr(with_negative(W, [(0, 0, -1.0)]), None, "<", 0.0, v, v)
+    m.addConstr(a @ v[:n] == scale)
+    m.setObjective(v[n].item() + 0.0)
+    return scale / np.sqrt(a @ np.linalg.solve(W, a))
+
+
+def rotated_family(m, rng, scale):
+    # min s s.t. x'Wx <= s z, z <= Z, a'x = R: s = R^2 / (Z a'W^-1 a)
+    n = 4
+    W, a = dense_w(rng, n), rng.uniform(0.5, 1.5, n)
+    v = m.addMVar(n + 2, lb=[-PMR.INFINITY] * n + [0.0, 0.0], ub=[PMR.INFINITY] * (n + 1) + [np.sqrt(scale)])
+    m.addMQConstr(with_negative(W, [(0, 1, -1.0)]), None, "<", 0.0, v, v)
+    m.addConstr(a @ v[:n] == scale)
+    m.setObjective(v[n].item() + 0.0)
+    return scale ** 2 / (np.sqrt(scale) * (a @ np.linalg.solve(W, a)))
+
+
+@pytest.mark.parametrize("family", [ball_family, cone_family, rotated_family])
+@pytest.mark.parametrize("scale", [1.0, 1e3, 1e6, 1e9])
+def test_seeded_family_at_every_scale(make, family, scale):
+    for seed in range(3):
+        m = make()
+        expected = family(m, np.random.default_rng(seed), scale)
+        m.optimize()
+        assert m.Status == PMR.OPTIMAL, seed
+        assert m.ObjVal == pytest.approx(expected, rel=1e-7), seed
+
+
+@pytest.mark.parametrize("sense", [PMR.MINIMIZE, PMR.MAXIMIZE])
+def test_multipliers_are_the_objectives_rates_in_the_sides(make, sense):
+    # min/max of a linear objective over a ball, a row and a bound that bind.
+    def solve(row_side=3.0, ball_side=5.0, ub=0.5, duals=True):
+        m = make()
+        m.Params.QCPDual = int(duals)
+        x, y, z = m.addVar(lb=-5), m.addVar(lb=-5), m.addVar(ub=ub)
+        sign = 1 if sense == PMR.MINIMIZE else -1
+        row = m.addConstr(x + y + z <= row_side)
+        ball = m.addQConstr(x * x + 2 * y * y <= ball_side)
+        m.setObjective(sign * (-x - 3 * y - 2 * z), sense)
+        m.optimize()
+        assert m.Status == PMR.OPTIMAL
+        return m, row, ball, z
+
+    m, row, ball, z = solve()
+    step = 1e-4
+    assert row.Pi == pytest.approx((solve(row_side=3.0 + step)[0].ObjVal - m.ObjVal) / step, rel=1e-3, abs=1e-6)
+    assert ball.QCPi == pytest.approx((solve(ball_side=5.0 + step)[0].ObjVal - m.ObjVal) / step, rel=1e-3)
+    assert z.RC == pytest.approx((solve(ub=0.5 + step)[0].ObjVal - m.ObjVal) / step, rel=1e-3, abs=1e-6)
+    # without QCPDual, none
+    m, row, ball, z = solve(duals=False)
+    with pytest.raises(AttributeError, match="Unable to retrieve attribute 'QCPi'"):
+        ball.QCPi
+
+
+def items_in_a_ball(m, seed, radius=1e6, n=10):
+    # Items x_i <= u_i z_i switched by binaries, within sum w x^2 <= t^2,
+    # t <= R: SCIP solves it first.
+    rng = np.random.default_rng(seed)
+    w, u = rng.uniform(0.5, 2.0, n), rng.uniform(0.3, 0.8, n) * radius
+    c, f = rng.uniform(0.5, 1.5, n), rng.uniform(0.05, 0.2, n) * radius
+    x = [m.addVar(ub=u[i]) for i in range(n)]
+    z = [m.addVar(vtype=PMR.BINARY) for _ in range(n)]
+    t = m.addVar(ub=radius)
+    for i in range(n):
+        m.addConstr(x[i] <= u[i] * z[i])
+    ball = m.addQConstr(pm.quicksum(w[i] * x[i] * x[i] for i in range(n)) <= t * t)
+    m.setObjective(pm.quicksum(-c[i] * x[i] + f[i] * z[i] for i in range(n)))
+    m.Params.MIPGap = 1e-4
+    return ball
+
+
+@pytest.mark.parametrize("seed", [3, 8])
+def test_scip_answers_within_the_gap_are_optimal(make, seed):
+    # SCIP's best point leaned on the ball beyond what the model holds it to
+    # (1e-12 of t^2): SUBOPTIMAL within 6e-7 of its bound. The continuous
+    # rest at its integers, solved by the interior-point solve, keeps it.
+    m = make(output=1)
+    m.Params.LogToConsole = 0
+    ball = items_in_a_ball(m, seed)
+    lines = log_lines(m)
+    assert any(line.startswith("Solving with SCIP") for line in lines)
+    assert m.Status == PMR.OPTIMAL
+    assert m.ObjVal - m.ObjBound <= 1e-4 * abs(m.ObjVal)
+    assert ball.QCSlack >= -1e-12 * 1e12
+
+
+# Children forked at random moments while threads solve continuous QCPs
+# with Ipopt: a child that may have inherited MUMPS's lock held solves by the
+# cutting-plane loop instead, and ends (FORKED_SOLVES's children solve
+# semi_model(), here the ball).
+BALL = """
+def semi_model():
+    m = pm.Model()
+    m.Params.OutputFlag = 0
+    x = m.addVars(3, lb=-10)
+    m.addQConstr(x[0] * x[0] + 2 * x[1] * x[1] + 3 * x[2] * x[2] - x[0] * x[1] <= 4)
+    m.setObjective(x[0] + x[1] + x[2], pm.PMR.MAXIMIZE)
+    return m
+"""
+
+
+def test_children_forked_while_threads_run_ipopt_end_their_solves(tmp_path):
+    out = run(BALL, FORKED_SOLVES, CHURNED_FORKS, """
+    churned_forks(60, 3, 40)
+    """, cwd=tmp_path)
+    assert out.splitlines()[0] == "children 60 failed: []"
