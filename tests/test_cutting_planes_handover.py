@@ -97,10 +97,10 @@ def test_exact_steps_close_what_the_runs_left_open(make, build):
 
 
 # The round limit stops the loop short, in its relaxation's rounds or after
-# its first MIP run (its bound within 2 % of the optimum), and hands the
+# its first MIP runs (their bound within 2 % of the optimum), and hands the
 # model over. The time runs out at the log line named.
 @pytest.mark.parametrize("build, rounds, at, handed_over", [
-    (lambda m: cone_selection(m, 0), 31, "Cutting planes stopped before converging: the round limit", False),
+    (lambda m: cone_selection(m, 0), 10, "Cutting planes stopped before converging: the round limit", False),
     (lambda m: cone_selection(m, 4, R=1e3), 28, "Solving with SCIP", True),
 ], ids=["as the loop stops short", "as SCIP begins"])
 def test_time_running_out_ends_at_the_limit_with_the_best_bound(make, build, rounds, at, handed_over):

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "attrs/attr_table.h"
+#include "scip/continuous_rest.h"
 #include "scip/own_columns.h"
 #include "scip/polish.h"
 #include "solve/evaluate.h"
@@ -239,11 +240,16 @@ std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const Mod
     bool polished = (kept.empty() || !polisher.keeps(x)) && polisher.polish(x);
     if (!polished && !settle(polisher, d, m.units, x, feasibility, integrality)) continue;
     points[k].held = hold(polisher, own, d, m.units, x, feasibility, integrality) <= 1.0;
-    if (!points[k].held) continue;
     if (x != before) {
       std::copy(x.begin(), x.end(), points[k].x.begin());
       evaluate(points[k]);
     }
+    // The best that cannot be brought onto the constraints: the optimum of
+    // the continuous rest at its integer values, where the interior-point
+    // solve takes the model, else it is dropped too.
+    if (!points[k].held && kept.empty())
+      settle_continuous_rest(s.host, d, points[k], level, size, seconds_left);
+    if (!points[k].held) continue;
     kept.push_back(std::move(points[k]));
   }
   std::stable_sort(kept.begin(), kept.end(), by_value);

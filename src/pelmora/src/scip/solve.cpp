@@ -9,7 +9,6 @@
 #include "core/errors.h"
 #include "reformulate/reformulation.h"
 #include "scip/centring.h"
-#include "scip/continuous_rest.h"
 #include "scip/handover.h"
 #include "scip/callbacks.h"
 #include "scip/parameters.h"
@@ -309,14 +308,6 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
   if (!last.points.empty()) {
     out.best.assign(last.points[0].x.begin(), last.points[0].x.begin() + m.model_columns);
     out.best_size = last.points[0].size;
-  }
-  // A best point that leans on the quadratic constraints beyond what the
-  // model holds them to: the optimum of the continuous rest at its integers.
-  if (!multi && !last.points.empty() && solve::status_keeps_solution(last.status) &&
-      settle_continuous_rest(host, d, last.points[0], view.value, size_of, time_left())) {
-    int sense = d.sense;
-    std::stable_sort(last.points.begin(), last.points.end(),
-                     [&](const ScipPoint& a, const ScipPoint& b) { return sense * (a.level - b.level) < 0; });
   }
   std::vector<ScipPoint> points = last.points;
   out.bound = bound;
