@@ -176,10 +176,9 @@ std::vector<callback::UserRow> Approximation::cuts(const double* v, double stric
 
 std::vector<callback::UserRow> Approximation::supporting_cuts(const double* v, std::vector<int>* owners) const {
   std::vector<callback::UserRow> out;
+  // (A constraint that v keeps with room has a tangent at v that holds all
+  // the same, a little inside its feasible set.)
   for (int r = 0; r < static_cast<int>(parts_.rows.size()); ++r) {
-    // A constraint that v keeps with room to spare has no tangent at v that
-    // touches its feasible set; the objective's epigraph always has.
-    if (r != parts_.objective_row && row_violation(r, v) < -feasibility_tol_) continue;
     piece_cuts(r, v, 1.0, 0.0, out, true);
     if (owners) owners->resize(out.size(), -1);
     row_cut(r, v, 1.0, out, true);

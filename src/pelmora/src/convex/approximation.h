@@ -61,9 +61,9 @@ class Approximation {
   std::vector<callback::UserRow> cuts(const double* v, double strictness, std::vector<int>* owners = nullptr) const;
 
   // The cuts through v (all compiled columns, a point of the model with
-  // its lifting's columns completed): a tangent of every piece and the cut
-  // of every row that v holds at its side (the objective's epigraph
-  // always), each a supporting hyperplane of its convex part at v. At the
+  // its lifting's columns completed): a tangent of every piece and of every
+  // row at v, a supporting hyperplane of its convex part where v is at its
+  // side (the objective's epigraph always). At the
   // best point for an answer's integers they keep the MIP runs from that
   // answer's values again unless it is the optimum (outer approximation).
   std::vector<callback::UserRow> supporting_cuts(const double* v, std::vector<int>* owners = nullptr) const;
