@@ -450,18 +450,23 @@ int OuterLoop::solve_continuous(Session& s, const CompiledModel& c, const Option
 void OuterLoop::relaxation_rounds(Session& s, const CompiledModel& c, const Options& options,
                                   const std::vector<int>& objectives) {
   set_relaxed(s.highs, c, true);
-  // Where the loop takes exact steps, the relaxation's optimum comes from
-  // the interior-point solve first, and the cuts through it start the
-  // rounds at it (a rotated cone in dollars left them breaking it by 1e16).
-  if (exact_parts_ && rounds_ == 0) {
+  Rounds r = lp_rounds(s, c, options, objectives);
+  // Rounds that stop short of the relaxation's optimum (a rotated cone in
+  // dollars left them breaking it by 1e16) go on from the cuts through the
+  // optimum of the interior-point solve, where the loop takes exact steps.
+  // (Where they converge, their cuts, all over the relaxation's region,
+  // serve the MIP runs better than those through one point.)
+  if (exact_parts_ && !solved_relaxation_ && r.verdict == Verdict::Limit && r.limit_status == 0 &&
+      !limit_reached(s, r.why, r.limit_status)) {
+    solved_relaxation_ = true;
     std::vector<double> optimum = exact_optimum(s, {});
     if (!optimum.empty()) {
       std::vector<int> owners;
       std::vector<callback::UserRow> cuts = approx_->supporting_cuts(optimum.data(), &owners);
       add_cuts(s, cuts, owners);
+      r = lp_rounds(s, c, options, objectives);
     }
   }
-  Rounds r = lp_rounds(s, c, options, objectives);
   // The MIP runs start in a unit of the relaxation's objective: one far from
   // it would leave the costs below HiGHS's tolerances, and its bounds wrong.
   if (!r.point.empty()) rounded_value_ = rounded_objective(r.point);

@@ -245,6 +245,7 @@ class OuterLoop {
   double rounded_value_ = NAN;  // rounded_objective of the relaxation's last answer
   std::unique_ptr<convex::ConvexParts> exact_parts_;  // see take_exact_steps; null: LP rounds
   std::vector<double> exact_x_;  // the last exact step's optimum (model columns); empty: none
+  bool solved_relaxation_ = false;  // the interior-point solve gave the relaxation's cuts
   Incumbent best_;      // the best solution counted (whole: all compiled columns); x empty: none
   double stall_gap_ = INFINITY;  // the gap when it last halved (gap_stalled)
   int stalled_runs_ = 0;         // MIP runs since
