@@ -451,12 +451,14 @@ void OuterLoop::relaxation_rounds(Session& s, const CompiledModel& c, const Opti
                                   const std::vector<int>& objectives) {
   set_relaxed(s.highs, c, true);
   Rounds r = lp_rounds(s, c, options, objectives);
-  // Rounds that stop short of the relaxation's optimum (a rotated cone in
-  // dollars left them breaking it by 1e16) go on from the cuts through the
-  // optimum of the interior-point solve, where the loop takes exact steps.
-  // (Where they converge, their cuts, all over the relaxation's region,
-  // serve the MIP runs better than those through one point.)
-  if (exact_parts_ && !solved_relaxation_ && r.verdict == Verdict::Limit && r.limit_status == 0 &&
+  // Rounds that stop short of the relaxation's optimum, their answer
+  // breaking its constraints (a rotated cone in dollars by 1e16), go on
+  // from the cuts through the optimum of the interior-point solve, where
+  // the loop takes exact steps. (Where they converge, their cuts, all over
+  // the relaxation's region, serve the MIP runs better than those through
+  // one point.)
+  bool short_of_it = r.point.empty() || approx_->check(r.point.data()).largest > approx_->feasibility_tol();
+  if (exact_parts_ && !solved_relaxation_ && r.verdict == Verdict::Limit && r.limit_status == 0 && short_of_it &&
       !limit_reached(s, r.why, r.limit_status)) {
     solved_relaxation_ = true;
     std::vector<double> optimum = exact_optimum(s, {});
