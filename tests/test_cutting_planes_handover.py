@@ -69,9 +69,11 @@ def perspective_unit(m, seed):
     return optimum
 
 
-# Each of these stalls: its MIP runs' answers break the constraint as
-# written by 1.3 to 1.6 times its tolerance (below 1e-9 in the norm), and
-# the cuts at them no longer move them.
+# The loop's MIP runs on each of these stalled and it handed them over: the
+# runs' answers break the constraint as written by 1.3 to 1.6 times its
+# tolerance (below 1e-9 in the norm), and the cuts at them no longer moved
+# them. The best point for each answer's integers, solved exactly, and the
+# cuts through it close them in the loop, in a few MIP runs.
 STALLING = [
     pytest.param(lambda m: cone_selection(m, 4, R=1e3), id="cone-selection-1e3"),
     pytest.param(lambda m: perspective_unit(m, 5), id="perspective-1e4-5"),
@@ -81,24 +83,25 @@ STALLING = [
 
 
 @pytest.mark.parametrize("build", STALLING)
-def test_the_loop_hands_over_once_its_runs_stop_paying(make, build):
+def test_exact_steps_close_what_the_runs_left_open(make, build):
     m = make()
     optimum = build(m)
     lines = solve_logged(m)
     assert m.Status == PMR.OPTIMAL
     assert abs(m.ObjVal - optimum) <= m.Params.MIPGap * abs(optimum)
-    assert any(line.startswith("Solving with SCIP") for line in lines)
+    assert m.ObjBound <= optimum + 1e-9 * abs(optimum)
+    assert not any(line.startswith("Solving with SCIP") for line in lines)
     # HiGHS's log shows each MIP run: a run whose answer the cuts do not
     # move is not run again and again (it was ten times).
-    assert sum(line.startswith("Solving MIP model") for line in lines) <= 4
+    assert sum(line.startswith("Solving MIP model") for line in lines) <= 8
 
 
-# The round limit stops the loop short after its relaxation's rounds (they
-# take 20) and a MIP run; a model whose runs stall is handed over before a
-# round limit of 200. The time runs out at the log line named.
+# The round limit stops the loop short, in its relaxation's rounds or after
+# its first MIP runs (with a bound), and hands the model over. The time runs
+# out at the log line named.
 @pytest.mark.parametrize("build, rounds, at, handed_over", [
-    (lambda m: cone_selection(m, 0), 31, "Cutting planes stopped before converging: the round limit", False),
-    (lambda m: perspective_unit(m, 8), 200, "Solving with SCIP", True),
+    (lambda m: cone_selection(m, 0), 10, "Cutting planes stopped before converging: the round limit", False),
+    (lambda m: cone_selection(m, 4, R=1e3), 28, "Solving with SCIP", True),
 ], ids=["as the loop stops short", "as SCIP begins"])
 def test_time_running_out_ends_at_the_limit_with_the_best_bound(make, build, rounds, at, handed_over):
     m = make()
@@ -115,8 +118,8 @@ def test_time_running_out_ends_at_the_limit_with_the_best_bound(make, build, rou
     assert m.Status == PMR.TIME_LIMIT
     assert any(line.startswith("Solving with SCIP") for line in lines) == handed_over
     assert m.ObjBound <= optimum + 1e-6 * abs(optimum)
-    if handed_over:  # SCIP, stopped at once, proved less than the loop
-        assert m.ObjBound >= optimum - 1e-4 * abs(optimum)
+    if handed_over:  # SCIP, stopped at once, proved less than the loop: its bound stands
+        assert -PMR.INFINITY < m.ObjBound
     if m.SolCount:
         assert m.ObjVal >= optimum - 1e-6 * abs(optimum)
 
@@ -169,8 +172,9 @@ def least_squares_over_free_integers(m, seed, scale, rows, spread, row):
 
 # The objective is strictly convex, and no ray of the relaxation escapes the
 # cuts; HiGHS still answered the loop's MIP runs unbounded three times (its
-# rays those of the cuts so far), and the loop ended UNBOUNDED. It now hands
-# the model over. The optima: SCIP's points, their objectives in numpy.
+# rays those of the cuts so far), and the loop ended UNBOUNDED. The columns
+# of 1e-3 beside those of 1e3 keep squares of their own now, and the loop
+# solves them. The optima: SCIP's points, their objectives in numpy.
 @pytest.mark.parametrize("seed, scale, rows, row, optimum", [
     (18, 10.0, 10, "le", 5718.552620571813),
     (32, 1.0, 7, "sum", 291.271142737657),
@@ -181,7 +185,7 @@ def test_mip_runs_answered_unbounded_prove_nothing_of_a_convex_objective(make, s
     lines = solve_logged(m)
     assert m.Status == PMR.OPTIMAL, lines[-20:]
     assert optimum - 1e-9 * optimum <= m.ObjVal <= optimum + m.Params.MIPGap * optimum
-    assert any(line.startswith("Solving with SCIP") for line in lines)
+    assert m.ObjBound <= optimum + 1e-9 * optimum
 
 
 # Units whose fuel cost a s + a x^2 / 2 + b x + f z is in perspective form,

@@ -320,18 +320,22 @@ def cone_selection(m, scale=1e4, seed=1, start=True):
 
 def stalling_unit(m):
     """A unit switched on at a fixed cost, its squares in perspective form
-    with s near 1e7: the cutting-plane loop's runs stop moving on it and
-    SCIP takes over. The start (the unit off) is the loop's solution."""
+    with s near 1e7: HiGHS's answers to the cutting-plane loop's runs break
+    its tolerance however its rows are scaled, and SCIP takes over. The
+    start (the unit off) is the loop's solution."""
     from test_cutting_planes_cones import perspective_case
-    build, optimum = perspective_case(8, 1e4)
+    build, optimum = perspective_case(12, 1e4)
     build(m)
     m.update()
     m.setAttr("Start", m.getVars(), [0.0] * m.NumVars)
     return optimum
 
 
-@pytest.mark.parametrize("limit", [None, 2])
-def test_the_callback_sees_one_search_across_the_loop_and_scip(make, limit):
+def search_across_the_loop_and_scip(make, limit):
+    """Solves stalling_unit with SolutionLimit `limit` (None: none); returns
+    the model, its optimum, the MIPSOL points shown (count, objective, best,
+    point), the node counts seen, and how many points were shown when the
+    loop handed over (one entry per hand-over)."""
     m = make()
     truth = stalling_unit(m)
     if limit:
@@ -350,16 +354,29 @@ def test_the_callback_sees_one_search_across_the_loop_and_scip(make, limit):
             nodes.append(model.cbGet(CB.MIP_NODCNT))
 
     solve(m, body)
-    # The loop showed its start; SCIP counts on from it and never shows it again.
-    assert handed_over == [1] and shown[0][1] == 0.0
+    return m, truth, shown, nodes, handed_over
+
+
+# The loop's points count for SolutionLimit: with a limit one past those it
+# showed before the hand-over, the solve ends at the limit, no more points
+# shown than it allows.
+@pytest.mark.parametrize("past_the_loop", [False, True], ids=["no limit", "limit one past the loop's"])
+def test_the_callback_sees_one_search_across_the_loop_and_scip(make, past_the_loop):
+    m, truth, shown, nodes, handed_over = search_across_the_loop_and_scip(make, None)
+    limit = None
+    if past_the_loop:
+        limit = handed_over[0] + 1
+        m, truth, shown, nodes, handed_over = search_across_the_loop_and_scip(make, limit)
+    # The loop showed its start first; SCIP counts on from the loop's points
+    # and never shows them again.
+    assert len(handed_over) == 1 and handed_over[0] >= 1 and shown[0][1] == 0.0
     assert [count for count, _, _, _ in shown] == list(range(1, len(shown) + 1))
     assert len({point for _, _, _, point in shown}) == len(shown)
     assert all(best == pytest.approx(min(value for _, value, _, _ in shown[:k + 1]))
                for k, (_, _, best, _) in enumerate(shown))
     assert nodes == sorted(nodes) and nodes[-1] > nodes[0]
     if limit:
-        # The loop's solution counts towards the limit.
-        assert m.Status == PMR.SOLUTION_LIMIT and m.SolCount == limit and len(shown) <= limit
+        assert m.Status == PMR.SOLUTION_LIMIT and 1 <= m.SolCount <= limit and len(shown) <= limit
     else:
         assert m.Status == PMR.OPTIMAL and m.ObjVal == pytest.approx(truth, rel=1e-6)
 

@@ -59,6 +59,7 @@ def perspective_unit(seed):
 
 # SCIP answered each of these with a point beyond x^2 <= s z (and the
 # demand row) that valued the objective 5e-9 to 2.4e-7 below the optimum.
+# (The perspective units are those the loop hands over.)
 @pytest.mark.parametrize("build", [
     pytest.param(perturbed_units(100.0, 1), id="units-1e6-1"),
     pytest.param(perturbed_units(100.0, 2), id="units-1e6-2"),
@@ -66,7 +67,7 @@ def perspective_unit(seed):
     pytest.param(perturbed_units(1000.0, 3), id="units-1e7-3"),
     pytest.param(perturbed_units(3000.0, 3), id="units-3e7-3"),
     pytest.param(perspective_unit(3), id="perspective-1e4-3"),
-    pytest.param(perspective_unit(5), id="perspective-1e4-5"),
+    pytest.param(perspective_unit(12), id="perspective-1e4-12"),
 ])
 def test_scip_answers_hold_the_model_as_written_at_the_optimum(make, build, tmp_path):
     m = make()
@@ -80,9 +81,10 @@ def test_scip_answers_hold_the_model_as_written_at_the_optimum(make, build, tmp_
 
 
 # The same units beside a general constraint, which the nearest point that
-# keeps the model cannot be found with: SCIP's point is raised onto
-# x^2 <= s z by s, and its demand row, 0.02 short of 9.6e6, stays so.
-def test_an_answer_that_cannot_be_mended_stays_the_best_but_not_optimal(make, tmp_path):
+# keeps the model cannot be found with: SCIP's point raised onto x^2 <= s z
+# by s still leaves its demand row 0.02 short of 9.6e6. It is dropped, not
+# answered: the answer is SCIP's point at the optimum that keeps the model.
+def test_an_answer_that_cannot_be_mended_is_dropped(make, tmp_path):
     m = make()
     optimum = perspective_units(m, 4, 100.0, seed=1)
     m.update()
@@ -91,8 +93,7 @@ def test_an_answer_that_cannot_be_mended_stays_the_best_but_not_optimal(make, tm
     m.addGenConstrMax(larger, columns[4:6])
     lines = solve_logged(m, tmp_path)
     assert scip_answered(lines)
-    assert m.Status == PMR.SUBOPTIMAL
-    assert [name for name, _ in breaches(m)] == [m.getConstrs()[0].ConstrName]
-    # Not a worse point of SCIP's, which kept the demand row.
-    assert m.ObjVal == pytest.approx(optimum, rel=1e-8)
+    assert m.Status == PMR.OPTIMAL
+    assert breaches(m) == []
+    assert 0.0 <= m.ObjVal - optimum <= m.Params.MIPGap * abs(optimum)
     assert np.isclose(larger.X, max(columns[4].X, columns[5].X))

@@ -20,6 +20,11 @@ constexpr double kRowShare = solve::kQuadraticShare;
 constexpr double kTermsShare = 1e-5;
 // ... and its value to this share, whatever the tolerance.
 constexpr double kTermsRounding = 1e-11;
+// The finest tolerance HiGHS's runs hold rows to.
+constexpr double kFinestRowTolerance = 1e-10;
+// The pieces make up a centred objective's whole row at a point where they
+// are within this share of it.
+constexpr double kWholeRowShare = 1e-6;
 // The most tangents a piece gets at once, from a point far out.
 constexpr int kLadderSteps = 24;
 constexpr double kLadderEnd = 1e-9;  // in the row's unit
@@ -105,7 +110,26 @@ double Approximation::row_violation(int r, const double* v) const {
 }
 
 double Approximation::objective_rounding(const double* x) const {
-  return kTermsRounding * solve::objective_terms(data_, x);
+  double terms = solve::objective_terms(data_, x);
+  int r = parts_.objective_row;
+  if (r >= 0 && parts_.rows[r].centred()) {
+    // The objective as the loop holds it, its squares measured from their
+    // centres beside its linear costs: at a point far out along a direction
+    // no square sees (free integers of a fit whose rows leave some out, at
+    // 1e6) the terms of its expanded form are 1e14 and cancel, and would
+    // pass any gap as rounding.
+    const ConvexRow& row = parts_.rows[r];
+    const solve::SquareTerms& sq = row.squares;
+    double held = 0.0;
+    for (int k = 0; k < sq.size(); ++k) {
+      double u = -row.shift[k];
+      for (size_t p = sq.entries.begin(k); p < sq.entries.end(k); ++p) u += sq.coef[p] * x[sq.col[p]];
+      held += sq.weight[k] * u * u;
+    }
+    for (int j = 0; j < data_.vars.size(); ++j) held += std::fabs(data_.vars.obj[j] * x[j]);
+    terms = std::min(terms, held);
+  }
+  return kTermsRounding * terms;
 }
 
 double Approximation::objective_tolerance(const double* v, double value) const {
@@ -150,6 +174,19 @@ std::vector<callback::UserRow> Approximation::cuts(const double* v, double stric
   return out;
 }
 
+std::vector<callback::UserRow> Approximation::supporting_cuts(const double* v, std::vector<int>* owners) const {
+  std::vector<callback::UserRow> out;
+  // (A constraint that v keeps with room has a tangent at v that holds all
+  // the same, a little inside its feasible set.)
+  for (int r = 0; r < static_cast<int>(parts_.rows.size()); ++r) {
+    piece_cuts(r, v, 1.0, 0.0, out, true);
+    if (owners) owners->resize(out.size(), -1);
+    row_cut(r, v, 1.0, out, true);
+    if (owners) owners->resize(out.size(), r);
+  }
+  return out;
+}
+
 double Approximation::multiplier(int r, const double* v, double aggregate_dual, double row_cut_duals) const {
   const ConvexRow& row = parts_.rows[r];
   switch (row.shape) {
@@ -183,8 +220,8 @@ double Approximation::boundary_scale(int r, const double* v) const {
   return lambda > 0.0 && lambda < 1.0 ? lambda : 1.0;
 }
 
-void Approximation::piece_cuts(int r, const double* v, double scale, double eps,
-                               std::vector<callback::UserRow>& out) const {
+void Approximation::piece_cuts(int r, const double* v, double scale, double eps, std::vector<callback::UserRow>& out,
+                               bool supporting) const {
   const LiftedRow& lr = lifting_.rows[r];
   for (int k = lr.first_square; k < lr.end_square; ++k) {
     const LiftedSquare& s = lifting_.squares[k];
@@ -193,14 +230,14 @@ void Approximation::piece_cuts(int r, const double* v, double scale, double eps,
     cut.lower = -INFINITY;
     if (lr.cone_var < 0) {  // unit t >= weight (w - shift)^2: the tangent at scale * (w0 - shift), where v breaks it
       double u0 = w0 - s.shift, at = scale * u0, f = s.weight / lr.unit;
-      if (lr.unit * (f * at * (2.0 * u0 - at) - t0) <= eps) continue;
+      if (supporting ? at == 0.0 : lr.unit * (f * at * (2.0 * u0 - at) - t0) <= eps) continue;
       // The objective's pieces get tangents each a quarter nearer the centre
       // too, down to where the piece is negligible beside the objective: one
       // tangent alone moves the next answer only halfway in, and an optimum
       // at the centre (an objective of 0) would be closed in on a halving at
       // a time. (A constraint's pieces, of the constraint's size, do not:
       // such a ladder of them left HiGHS's answers wrong.)
-      int steps = parts_.rows[r].source == Source::Objective ? kLadderSteps : 1;
+      int steps = parts_.rows[r].source == Source::Objective && !supporting ? kLadderSteps : 1;
       for (int step = 0; step < steps && (step == 0 || f * at * at > kLadderEnd); ++step, at /= 4.0) {
         callback::UserRow tangent;
         tangent.lower = -INFINITY;
@@ -213,7 +250,7 @@ void Approximation::piece_cuts(int r, const double* v, double scale, double eps,
     } else {  // u^2 <= t s with u = sqrt(weight) w, s = alpha y: sqrt(4u^2 + (t - s)^2) <= t + s
       double root = std::sqrt(s.weight), u0 = root * w0, s0 = lr.alpha * v[lr.cone_var];
       double norm = std::hypot(2.0 * u0, t0 - s0), sum = norm + t0 + s0;
-      if (norm == 0.0 || 4.0 * (u0 * u0 - t0 * s0) / sum <= eps) continue;
+      if (norm == 0.0 || (!supporting && 4.0 * (u0 * u0 - t0 * s0) / sum <= eps)) continue;
       auto [dt, ds] = rotated_slopes(u0, t0, s0, norm);
       double dw = 4.0 * u0 * root / norm, dy = lr.alpha * ds;
       if (s.w == lr.cone_var) {
@@ -229,9 +266,43 @@ void Approximation::piece_cuts(int r, const double* v, double scale, double eps,
   }
 }
 
-void Approximation::row_cut(int r, const double* v, double scale, std::vector<callback::UserRow>& out) const {
+bool Approximation::centred_row_cut(int r, const double* v, std::vector<callback::UserRow>& out,
+                                    bool supporting) const {
   const ConvexRow& row = parts_.rows[r];
   const LiftedRow& lr = lifting_.rows[r];
+  if (row.source != Source::Objective || !row.centred() || lr.epigraph < 0) return false;
+  // The tangent of sum weight (w - shift)^2 at v, in the unit of the pieces:
+  // sum 2 f u0 w - e <= sum f u0 (u0 + 2 shift), f = weight / unit.
+  callback::UserRow cut;
+  cut.lower = -INFINITY;
+  cut.upper = 0.0;
+  double pieces = 0.0, at_v = -v[lr.epigraph];
+  for (int k = lr.first_square; k < lr.end_square; ++k) {
+    const LiftedSquare& s = lifting_.squares[k];
+    double u0 = v[s.w] - s.shift, f = s.weight / lr.unit;
+    pieces += f * u0 * u0;
+    cut.index.push_back(s.w);
+    cut.value.push_back(2.0 * f * u0);
+    cut.upper += f * u0 * (u0 + 2.0 * s.shift);
+    at_v += 2.0 * f * u0 * v[s.w];
+  }
+  // Only where the pieces are the whole row at v (no square of it left out
+  // of the factorisation counts there): else the cut in the model's columns.
+  // (Either way the cut holds: the pieces are never above the row.)
+  double whole = (row.p_value(v) + linear_value(row, v) - row.rhs) / lr.unit;
+  double known = kTermsRounding * solve::objective_terms(data_, v) / lr.unit;
+  if (std::fabs(whole - pieces) > kWholeRowShare * std::max(pieces, std::fabs(whole)) + known) return false;
+  cut.index.push_back(lr.epigraph);
+  cut.value.push_back(-1.0);
+  if (supporting || at_v > cut.upper) out.push_back(std::move(cut));
+  return true;
+}
+
+void Approximation::row_cut(int r, const double* v, double scale, std::vector<callback::UserRow>& out,
+                            bool supporting) const {
+  const ConvexRow& row = parts_.rows[r];
+  const LiftedRow& lr = lifting_.rows[r];
+
   // The row's function at scale * v (Quadratic rows only; cones at v) and the
   // factor of P's gradient at v in the cut.
   double p = row.p_value(v), value = 0.0, factor = scale;
@@ -277,7 +348,7 @@ void Approximation::row_cut(int r, const double* v, double scale, std::vector<ca
   }
   callback::UserRow cut;
   cut.lower = -INFINITY;
-  double at_v = 0.0, unit = row.shape == Shape::Quadratic ? lr.unit : 1.0;  // the cut in the row's unit
+  double at_v = 0.0, terms = 0.0, unit = row.shape == Shape::Quadratic ? lr.unit : 1.0;  // the cut in the row's unit
   for (int j : touched_) {
     double g = grad_[j] / unit;
     grad_[j] = 0.0;
@@ -286,10 +357,16 @@ void Approximation::row_cut(int r, const double* v, double scale, std::vector<ca
     cut.index.push_back(j);
     cut.value.push_back(g);
     at_v += g * v[j];
+    terms += std::fabs(g * v[j]);
   }
   touched_.clear();
   cut.upper = scale * at_v - value / unit;  // the tangent at scale * v
-  if (!cut.index.empty() && at_v > cut.upper) out.push_back(std::move(cut));
+  // A centred objective's cut whose terms in the model's columns (integers
+  // of 1e3, say) are too large for their sum to be held to the finest
+  // tolerance is made in its pieces' columns, which hold what is left of
+  // each square.
+  if (solve::rounding_of(terms) > kFinestRowTolerance && centred_row_cut(r, v, out, supporting)) return;
+  if (!cut.index.empty() && (supporting || at_v > cut.upper)) out.push_back(std::move(cut));
 }
 
 double Approximation::largest_slope(int r, const double* v) const {
@@ -316,7 +393,7 @@ void Approximation::complete(std::vector<double>& v) const {
         double w = 0.0;
         for (size_t p = row.squares.entries.begin(q); p < row.squares.entries.end(q); ++p)
           w += row.squares.coef[p] * v[row.squares.col[p]];
-        v[s.w] = w;
+        v[s.w] = w - s.offset;
       }
       double u = v[s.w] - s.shift, square = s.weight * u * u;
       double room = lr.cone_var < 0 ? 1.0 : lr.alpha * v[lr.cone_var];

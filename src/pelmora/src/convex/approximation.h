@@ -60,6 +60,14 @@ class Approximation {
   // cut it is, or -1 for a cut of a piece.
   std::vector<callback::UserRow> cuts(const double* v, double strictness, std::vector<int>* owners = nullptr) const;
 
+  // The cuts through v (all compiled columns, a point of the model with
+  // its lifting's columns completed): a tangent of every piece and of every
+  // row at v, a supporting hyperplane of its convex part where v is at its
+  // side (the objective's epigraph always). At the
+  // best point for an answer's integers they keep the MIP runs from that
+  // answer's values again unless it is the optimum (outer approximation).
+  std::vector<callback::UserRow> supporting_cuts(const double* v, std::vector<int>* owners = nullptr) const;
+
   // The multiplier of quadratic constraint row r in the user's terms (QCPi)
   // at v, from the duals of its aggregate row and of its whole-row cuts.
   double multiplier(int r, const double* v, double aggregate_dual, double row_cut_duals) const;
@@ -87,8 +95,17 @@ class Approximation {
   // point scale * v on its boundary (supporting hyperplanes, which converge in
   // fewer rounds than tangents at a v far out); else scale is 1, cuts at v.
   double boundary_scale(int r, const double* v) const;
-  void row_cut(int r, const double* v, double scale, std::vector<callback::UserRow>& out) const;
-  void piece_cuts(int r, const double* v, double scale, double eps, std::vector<callback::UserRow>& out) const;
+  // `supporting`: the cut at v whether or not v breaks it (supporting_cuts).
+  void row_cut(int r, const double* v, double scale, std::vector<callback::UserRow>& out,
+               bool supporting = false) const;
+  // The cut of a centred objective in its pieces' columns, where they make
+  // up the whole row at v (true: made, or none needed).
+  bool centred_row_cut(int r, const double* v, std::vector<callback::UserRow>& out, bool supporting = false) const;
+  // The cut of a centred objective in its pieces' columns, where they make
+  // up the whole row at v (true: made, or none needed).
+
+  void piece_cuts(int r, const double* v, double scale, double eps, std::vector<callback::UserRow>& out,
+                  bool supporting = false) const;
 
   const ModelData& data_;
   ConvexParts parts_;

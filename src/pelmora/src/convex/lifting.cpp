@@ -8,7 +8,7 @@ namespace {
 
 // The column holding a square's linear form: the model's own column when the
 // form is one column (its coefficient moves into the weight), else a new
-// free column tied to the form by a row.
+// free column tied to the form less its shift by a row.
 LiftedSquare lift_square(solve::CompiledModel& c, const solve::SquareTerms& s, int k, double shift) {
   size_t b = s.entries.begin(k), e = s.entries.end(k);
   if (e - b == 1) return {s.col[b], -1, s.weight[k] * s.coef[b] * s.coef[b], shift / s.coef[b]};
@@ -19,8 +19,8 @@ LiftedSquare lift_square(solve::CompiledModel& c, const solve::SquareTerms& s, i
     index.push_back(s.col[p]);
     value.push_back(-s.coef[p]);
   }
-  c.add_row(index, value, 0.0, 0.0);
-  return {w, -1, s.weight[k], shift};
+  c.add_row(index, value, -shift, -shift);
+  return {w, -1, s.weight[k], 0.0, shift};
 }
 
 }  // namespace

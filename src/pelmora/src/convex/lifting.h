@@ -1,7 +1,8 @@
 // The convex parts (convex/forms.h) in the model HiGHS solves, lifted so that
 // every nonlinear piece is a function of few columns:
 //   * per square weight (l'x - shift)^2 of a factorisation, a column w = l'x
-//     (a row w - l'x = 0; the model's column itself when l is one column)
+//     - shift (a row w - l'x = -shift; the model's column itself when l is
+//     one column, the piece then weight (w - shift)^2)
 //     and a column t >= 0 that bounds it: weight (w - shift)^2 <= unit t for
 //     a Quadratic row, and weight w^2 <= t * alpha y for a cone (a
 //     three-dimensional rotated cone);
@@ -31,6 +32,10 @@ struct LiftedSquare {
   int w, t;  // compiled columns
   double weight;
   double shift = 0.0;  // the piece is weight (w - shift)^2
+  // A column of the lifting's own holds l'x less this (its row's side): a
+  // centred square's column then holds what is left of it, near 0, and the
+  // tangents' sides stay of the piece's size, not of l'x's.
+  double offset = 0.0;
 };
 
 struct LiftedRow {

@@ -203,6 +203,7 @@ InteriorPointAnswer solve_once(solve::Session& host, const ModelData& d, const I
     param.optimality_tol = std::min(kSolverTol, kObjectiveShare * call.objective_tol);
     param.solver_tol = param.optimality_tol;
     param.time_limit = std::clamp(call.seconds_left, 0.0, 1e20);
+    param.iteration_limit = call.iteration_limit;
     param.verbosity = 2;  // a line per iteration: each asks whether to stop
     run = run_ipopt(s, p, param);
     if (host.stop_everything()) stop = 1;

@@ -21,10 +21,18 @@ class OwnColumns {
   // the one whose move costs the objective least, as far as the side asks.
   // Returns whether it moved any.
   bool onto_sides(std::vector<double>& x, double feasibility) const;
+  // The same with the continuous columns that meet no linear row, SOS or
+  // general constraint, though they meet other quadratic constraints (s of
+  // s^2 <= x and x^2 <= s t), each moved exactly onto the side of the
+  // constraint it breaks (a root of that constraint along it), in a few
+  // sweeps over the constraints, each move's effect on the others mended by
+  // the next. Returns whether it moved any.
+  bool onto_sides_in_sweeps(std::vector<double>& x, double feasibility) const;
 
  private:
   const ModelData& d_;
   std::vector<std::vector<int>> own_;  // per quadratic constraint, its own columns
+  std::vector<std::vector<int>> free_;  // per quadratic constraint, its columns in no linear row
 };
 
 }  // namespace pelmora::scip

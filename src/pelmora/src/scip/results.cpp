@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "attrs/attr_table.h"
+#include "scip/continuous_rest.h"
 #include "scip/own_columns.h"
 #include "scip/polish.h"
 #include "solve/evaluate.h"
@@ -104,12 +105,49 @@ bool settle(const Polisher& polisher, const ModelData& d, const Units& u, std::v
   return polisher.mend(x) && keeps_model(d, u, x.data(), feasibility, integrality);
 }
 
-// How far x (the model's columns) is beyond the rows and quadratic
-// constraints as written, in units of what each holds to (solve::row_excess,
-// solve::qconstr_excess): at most 1 where it keeps them all.
+// How far x (the model's columns) is beyond the rows, quadratic
+// constraints and norms as written, in units of what each holds to
+// (solve::row_excess, solve::qconstr_excess, solve::norm_excess): at most 1
+// where it keeps them all.
 double excess_at(const ModelData& d, const std::vector<double>& x, double feasibility) {
-  return std::max(solve::row_excess(d.rows, x.data(), feasibility),
-                  solve::qconstr_excess(d.qconstrs, x.data(), feasibility));
+  return std::max({solve::row_excess(d.rows, x.data(), feasibility),
+                   solve::qconstr_excess(d.qconstrs, x.data(), feasibility),
+                   solve::norm_excess(d.gen, x.data(), feasibility)});
+}
+
+// x brought onto what it breaks as written by the moves that change no
+// row: columns of the quadratic constraints' own (s of x'Wx <= s z), and
+// each norm's result set to the norm where that keeps the bounds and rows
+// (`keeps`). Returns excess_at then.
+double hold_cheaply(const OwnColumns& own, const ModelData& d, std::vector<double>& x, double feasibility,
+                    const std::function<bool(const std::vector<double>&)>& keeps) {
+  double excess = excess_at(d, x, feasibility);
+  if (excess <= 1.0) return excess;
+  std::vector<double> onto = x;
+  if (own.onto_sides(onto, feasibility)) {
+    x.swap(onto);
+    excess = excess_at(d, x, feasibility);
+    if (excess <= 1.0) return excess;
+  }
+  onto = x;
+  if (own.onto_sides_in_sweeps(onto, feasibility)) {
+    double swept = excess_at(d, onto, feasibility);
+    if (swept < excess) {
+      x.swap(onto);
+      excess = swept;
+      if (excess <= 1.0) return excess;
+    }
+  }
+  if (solve::norm_excess(d.gen, x.data(), feasibility) > 1.0) {
+    onto = x;
+    solve::settle_norm_results(d.gen, onto.data());
+    double settled = excess_at(d, onto, feasibility);
+    if (settled < excess && keeps(onto)) {
+      x.swap(onto);
+      excess = settled;
+    }
+  }
+  return excess;
 }
 
 // x (the model's columns, keeping the bounds and rows as the library holds
@@ -119,16 +157,9 @@ double excess_at(const ModelData& d, const std::vector<double>& x, double feasib
 // them. Returns how far x is then beyond them (excess_at).
 double hold(const Polisher& polisher, const OwnColumns& own, const ModelData& d, const Units& u,
             std::vector<double>& x, double feasibility, double integrality) {
-  double excess = excess_at(d, x, feasibility);
+  double excess = hold_cheaply(own, d, x, feasibility, [&](const std::vector<double>& y) { return polisher.keeps(y); });
   if (excess <= 1.0) return excess;
-  // The columns of the constraints' own leave the rows as they were.
   std::vector<double> onto = x;
-  if (own.onto_sides(onto, feasibility)) {
-    x.swap(onto);
-    excess = excess_at(d, x, feasibility);
-    if (excess <= 1.0) return excess;
-  }
-  onto = x;
   if (polisher.mend(onto, true) && keeps_model(d, u, onto.data(), feasibility, integrality)) {
     double mended = excess_at(d, onto, feasibility);
     if (mended < excess) {
@@ -143,7 +174,22 @@ double hold(const Polisher& polisher, const OwnColumns& own, const ModelData& d,
 
 bool settle_point(const ModelData& d, const ParamValues& p, const Units& u, std::vector<double>& x) {
   Polisher polisher(d, p, u, INFINITY);
-  return settle(polisher, d, u, x, p.get_dbl(P_FeasibilityTol), p.get_dbl(P_IntFeasTol));
+  double feasibility = p.get_dbl(P_FeasibilityTol);
+  if (!settle(polisher, d, u, x, feasibility, p.get_dbl(P_IntFeasTol))) return false;
+  OwnColumns own(d);
+  return hold_cheaply(own, d, x, feasibility, [&](const std::vector<double>& y) { return polisher.keeps(y); }) <= 1.0;
+}
+
+bool solution_of_model(const ModelData& d, const ParamValues& p, const std::vector<double>& x) {
+  // General constraints other than norms are not judged here: a point of a
+  // model with them is none that this can tell.
+  const GeneralConstraints& g = d.gen;
+  for (int k = 0; k < g.size(); ++k)
+    if (g.type[k] != PMR_GENCONSTR_NORM || g.dval[k] != 2.0) return false;
+  double feasibility = p.get_dbl(P_FeasibilityTol);
+  return x.size() >= static_cast<size_t>(d.vars.size()) &&
+         solve::keeps_linear_model(d, x.data(), feasibility, p.get_dbl(P_IntFeasTol)) &&
+         solve::keeps_sos(d.sos, x.data(), feasibility) && excess_at(d, x, feasibility) <= 1.0;
 }
 
 std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const ModelData& d, const ParamValues& p,
@@ -179,11 +225,11 @@ std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const Mod
   // FeasibilityTol; one that still misses it is mended, and dropped where
   // that fails too: SCIP's relative tolerances in its units leave rows of
   // the model broken by far more. SCIP's points lean on the quadratic
-  // constraints by its tolerance in its units too (1e-6 of their size),
-  // which gains the objective that share: each is brought onto their sides
-  // where it is beyond what they hold to (solve::qconstr_excess), and
-  // dropped where it stays beyond, but for the best, which no worse point
-  // replaces: it stays the answer, not held (no optimum: make_results).
+  // constraints and norms by its tolerance in its units too (1e-6 of their
+  // size), which gains the objective that share: each is brought onto
+  // their sides where it is beyond what they hold to (solve::qconstr_excess,
+  // solve::norm_excess), and dropped where it stays beyond, the best too:
+  // no point shown or answered breaks the model.
   int sense = d.sense;
   auto by_value = [&](const ScipPoint& a, const ScipPoint& b) { return sense * (a.level - b.level) < 0; };
   std::stable_sort(points.begin(), points.end(), by_value);
@@ -191,15 +237,19 @@ std::vector<ScipPoint> read_points(ScipSession& s, const ScipModel& m, const Mod
   for (size_t k = 0; k < points.size(); ++k) {
     std::vector<double> x(points[k].x.begin(), points[k].x.begin() + n);
     std::vector<double> before = x;
-    bool best = kept.empty();
-    bool polished = (best || !polisher.keeps(x)) && polisher.polish(x);
+    bool polished = (kept.empty() || !polisher.keeps(x)) && polisher.polish(x);
     if (!polished && !settle(polisher, d, m.units, x, feasibility, integrality)) continue;
     points[k].held = hold(polisher, own, d, m.units, x, feasibility, integrality) <= 1.0;
-    if (!points[k].held && !best) continue;
     if (x != before) {
       std::copy(x.begin(), x.end(), points[k].x.begin());
       evaluate(points[k]);
     }
+    // The best that cannot be brought onto the constraints: the optimum of
+    // the continuous rest at its integer values, where the interior-point
+    // solve takes the model, else it is dropped too.
+    if (!points[k].held && kept.empty())
+      settle_continuous_rest(s.host, d, points[k], level, size, seconds_left);
+    if (!points[k].held) continue;
     kept.push_back(std::move(points[k]));
   }
   std::stable_sort(kept.begin(), kept.end(), by_value);

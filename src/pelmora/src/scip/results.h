@@ -11,14 +11,15 @@
 // dropped. It is held to the rows and quadratic constraints as written too
 // (each within FeasibilityTol and the rounding of its own terms, a
 // quadratic one within 1e-12 of its size where that is more: solve/
-// evaluate.h's row_excess and qconstr_excess), brought onto them where it
-// is beyond (scip/own_columns.h, then polish.h's mend) and dropped where it
-// stays beyond, but for the best: no worse point replaces it, and it is no
-// optimum. OPTIMAL stands only where the best solution keeps the model and
-// is within MIPGap (or MIPGapAbs) of SCIP's bound; otherwise the answer is
-// SUBOPTIMAL.
+// evaluate.h's row_excess and qconstr_excess; a norm 2 constraint's result
+// within FeasibilityTol of its norm), brought onto them where it is beyond
+// (scip/own_columns.h, a norm's result set to the norm, then polish.h's
+// mend) and dropped where it stays beyond. OPTIMAL stands only where the
+// best solution is within MIPGap (or MIPGapAbs) of SCIP's bound; otherwise
+// the answer is SUBOPTIMAL.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,9 +35,17 @@ namespace pelmora::scip {
 void into_domains(const ModelData& d, std::vector<double>& x);
 
 // Whether x (the model's columns, in their domains) keeps the bounds and
-// linear rows within FeasibilityTol, as a point read back does: where it
-// does not, it is mended (scip/polish.h) if it can be.
+// linear rows within FeasibilityTol, and the rows, quadratic constraints and
+// norms as written, as a point read back does: where it does not, it is
+// mended (scip/polish.h, and the moves that change no row) if it can be.
 bool settle_point(const ModelData& d, const ParamValues& p, const Units& u, std::vector<double>& x);
+
+// Whether x (the model's columns first) is a solution of the model as the
+// library holds one: bounds, types, linear rows and SOS within the
+// tolerances, and the rows, quadratic constraints and norms as written
+// (false for a model with other general constraints, which it cannot
+// judge).
+bool solution_of_model(const ModelData& d, const ParamValues& p, const std::vector<double>& x);
 
 // One solution read back: the model's columns, then the reformulation's.
 struct ScipPoint {

@@ -169,18 +169,17 @@ bool interior_point_first(const ModelData& d, const ParamValues& p, bool integer
   return convex::needs_approximation(d, false);
 }
 
-bool loop_left_open(const solve::LevelOutcome& last, int status, bool integer, std::string& why) {
+bool loop_left_open(const solve::LevelOutcome& last, int status, std::string& why) {
   const solve::ApproximationOutcome& a = last.approximation;
   if (!a.used) return false;
   switch (a.verdict) {
     case solve::Verdict::Converged:
     case solve::Verdict::Stopped: return false;
     case solve::Verdict::Unbounded:
-      // A model with integers whose MIP runs HiGHS kept answering unbounded
-      // without a point proves nothing; a continuous model's rays do.
-      if (!integer || status != PMR_INF_OR_UNBD) return false;
-      why = "the cutting-plane loop's MIP runs were answered unbounded";
-      return true;
+      // The loop ends so only on a ray of its relaxation that no cut stops
+      // and along which the model's objective falls: INF_OR_UNBD without a
+      // point of the model, UNBOUNDED with one.
+      return false;
     case solve::Verdict::Failed:
       why = status == PMR_INFEASIBLE ? "the cutting-plane loop found a relaxation infeasible"
                                      : "the cutting-plane loop ended without an answer";

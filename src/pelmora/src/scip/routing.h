@@ -23,10 +23,11 @@
 // round limit, a stall (a run moving neither its bound, its best solution
 // nor its answer's violation, or its bound passing a solution of the
 // model), a failure of HiGHS, an infeasible relaxation, or MIP runs
-// answered unbounded without a point; not where it converged, was stopped
+// answered unbounded without a ray along which the objective falls; not
+// where it converged, was stopped
 // (terminate, Ctrl-C), reached a limit of the user's (TimeLimit, NodeLimit,
 // IterationLimit, SolutionLimit, Cutoff, BestObjStop, BestBdStop,
-// SoftMemLimit) or proved a continuous model unbounded. The same holds for
+// SoftMemLimit) or proved the model unbounded. The same holds for
 // each step of the loop's pool search (solve/pool_search.h). With no time
 // left to hand over, the solve ends at TIME_LIMIT (solve/optimize.h).
 #pragma once
@@ -65,9 +66,9 @@ Route choose_way(const ModelData& d, const ParamValues& p, bool integer, solve::
 // model, then SCIP.
 bool interior_point_first(const ModelData& d, const ParamValues& p, bool integer, bool multi);
 
-// After the loop: whether its answer `status` (for `last`, of a model with
-// integer columns where `integer`) is no proved one, so that SCIP is to
-// solve the model in the time left; `why` gets the reason.
-bool loop_left_open(const solve::LevelOutcome& last, int status, bool integer, std::string& why);
+// After the loop: whether its answer `status` (for `last`) is no proved
+// one, so that SCIP is to solve the model in the time left; `why` gets the
+// reason.
+bool loop_left_open(const solve::LevelOutcome& last, int status, std::string& why);
 
 }  // namespace pelmora::scip

@@ -9,7 +9,6 @@
 #include "core/errors.h"
 #include "reformulate/reformulation.h"
 #include "scip/centring.h"
-#include "scip/continuous_rest.h"
 #include "scip/handover.h"
 #include "scip/callbacks.h"
 #include "scip/parameters.h"
@@ -112,6 +111,46 @@ struct Attempt {
   double objective_size = 1.0; // the size the objective's unit was chosen for
   double bound = NAN;          // the bound it proved (with the loop's; NAN: none)
 };
+
+// The best of the `starts` that are solutions of the model (a start SCIP
+// refused at its tolerance, or one its answer is worse than) joins `points`
+// (best first) where it is better than SCIP's best.
+void keep_known_best(solve::Session& host, const ModelData& d, const ParamValues& p,
+                     const std::vector<std::vector<double>>& starts, size_t columns,
+                     const std::function<double(const double*)>& level,
+                     const std::function<double(const double*)>& size, std::vector<ScipPoint>& points) {
+  const ScipPoint* best = points.empty() ? nullptr : &points[0];
+  ScipPoint known;
+  bool found = false;
+  for (const std::vector<double>& x : starts) {
+    if (!solution_of_model(d, p, x)) continue;
+    double value = level(x.data());
+    double than = found ? known.level : best ? best->level : NAN;
+    if (!std::isnan(than) && d.sense * (value - than) >= 0.0) continue;
+    known.x.assign(columns, 0.0);
+    std::copy(x.begin(), x.begin() + d.vars.size(), known.x.begin());
+    known.objective = solve::objective_value(d, x.data(), 0);
+    known.level = value;
+    known.size = size(x.data());
+    found = true;
+  }
+  if (!found) return;
+  host.message(cat("A solution known before, of objective ", number(known.level),
+                   ", is better than SCIP's: it stays the answer\n"));
+  points.insert(points.begin(), std::move(known));
+}
+
+// Whether `bound` passes the value of `best` by more than what SCIP's
+// tolerance `tolerance` leaves of the objective at it (and MIPGapAbs).
+bool bound_passes(const ModelData& d, const ParamValues& p, const ScipPoint& best, double bound, double tolerance) {
+  if (!std::isfinite(bound)) return false;
+  double room = std::max({p.get_dbl(P_MIPGapAbs), tolerance * best.size, 1e-9 * std::fabs(best.level)});
+  return d.sense * (bound - best.level) > room;
+}
+
+// A start whose objective lies within this factor of the bound's size of
+// the bound proved is near the optimum.
+constexpr double kNearStart = 1e3;
 
 // `counted_before`: solutions the loop counted that SCIP does not count itself.
 Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Reformulation& r, const ScipCall& call,
@@ -250,22 +289,27 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
     between.set(PMR_CB_MULTIOBJ_SOLCNT, static_cast<double>(last.points.size()));
     host.call_user(between);
   }
+  double bound = multi ? last.bound : solve::tighter_bound(last.bound, call.proved_bound, d.sense);
+  if (!multi) {
+    // A solution known before (the loop's best, a start) that SCIP's
+    // answer falls short of is still the answer: the best point is never
+    // lost. A bound beyond it proves nothing (SCIP's search pruned what it
+    // should not, in numerical trouble): the bound proved before stands.
+    keep_known_best(host, d, whole, first_starts(host, d, call), m.vars.size(), view.value, size_of, last.points);
+    if (!last.points.empty() && bound_passes(d, whole, last.points[0], bound, last.tolerance)) {
+      host.message(cat("SCIP's bound ", number(bound), " passes a solution of objective ",
+                       number(last.points[0].level), ": it is not proved\n"));
+      bound = bound_passes(d, whole, last.points[0], call.proved_bound, last.tolerance) ? NAN : call.proved_bound;
+      if (last.status == PMR_OPTIMAL) last.status = PMR_SUBOPTIMAL;
+    }
+  }
   Attempt out;
   out.objective_size = m.units.objective_size;
   if (!last.points.empty()) {
     out.best.assign(last.points[0].x.begin(), last.points[0].x.begin() + m.model_columns);
     out.best_size = last.points[0].size;
   }
-  // A best point that leans on the quadratic constraints beyond what the
-  // model holds them to: the optimum of the continuous rest at its integers.
-  if (!multi && !last.points.empty() && solve::status_keeps_solution(last.status) &&
-      settle_continuous_rest(host, d, last.points[0], view.value, size_of, time_left())) {
-    int sense = d.sense;
-    std::stable_sort(last.points.begin(), last.points.end(),
-                     [&](const ScipPoint& a, const ScipPoint& b) { return sense * (a.level - b.level) < 0; });
-  }
   std::vector<ScipPoint> points = last.points;
-  double bound = multi ? last.bound : solve::tighter_bound(last.bound, call.proved_bound, d.sense);
   out.bound = bound;
   out.results = make_results(host, d, whole, std::move(last.points), last.status, bound, integer,
                              m.model_columns, last.tolerance, multi ? nullptr : &out.unsettled);
@@ -304,15 +348,22 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
     callbacks.go_on_from(std::move(counted), host.best_counted());
   }
   auto left = [&] { return call.seconds_left - (host.seconds() - began); };
-  // A start near the optimum tells the size of the objective there.
+  // A start near the optimum tells the size of the objective there; one
+  // whose objective is far beyond the bound proved (a point of the loop's
+  // far out along a direction its runs had not bounded yet) tells nothing:
+  // the objective in a unit of its size would leave the squares' weights
+  // below SCIP's tolerances.
   double size = NAN;
   bool single = d.objectives.size() == 1;
   if (single && !call.starts.empty() && call.starts.back().size() >= static_cast<size_t>(d.vars.size())) {
+    const std::vector<double>& start = call.starts.back();
     std::vector<double> cost = d.vars.obj;
     double constant = d.obj_constant;
     Centring centring = centre_squares(d, d.vars.obj, 1.0);
     leave_to_squares(centring, cost, constant);
-    size = handed_size(d, centring, 1.0, cost, constant, call.starts.back().data());
+    double value = solve::objective_value(d, start.data(), 0);
+    if (std::isfinite(call.proved_bound) && std::fabs(value - call.proved_bound) <= kNearStart * std::max(1.0, std::fabs(call.proved_bound)))
+      size = handed_size(d, centring, 1.0, cost, constant, start.data());
   }
   Attempt a = attempt(host, d, r, call, size, false, left(), callbacks, counted_before);
   // An objective known only to SCIP's tolerance in a unit far above its

@@ -240,6 +240,59 @@ bool sparse_psd(std::vector<double> diag, std::vector<std::unordered_map<int, do
   return true;
 }
 
+void append_squares(SquareTerms& out, const SquareTerms& more) {
+  for (int k = 0; k < more.size(); ++k) {
+    out.weight.push_back(more.weight[k]);
+    for (size_t p = more.entries.begin(k); p < more.entries.end(k); ++p) {
+      out.col.push_back(more.col[p]);
+      out.coef.push_back(more.coef[p]);
+    }
+    out.entries.close_list(out.col.size());
+  }
+}
+
+// A block whose pivots within the tolerance of H's largest entry were left
+// out (the block is convex as it is) factorised again with its columns
+// scaled to a unit diagonal: a column of 1e-3 beside one of 1e3 (a fit's
+// columns in units far apart) has a curvature of 1e-12 of the largest
+// entry's, genuine, and a square of its own keeps the objective from
+// running off along it. Where that keeps more pivots, its squares (back in
+// the model's columns) replace `squares`.
+template <class Fill>
+void scaled_squares(int k, double tolerance, const std::vector<int>& vars, int threads, CheckStop* stop, Fill&& fill,
+                    SquareTerms& squares) {
+  std::unique_ptr<double[]> a = zeroed_square(k, stop);
+  fill(a.get());
+  std::vector<double> scale(k, 1.0);  // x_j = scale_j y_j
+  for (int j = 0; j < k; ++j) {
+    double d = a[static_cast<size_t>(j) * k + j];
+    if (d > 0.0) scale[j] = 1.0 / std::sqrt(d);
+  }
+  for (int c = 0; c < k; ++c)
+    for (int r = c; r < k; ++r) a[static_cast<size_t>(c) * k + r] *= scale[r] * scale[c];
+  SquareTerms in_units;
+  SquareRecorder recorded(&in_units);
+  bool definite = true;
+  std::vector<int> place(k);
+  std::iota(place.begin(), place.end(), 0);
+  Tolerances tol{tolerance, tolerance};
+  if (!dense_psd(a.get(), k, tol, place, recorded, threads, definite, stop) || in_units.size() <= squares.size()) return;
+  // d (y_p + sum l_i y_i)^2 = d / scale_p^2 (x_p + sum l_i scale_p / scale_i x_i)^2.
+  SquareTerms back;
+  for (int q = 0; q < in_units.size(); ++q) {
+    size_t b = in_units.entries.begin(q);
+    int p = in_units.col[b];
+    back.weight.push_back(in_units.weight[q] / (scale[p] * scale[p]));
+    for (size_t e = b; e < in_units.entries.end(q); ++e) {
+      int i = in_units.col[e];
+      back.col.push_back(vars[i]);
+      back.coef.push_back(e == b ? 1.0 : in_units.coef[e] * scale[p] / scale[i]);
+    }
+    back.entries.close_list(back.col.size());
+  }
+  squares = std::move(back);
+}
+
 }  // namespace
 
 bool is_convex(const HessianLower& h, int n, double sign, double tolerance, int threads, bool* definite,
@@ -282,14 +335,22 @@ bool factorize(const HessianLower& h, int n, double sign, double tolerance, Squa
     for (int j : block.vars) entries += static_cast<size_t>(h.start[j + 1] - h.start[j]);
     bool dense = k <= kDenseLimit || (k <= kDenseLimitForDense && entries * 8 >= static_cast<size_t>(k) * k);
     if (dense) {
-      bool psd = dense_block_psd(k, tol, block.vars, squares, threads, all_pivots, stop, [&](double* a) {
+      auto fill = [&](double* a) {
         for (int j : block.vars)
           for (int p = h.start[j]; p < h.start[j + 1]; ++p) {
             int r = position[h.index[p]], c = position[j];
             a[static_cast<size_t>(c) * k + r] = sign * h.value[p];  // the lower triangle (r >= c), by columns
           }
-      });
-      if (!psd) return false;
+      };
+      if (!squares.active() || k > kDenseLimit) {
+        if (!dense_block_psd(k, tol, block.vars, squares, threads, all_pivots, stop, fill)) return false;
+      } else {
+        SquareTerms plain;
+        SquareRecorder recorded(&plain);
+        if (!dense_block_psd(k, tol, block.vars, recorded, threads, all_pivots, stop, fill)) return false;
+        if (plain.size() < k) scaled_squares(k, tolerance, block.vars, threads, stop, fill, plain);
+        append_squares(*out, plain);
+      }
     } else if (!squares.active()) {
       std::vector<int> start(k + 1, 0), index;
       std::vector<double> value;

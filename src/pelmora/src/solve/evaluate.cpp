@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pelmora_c.h"
 #include "reformulate/pwl_function.h"
 #include "solve/objectives.h"
+#include "solve/proofs.h"
 
 namespace pelmora::solve {
 
@@ -178,6 +180,49 @@ double qconstr_excess(const QuadRows& q, const double* x, double feas_tol) {
   return excess;
 }
 
+namespace {
+
+bool is_norm2(const GeneralConstraints& g, int k) { return g.type[k] == PMR_GENCONSTR_NORM && g.dval[k] == 2.0; }
+
+double operands_norm(const GeneralConstraints& g, int k, const double* x) {
+  double sum = 0.0;
+  for (size_t p = g.entries.begin(k); p < g.entries.end(k); ++p) sum += x[g.col[p]] * x[g.col[p]];
+  return std::sqrt(sum);
+}
+
+}  // namespace
+
+double norm_excess(const GeneralConstraints& g, const double* x, double feas_tol) {
+  double excess = 0.0;
+  for (int k = 0; k < g.size(); ++k) {
+    if (!is_norm2(g, k)) continue;
+    double norm = operands_norm(g, k, x), result = x[g.var1[k]];
+    excess = std::max(excess, std::fabs(result - norm) / (feas_tol + rounding_of(std::fabs(result) + norm)));
+  }
+  return excess;
+}
+
+void settle_norm_results(const GeneralConstraints& g, double* x) {
+  for (int k = 0; k < g.size(); ++k)
+    if (is_norm2(g, k)) x[g.var1[k]] = operands_norm(g, k, x);
+}
+
+bool keeps_sos(const SosSets& s, const double* x, double tol) {
+  for (int k = 0; k < s.size(); ++k) {
+    std::vector<std::pair<double, int>> members;
+    for (size_t p = s.members.begin(k); p < s.members.end(k); ++p) members.emplace_back(s.weight[p], s.col[p]);
+    std::sort(members.begin(), members.end());
+    int first = -1, count = 0;
+    for (int p = 0; p < static_cast<int>(members.size()); ++p) {
+      if (std::fabs(x[members[p].second]) <= tol) continue;
+      if (first < 0) first = p;
+      ++count;
+      if (count > s.type[k] || p - first >= s.type[k]) return false;
+    }
+  }
+  return true;
+}
+
 bool keeps_linear_model(const ModelData& d, const double* x, double feas_tol, double int_tol, double* rounding) {
   for (int j = 0; j < d.vars.size(); ++j)
     if (!std::isfinite(x[j])) return false;
@@ -208,6 +253,17 @@ double rounding_at(const ModelData& d, const double* x) {
   for (const std::vector<double>& c : d.objn_coef) {
     double size = 0.0;
     for (size_t j = 0; j < c.size() && j < static_cast<size_t>(d.vars.size()); ++j) size += std::fabs(c[j] * x[j]);
+    largest = std::max(largest, size);
+  }
+  return rounding_of(largest);
+}
+
+double held_rounding(const LinearForm& f, const double* v) {
+  double largest = 0.0;
+  for (int j = 0; j < f.num_col(); ++j) largest = std::max(largest, 2.0 * std::fabs(v[j]));
+  for (int i = 0; i < f.num_row(); ++i) {
+    double size = 0.0;
+    for (size_t k = f.row_start[i]; k < f.row_start[i + 1]; ++k) size += std::fabs(f.value[k] * v[f.index[k]]);
     largest = std::max(largest, size);
   }
   return rounding_of(largest);

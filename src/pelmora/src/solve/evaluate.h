@@ -9,6 +9,8 @@
 
 namespace pelmora::solve {
 
+struct LinearForm;
+
 // Objective k of a multi-objective model (0 is the primary one, with the
 // quadratic terms), constant included.
 double objective_value(const ModelData& d, const double* x, int k = 0);
@@ -39,6 +41,8 @@ inline double rounding_of(double size) { return 0x1p-48 * size; }
 // The largest rounding_of over the sums a solver forms at x: each row's
 // terms, each objective's, and a column's value beside a bound of its size.
 double rounding_at(const ModelData& d, const double* x);
+// The same over the rows of `f` at v (one entry per column of f).
+double held_rounding(const LinearForm& f, const double* v);
 
 // The bounds of variable j (a binary's within [0, 1]; a semi-continuous or
 // semi-integer one's range, which 0 joins).
@@ -67,6 +71,19 @@ double qconstr_room(const QuadRows& q, int i, const double* x, double feas_tol);
 // How far x is beyond its furthest quadratic constraint in units of what
 // that constraint holds to (at most 1: x keeps them all).
 double qconstr_excess(const QuadRows& q, const double* x, double feas_tol);
+
+// How far x is from its furthest norm 2 general constraint y = |x|_2 in
+// units of what it holds to: the feasibility tolerance and the rounding of
+// the norm (at most 1: x keeps them all).
+double norm_excess(const GeneralConstraints& g, const double* x, double feas_tol);
+// Sets the result of each norm 2 general constraint of x to the norm of its
+// operands.
+void settle_norm_results(const GeneralConstraints& g, double* x);
+
+// Whether x keeps every SOS: of type 1 at most one member away from 0 (by
+// more than `tol`), of type 2 at most two, neighbours in the order of their
+// weights.
+bool keeps_sos(const SosSets& s, const double* x, double tol);
 
 // How far x is beyond its furthest linear row in units of what that row
 // holds to: the feasibility tolerance and the rounding of its own terms (at

@@ -39,6 +39,17 @@ bool has_integer_columns(const Columns& v) {
   return std::any_of(v.type.begin(), v.type.end(), [](char t) { return t != 'C'; });
 }
 
+// Whether the interior-point solve takes the continuous rest of `d` whole
+// (scip/interior_point.h): one objective, no SOS, no general constraints
+// but norms, nothing the reformulation adds.
+bool exact_steps_possible(const ModelData& d, bool multi, const reformulate::Reformulation& extra) {
+  if (multi || d.sos.size() > 0 || d.pwl.count > 0 || extra.columns.size() > 0 || extra.adds_integers()) return false;
+  const GeneralConstraints& g = d.gen;
+  for (int k = 0; k < g.size(); ++k)
+    if (g.type[k] != PMR_GENCONSTR_NORM || g.dval[k] != 2.0) return false;
+  return true;
+}
+
 }  // namespace
 
 PreparedSolve::PreparedSolve(Model& m, const ModelData& d, CheckStop* stop) : model_(m), data_(d) {
@@ -90,11 +101,16 @@ void PreparedSolve::prepare_loop(CheckStop* stop) {
   check_pool_search(d, compiled_, p, multi_);
   if (approximate_) {
     CompiledModel& c = compiled_;
+    // A model with integers that the interior-point solve takes whole gets
+    // exact steps for its answers' integer values, from its parts as found.
+    std::optional<convex::ConvexParts> found;
+    if (c.is_mip() && exact_steps_possible(d, multi_, extra_)) found = parts;
     convex::centre_objective(parts, c);
     convex::Lifting lifting = convex::lift(c, parts, c.sense, p.get_dbl(P_FeasibilityTol));
     auto approximation = std::make_unique<convex::Approximation>(
         d, std::move(parts), std::move(lifting), c.num_col, p.get_dbl(P_FeasibilityTol), p.get_dbl(P_BarQCPConvTol));
     outer_ = std::make_unique<OuterLoop>(d, c.cost, std::move(approximation), p);
+    if (found) outer_->take_exact_steps(std::move(*found));
     if (!multi_) outer_->scale_linear_objective(c.cost, c.offset);
   }
 }
@@ -237,7 +253,7 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   // Where the loop (or a step of its pool search) proved no answer, SCIP
   // solves the model from its best point in the time left.
   std::string why;
-  if (scip::loop_left_open(last, results->status, c.is_mip(), why)) {
+  if (scip::loop_left_open(last, results->status, why)) {
     keep_better_point(s, results, found);
     if (auto handed = hand_over(s, seconds_left(start, run, began), last, *results, why)) {
       keep_better_point(s, handed, found);

@@ -32,6 +32,8 @@ constexpr int kStallRounds = 3;
 // model hold rows and reduced costs to kUnitsApartTolerance.
 constexpr double kUnitsApart = 1e-4;
 constexpr double kUnitsApartTolerance = 1e-9;
+// A share of the size of its terms that a sum along a ray is known to.
+constexpr double kRayShare = 1e-9;
 
 std::string short_number(double v) {
   char text[32];
@@ -236,8 +238,16 @@ bool OuterLoop::follow_objective(Session& s, std::vector<double>& v, double boun
   // The size of the objective where HiGHS works now is its bound: not the
   // objective at v (a relaxation's answer may lie far from any optimum), nor
   // the best solution's (found perhaps in a part of the model far above the
-  // optimum).
-  double factor = unit_.follow(s.highs, v, bound);
+  // optimum). But the runs are to tell solutions apart from the bound: a
+  // bound near 0 (an exact fit of a relaxation, integer least squares)
+  // beside solutions of 0.2 would put the unit at MIPGapAbs, and the cuts'
+  // numbers at 1e8 and more; the gap to the relaxation's answer with its
+  // integers rounded, or to the best solution where that is nearer, sets
+  // it there (a first solution may lie far above the optimum).
+  double gap = std::fabs(rounded_value_ - bound);
+  if (!best_.x.empty() && !(gap <= std::fabs(best_.objective - bound))) gap = std::fabs(best_.objective - bound);
+  double size = std::isfinite(gap) ? std::max(std::fabs(bound), gap) : bound;
+  double factor = unit_.follow(s.highs, v, size);
   unit_.convert(best_.whole, factor);
   return factor != 1.0;
 }
@@ -359,6 +369,14 @@ OuterLoop::Rounds OuterLoop::lp_rounds(Session& s, const CompiledModel& c, const
       ++rounds_;
       log_round(s, cuts.size(), INFINITY, c.sense > 0 ? -INFINITY : INFINITY);
       if (cuts.empty()) {
+        // A ray along which the model's own objective does not fall (a fit's
+        // direction its rows leave out, where the relaxation's costs fall by
+        // their rounding alone) proves nothing: no cut can stop it either.
+        if (!objective_falls_along(ray)) {
+          out.verdict = Verdict::Limit;
+          out.why = "the relaxation runs off along a direction along which the objective does not fall";
+          return out;
+        }
         out.verdict = Verdict::Unbounded;
         out.ray_uncut = true;
         return out;
@@ -433,8 +451,27 @@ void OuterLoop::relaxation_rounds(Session& s, const CompiledModel& c, const Opti
                                   const std::vector<int>& objectives) {
   set_relaxed(s.highs, c, true);
   Rounds r = lp_rounds(s, c, options, objectives);
+  // Rounds that stop short of the relaxation's optimum, their answer
+  // breaking its constraints (a rotated cone in dollars by 1e16), go on
+  // from the cuts through the optimum of the interior-point solve, where
+  // the loop takes exact steps. (Where they converge, their cuts, all over
+  // the relaxation's region, serve the MIP runs better than those through
+  // one point.)
+  bool short_of_it = r.point.empty() || approx_->check(r.point.data()).largest > approx_->feasibility_tol();
+  if (exact_parts_ && !solved_relaxation_ && r.verdict == Verdict::Limit && r.limit_status == 0 && short_of_it &&
+      !limit_reached(s, r.why, r.limit_status)) {
+    solved_relaxation_ = true;
+    std::vector<double> optimum = exact_optimum(s, {});
+    if (!optimum.empty()) {
+      std::vector<int> owners;
+      std::vector<callback::UserRow> cuts = approx_->supporting_cuts(optimum.data(), &owners);
+      add_cuts(s, cuts, owners);
+      r = lp_rounds(s, c, options, objectives);
+    }
+  }
   // The MIP runs start in a unit of the relaxation's objective: one far from
   // it would leave the costs below HiGHS's tolerances, and its bounds wrong.
+  if (!r.point.empty()) rounded_value_ = rounded_objective(r.point);
   if (!r.point.empty() && std::isfinite(r.bound)) follow_objective(s, r.point, r.bound);
   // Its answer may take integer values: a solution, offered after the next
   // MIP run, whose bound it then checks (HiGHS's MIP search proved a bound
@@ -443,6 +480,34 @@ void OuterLoop::relaxation_rounds(Session& s, const CompiledModel& c, const Opti
   if (r.ray_uncut) ray_uncut_ = true;
   set_relaxed(s.highs, c, false);
   s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
+}
+
+bool OuterLoop::objective_falls_along(const std::vector<double>& ray) const {
+  // Along d the objective c'x + x'Qx changes by (c + 2Qx)'d t + d'Qd t^2:
+  // it falls without end where d'Qd is nothing beside the size of its terms
+  // (Qd = 0 for a convex Q) and c'd is below 0 by more than the rounding of
+  // its terms.
+  const Columns& v = data_.vars;
+  double slope = 0.0, slope_terms = 0.0, curvature = 0.0, curvature_terms = 0.0;
+  for (int j = 0; j < v.size() && j < static_cast<int>(ray.size()); ++j) {
+    slope += v.obj[j] * ray[j];
+    slope_terms += std::fabs(v.obj[j] * ray[j]);
+  }
+  for (size_t t = 0; t < data_.qobj_val.size(); ++t) {
+    double term = data_.qobj_val[t] * ray[data_.qobj_row[t]] * ray[data_.qobj_col[t]];
+    curvature += term;
+    curvature_terms += std::fabs(term);
+  }
+  double sense = data_.sense;
+  return sense * curvature <= kRayShare * curvature_terms && sense * slope < -kRayShare * slope_terms;
+}
+
+double OuterLoop::rounded_objective(const std::vector<double>& v) const {
+  std::vector<double> x(v.begin(), v.begin() + data_.vars.size());
+  for (int j = 0; j < data_.vars.size(); ++j)
+    if (data_.vars.type[j] != 'C') x[j] = std::nearbyint(x[j]);
+  double value = objective_value(data_, x.data(), 0);
+  return std::isfinite(value) ? value : NAN;
 }
 
 void OuterLoop::finish(Session& s, ApproximationOutcome& out, Verdict verdict, std::string why) const {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "convex/approximation.h"
+#include "scip/interior_point.h"
 #include "solve/highs_options.h"
 #include "solve/objective_unit.h"
 #include "solve/session.h"
@@ -75,6 +76,14 @@ class OuterLoop {
   // quadratic objective counts columns in units far apart (outer_loop.cpp)
   // gets finer primal, dual and integrality tolerances still.
   void tighten_run_tolerances(HighsInstance& highs) const;
+
+  // The points for an answer's integer values come from the interior-point
+  // solve of the model with them fixed, `parts` the model's convex parts as
+  // found (not centred): for a model it takes whole (its quadratic parts,
+  // rows and bounds; no SOS, no general constraints but norms, one objective).
+  void take_exact_steps(convex::ConvexParts parts) {
+    exact_parts_ = std::make_unique<convex::ConvexParts>(std::move(parts));
+  }
 
   // A row that keeps the objective no worse than `limit` (a pool search's),
   // in the unit HiGHS's objective is in and rescaled with it.
@@ -141,6 +150,19 @@ class OuterLoop {
   // as a solution.
   void fixed_integer_point(Session& s, const CompiledModel& c, const Options& options, LevelOutcome& level,
                            const std::vector<double>& v);
+  // The same by the interior-point solve (scip/interior_point.h), where the
+  // loop takes exact steps: false where it gives no point, for LP rounds to
+  // find one. Its optimum is kept for exact_cuts.
+  bool exact_point(Session& s, LevelOutcome& level, const std::vector<double>& v);
+  // The interior-point solve of the model with the columns `fixed` (per
+  // model column, NAN: free; empty: none) held, its integers relaxed.
+  scip::InteriorPointAnswer interior_point(Session& s, std::vector<double> fixed) const;
+  // Its optimum (all compiled columns, the lifting's completed); empty: none.
+  std::vector<double> exact_optimum(Session& s, std::vector<double> fixed) const;
+  // The supporting cuts at the last exact step's optimum (none without one),
+  // and those cuts appended to `cuts` (their `owners` too).
+  std::vector<callback::UserRow> exact_cuts(std::vector<int>& owners) const;
+  void add_exact_cuts(std::vector<callback::UserRow>& cuts, std::vector<int>& owners) const;
   // Whether the best solution is within MIPGap or MIPGapAbs of the bound (or
   // of the rounding of its value).
   bool within_gap() const;
@@ -184,6 +206,12 @@ class OuterLoop {
   // cannot be settled (-1: all are).
   int settle_norms(std::vector<double>& v) const;
 
+  // Whether the model's objective falls without end along `ray` (all
+  // compiled columns; its model columns count).
+  bool objective_falls_along(const std::vector<double>& ray) const;
+  // The objective at v (all compiled columns) with its integer columns
+  // rounded (NAN: not finite): the size of the solutions to come.
+  double rounded_objective(const std::vector<double>& v) const;
   // Keeps the objective's unit near its size, before cuts at v are made;
   // true when it moved (v's values with it, and HiGHS's model given anew).
   bool follow_objective(Session& s, std::vector<double>& v, double bound);
@@ -202,6 +230,7 @@ class OuterLoop {
   bool units_apart_;        // the quadratic objective counts columns in units far apart
   int rounds_ = 0;
   int unbounded_runs_ = 0;  // MIP runs answered unbounded so far
+  int rescaled_runs_ = 0;   // MIP runs in a row gone again with rows scaled
   // The relaxation's rounds found a ray along which no convex part grows
   // (the model is unbounded where it has a point): only then do MIP runs
   // answered unbounded end the loop so.
@@ -213,6 +242,10 @@ class OuterLoop {
   // The relaxation's converged answer (all compiled columns), offered as a
   // solution after the MIP run that follows; empty: none.
   std::vector<double> relaxed_answer_;
+  double rounded_value_ = NAN;  // rounded_objective of the relaxation's last answer
+  std::unique_ptr<convex::ConvexParts> exact_parts_;  // see take_exact_steps; null: LP rounds
+  std::vector<double> exact_x_;  // the last exact step's optimum (model columns); empty: none
+  bool solved_relaxation_ = false;  // the interior-point solve gave the relaxation's cuts
   Incumbent best_;      // the best solution counted (whole: all compiled columns); x empty: none
   double stall_gap_ = INFINITY;  // the gap when it last halved (gap_stalled)
   int stalled_runs_ = 0;         // MIP runs since

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "pelmora_c.h"
+#include "scip/interior_point.h"
 #include "solve/compiled_model.h"
 #include "solve/evaluate.h"
 #include "solve/highs_c.h"
@@ -14,6 +15,7 @@
 #include "solve/level.h"
 #include "solve/outer_loop.h"
 #include "solve/outer_stops.h"
+#include "solve/row_scale.h"
 
 namespace pelmora::solve {
 namespace {
@@ -33,12 +35,78 @@ constexpr int kIdleRuns = 1;
 // this share of the smallest of the runs' answers before.
 constexpr double kCloser = 0.5;
 
+// Ipopt's iterations in an exact step: a small continuous model converges
+// in tens; one without an interior (a cone at its apex for these integers)
+// ran on for tens of thousands, and LP rounds find its point instead.
+constexpr int kExactStepIterations = 500;
+// MIP runs in a row that go again with rows scaled to their tolerance.
+constexpr int kRescaledRuns = 3;
+
 bool better(double a, double b, int sense) { return sense > 0 ? a < b : a > b; }
+
+// HiGHS's tolerance on its rows in a MIP run.
+double run_tolerance(HighsInstance& highs) {
+  double primal = INFINITY, mip = INFINITY;
+  Highs_getDoubleOptionValue(highs.get(), "primal_feasibility_tolerance", &primal);
+  Highs_getDoubleOptionValue(highs.get(), "mip_feasibility_tolerance", &mip);
+  return std::min(primal, mip);
+}
 
 }  // namespace
 
+scip::InteriorPointAnswer OuterLoop::interior_point(Session& s, std::vector<double> fixed) const {
+  scip::InteriorPointCall call;
+  call.fixed = std::move(fixed);
+  call.seconds_left = time_limit_ < 1e100 ? time_limit_ - s.seconds() : INFINITY;
+  call.iteration_limit = kExactStepIterations;
+  call.feasibility_tol = feasibility_tol_;
+  call.objective_tol = approx_->gap_tol();
+  call.parts = exact_parts_.get();
+  return scip::solve_interior_point(s, data_, call);
+}
+
+std::vector<double> OuterLoop::exact_optimum(Session& s, std::vector<double> fixed) const {
+  scip::InteriorPointAnswer a = interior_point(s, std::move(fixed));
+  if (a.status != scip::InteriorPointStatus::Optimal || !a.has_point()) return {};
+  std::vector<double> point = std::move(a.x);
+  point.resize(approx_->columns(), 0.0);
+  approx_->complete(point);
+  return point;
+}
+
+bool OuterLoop::exact_point(Session& s, LevelOutcome& level, const std::vector<double>& v) {
+  exact_x_.clear();
+  if (!exact_parts_) return false;
+  std::vector<double> fixed(data_.vars.size(), NAN);
+  for (int j = 0; j < data_.vars.size(); ++j) {
+    char type = data_.vars.type[j];
+    bool off = std::fabs(v[j]) <= approx_->feasibility_tol();
+    if (type == 'B' || type == 'I' || (type == 'N' && !off)) fixed[j] = std::nearbyint(v[j]);
+    else if ((type == 'S' || type == 'N') && off) fixed[j] = 0.0;
+  }
+  // Only an optimum is taken: a point Ipopt stopped at short of one (on a
+  // model without an interior for these integers) may lie far from the
+  // best, and LP rounds find that instead.
+  std::vector<double> point = exact_optimum(s, std::move(fixed));
+  if (point.empty()) return false;
+  exact_x_.assign(point.begin(), point.begin() + data_.vars.size());
+  offer(s, level, std::move(point));
+  return true;
+}
+
+std::vector<callback::UserRow> OuterLoop::exact_cuts(std::vector<int>& owners) const {
+  if (exact_x_.empty()) return {};
+  std::vector<double> point = exact_x_;
+  point.resize(approx_->columns(), 0.0);
+  approx_->complete(point);
+  return approx_->supporting_cuts(point.data(), &owners);
+}
+
 void OuterLoop::fixed_integer_point(Session& s, const CompiledModel& c, const Options& options, LevelOutcome& level,
                                     const std::vector<double>& v) {
+  // The continuous rest solved exactly for the answer's integers, where the
+  // interior-point solve takes the model; else by LP rounds.
+  if (exact_point(s, level, v)) return;
   std::vector<int> fixed;
   std::vector<double> lower, upper;
   for (int j = 0; j < c.num_col; ++j) {
@@ -80,6 +148,16 @@ void OuterLoop::fixed_integer_point(Session& s, const CompiledModel& c, const Op
   // A point whose norms cannot be settled is no solution here: the MIP's
   // answers tell (after_mip_run).
   if (r.verdict == Verdict::Converged) offer(s, level, std::move(r.point));
+}
+
+void OuterLoop::add_exact_cuts(std::vector<callback::UserRow>& cuts, std::vector<int>& owners) const {
+  std::vector<int> own;
+  std::vector<callback::UserRow> more = exact_cuts(own);
+  owners.resize(cuts.size(), -1);
+  for (size_t k = 0; k < more.size(); ++k) {
+    cuts.push_back(std::move(more[k]));
+    owners.push_back(own[k]);
+  }
 }
 
 bool OuterLoop::offer(Session& s, LevelOutcome& level, std::vector<double> point) {
@@ -198,6 +276,8 @@ bool OuterLoop::user_limit_reached(const LevelOutcome& level, int& status, std::
 bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options& options, LevelOutcome& level) {
   int highs_status = level.highs_status;
   StopReason stop = level.stop;
+  // A solution the run found itself moves the best (idle() below).
+  double best_before = best_.x.empty() ? NAN : best_.objective;
   take_in(level);
   // Where it keeps the model's integrality, the relaxation's answer is a
   // solution (offer() tells), which bounds what the run may prove.
@@ -230,7 +310,13 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
     // The MIP runs' rays are of the cuts so far, not of the model: without
     // a ray that no cut stops (a strictly convex objective has none), they
     // prove nothing, and the loop stops short.
-    if (ray_uncut_) return end_with_best(Verdict::Unbounded, "");
+    if (ray_uncut_) {
+      // A point of the model that the run found proves it unbounded with
+      // the ray; without one it is infeasible or unbounded.
+      std::vector<double> point;
+      if (feasible_solution(s.highs, c.num_col, point) && approx_->keeps(point.data())) offer(s, level, point);
+      return end_with_best(Verdict::Unbounded, "");
+    }
     return end_with_best(Verdict::Limit, "HiGHS kept answering its MIP runs unbounded where the cuts bound the "
                                          "relaxation");
   }
@@ -245,19 +331,45 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
   if (!mip_run_bound(s.highs, bound)) bound = Highs_getObjectiveValue(s.highs.get());
   bound *= objective_unit();
   // A run whose answer HiGHS passed beyond its tolerance proved nothing: its
-  // answer and the best point for its integers are candidates, and the model
-  // goes the other way, which states it in units of its own.
+  // answer and the best point for its integers are candidates, cuts at it
+  // hold all the same, and the run goes again with the rows whose sums
+  // HiGHS could not hold to its tolerance scaled down to it (a few times
+  // in a row at most); where none is left to scale, the model goes the
+  // other way, which states it in units of its own.
   if (s.checked_beyond_tolerance()) {
     ++rounds_;
-    if (approx_->check(v.data()).satisfied) offer(s, level, v);
+    convex::Violation viol = approx_->check(v.data());
+    double strictness = viol.satisfied ? kRefinement : 1.0, unit = objective_unit();
+    std::vector<int> owners;
+    std::vector<callback::UserRow> cuts = approx_->cuts(v.data(), strictness, &owners);
+    log_round(s, cuts.size(), viol.largest, bound);
+    if (viol.satisfied) offer(s, level, v);
     fixed_integer_point(s, c, options, level, v);
     bool lazy = false;
     if (ends_after_offers(s, level, lazy)) return false;
-    return end_with_best(Verdict::Limit, "HiGHS's answer broke its tolerance, so its bound is not proved");
+    std::string why = "HiGHS's answer broke its tolerance, so its bound is not proved";
+    if (rescaled_runs_ >= kRescaledRuns || !scale_rows_to_tolerance(s.highs, Highs_getNumRow(s.highs.get()),
+                                                                    run_tolerance(s.highs)))
+      return end_with_best(Verdict::Limit, why);
+    ++rescaled_runs_;
+    s.rows_rescaled = true;
+    s.message(cat(why, ": solving again with its rows scaled to its tolerance\n"));
+    if (objective_unit() != unit) {  // the fixed integers' rounds moved the unit: the cuts in the new one
+      unit_.convert(v, objective_unit() / unit);
+      owners.clear();
+      cuts = approx_->cuts(v.data(), strictness, &owners);
+    }
+    add_exact_cuts(cuts, owners);
+    int status = 0;
+    if (limit_reached(s, why, status)) return end_with_best(Verdict::Limit, why, status);
+    add_cuts(s, cuts, owners);
+    if (!best_.whole.empty()) set_start(s.highs, best_.whole);
+    return true;
   }
+  rescaled_runs_ = 0;
   // What moves: the bound by more than the loop resolves, the best
   // solution, the largest violation of the runs' answers.
-  double bound_before = bound_, best_before = best_.x.empty() ? NAN : best_.objective;
+  double bound_before = bound_;
   double violation_before = smallest_violation_;
   auto moved = [&] {
     double room = approx_->objective_tolerance(v.data());
@@ -311,6 +423,7 @@ bool OuterLoop::after_mip_run(Session& s, const CompiledModel& c, const Options&
     owners.clear();
     cuts = approx_->cuts(v.data(), strictness, &owners);
   }
+  add_exact_cuts(cuts, owners);
   if (cuts.empty() && !lazy)
     return end_with_best(Verdict::Limit, "no cut moves the bound within the gap of the best solution");
   int status = 0;

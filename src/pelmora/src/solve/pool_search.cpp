@@ -222,7 +222,7 @@ bool Search::step() {
   s_.message(cat("Pool search stopped with ", members_.size(), " solutions: ", pool_stop_text(status), "\n"));
   // The loop's failure is no limit of the user's: SCIP takes the model.
   std::string why;
-  if (s_.outer && scip::loop_left_open(step, status, true, why)) left_open_ = cat("a step of the pool search: ", why);
+  if (s_.outer && scip::loop_left_open(step, status, why)) left_open_ = cat("a step of the pool search: ", why);
   return false;
 }
 

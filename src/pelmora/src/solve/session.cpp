@@ -185,6 +185,7 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   tolerance_before_check_ = NAN;
   dropped_in_run_ = NAN;
   checked_beyond_tolerance_ = false;
+  held_rows_ = mip && outer ? held_form(highs) : LinearForm{};
   {
     std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
     incumbents_.clear();
@@ -587,7 +588,9 @@ int Session::restore_tolerance_after_check(int status) {
     highs.check(Highs_clearSolver(h), "Highs_clearSolver");
     return kHighsModelStatusSolveError;
   }
-  checked_beyond_tolerance_ = widened > kFarBeyondTolerance * tolerance;
+  // The cutting-plane loop's check is of HiGHS's own rows (on_improving):
+  // any widening is of rows its search held no better.
+  checked_beyond_tolerance_ = widened > (outer ? 1.0 : kFarBeyondTolerance) * tolerance;
   if (!quiet_highs)
     message(cat("HiGHS checked its answer to ", widened, ", the rounding of its values, beyond its tolerance ",
                 tolerance, "\n"));
@@ -600,9 +603,14 @@ void Session::on_improving(const void* data_out) {
   // (Only a point of the model: one outside it is no answer to widen for.)
   double rounding = 0.0;
   bool kept = out && out->mip_solution && out->mip_solution_size >= n && model_point(out->mip_solution, &rounding);
+  // In the cutting-plane loop HiGHS's check is of its own rows at its
+  // answer, its last improving point: the first ones, far out, leave no
+  // rounding in it.
+  bool held = kept && held_rows_.num_col() == out->mip_solution_size;
+  if (held) rounding = held_rounding(held_rows_, out->mip_solution);
   if (kept) {
     std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
-    rounding_in_run_ = std::max(rounding_in_run_, rounding);
+    rounding_in_run_ = held ? rounding : std::max(rounding_in_run_, rounding);
   }
   if (feasibility_only || !out || !out->mip_solution || out->mip_solution_size < n) return;
   if (outer && !outer->approximation().keeps(out->mip_solution)) return;

@@ -23,6 +23,7 @@
 #include "solve/highs_options.h"
 #include "solve/interrupt_signal.h"
 #include "solve/memory_watch.h"
+#include "solve/proofs.h"
 #include "qp/slices.h"
 #include "solve/solution_files.h"
 
@@ -319,6 +320,10 @@ class Session {
   // it was).
   double rounding_in_run_ = 0.0;
   double tolerance_before_check_ = NAN;
+  // The rows HiGHS holds in a MIP run of the cutting-plane loop: its check
+  // sums their terms (the pieces, cuts and the user's rows, as scaled), not
+  // the user's objective, which lives in an epigraph.
+  LinearForm held_rows_;
   // The best objective of the run's solutions that HiGHS dropped for missing
   // its tolerance in its own check (NAN: none).
   double dropped_in_run_ = NAN;
