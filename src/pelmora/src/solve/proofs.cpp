@@ -162,12 +162,18 @@ bool check_farkas(const LinearForm& f, std::vector<double>& y, double& proof) {
   return proof > kTolerance * std::max(1.0, std::fabs(rhs));
 }
 
-bool check_ray(const LinearForm& f, const std::vector<double>& ray) {
+bool check_ray(const LinearForm& f, std::vector<double>& ray) {
   double scale = largest_magnitude(ray);
   if (scale == 0.0 || static_cast<int>(ray.size()) != f.num_col()) return false;
   double zero = kTolerance * scale;
-  for (int j = 0; j < f.num_col(); ++j)
-    if ((finite(f.relaxed_lower(j)) && ray[j] < -zero) || (finite(f.relaxed_upper(j)) && ray[j] > zero)) return false;
+  // A move within the zero past a finite bound is none: it goes, so that no
+  // cost it would meet (nor a row it would move) counts for the ray.
+  for (int j = 0; j < f.num_col(); ++j) {
+    bool below = finite(f.relaxed_lower(j)) && ray[j] < 0.0, above = finite(f.relaxed_upper(j)) && ray[j] > 0.0;
+    if (!below && !above) continue;
+    if (std::fabs(ray[j]) > zero) return false;
+    ray[j] = 0.0;
+  }
   for (int i = 0; i < f.num_row(); ++i) {
     double change = 0.0, size = 0.0;
     for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) {
@@ -180,12 +186,15 @@ bool check_ray(const LinearForm& f, const std::vector<double>& ray) {
   double curvature = largest_magnitude(f.hessian_value);
   for (double q : hessian_times(f, ray))
     if (std::fabs(q) > zero * std::max(curvature, 1.0)) return false;
-  double gain = 0.0, size = 0.0;
+  // The gain is held against the terms of the columns the ray moves, the
+  // rounding of its own sum: not against the largest cost of the model (a
+  // column of cost 3e7 that the ray leaves alone hid a gain of 0.03).
+  double gain = 0.0, terms = 0.0;
   for (int j = 0; j < f.num_col(); ++j) {
     gain += f.cost[j] * ray[j];
-    size = std::max(size, std::fabs(f.cost[j]));
+    terms += std::fabs(f.cost[j] * ray[j]);
   }
-  return f.sense * gain < -zero * std::max(size, 1.0);
+  return f.sense * gain < -kTolerance * terms;
 }
 
 bool keeps_model(const LinearForm& f, const std::vector<double>& x, double tolerance, double integrality_tolerance) {

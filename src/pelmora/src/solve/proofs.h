@@ -69,7 +69,9 @@ std::vector<double> row_combination(const LinearForm& f, const std::vector<doubl
 // Checks the multipliers y (tiny ones of the wrong sign become 0) and
 // computes the proof; false when they prove nothing.
 bool check_farkas(const LinearForm& f, std::vector<double>& y, double& proof);
-bool check_ray(const LinearForm& f, const std::vector<double>& ray);
+// Checks the direction `ray` (tiny moves past a finite bound become 0); its
+// gain counts against the rounding of the terms it moves.
+bool check_ray(const LinearForm& f, std::vector<double>& ray);
 // Whether x keeps the rows, bounds and column types within the tolerances
 // (relative to sides beyond 1 in size).
 bool keeps_model(const LinearForm& f, const std::vector<double>& x, double tolerance, double integrality_tolerance);

@@ -235,6 +235,10 @@ class Session {
   // (solve/settle.h), on the rows of the model HiGHS held: FarkasDual where
   // they hold on the user's rows (solve/certificates.h).
   std::vector<double> farkas;
+  // The direction of the last proof that the objective improves without end
+  // (solve/settle.h), on the columns of the model HiGHS held: UnbdRay where
+  // it holds on the user's model (solve/certificates.h).
+  std::vector<double> ray;
   // A run without the model's objective (infeasible_or_unbounded.h): its
   // points are neither incumbents nor shown to the callback.
   bool feasibility_only = false;

@@ -218,10 +218,13 @@ class Prover {
 
   bool direction(const LinearForm& f) {
     std::vector<double> d;
-    if (free_column_ray(f, d) && check_ray(f, d)) return true;
-    if (linear_) return highs_ray(s_.highs, f, d) && check_ray(f, d);
+    if ((free_column_ray(f, d) && check_ray(f, d)) || (linear_ && highs_ray(s_.highs, f, d) && check_ray(f, d))) {
+      s_.ray = std::move(d);
+      return true;
+    }
     // Without a column that can move the objective towards a missing bound
-    // there is nothing to solve.
+    // there is nothing to solve. (HiGHS's ray of an LP may break a row where
+    // its values reach 1e10: a direction of the library's own is sought then.)
     if (!may_improve_without_end(f)) return false;
     s_.message("Solving for a direction along which the objective improves without end\n");
     std::vector<int> columns;  // of f, one per column of the model solved
@@ -233,6 +236,7 @@ class Prover {
       for (size_t k = 0; k < columns.size(); ++k) d[columns[k]] = moves[k];
       return check_ray(f, d);
     });
+    if (proved_) s_.ray = std::move(d);
     return proved_;
   }
 
