@@ -71,7 +71,8 @@ class Session {
   // model's bounds, types and linear rows within FeasibilityTol and
   // IntFeasTol (x: one entry per variable; quadratic constraints are the
   // outer loop's to judge), those plus the rounding of its sums (going to
-  // `rounding`: solve/evaluate.h).
+  // `rounding`, in the units HiGHS holds the model in: solve/evaluate.h);
+  // FeasibilityTol in those units where they are larger.
   bool model_point(const double* x, double* rounding = nullptr) const;
   // Whether HiGHS reported a point in the last run that is none.
   bool refused_point() const { return refused_point_.load(); }
@@ -174,6 +175,9 @@ class Session {
   // tolerance widened to the rounding of its values (widen_final_check)
   // far beyond the one its search held: the bound it proved holds no better.
   bool checked_beyond_tolerance() const { return checked_beyond_tolerance_; }
+  // Whether the last run's final check was widened at all (the answer may
+  // still keep HiGHS's tolerance: solve/refuted_runs.h tells).
+  bool widened_check() const { return widened_check_; }
   double iterations = 0, nodes = 0;
   int barrier_iterations = 0;
   bool proceed_ends_run = false;  // cbproceed ends the current run (multi-objective levels)
@@ -327,6 +331,7 @@ class Session {
   // its tolerance in its own check (NAN: none).
   double dropped_in_run_ = NAN;
   bool checked_beyond_tolerance_ = false;
+  bool widened_check_ = false;
   double last_periodic_[10] = {};
   std::string failure_;
   int failure_code_ = 0;

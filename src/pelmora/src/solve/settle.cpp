@@ -124,7 +124,7 @@ class Prover {
   // The model HiGHS holds, less the library's own bounds of semi-continuous
   // columns: a relaxation of the user's model, on which the proofs hold for it.
   LinearForm held() {
-    LinearForm f = held_form(s_.highs);
+    LinearForm f = model_form(s_.highs);
     drop_own_bounds(c_, f);
     return f;
   }
@@ -250,6 +250,7 @@ class Prover {
     std::vector<double> x(f.num_col() + 1);
     if (Highs_getSolution(h, x.data(), nullptr, nullptr, nullptr) == kHighsStatusError) return false;
     x.resize(f.num_col());
+    s_.highs.units.to_model(x);
     return keeps_model(f, x, tolerance_, integrality_tolerance_);
   }
 
@@ -357,7 +358,8 @@ int settle_answer(Session& s, const CompiledModel& c, int status, const std::fun
   // stands; `copy` holds the first answer meanwhile.
   HighsInstance copy;
   set_log_options(copy);
-  pass_form(held_form(s.highs), copy, true);
+  copy.units = s.highs.units;
+  pass_form(model_form(s.highs), copy, true);
   s.adopt(copy);
   RunLimits limits = options();
   s.highs.set_string("presolve", "off");

@@ -1,0 +1,67 @@
+#include "solve/refuted_runs.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "solve/compiled_model.h"
+#include "solve/highs_c.h"
+#include "solve/highs_units.h"
+#include "solve/proofs.h"
+#include "solve/settle.h"
+
+namespace pelmora::solve {
+
+namespace {
+
+double violation(double v, double lower, double upper) { return std::max({lower - v, v - upper, 0.0}); }
+
+// How far HiGHS's answer lies beyond the bounds and rows of the model it
+// holds, in its units, its activities summed as its check sums them (in
+// more than double precision).
+double answer_violation(HighsInstance& highs) {
+  LinearForm f = held_form(highs);
+  std::vector<double> x(f.num_col() + 1);
+  if (Highs_getSolution(highs.get(), x.data(), nullptr, nullptr, nullptr) == kHighsStatusError) return INFINITY;
+  double most = 0.0;
+  for (int j = 0; j < f.num_col(); ++j)
+    if (!(f.semi(j) && x[j] == 0.0)) most = std::max(most, violation(x[j], f.col_lower[j], f.col_upper[j]));
+  for (int i = 0; i < f.num_row(); ++i) {
+    long double activity = 0.0L;
+    for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e)
+      activity += static_cast<long double>(f.value[e]) * x[f.index[e]];
+    most = std::max(most, violation(static_cast<double>(activity), f.row_lower[i], f.row_upper[i]));
+  }
+  return most;
+}
+
+}  // namespace
+
+bool run_refuted(Session& s, int status, int sense, double gap) {
+  double dropped = s.dropped_in_run();
+  if (status == kHighsModelStatusInfeasible) return !std::isnan(dropped);
+  if (status != kHighsModelStatusOptimal) return false;
+  if (!std::isnan(dropped) && sense * (Highs_getObjectiveValue(s.highs.get()) - dropped) > gap) return true;
+  // A check widened by the rounding that the values may have left does not
+  // refute an answer that keeps HiGHS's own tolerance after all.
+  double tolerance = 0.0;
+  s.highs.check(Highs_getDoubleOptionValue(s.highs.get(), "mip_feasibility_tolerance", &tolerance),
+                "Highs_getDoubleOptionValue");
+  return s.widened_check() && answer_violation(s.highs) > tolerance;
+}
+
+bool pass_in_better_units(Session& s, const CompiledModel& c, const std::vector<double>* best) {
+  LinearForm f = model_form(s.highs);
+  HighsUnits units = better_units(s.highs, f, c, s.data, best);
+  if (!units.active()) return false;
+  s.highs.units = std::move(units);
+  pass_form(f, s.highs, true);
+  return true;
+}
+
+int unproved_answer(Session& s, const CompiledModel& c, int status, const std::function<RunLimits()>& options,
+                    const std::vector<int>& objectives) {
+  if (status == kHighsModelStatusInfeasible && infeasibility_proved(s, c, options, objectives)) return status;
+  return kHighsModelStatusUnknown;
+}
+
+}  // namespace pelmora::solve
