@@ -114,3 +114,24 @@ def test_seeded_plans_and_blends_of_1e8_to_1e12(make):
         if not answers(m, blend_optimum(blend)):
             wrong.append(("blend", seed, m.Status))
     assert not wrong
+
+
+# The plan above with production and stock in lots of 1e4 or 1e5: columns of
+# 1e7 whose rows reach 1e11. HiGHS dropped every solution and answered
+# INFEASIBLE, or checked its optimum to 0.0024 beyond its tolerance 1e-6 and
+# answered 13 % above the optimum; each is solved again in units of its values.
+@pytest.mark.parametrize("k, lot", [(1, 1e4), (0.3, 1e5)])
+def test_an_answer_that_highs_s_own_check_refutes_is_solved_again(make, tmp_path, k, lot):
+    plan = plan_times(k)
+    m = make(output=1)
+    log = tmp_path / "solve.log"
+    m.Params.LogToConsole, m.Params.LogFile = 0, str(log)
+    x = m.addVars(4, obj=[lot * p for p in plan["p"]])
+    y = m.addVars(4, vtype=PMR.BINARY, obj=plan["f"])
+    s = m.addVars(4, obj=[lot * h for h in plan["h"]])
+    for t in range(4):
+        m.addConstr(lot * x[t] <= plan["cap"][t] * y[t])
+        m.addConstr((lot * s[t - 1] if t else 0) + lot * x[t] - lot * s[t] == plan["d"][t])
+    m.optimize()
+    assert answers(m, plan_optimum(plan, "setups"))
+    assert ": solving again in units of the model's values" in log.read_text()

@@ -218,14 +218,16 @@ HighsUnits better_units(const HighsInstance& highs, const LinearForm& f, const C
   std::vector<char> moves = plain_columns(m);
   std::vector<int> held = hold_beside_open_ends(m, c.switches, moves);
   std::vector<double> size = column_sizes(m, moves);
-  // The held columns by their values at the best point found: the model is
-  // solved again around it.
-  if (reference)
-    for (int j : held)
-      if (static_cast<size_t>(j) < reference->size() && std::fabs((*reference)[j]) > 1.0) {
-        moves[j] = 1;
-        size[j] = std::fabs((*reference)[j]);
-      }
+  // The model is solved again around the best point found: a column there
+  // beyond its size (a semi-continuous column's near end) or held above
+  // has its value there for its size.
+  for (size_t j = 0; reference && j < reference->size() && j < size.size(); ++j) {
+    double value = std::fabs((*reference)[j]);
+    bool held_here = std::find(held.begin(), held.end(), static_cast<int>(j)) != held.end();
+    if (!(value > 1.0) || (!moves[j] && !held_here) || (moves[j] && !(value > size[j]))) continue;
+    moves[j] = 1;
+    size[j] = value;
+  }
   HighsUnits u = units_of(m, d, moves, size, true);
   if (!u.active() || (u.col == highs.units.col && u.row == highs.units.row)) return HighsUnits();
   return u;
