@@ -470,6 +470,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     bool lazy_again = !outer && s.submissions.lazy_allowed() && out.stop == StopReason::None &&
                       out.solutions_in_run < out.limits.solution_limit &&
                       add_broken_lazy_rows(s, c, out.incumbents, tolerance);
+    if (lazy_again) leave_out_search_heuristics(s.highs);
     // The outer approximation's cuts at the answer, in the same loop.
     bool cuts_again = !lazy_again && outer && outer->after_mip_run(s, c, options, out);
     // A semi-continuous column at a bound of the library's own may need a
