@@ -135,3 +135,21 @@ def test_an_answer_that_highs_s_own_check_refutes_is_solved_again(make, tmp_path
     m.optimize()
     assert answers(m, plan_optimum(plan, "setups"))
     assert ": solving again in units of the model's values" in log.read_text()
+
+
+def test_a_point_that_highs_drops_for_breaking_a_row_refutes_nothing(make, tmp_path):
+    # HiGHS's search, after a restart, reached the point of objective 8249.47
+    # that breaks the capacity row by 1819, and dropped it: its optimum,
+    # 5942.94556, stands (the drop tells of no rounding).
+    value = [759.010966, 488.376898, 1862.53316, 2577.15581, 1557.24663, 485.245688]
+    weight = [950.665246, 519.732052, 972.539418, 2331.93936, 2015.26851, 270.998884]
+    m = make(output=1)
+    log = tmp_path / "solve.log"
+    m.Params.LogToConsole, m.Params.LogFile = 0, str(log)
+    x = [m.addVar(ub=2, vtype=PMR.INTEGER, obj=v) for v in value]
+    extra = m.addVar(ub=807.965755, obj=-1.95262196)
+    m.addConstr(pm.quicksum(w * xj for w, xj in zip(weight, x)) - extra <= 4039.82877)
+    m.ModelSense = PMR.MAXIMIZE
+    m.optimize()
+    assert "constraint bound = 1819" in log.read_text()
+    assert (m.Status, m.ObjVal) == (PMR.OPTIMAL, pytest.approx(5942.94556))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text.h"
 #include "model/store.h"
 #include "pelmora_c.h"
 #include "solve/evaluate.h"
@@ -91,6 +92,20 @@ void HighsUnits::to_highs(LinearForm& f) const {
     if (finite(f.row_lower[i])) f.row_lower[i] *= unit;
     if (finite(f.row_upper[i])) f.row_upper[i] *= unit;
   }
+}
+
+std::string HighsUnits::described() const {
+  int scaled = 0, least = 0, most = 0;
+  for (double unit : col) {
+    if (unit == 1.0) continue;
+    int power = std::ilogb(unit);
+    least = scaled ? std::min(least, power) : power;
+    most = scaled ? std::max(most, power) : power;
+    ++scaled;
+  }
+  return cat("The MIP goes to HiGHS with ", scaled, scaled == 1 ? " column" : " columns", " in units of 2^", least,
+             least == most ? std::string() : cat(" to 2^", most), " and their rows scaled alike",
+             " (HiGHS's log shows its values so scaled)\n");
 }
 
 double HighsUnits::rounding_at(const ModelData& d, const double* x) const {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "callback/submissions.h"
@@ -54,6 +55,8 @@ struct HighsUnits {
   // What the rounding of the sums HiGHS forms at x (a point of `d` in the
   // model's units) may leave, in HiGHS's units (solve/evaluate.h).
   double rounding_at(const ModelData& d, const double* x) const;
+  // A log line that says which units HiGHS holds the model in.
+  std::string described() const;
 };
 
 // The power of 2 that brings a row's largest coefficient (its columns'

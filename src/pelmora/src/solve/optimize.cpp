@@ -159,6 +159,7 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   // A MIP whose values reach 1e8 goes to HiGHS in units near them
   // (solve/highs_units.h); the cutting-plane loop keeps the model's own.
   if (!outer_) s.highs.units = choose_units(c, data_);
+  if (s.highs.units.active()) s.message(s.highs.units.described());
   // A continuous QP's Hessian goes to HiGHS scaled as its level begins (solve/scaled_qp.h).
   bool with_hessian = c.is_mip() || outer_;
   double entries = static_cast<double>(c.num_col) + c.num_row + c.num_nz + (with_hessian ? c.hessian.nonzeros() : 0);

@@ -213,7 +213,8 @@ bool keeps_model(const LinearForm& f, const std::vector<double>& x, double toler
     int type = f.integrality.empty() ? kHighsVarTypeContinuous : f.integrality[j];
     bool integral = std::fabs(x[j] - std::round(x[j])) <= integrality_tolerance;
     bool at_zero = f.semi(j) && std::fabs(x[j]) <= tolerance;
-    if (!std::isfinite(x[j]) || (!at_zero && !within(x[j], f.col_lower[j], f.col_upper[j], tolerance, unit_of(f.col_unit, j))) ||
+    bool in_bounds = at_zero || within(x[j], f.col_lower[j], f.col_upper[j], tolerance, unit_of(f.col_unit, j));
+    if (!std::isfinite(x[j]) || !in_bounds ||
         (type != kHighsVarTypeContinuous && type != kHighsVarTypeSemiContinuous && !integral))
       return false;
   }

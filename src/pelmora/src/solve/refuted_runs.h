@@ -22,6 +22,9 @@ struct CompiledModel;
 // Whether HiGHS's own check refuted the answer `status` of the last run
 // (`gap`: how much worse than a dropped solution an optimum may be).
 bool run_refuted(Session& s, int status, int sense, double gap);
+// Whether the last run dropped a solution for its values' rounding (its
+// "infeasible" then proves nothing).
+bool search_refuted(Session& s);
 
 // Passes the model HiGHS holds again in units better than its own, where
 // there are (the columns that keep the model's own sized by `best`, the

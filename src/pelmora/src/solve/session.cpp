@@ -187,6 +187,10 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   bound_in_run_ = NAN;
   tolerance_before_check_ = NAN;
   dropped_in_run_ = NAN;
+  {
+    std::lock_guard<ForkRenewedMutex> g(log_lock_);
+    dropped_.clear();
+  }
   checked_beyond_tolerance_ = false;
   widened_check_ = false;
   {
@@ -534,6 +538,19 @@ void Session::note_dropped_solution(const char* message) {
   if (end == at + std::strlen(kLead) || !std::isfinite(value)) return;
   bool better = std::isnan(dropped_in_run_) || data.sense * (value - dropped_in_run_) < 0.0;
   if (better) dropped_in_run_ = value;
+  // "... has untransformed violations: variable bound = 0; constraint bound = 1.526e-05; integrality = 0"
+  double violation = 0.0;
+  for (const char* what : {"variable bound = ", "constraint bound = ", "integrality = "}) {
+    const char* number = std::strstr(message, what);
+    double v = number ? std::strtod(number + std::strlen(what), nullptr) : INFINITY;
+    violation = std::max(violation, std::isfinite(v) ? v : INFINITY);
+  }
+  dropped_.push_back({value, violation});
+}
+
+std::vector<Session::Dropped> Session::dropped_solutions() const {
+  std::lock_guard<ForkRenewedMutex> g(log_lock_);
+  return dropped_;
 }
 
 // HiGHS checks its answer to its MIP feasibility tolerance, absolute, once

@@ -193,6 +193,12 @@ class Session {
   // dropped, its rows missing its tolerance by rounding alone (NAN: none):
   // its search then went on as if it had none, and answered worse.
   double dropped_in_run() const { return dropped_in_run_; }
+  // The run's dropped solutions: each one's objective and how far it broke
+  // HiGHS's rows or bounds, as HiGHS's log tells.
+  struct Dropped {
+    double objective, violation;
+  };
+  std::vector<Dropped> dropped_solutions() const;
   // HiGHS checks a solution given during its search of a model with
   // semi-continuous or semi-integer columns against its own form of the
   // model, which has more columns, and reads past the solution's end: such a
@@ -299,7 +305,7 @@ class Session {
   std::thread::id thread_;
   callback::LogRelay log_;
   callback::CallbackLock callback_lock_;
-  ForkRenewedMutex log_lock_;
+  mutable ForkRenewedMutex log_lock_;
   mutable ForkRenewedMutex incumbent_lock_;
   std::vector<Incumbent> incumbents_;
   std::vector<std::vector<double>> shown_;  // the points screened in this run
@@ -330,6 +336,7 @@ class Session {
   // The best objective of the run's solutions that HiGHS dropped for missing
   // its tolerance in its own check (NAN: none).
   double dropped_in_run_ = NAN;
+  std::vector<Dropped> dropped_;  // under log_lock_
   bool checked_beyond_tolerance_ = false;
   bool widened_check_ = false;
   double last_periodic_[10] = {};

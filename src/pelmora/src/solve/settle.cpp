@@ -8,6 +8,7 @@
 #include "solve/highs_c.h"
 #include "solve/highs_options.h"
 #include "solve/proofs.h"
+#include "solve/refuted_runs.h"
 #include "solve/run_aside.h"
 #include "solve/violation_form.h"
 
@@ -396,7 +397,10 @@ int settle_answer(Session& s, const CompiledModel& c, int status, const std::fun
   }
   if (again == kHighsModelStatusOptimal && !linear && prover.unbounded_from_optimum())
     return kHighsModelStatusUnbounded;
-  if (!open_answer(again) || (c.is_mip() && again == kHighsModelStatusInfeasible)) return again;
+  // A search that dropped the solutions it found (its own check refuting
+  // them) proves no infeasibility.
+  bool refuted = c.is_mip() && again == kHighsModelStatusInfeasible && search_refuted(s);
+  if (!open_answer(again) || (c.is_mip() && again == kHighsModelStatusInfeasible && !refuted)) return again;
   return last_check(s, prover, again);
 }
 
