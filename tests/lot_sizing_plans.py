@@ -15,12 +15,12 @@ import rivovivir as pm
 from rivovivir import PMR
 
 
-def random_plan(seed):
+def random_plan(seed, scales=(2, 9.5)):
     """4 to 8 periods, values from 1e2 to 1e10 (the scale of demands and
-    capacities drawn per plan)."""
+    capacities drawn per plan, 10 ** scales)."""
     rng = np.random.default_rng(seed)
     periods = int(rng.integers(4, 9))
-    scale = 10.0 ** rng.uniform(2, 9.5)
+    scale = 10.0 ** rng.uniform(*scales)
     cap = (rng.uniform(0.8, 3.0, periods) * scale).round(3)
     return dict(d=(rng.uniform(0.1, 1.0, periods) * scale).round(3), cap=cap,
                 p=rng.uniform(1.0, 5.0, periods).round(5), h=rng.uniform(0.05, 1.0, periods).round(6),

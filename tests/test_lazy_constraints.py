@@ -6,11 +6,13 @@ kept, and the status is OPTIMAL only for a proved optimum."""
 import itertools
 import math
 import random
+import time
 
 import pytest
 
 import rivovivir as pm
 from rivovivir import PMR
+from pace_helpers import Pace
 from solve_helpers import ITEM_CAPACITY, ITEM_VALUES, ITEM_WEIGHTS, eight_items, make  # noqa: F401
 
 CB = PMR.Callback
@@ -108,6 +110,23 @@ def test_a_knapsack_whose_capacity_comes_only_as_cover_cuts(make):
     points = pool_points(m, x)
     assert points[0] == tuple(round(v.X) for v in x)
     assert all(activity(weight, p) <= 20 and p in shown for p in points)
+
+
+def test_a_knapsack_whose_capacity_comes_only_as_no_good_rows_solves_again_promptly(make):
+    # Every run of HiGHS ends at a point that a no-good row then cuts off
+    # (180 rows in all). HiGHS's heuristics that solve sub-MIPs or jump
+    # between points took most of each run again: the loop took 35 to 50
+    # reference solves here (6.1 to 6.5 s), and takes about 7 (1.1 s).
+    weight, value = [7, 3, 9, 4, 6, 8, 2, 5], [4, 2, 7, 3, 5, 6, 1, 4]
+    m, x = binary_model(make, value, PMR.MAXIMIZE, [], params=(("Threads", 1),))
+    callback, shown = held_back_rows(x, [(weight, 16)], cut="point")
+    pace = Pace()
+    began = time.perf_counter()
+    m.optimize(callback)
+    took = time.perf_counter() - began
+    assert m.Status == PMR.OPTIMAL and m.ObjVal == pytest.approx(12.0)
+    assert activity(weight, [round(v.X) for v in x]) <= 16
+    assert took <= 16 * pace.seconds(), (took, pace.seconds())
 
 
 def random_case(seed):

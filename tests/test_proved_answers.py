@@ -78,6 +78,54 @@ def test_an_unbounded_lp_is_unbounded_with_its_ray(make, presolve, method):
     assert sum(v.Obj * dj for v, dj in zip(m.getVars(), d)) > 0  # the objective rises along it
 
 
+def beside_a_large_cost(m, vtype=PMR.CONTINUOUS):
+    """Unbounded along (1, 0, 1), where the objective rises by 0.03 a unit,
+    beside y of cost -3e7 that the direction leaves alone: a gain held
+    against the largest cost of the model (1e-9 of it) was no gain."""
+    x, y, b = m.addVar(obj=0.08), m.addVar(ub=1, obj=-3e7, vtype=vtype), m.addVar(obj=-0.05)
+    m.addConstr(x >= 2 * y)
+    m.addConstr(x - b <= 100)
+    m.addConstr(b <= x)
+    m.ModelSense = PMR.MAXIMIZE
+    return m
+
+
+def sides_of(scale):
+    """min -x0 - x2 with sides of `scale`, unbounded along (2, 2, 1): from
+    1e10 on, HiGHS's rays break a row."""
+    def build(m):
+        x = m.addVars(3)
+        m.setObjective(-x[0] - x[2])
+        m.addConstr(x[0] - x[1] <= scale)
+        m.addConstr(x[1] - 2 * x[2] <= 2 * scale)
+        m.addConstr(x[0] + x[2] >= scale)
+        return m
+    return build
+
+
+@pytest.mark.parametrize("build, params", [
+    (beside_a_large_cost, {}),
+    (beside_a_large_cost, {"Presolve": 0, "DualReductions": 0}),
+    (lambda m: beside_a_large_cost(m, PMR.BINARY), {}),
+    (lambda m: beside_a_large_cost(m, PMR.BINARY), {"Presolve": 0, "DualReductions": 0}),
+    (sides_of(1e10), {}),
+    (sides_of(1e12), {"Presolve": 0}),
+], ids=["large-cost", "large-cost-presolve-0", "large-cost-mip", "large-cost-mip-presolve-0", "sides-1e10",
+        "sides-1e12-presolve-0"])
+def test_a_direction_at_large_values_proves_unbounded(make, build, params):
+    m = make(build)
+    m.Params.InfUnbdInfo = 1
+    for name, value in params.items():
+        m.setParam(name, value)
+    m.optimize()
+    assert m.Status == PMR.UNBOUNDED
+    if m.IsMIP:
+        return  # a MIP has no UnbdRay
+    d = np.array(m.getAttr("UnbdRay", m.getVars()))
+    assert keeps_rows_and_bounds_along(m, d / np.abs(d).max())
+    assert m.ModelSense * np.dot(m.getAttr("Obj", m.getVars()), d) < 0  # the objective improves along it
+
+
 @pytest.mark.parametrize("build, statuses", [
     (unbounded_mip, {PMR.UNBOUNDED}),
     # HiGHS cannot solve it; it must not say UNBOUNDED.

@@ -35,12 +35,17 @@ void add_farkas(Solution& sol, Session& s) {
   sol.model_number[A_FarkasProof] = proof;
 }
 
+// The direction that proved the answer where it holds on the user's model,
+// else HiGHS's ray, else a column in no row (HiGHS gives no ray for a model
+// without rows with terms).
 void add_ray(Solution& sol, Session& s) {
   LinearForm f = user_form(s.data);
-  std::vector<double> ray;
-  // HiGHS gives none for a model without rows with terms.
-  if (!highs_ray(s.highs, f, ray) && !free_column_ray(f, ray)) return;
-  if (check_ray(f, ray)) sol.element_number[A_UnbdRay] = std::move(ray);
+  std::vector<double> ray = std::move(s.ray);
+  ray.resize(f.num_col());
+  if (!check_ray(f, ray) && !(highs_ray(s.highs, f, ray) && check_ray(f, ray)) &&
+      !(free_column_ray(f, ray) && check_ray(f, ray)))
+    return;
+  sol.element_number[A_UnbdRay] = std::move(ray);
 }
 
 }  // namespace

@@ -204,11 +204,38 @@ void pass_model(const CompiledModel& c, HighsInstance& highs, bool with_hessian)
   static const HessianLower kNoHessian;
   const HessianLower& q = with_hessian ? c.hessian : kNoHessian;
   bool quadratic = q.nonzeros() > 0;
+  // In the units HiGHS is to hold the model in (solve/highs_units.h): copies.
+  const HighsUnits& u = highs.units;
+  std::vector<double> cost, col_lower, col_upper, row_lower, row_upper, value;
+  const double* row_value = c.row_value;
+  if (u.active()) {
+    cost = c.cost;
+    col_lower = c.col_lower;
+    col_upper = c.col_upper;
+    for (int j = 0; j < c.num_col; ++j) {
+      cost[j] *= u.column(j);
+      col_lower[j] /= u.column(j);
+      col_upper[j] /= u.column(j);
+    }
+    row_lower = c.row_lower;
+    row_upper = c.row_upper;
+    value.assign(c.row_value, c.row_value + c.num_nz);
+    for (int i = 0; i < c.num_row; ++i) {
+      row_lower[i] *= u.of_row(i);
+      row_upper[i] *= u.of_row(i);
+      for (int e = c.row_start[i]; e < c.row_start[i + 1]; ++e) value[e] *= u.column(c.row_index[e]) * u.of_row(i);
+    }
+    row_value = value.data();
+  }
+  auto own_or = [&](const std::vector<double>& scaled, const std::vector<double>& given) {
+    return dbls(u.active() ? scaled : given);
+  };
   int status = Highs_passModel(
       highs.get(), c.num_col, c.num_row, c.num_nz, q.nonzeros(), kHighsMatrixFormatRowwise,
       kHighsHessianFormatTriangular, c.sense > 0 ? kHighsObjSenseMinimize : kHighsObjSenseMaximize, c.offset,
-      dbls(c.cost), dbls(c.col_lower), dbls(c.col_upper), dbls(c.row_lower), dbls(c.row_upper), ints(c.row_start),
-      c.num_nz ? c.row_index : &kNoIndex, c.num_nz ? c.row_value : &kNoValue, quadratic ? q.start.data() : nullptr,
+      own_or(cost, c.cost), own_or(col_lower, c.col_lower), own_or(col_upper, c.col_upper),
+      own_or(row_lower, c.row_lower), own_or(row_upper, c.row_upper), ints(c.row_start),
+      c.num_nz ? c.row_index : &kNoIndex, c.num_nz ? row_value : &kNoValue, quadratic ? q.start.data() : nullptr,
       quadratic ? q.index.data() : nullptr, quadratic ? q.value.data() : nullptr,
       c.is_mip() ? c.integrality.data() : nullptr);
   highs.check(status, "Highs_passModel");

@@ -5,6 +5,7 @@
 
 #include "pelmora_c.h"
 #include "reformulate/pwl_function.h"
+#include "solve/highs_units.h"
 #include "solve/objectives.h"
 #include "solve/proofs.h"
 
@@ -223,19 +224,24 @@ bool keeps_sos(const SosSets& s, const double* x, double tol) {
   return true;
 }
 
-bool keeps_linear_model(const ModelData& d, const double* x, double feas_tol, double int_tol, double* rounding) {
+bool keeps_linear_model(const ModelData& d, const double* x, double feas_tol, double int_tol, double* rounding,
+                        const HighsUnits* units) {
   for (int j = 0; j < d.vars.size(); ++j)
     if (!std::isfinite(x[j])) return false;
   // Values far out are known to the rounding of the largest sums they meet
   // in: a solver's point brings them all together.
   double sums = rounding_at(d, x);
   if (rounding) *rounding = sums;
-  double tolerance = feas_tol + sums;
-  for (int j = 0; j < d.vars.size(); ++j)
+  bool in_units = units && units->active();
+  for (int j = 0; j < d.vars.size(); ++j) {
+    double tolerance = feas_tol * (in_units ? units->column(j) : 1.0) + sums;
     if (bound_violation(d.vars, j, x[j]) > tolerance || integrality_violation(d.vars.type[j], x[j]) > int_tol)
       return false;
-  for (int i = 0; i < d.rows.size(); ++i)
+  }
+  for (int i = 0; i < d.rows.size(); ++i) {
+    double tolerance = feas_tol * (in_units ? std::max(1.0, 1.0 / units->of_row(i)) : 1.0) + sums;
     if (row_violation(d.rows, i, row_activity(d.rows, i, x)) > tolerance) return false;
+  }
   return true;
 }
 

@@ -10,6 +10,7 @@
 namespace pelmora::solve {
 
 struct LinearForm;
+struct HighsUnits;
 
 // Objective k of a multi-objective model (0 is the primary one, with the
 // quadratic terms), constant included.
@@ -92,9 +93,12 @@ double row_excess(const Rows& r, const double* x, double feas_tol);
 
 // Whether x keeps every bound, type and linear row within the tolerances
 // (the feasibility tolerance plus rounding_at(d, x), which goes to
-// `rounding` where it is given and x is finite).
+// `rounding` where it is given and x is finite). Where `units` are given
+// (those HiGHS held the model in: solve/highs_units.h), a column's bounds
+// and a row hold to the feasibility tolerance in their unit where that is
+// larger, as HiGHS held them.
 bool keeps_linear_model(const ModelData& d, const double* x, double feasibility_tol, double integrality_tol,
-                        double* rounding = nullptr);
+                        double* rounding = nullptr, const HighsUnits* units = nullptr);
 // Whether x keeps every bound, type, row and quadratic constraint within the
 // tolerances.
 bool is_feasible(const ModelData& d, const double* x, double feasibility_tol, double integrality_tol);

@@ -38,10 +38,7 @@ struct Part {
 
 void set_bounds(Session& s, const std::vector<int>& cols, const std::vector<double>& lower,
                 const std::vector<double>& upper) {
-  if (cols.empty()) return;
-  s.highs.check(Highs_changeColsBoundsBySet(s.highs.get(), static_cast<int>(cols.size()), cols.data(),
-                                            lower.data(), upper.data()),
-                "Highs_changeColsBoundsBySet");
+  change_column_bounds(s.highs, cols, lower, upper);
 }
 
 void fix(Session& s, const std::vector<Fix>& fixes) {

@@ -11,11 +11,12 @@
 
 namespace pelmora::solve {
 
-void add_rows(HighsInstance& highs, const std::vector<callback::UserRow>& rows) {
+void add_rows(HighsInstance& highs, std::vector<callback::UserRow> rows) {
   if (rows.empty()) return;
   std::vector<double> lower, upper, value;
   std::vector<int> start, index;
-  for (const callback::UserRow& r : rows) {
+  for (callback::UserRow& r : rows) {
+    highs.units.add_row(r);
     lower.push_back(r.lower);
     upper.push_back(r.upper);
     start.push_back(static_cast<int>(index.size()));
@@ -61,13 +62,49 @@ void set_relaxed(HighsInstance& highs, const CompiledModel& c, bool relaxed) {
     lower.push_back(relaxed ? std::min(c.col_lower[j], 0.0) : c.col_lower[j]);
     upper.push_back(relaxed ? std::max(c.col_upper[j], 0.0) : c.col_upper[j]);
   }
-  if (!semi.empty())
-    highs.check(Highs_changeColsBoundsBySet(highs.get(), static_cast<int>(semi.size()), semi.data(), lower.data(),
-                                            upper.data()),
-                "Highs_changeColsBoundsBySet");
+  change_column_bounds(highs, semi, std::move(lower), std::move(upper));
 }
 
-void set_objective(HighsInstance& highs, const std::vector<double>& cost, double offset) {
+void change_column_bounds(HighsInstance& highs, const std::vector<int>& columns, std::vector<double> lower,
+                          std::vector<double> upper) {
+  if (columns.empty()) return;
+  for (size_t k = 0; k < columns.size(); ++k) {
+    lower[k] /= highs.units.column(columns[k]);
+    upper[k] /= highs.units.column(columns[k]);
+  }
+  highs.check(Highs_changeColsBoundsBySet(highs.get(), static_cast<int>(columns.size()), columns.data(), lower.data(),
+                                          upper.data()),
+              "Highs_changeColsBoundsBySet");
+}
+
+void change_row_bounds(HighsInstance& highs, int row, double lower, double upper) {
+  double unit = highs.units.of_row(row);
+  highs.check(Highs_changeRowBounds(highs.get(), row, lower * unit, upper * unit), "Highs_changeRowBounds");
+}
+
+void change_coefficient(HighsInstance& highs, int row, int column, double value) {
+  value *= highs.units.of_row(row) * highs.units.column(column);
+  highs.check(Highs_changeCoeff(highs.get(), row, column, value), "Highs_changeCoeff");
+}
+
+double coefficient(const HighsInstance& highs, int row, int column) {
+  double lower = 0.0, upper = 0.0;
+  int rows = 0, nz = 0, start = 0;
+  int count = 0;
+  highs.check(Highs_getRowsBySet(highs.get(), 1, &row, &rows, &lower, &upper, &nz, nullptr, nullptr, nullptr),
+              "Highs_getRowsBySet");
+  std::vector<int> index(nz + 1);
+  std::vector<double> value(nz + 1);
+  highs.check(Highs_getRowsBySet(highs.get(), 1, &row, &rows, &lower, &upper, &count, &start, index.data(),
+                                 value.data()),
+              "Highs_getRowsBySet");
+  for (int k = 0; k < count; ++k)
+    if (index[k] == column) return value[k] / (highs.units.of_row(row) * highs.units.column(column));
+  return 0.0;
+}
+
+void set_objective(HighsInstance& highs, std::vector<double> cost, double offset) {
+  for (size_t j = 0; j < cost.size(); ++j) cost[j] *= highs.units.column(j);
   if (!cost.empty())
     highs.check(Highs_changeColsCostByRange(highs.get(), 0, static_cast<int>(cost.size()) - 1, cost.data()),
                 "Highs_changeColsCostByRange");
@@ -82,7 +119,10 @@ void defined_entries(const std::vector<double>& x, std::vector<int>& index, std:
     }
 }
 
-ColumnData current_columns(HighsInstance& highs) {
+namespace {
+
+// The columns as HiGHS holds them, in its units.
+ColumnData held_columns(const HighsInstance& highs) {
   void* h = highs.get();
   int n = Highs_getNumCol(h);
   ColumnData d{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
@@ -93,6 +133,19 @@ ColumnData current_columns(HighsInstance& highs) {
     highs.check(Highs_getColsByRange(h, 0, n - 1, &got, d.cost.data(), d.lower.data(), d.upper.data(), &nz,
                                      start.data(), index.data(), value.data()),
                 "Highs_getColsByRange");
+  return d;
+}
+
+}  // namespace
+
+ColumnData current_columns(HighsInstance& highs) {
+  ColumnData d = held_columns(highs);
+  for (size_t j = 0; j < d.cost.size(); ++j) {
+    double unit = highs.units.column(j);
+    d.cost[j] /= unit;
+    d.lower[j] *= unit;
+    d.upper[j] *= unit;
+  }
   return d;
 }
 
@@ -142,19 +195,33 @@ void leave_out_of_bounds(const ColumnData& columns, double tolerance, std::vecto
 
 }  // namespace
 
-std::vector<double> start_for_highs(HighsInstance& highs, std::vector<double> x) {
-  if (x.empty()) return x;
-  ColumnData columns = current_columns(highs);
+namespace {
+
+// start_for_highs in HiGHS's units.
+void start_in_highs_units(HighsInstance& highs, std::vector<double>& x) {
+  ColumnData columns = held_columns(highs);
   double tolerance = 0.0;
   highs.check(Highs_getDoubleOptionValue(highs.get(), "primal_feasibility_tolerance", &tolerance),
               "primal_feasibility_tolerance");
   if (!complete_start(highs, x) || !keeps_domains(highs, columns, x, tolerance))
     leave_out_of_bounds(columns, tolerance, x);
+}
+
+}  // namespace
+
+std::vector<double> start_for_highs(HighsInstance& highs, std::vector<double> x) {
+  if (x.empty()) return x;
+  highs.units.to_highs(x);
+  start_in_highs_units(highs, x);
+  for (size_t j = 0; j < x.size(); ++j)
+    if (x[j] < PMR_UNDEFINED) x[j] *= highs.units.column(j);
   return x;
 }
 
 void set_start(HighsInstance& highs, std::vector<double> x) {
-  x = start_for_highs(highs, std::move(x));
+  if (x.empty()) return;
+  highs.units.to_highs(x);
+  start_in_highs_units(highs, x);
   // A start is a hint: one that HiGHS refuses is lost, and the solve goes on.
   if (complete_start(highs, x)) {
     Highs_setSolution(highs.get(), x.data(), nullptr, nullptr, nullptr);
@@ -174,6 +241,7 @@ bool feasible_solution(const HighsInstance& highs, int n, std::vector<double>& x
     return false;
   std::vector<double> all(std::max(Highs_getNumCol(highs.get()), n));
   if (Highs_getSolution(highs.get(), all.data(), nullptr, nullptr, nullptr) == kHighsStatusError) return false;
+  highs.units.to_model(all);
   x.assign(all.begin(), all.begin() + n);
   return true;
 }

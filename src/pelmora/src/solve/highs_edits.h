@@ -12,7 +12,8 @@ namespace pelmora::solve {
 class HighsInstance;
 struct CompiledModel;
 
-void add_rows(HighsInstance& highs, const std::vector<callback::UserRow>& rows);
+// Rows over the model's columns (in its units: solve/highs_units.h).
+void add_rows(HighsInstance& highs, std::vector<callback::UserRow> rows);
 // The row that keeps the objective cost . x + offset no worse than `limit` in
 // the sense `sense` (1 minimise, -1 maximise), scaled down by a power of 2
 // where its coefficients are large (solve/row_scale.h; the same cost, the
@@ -20,8 +21,15 @@ void add_rows(HighsInstance& highs, const std::vector<callback::UserRow>& rows);
 callback::UserRow objective_limit_row(const std::vector<double>& cost, double offset, double limit, int sense);
 // Switches between the model and its continuous relaxation.
 void set_relaxed(HighsInstance& highs, const CompiledModel& c, bool relaxed);
-void set_objective(HighsInstance& highs, const std::vector<double>& cost, double offset);
-// The costs and bounds of the columns HiGHS holds now.
+void set_objective(HighsInstance& highs, std::vector<double> cost, double offset);
+// Bounds of columns, sides of a row, a coefficient (set and read), in the
+// model's units.
+void change_column_bounds(HighsInstance& highs, const std::vector<int>& columns, std::vector<double> lower,
+                          std::vector<double> upper);
+void change_row_bounds(HighsInstance& highs, int row, double lower, double upper);
+void change_coefficient(HighsInstance& highs, int row, int column, double value);
+double coefficient(const HighsInstance& highs, int row, int column);
+// The costs and bounds of the columns HiGHS holds now, in the model's units.
 struct ColumnData {
   std::vector<double> cost, lower, upper;
 };
@@ -52,7 +60,7 @@ HighsModelCopy read_model(HighsInstance& highs);
 void pass_model_copy(HighsInstance& highs, const HighsModelCopy& m);
 // The entries of a partial solution that are not PMR_UNDEFINED.
 void defined_entries(const std::vector<double>& x, std::vector<int>& index, std::vector<double>& value);
-// The first n values of HiGHS's primal solution, when it is feasible.
+// The first n values of HiGHS's primal solution (in the model's units), when it is feasible.
 bool feasible_solution(const HighsInstance& highs, int n, std::vector<double>& x);
 // What a MIP run proved of its optimum, false where HiGHS has no bound.
 // HiGHS drops the nodes whose bound comes within its gaps or feasibility

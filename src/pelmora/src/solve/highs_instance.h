@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+#include "solve/highs_units.h"
+
 namespace pelmora::solve {
 
 class HighsInstance {
@@ -22,11 +24,16 @@ class HighsInstance {
   HighsInstance& operator=(const HighsInstance&) = delete;
 
   void* get() const { return highs_; }
-  // Trades instances (and their last messages) with `other`.
+  // Trades instances (their last messages and units) with `other`.
   void swap(HighsInstance& other) noexcept {
     std::swap(highs_, other.highs_);
     last_problem_.swap(other.last_problem_);
+    std::swap(units, other.units);
   }
+
+  // The units of the model it holds (solve/highs_units.h): what passes
+  // between the library and HiGHS is converted by them.
+  HighsUnits units;
 
   // Runs body (a call of Highs_run or of a HiGHS call that solves) as a run
   // on this thread, and returns its status.

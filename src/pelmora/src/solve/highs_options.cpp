@@ -55,6 +55,12 @@ void keep_within_limits_left(ParamValues& p, const ParamValues& whole, double no
   }
 }
 
+void leave_out_search_heuristics(HighsInstance& h) {
+  for (const char* heuristic : {"mip_heuristic_run_feasibility_jump", "mip_heuristic_run_rins",
+                                "mip_heuristic_run_rens", "mip_heuristic_run_root_reduced_cost"})
+    h.set_bool(heuristic, false);
+}
+
 RunLimits set_run_options(const ParamValues& p, const CompiledModel& c, double seconds_left, HighsInstance& h) {
   h.set_double("time_limit", std::max(0.0, std::min(limit(p.get_dbl(P_TimeLimit)), limit(seconds_left))));
   h.set_double("mip_rel_gap", p.get_dbl(P_MIPGap));

@@ -13,6 +13,7 @@
 #include "solve/highs_edits.h"
 #include "solve/infeasible_or_unbounded.h"
 #include "solve/lp_methods.h"
+#include "solve/refuted_runs.h"
 #include "solve/row_scale.h"
 #include "solve/scaled_qp.h"
 #include "solve/semi_bounds.h"
@@ -134,6 +135,13 @@ void start_from_best(Session& s, const CompiledModel& c, const std::vector<Incum
   set_start(s.highs, std::move(start));
 }
 
+// The point of the best of `found` that keeps the lazy rows known so far (null: none).
+const std::vector<double>* best_point(Session& s, const CompiledModel& c, const std::vector<Incumbent>& found,
+                                      double tolerance) {
+  const Incumbent* best = best_keeping(found, s.submissions.lazy_rows(0), c.sense, tolerance);
+  return best ? &best->x : nullptr;
+}
+
 // How much worse than `reference` (HiGHS's optimum, or a point found before)
 // another value at point x may be before it refutes that optimum: the gap,
 // and the rounding of the two values, which come from sums in different
@@ -171,6 +179,8 @@ void refute_worse_optimum(Session& s, const CompiledModel& c, const ParamValues&
 // The runs again with the user's rows scaled further down, after HiGHS
 // dropped a better solution than its optimum (solve/row_scale.h).
 constexpr int kMostRescales = 3;
+// The runs again in better units after HiGHS's check refuted an answer.
+constexpr int kMostBetterPasses = 2;
 
 }  // namespace
 
@@ -350,7 +360,11 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   if (c.is_mip()) give_starts(s, c, first_level, single_objective);
   double tolerance = p.get_dbl(P_FeasibilityTol);
   bool ran_again = false;
-  int rescaled = 0;
+  int rescaled = 0, better_passes = 0;
+  // How much worse than a dropped solution an optimum may be.
+  auto gap_allowed = [&] {
+    return std::max(p.get_dbl(P_MIPGapAbs), p.get_dbl(P_MIPGap) * std::fabs(Highs_getObjectiveValue(s.highs.get())));
+  };
   for (;;) {
     // SolutionLimit counts the solutions of all the level's runs.
     RunLimits limits = out.limits;
@@ -399,6 +413,10 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
           s.message(cat(why, ": solving again with a tolerance of ", std::min(usual_tolerance, 10.0 * switch_tolerance),
                         "\n"));
           switch_room *= 10.0;
+        } else if (better_passes < kMostBetterPasses &&
+                   pass_in_better_units(s, c, best_point(s, c, out.incumbents, tolerance))) {
+          ++better_passes;
+          s.message(cat(why, ": solving again in units of the model's values\n"));
         } else {
           s.message(cat(why, ": its optimum is not proved\n"));
           out.highs_status = kHighsModelStatusUnknown;
@@ -410,6 +428,28 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
         out.limits = options();
         start_from_best(s, c, out.incumbents, tolerance);
         continue;
+      }
+    }
+    // An answer that HiGHS's own check refuted goes again in better units,
+    // else is not proved (solve/refuted_runs.h).
+    if (out.stop == StopReason::None && run_refuted(s, out.highs_status, c.sense, gap_allowed())) {
+      bool infeasible = out.highs_status == kHighsModelStatusInfeasible;
+      std::string why = infeasible ? std::string("HiGHS dropped the solutions it found and answered infeasible")
+                                   : cat("HiGHS's own check refutes its optimum ",
+                                         Highs_getObjectiveValue(s.highs.get()));
+      if (better_passes < kMostBetterPasses &&
+          pass_in_better_units(s, c, best_point(s, c, out.incumbents, tolerance))) {
+        ++better_passes;
+        s.message(cat(why, ": solving again in units of the model's values\n"));
+        out.limits = options();
+        start_from_best(s, c, out.incumbents, tolerance);
+        continue;
+      }
+      s.message(cat(why, ": its answer is not proved\n"));
+      out.highs_status = unproved_answer(s, c, out.highs_status, options, objectives);
+      if (out.highs_status == kHighsModelStatusUnknown) {
+        out.proved_bound = NAN;
+        out.search_bound = c.sense > 0 ? -INFINITY : INFINITY;
       }
     }
     // An optimum HiGHS found by pruning with a point outside the model that
@@ -430,6 +470,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     bool lazy_again = !outer && s.submissions.lazy_allowed() && out.stop == StopReason::None &&
                       out.solutions_in_run < out.limits.solution_limit &&
                       add_broken_lazy_rows(s, c, out.incumbents, tolerance);
+    if (lazy_again) leave_out_search_heuristics(s.highs);
     // The outer approximation's cuts at the answer, in the same loop.
     bool cuts_again = !lazy_again && outer && outer->after_mip_run(s, c, options, out);
     // A semi-continuous column at a bound of the library's own may need a

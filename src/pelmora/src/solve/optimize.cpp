@@ -22,6 +22,7 @@
 #include "solve/highs_c.h"
 #include "solve/interior_point_results.h"
 #include "solve/highs_edits.h"
+#include "solve/highs_units.h"
 #include "solve/lp_information.h"
 #include "solve/outer_loop.h"
 #include "solve/pool.h"
@@ -234,6 +235,10 @@ std::unique_ptr<Solution> PreparedSolve::solve(const SolveStart& start, const So
   double refused = 0.0;
   s.highs.check(Highs_getDoubleOptionValue(s.highs.get(), "large_matrix_value", &refused), "large_matrix_value");
   scale_integer_rows(c, refused);
+  // A MIP whose values reach 1e8 goes to HiGHS in units near them
+  // (solve/highs_units.h); the cutting-plane loop keeps the model's own.
+  if (!outer_) s.highs.units = choose_units(c, data_);
+  if (s.highs.units.active()) s.message(s.highs.units.described());
   // A continuous QP's Hessian goes to HiGHS scaled as its level begins (solve/scaled_qp.h).
   bool with_hessian = c.is_mip() || outer_;
   double entries = static_cast<double>(c.num_col) + c.num_row + c.num_nz + (with_hessian ? c.hessian.nonzeros() : 0);

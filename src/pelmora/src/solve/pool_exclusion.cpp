@@ -122,6 +122,7 @@ bool PoolExclusions::exclude(const std::vector<double>& key, HighsInstance& high
     std::vector<int> types(added, kHighsVarTypeInteger);
     highs.check(Highs_changeColsIntegralityByRange(highs.get(), first, first + added - 1, types.data()),
                 "Highs_changeColsIntegralityByRange");
+    highs.units.add_columns(added);
   }
   rows.push_back(std::move(differ));
   add_rows(highs, rows);

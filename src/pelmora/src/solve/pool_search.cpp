@@ -276,8 +276,7 @@ bool Search::next_level() {
   // The first level's row keeps the cutoff alone.
   callback::UserRow bounds{{}, {}, -INFINITY, INFINITY};
   if (level_ == 0 && RunLimits::active(cutoff_)) bounds = cutoff_row();
-  s_.highs.check(Highs_changeRowBounds(s_.highs.get(), hierarchy_->rows[level_], bounds.lower, bounds.upper),
-                 "Highs_changeRowBounds");
+  change_row_bounds(s_.highs, hierarchy_->rows[level_], bounds.lower, bounds.upper);
   set_objective(s_.highs, cost, offset);
   end_ = End::Full;
   s_.message(cat("Pool search: no further solution within the allowance of level ", level_ + 1,

@@ -44,9 +44,13 @@ bool any_open_improving_side(const LinearForm& f) {
   return false;
 }
 
-bool within(double v, double lower, double upper, double tolerance) {
-  return (!finite(lower) || v >= lower - tolerance * std::max(1.0, std::fabs(lower))) &&
-         (!finite(upper) || v <= upper + tolerance * std::max(1.0, std::fabs(upper)));
+bool within(double v, double lower, double upper, double tolerance, double unit = 1.0) {
+  return (!finite(lower) || v >= lower - tolerance * std::max(unit, std::fabs(lower))) &&
+         (!finite(upper) || v <= upper + tolerance * std::max(unit, std::fabs(upper)));
+}
+
+double unit_of(const std::vector<double>& units, int k) {
+  return static_cast<size_t>(k) < units.size() ? std::max(1.0, units[k]) : 1.0;
 }
 
 }  // namespace
@@ -128,6 +132,12 @@ LinearForm held_form(HighsInstance& highs) {
   return f;
 }
 
+LinearForm model_form(HighsInstance& highs) {
+  LinearForm f = held_form(highs);
+  highs.units.to_model(f);
+  return f;
+}
+
 std::vector<double> row_combination(const LinearForm& f, const std::vector<double>& y) {
   std::vector<double> z(f.num_col(), 0.0);
   for (int i = 0; i < f.num_row(); ++i)
@@ -162,12 +172,18 @@ bool check_farkas(const LinearForm& f, std::vector<double>& y, double& proof) {
   return proof > kTolerance * std::max(1.0, std::fabs(rhs));
 }
 
-bool check_ray(const LinearForm& f, const std::vector<double>& ray) {
+bool check_ray(const LinearForm& f, std::vector<double>& ray) {
   double scale = largest_magnitude(ray);
   if (scale == 0.0 || static_cast<int>(ray.size()) != f.num_col()) return false;
   double zero = kTolerance * scale;
-  for (int j = 0; j < f.num_col(); ++j)
-    if ((finite(f.relaxed_lower(j)) && ray[j] < -zero) || (finite(f.relaxed_upper(j)) && ray[j] > zero)) return false;
+  // A move within the zero past a finite bound is none: it goes, so that no
+  // cost it would meet (nor a row it would move) counts for the ray.
+  for (int j = 0; j < f.num_col(); ++j) {
+    bool below = finite(f.relaxed_lower(j)) && ray[j] < 0.0, above = finite(f.relaxed_upper(j)) && ray[j] > 0.0;
+    if (!below && !above) continue;
+    if (std::fabs(ray[j]) > zero) return false;
+    ray[j] = 0.0;
+  }
   for (int i = 0; i < f.num_row(); ++i) {
     double change = 0.0, size = 0.0;
     for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) {
@@ -180,12 +196,15 @@ bool check_ray(const LinearForm& f, const std::vector<double>& ray) {
   double curvature = largest_magnitude(f.hessian_value);
   for (double q : hessian_times(f, ray))
     if (std::fabs(q) > zero * std::max(curvature, 1.0)) return false;
-  double gain = 0.0, size = 0.0;
+  // The gain is held against the terms of the columns the ray moves, the
+  // rounding of its own sum: not against the largest cost of the model (a
+  // column of cost 3e7 that the ray leaves alone hid a gain of 0.03).
+  double gain = 0.0, terms = 0.0;
   for (int j = 0; j < f.num_col(); ++j) {
     gain += f.cost[j] * ray[j];
-    size = std::max(size, std::fabs(f.cost[j]));
+    terms += std::fabs(f.cost[j] * ray[j]);
   }
-  return f.sense * gain < -zero * std::max(size, 1.0);
+  return f.sense * gain < -kTolerance * terms;
 }
 
 bool keeps_model(const LinearForm& f, const std::vector<double>& x, double tolerance, double integrality_tolerance) {
@@ -194,14 +213,15 @@ bool keeps_model(const LinearForm& f, const std::vector<double>& x, double toler
     int type = f.integrality.empty() ? kHighsVarTypeContinuous : f.integrality[j];
     bool integral = std::fabs(x[j] - std::round(x[j])) <= integrality_tolerance;
     bool at_zero = f.semi(j) && std::fabs(x[j]) <= tolerance;
-    if (!std::isfinite(x[j]) || (!at_zero && !within(x[j], f.col_lower[j], f.col_upper[j], tolerance)) ||
+    bool in_bounds = at_zero || within(x[j], f.col_lower[j], f.col_upper[j], tolerance, unit_of(f.col_unit, j));
+    if (!std::isfinite(x[j]) || !in_bounds ||
         (type != kHighsVarTypeContinuous && type != kHighsVarTypeSemiContinuous && !integral))
       return false;
   }
   for (int i = 0; i < f.num_row(); ++i) {
     double activity = 0.0;
     for (size_t e = f.row_start[i]; e < f.row_start[i + 1]; ++e) activity += f.value[e] * x[f.index[e]];
-    if (!within(activity, f.row_lower[i], f.row_upper[i], tolerance)) return false;
+    if (!within(activity, f.row_lower[i], f.row_upper[i], tolerance, unit_of(f.row_unit, i))) return false;
   }
   return true;
 }
@@ -363,9 +383,10 @@ bool highs_farkas(HighsInstance& highs, const LinearForm& f, std::vector<double>
   if (highs.as_run([&](void* instance) { return Highs_getDualRay(instance, &has, ray.data()); }) != kHighsStatusOk ||
       !has)
     return false;
-  // HiGHS's ray has the opposite sign: y'A x >= y'b.
+  // HiGHS's ray has the opposite sign: y'A x >= y'b. A multiplier of a row
+  // HiGHS holds in its units is one of the model's row times that unit.
   y.resize(f.num_row());
-  for (size_t i = 0; i < y.size(); ++i) y[i] = ray[i] == 0.0 ? 0.0 : -ray[i];
+  for (size_t i = 0; i < y.size(); ++i) y[i] = ray[i] == 0.0 ? 0.0 : -ray[i] * highs.units.of_row(i);
   return true;
 }
 
@@ -378,10 +399,17 @@ bool highs_ray(HighsInstance& highs, const LinearForm& f, std::vector<double>& r
       !has)
     return false;
   ray.resize(f.num_col());
+  highs.units.to_model(ray);
   return true;
 }
 
-void pass_form(const LinearForm& f, HighsInstance& highs, bool whole) {
+void pass_form(const LinearForm& given, HighsInstance& highs, bool whole) {
+  LinearForm scaled;
+  if (highs.units.active()) {
+    scaled = given;
+    highs.units.to_highs(scaled);
+  }
+  const LinearForm& f = highs.units.active() ? scaled : given;
   int n = f.num_col(), m = f.num_row();
   auto side = [](double v) { return v >= 1e100 ? INFINITY : v <= -1e100 ? -INFINITY : v; };
   // One entry more than needed: an empty array still goes to HiGHS as a valid pointer.

@@ -42,6 +42,9 @@ struct LinearForm {
   // Whether sense * Q is known to be positive definite over the columns it
   // involves (the convexity check found no pivot near zero): Q d = 0 holds them at 0.
   bool hessian_definite = false;
+  // The units HiGHS held the columns and rows in (solve/highs_units.h), in
+  // which keeps_model holds them to its tolerance; empty: 1.
+  std::vector<double> col_unit, row_unit;
 
   int num_col() const { return static_cast<int>(cost.size()); }
   int num_row() const { return static_cast<int>(row_lower.size()); }
@@ -57,8 +60,11 @@ struct LinearForm {
 
 // The user's linear rows, bounds and objective.
 LinearForm user_form(const ModelData& d);
-// The model `highs` holds now (the objective a level set, rows added since).
+// The model `highs` holds now (the objective a level set, rows added since),
+// in HiGHS's units.
 LinearForm held_form(HighsInstance& highs);
+// The same in the model's units (solve/highs_units.h).
+LinearForm model_form(HighsInstance& highs);
 
 // Q d for a vector d, from the lower triangle of `f`'s Hessian (zero without one).
 std::vector<double> hessian_times(const LinearForm& f, const std::vector<double>& d);
@@ -69,9 +75,11 @@ std::vector<double> row_combination(const LinearForm& f, const std::vector<doubl
 // Checks the multipliers y (tiny ones of the wrong sign become 0) and
 // computes the proof; false when they prove nothing.
 bool check_farkas(const LinearForm& f, std::vector<double>& y, double& proof);
-bool check_ray(const LinearForm& f, const std::vector<double>& ray);
+// Checks the direction `ray` (tiny moves past a finite bound become 0); its
+// gain counts against the rounding of the terms it moves.
+bool check_ray(const LinearForm& f, std::vector<double>& ray);
 // Whether x keeps the rows, bounds and column types within the tolerances
-// (relative to sides beyond 1 in size).
+// (relative to sides beyond 1 in size, or beyond their units).
 bool keeps_model(const LinearForm& f, const std::vector<double>& x, double tolerance, double integrality_tolerance);
 
 // HiGHS proves nothing for a model whose matrix is empty. A row without terms
@@ -97,15 +105,17 @@ bool may_improve_without_end(const LinearForm& f);
 LinearForm direction_form(const LinearForm& f, std::vector<int>& columns);
 
 // HiGHS's Farkas multipliers (in the sign convention above) and its primal
-// ray for the linear model it holds, sized to `f`; false when it has none.
+// ray for the linear model it holds, sized to `f` (in the model's units);
+// false when it has none.
 // Without `solve_for_them`, only multipliers its last run left: HiGHS
 // otherwise solves the model again without presolve to find them, without
 // a limit but its time limit (solve/violation_form.h).
 bool highs_farkas(HighsInstance& highs, const LinearForm& f, std::vector<double>& y, bool solve_for_them);
 bool highs_ray(HighsInstance& highs, const LinearForm& f, std::vector<double>& ray);
 
-// Hands `f` to `highs`: its continuous relaxation as a linear model, or
-// the whole model (column types and quadratic objective).
+// Hands `f` (in HiGHS's units where `highs` has units of its own) to
+// `highs`: its continuous relaxation as a linear model, or the whole model
+// (column types and quadratic objective).
 void pass_form(const LinearForm& f, HighsInstance& highs, bool whole = false);
 
 }  // namespace pelmora::solve

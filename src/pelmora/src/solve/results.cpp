@@ -120,6 +120,12 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
                   Highs_getSolution(h, col_value.data(), col_dual.data(), row_value.data(), row_dual.data()) !=
                       kHighsStatusError;
   if (c.num_col == 0 && last.highs_status == kHighsModelStatusModelEmpty) feasible = true;
+  const HighsUnits& units = s.highs.units;  // HiGHS's answer in the model's units
+  if (units.active()) {
+    units.to_model(col_value);
+    for (size_t j = 0; j < col_dual.size(); ++j) col_dual[j] /= units.column(j);
+    for (size_t i = 0; i < row_dual.size(); ++i) row_dual[i] *= units.of_row(i);
+  }
   if (last.apart) {
     // Solved apart from HiGHS: the answer's point and duals (scaled as
     // HiGHS's, undone below), and no basis.
@@ -140,7 +146,7 @@ std::unique_ptr<Solution> collect_results(Session& s, const CompiledModel& c, co
     for (double& y : row_dual) y /= last.objective_scale;
     for (double& r : col_dual) r /= last.objective_scale;
   }
-  if (last.rows_from_point || c.rows_scaled || s.rows_rescaled || last.apart)
+  if (last.rows_from_point || c.rows_scaled || s.rows_rescaled || units.active() || last.apart)
     for (int i = 0; i < m; ++i) row_value[i] = row_activity(d.rows, i, col_value.data());
   sol->status = optimisation_status(last, feasible);
   // Stopped before HiGHS had a solution (by the soft memory limit, or before

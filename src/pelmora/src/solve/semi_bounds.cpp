@@ -19,15 +19,7 @@ constexpr double kRaise = 1e3;
 constexpr double kReached = 1e-6;
 
 // The far end of a switch's range as HiGHS holds it: minus z's coefficient in the far row.
-double far_end(const HighsInstance& highs, const SemiSwitch& w) {
-  double lower = 0.0, upper = 0.0, value[2] = {};
-  int rows = 0, nz = 0, start = 0, index[2] = {};
-  highs.check(Highs_getRowsBySet(highs.get(), 1, &w.far_row, &rows, &lower, &upper, &nz, &start, index, value),
-              "Highs_getRowsBySet");
-  for (int k = 0; k < nz && k < 2; ++k)
-    if (index[k] == w.binary) return -value[k];
-  return 0.0;
-}
+double far_end(const HighsInstance& highs, const SemiSwitch& w) { return -coefficient(highs, w.far_row, w.binary); }
 
 }  // namespace
 
@@ -76,7 +68,7 @@ std::vector<Raise> beyond_checks(Session& s, const CompiledModel& c, const std::
   double best_value = INFINITY;
   none = false;
   if (below.size() > kMostBeyondChecks || c.is_qp() || s.outer) return found;
-  LinearForm held = held_form(s.highs);
+  LinearForm held = model_form(s.highs);
   if (better) {
     // Better than the optimum by more than the gap allows: sense (cost'x + offset) <= sense optimum - allowance.
     const ParamValues& p = s.model.env().params;
@@ -176,7 +168,7 @@ bool raise_reached_bounds(Session& s, const CompiledModel& c, int status, const 
       double end = std::copysign(std::min(std::fabs(r.end), largest_own_bound(c, *r.w)), r.end);
       s.message(cat("A point beyond the bound ", far_end(s.highs, *r.w), " of variable '",
                     variable_name(s.data, r.w->column), "' ", found, ": solving again with ", end, "\n"));
-      s.highs.check(Highs_changeCoeff(s.highs.get(), r.w->far_row, r.w->binary, -end), "Highs_changeCoeff");
+      change_coefficient(s.highs, r.w->far_row, r.w->binary, -end);
     }
     if (!beyond.empty() && !start.empty()) {
       s.highs.check(Highs_clearSolver(s.highs.get()), "Highs_clearSolver");
@@ -217,7 +209,7 @@ bool raise_reached_bounds(Session& s, const CompiledModel& c, int status, const 
   }
   for (const Raise& r : reached) {
     double end = std::copysign(std::min(std::fabs(r.end) * kRaise, largest_own_bound(c, *r.w)), r.end);
-    s.highs.check(Highs_changeCoeff(s.highs.get(), r.w->far_row, r.w->binary, -end), "Highs_changeCoeff");
+    change_coefficient(s.highs, r.w->far_row, r.w->binary, -end);
     s.message(cat(infeasible ? "No point found within the bound " : "The optimum reaches the bound ", r.end,
                   " of variable '", variable_name(s.data, r.w->column), "': solving again with ", end, "\n"));
   }

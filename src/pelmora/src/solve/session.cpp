@@ -151,7 +151,10 @@ double Session::shown_best(double in_run) const {
 }
 
 bool Session::model_point(const double* x, double* rounding) const {
-  return keeps_linear_model(data, x, feasibility_tol_, integrality_tol_, rounding);
+  bool kept = keeps_linear_model(data, x, feasibility_tol_, integrality_tol_, rounding, &highs.units);
+  // HiGHS's check sums the terms in its own units.
+  if (rounding && highs.units.active()) *rounding = highs.units.rounding_at(data, x);
+  return kept;
 }
 
 double Session::model_objective(double highs_value) const {
@@ -184,8 +187,13 @@ int Session::run(const RunLimits& limits, std::vector<int> objectives, bool mip)
   bound_in_run_ = NAN;
   tolerance_before_check_ = NAN;
   dropped_in_run_ = NAN;
+  {
+    std::lock_guard<ForkRenewedMutex> g(log_lock_);
+    dropped_.clear();
+  }
   checked_beyond_tolerance_ = false;
   held_rows_ = mip && outer ? held_form(highs) : LinearForm{};
+  widened_check_ = false;
   {
     std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
     incumbents_.clear();
@@ -531,6 +539,19 @@ void Session::note_dropped_solution(const char* message) {
   if (end == at + std::strlen(kLead) || !std::isfinite(value)) return;
   bool better = std::isnan(dropped_in_run_) || data.sense * (value - dropped_in_run_) < 0.0;
   if (better) dropped_in_run_ = value;
+  // "... has untransformed violations: variable bound = 0; constraint bound = 1.526e-05; integrality = 0"
+  double violation = 0.0;
+  for (const char* what : {"variable bound = ", "constraint bound = ", "integrality = "}) {
+    const char* number = std::strstr(message, what);
+    double v = number ? std::strtod(number + std::strlen(what), nullptr) : INFINITY;
+    violation = std::max(violation, std::isfinite(v) ? v : INFINITY);
+  }
+  dropped_.push_back({value, violation});
+}
+
+std::vector<Session::Dropped> Session::dropped_solutions() const {
+  std::lock_guard<ForkRenewedMutex> g(log_lock_);
+  return dropped_;
 }
 
 // HiGHS checks its answer to its MIP feasibility tolerance, absolute, once
@@ -577,7 +598,9 @@ int Session::restore_tolerance_after_check(int status) {
   // HiGHS would have called it.
   int num_col = Highs_getNumCol(h);
   std::vector<double> x(std::max(num_col, data.vars.size()));
-  bool kept = Highs_getSolution(h, x.data(), nullptr, nullptr, nullptr) != kHighsStatusError && model_point(x.data());
+  bool kept = Highs_getSolution(h, x.data(), nullptr, nullptr, nullptr) != kHighsStatusError;
+  highs.units.to_model(x);  // integer columns keep their units
+  kept = kept && model_point(x.data());
   for (int j = 0; j < num_col && kept; ++j) {
     int type = kHighsVarTypeContinuous;
     Highs_getColIntegrality(h, j, &type);
@@ -591,6 +614,7 @@ int Session::restore_tolerance_after_check(int status) {
   // The cutting-plane loop's check is of HiGHS's own rows (on_improving):
   // any widening is of rows its search held no better.
   checked_beyond_tolerance_ = widened > (outer ? 1.0 : kFarBeyondTolerance) * tolerance;
+  widened_check_ = widened > tolerance;
   if (!quiet_highs)
     message(cat("HiGHS checked its answer to ", widened, ", the rounding of its values, beyond its tolerance ",
                 tolerance, "\n"));
@@ -600,9 +624,17 @@ int Session::restore_tolerance_after_check(int status) {
 void Session::on_improving(const void* data_out) {
   const Out* out = static_cast<const Out*>(data_out);
   int n = data.vars.size();
+  // HiGHS's point in the model's units.
+  const double* solution = out ? out->mip_solution : nullptr;
+  std::vector<double> in_model_units;
+  if (solution && highs.units.active() && out->mip_solution_size >= n) {
+    in_model_units.assign(solution, solution + out->mip_solution_size);
+    highs.units.to_model(in_model_units);
+    solution = in_model_units.data();
+  }
   // (Only a point of the model: one outside it is no answer to widen for.)
   double rounding = 0.0;
-  bool kept = out && out->mip_solution && out->mip_solution_size >= n && model_point(out->mip_solution, &rounding);
+  bool kept = solution && out->mip_solution_size >= n && model_point(solution, &rounding);
   // In the cutting-plane loop HiGHS's check is of its own rows at its
   // answer, its last improving point: the first ones, far out, leave no
   // rounding in it.
@@ -612,28 +644,28 @@ void Session::on_improving(const void* data_out) {
     std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
     rounding_in_run_ = held ? rounding : std::max(rounding_in_run_, rounding);
   }
-  if (feasibility_only || !out || !out->mip_solution || out->mip_solution_size < n) return;
-  if (outer && !outer->approximation().keeps(out->mip_solution)) return;
+  if (feasibility_only || !solution || out->mip_solution_size < n) return;
+  if (outer && !outer->approximation().keeps(solution)) return;
   if (!kept) {
     refused_point_ = true;
     return;
   }
   // With the quadratic objective in an epigraph column, HiGHS's value is a bound.
-  double value = outer ? objective_value(data, out->mip_solution, 0) : out->objective_function_value;
-  Incumbent found{std::vector<double>(out->mip_solution, out->mip_solution + n), value};
-  if (outer) found.whole.assign(out->mip_solution, out->mip_solution + out->mip_solution_size);
+  double value = outer ? objective_value(data, solution, 0) : out->objective_function_value;
+  Incumbent found{std::vector<double>(solution, solution + n), value};
+  if (outer) found.whole.assign(solution, solution + out->mip_solution_size);
   bool screened = screens_solutions();
   int count = 0;
   {
     std::lock_guard<ForkRenewedMutex> g(incumbent_lock_);
     // HiGHS may report a point again in the same run: one that the callback
     // has seen and a lazy row cut off is not shown twice.
-    if (screened && among(shown_, out->mip_solution)) return;
+    if (screened && among(shown_, solution)) return;
     // A start counted before the run is shown to the callback, not counted again.
-    bool counted = !screened && !counted_start_reported_ && same_point(out->mip_solution, counted_start_.x);
+    bool counted = !screened && !counted_start_reported_ && same_point(solution, counted_start_.x);
     if (counted) {
       counted_start_reported_ = true;
-    } else if (counted_before(out->mip_solution)) {
+    } else if (counted_before(solution)) {
       // Counted by an earlier run (this one started from it, or found it
       // again): not counted or shown twice, but the run's best so far.
       best_again_ = std::isnan(best_again_) ? value : better_value(value, best_again_);
@@ -705,6 +737,7 @@ void Session::hand_over_solution(void* data_in) {
   std::vector<double> value;
   defined_entries(x, index, value);
   int n = static_cast<int>(x.size());
+  highs.units.to_highs(x);
   // A solution of the user's columns alone leaves a reformulation's columns
   // to HiGHS's repair search.
   if (static_cast<int>(index.size()) == n && n == columns) {

@@ -72,7 +72,8 @@ class Session {
   // model's bounds, types and linear rows within FeasibilityTol and
   // IntFeasTol (x: one entry per variable; quadratic constraints are the
   // outer loop's to judge), those plus the rounding of its sums (going to
-  // `rounding`: solve/evaluate.h).
+  // `rounding`, in the units HiGHS holds the model in: solve/evaluate.h);
+  // FeasibilityTol in those units where they are larger.
   bool model_point(const double* x, double* rounding = nullptr) const;
   // Whether HiGHS reported a point in the last run that is none.
   bool refused_point() const { return refused_point_.load(); }
@@ -175,6 +176,9 @@ class Session {
   // tolerance widened to the rounding of its values (widen_final_check)
   // far beyond the one its search held: the bound it proved holds no better.
   bool checked_beyond_tolerance() const { return checked_beyond_tolerance_; }
+  // Whether the last run's final check was widened at all (the answer may
+  // still keep HiGHS's tolerance: solve/refuted_runs.h tells).
+  bool widened_check() const { return widened_check_; }
   double iterations = 0, nodes = 0;
   int barrier_iterations = 0;
   bool proceed_ends_run = false;  // cbproceed ends the current run (multi-objective levels)
@@ -190,6 +194,12 @@ class Session {
   // dropped, its rows missing its tolerance by rounding alone (NAN: none):
   // its search then went on as if it had none, and answered worse.
   double dropped_in_run() const { return dropped_in_run_; }
+  // The run's dropped solutions: each one's objective and how far it broke
+  // HiGHS's rows or bounds, as HiGHS's log tells.
+  struct Dropped {
+    double objective, violation;
+  };
+  std::vector<Dropped> dropped_solutions() const;
   // HiGHS checks a solution given during its search of a model with
   // semi-continuous or semi-integer columns against its own form of the
   // model, which has more columns, and reads past the solution's end: such a
@@ -236,6 +246,10 @@ class Session {
   // (solve/settle.h), on the rows of the model HiGHS held: FarkasDual where
   // they hold on the user's rows (solve/certificates.h).
   std::vector<double> farkas;
+  // The direction of the last proof that the objective improves without end
+  // (solve/settle.h), on the columns of the model HiGHS held: UnbdRay where
+  // it holds on the user's model (solve/certificates.h).
+  std::vector<double> ray;
   // A run without the model's objective (infeasible_or_unbounded.h): its
   // points are neither incumbents nor shown to the callback.
   bool feasibility_only = false;
@@ -292,7 +306,7 @@ class Session {
   std::thread::id thread_;
   callback::LogRelay log_;
   callback::CallbackLock callback_lock_;
-  ForkRenewedMutex log_lock_;
+  mutable ForkRenewedMutex log_lock_;
   mutable ForkRenewedMutex incumbent_lock_;
   std::vector<Incumbent> incumbents_;
   std::vector<std::vector<double>> shown_;  // the points screened in this run
@@ -327,7 +341,9 @@ class Session {
   // The best objective of the run's solutions that HiGHS dropped for missing
   // its tolerance in its own check (NAN: none).
   double dropped_in_run_ = NAN;
+  std::vector<Dropped> dropped_;  // under log_lock_
   bool checked_beyond_tolerance_ = false;
+  bool widened_check_ = false;
   double last_periodic_[10] = {};
   std::string failure_;
   int failure_code_ = 0;

@@ -8,6 +8,7 @@
 #include "solve/highs_c.h"
 #include "solve/highs_options.h"
 #include "solve/proofs.h"
+#include "solve/refuted_runs.h"
 #include "solve/run_aside.h"
 #include "solve/violation_form.h"
 
@@ -124,7 +125,7 @@ class Prover {
   // The model HiGHS holds, less the library's own bounds of semi-continuous
   // columns: a relaxation of the user's model, on which the proofs hold for it.
   LinearForm held() {
-    LinearForm f = held_form(s_.highs);
+    LinearForm f = model_form(s_.highs);
     drop_own_bounds(c_, f);
     return f;
   }
@@ -218,10 +219,13 @@ class Prover {
 
   bool direction(const LinearForm& f) {
     std::vector<double> d;
-    if (free_column_ray(f, d) && check_ray(f, d)) return true;
-    if (linear_) return highs_ray(s_.highs, f, d) && check_ray(f, d);
+    if ((free_column_ray(f, d) && check_ray(f, d)) || (linear_ && highs_ray(s_.highs, f, d) && check_ray(f, d))) {
+      s_.ray = std::move(d);
+      return true;
+    }
     // Without a column that can move the objective towards a missing bound
-    // there is nothing to solve.
+    // there is nothing to solve. (HiGHS's ray of an LP may break a row where
+    // its values reach 1e10: a direction of the library's own is sought then.)
     if (!may_improve_without_end(f)) return false;
     s_.message("Solving for a direction along which the objective improves without end\n");
     std::vector<int> columns;  // of f, one per column of the model solved
@@ -233,6 +237,7 @@ class Prover {
       for (size_t k = 0; k < columns.size(); ++k) d[columns[k]] = moves[k];
       return check_ray(f, d);
     });
+    if (proved_) s_.ray = std::move(d);
     return proved_;
   }
 
@@ -246,6 +251,7 @@ class Prover {
     std::vector<double> x(f.num_col() + 1);
     if (Highs_getSolution(h, x.data(), nullptr, nullptr, nullptr) == kHighsStatusError) return false;
     x.resize(f.num_col());
+    s_.highs.units.to_model(x);
     return keeps_model(f, x, tolerance_, integrality_tolerance_);
   }
 
@@ -353,7 +359,8 @@ int settle_answer(Session& s, const CompiledModel& c, int status, const std::fun
   // stands; `copy` holds the first answer meanwhile.
   HighsInstance copy;
   set_log_options(copy);
-  pass_form(held_form(s.highs), copy, true);
+  copy.units = s.highs.units;
+  pass_form(model_form(s.highs), copy, true);
   s.adopt(copy);
   RunLimits limits = options();
   s.highs.set_string("presolve", "off");
@@ -390,7 +397,10 @@ int settle_answer(Session& s, const CompiledModel& c, int status, const std::fun
   }
   if (again == kHighsModelStatusOptimal && !linear && prover.unbounded_from_optimum())
     return kHighsModelStatusUnbounded;
-  if (!open_answer(again) || (c.is_mip() && again == kHighsModelStatusInfeasible)) return again;
+  // A search that dropped the solutions it found (its own check refuting
+  // them) proves no infeasibility.
+  bool refuted = c.is_mip() && again == kHighsModelStatusInfeasible && search_refuted(s);
+  if (!open_answer(again) || (c.is_mip() && again == kHighsModelStatusInfeasible && !refuted)) return again;
   return last_check(s, prover, again);
 }
 
