@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "qp/choice.h"
 #include "qp/proximal_forms.h"
+#include "qp/rows_beside.h"
 #include "qp/run_start.h"
 #include "solve/highs_c.h"
 #include "solve/proofs.h"
@@ -113,7 +114,8 @@ bool failure(int status) {
 
 QpSecondWay::QpSecondWay(Session& s, ScaledQp& qp, std::function<RunLimits()> options,
                          const std::vector<int>& objectives, bool from_earlier_level)
-    : s_(s), qp_(qp), options_(std::move(options)), objectives_(objectives), order_(solver_order(qp.form())) {
+    : s_(s), qp_(qp), options_(std::move(options)), objectives_(objectives), order_(solver_order(qp.form())),
+      large_(RowsBeside::large(qp.form())) {
   if (!from_earlier_level) return;
   auto highs = std::find(order_.begin(), order_.end(), QpSolver::Highs);
   if (highs != order_.end()) std::rotate(order_.begin(), highs, highs + 1);
@@ -138,7 +140,7 @@ std::optional<int> QpSecondWay::first_run(LevelOutcome& out) {
     // PIQP put off or handed over before its first iteration runs again
     // later: the phase one waits for that run.
     bool put_off = order_.size() > solvers;
-    if (piqp && phase_one_ && !put_off) {
+    if (piqp && phase_one_ && !put_off && !rows_beside_) {
       int rows = phase_one_(0.0, nullptr);
       phase_one_ = nullptr;
       if (rows != kHighsModelStatusUnknown && rows != kHighsModelStatusOptimal) return rows;
@@ -166,11 +168,13 @@ std::optional<int> QpSecondWay::run_next(LevelOutcome& out) {
   // PIQP hands over once: not after the solvers it hands over to.
   auto ran = [&](QpSolver earlier) { return std::find(order_.begin(), later, earlier) != later; };
   bool handed_before = ran(QpSolver::ProxqpSparse) || ran(QpSolver::SeparableDual) || ran(QpSolver::ProjectedSteps);
-  if (solver == QpSolver::PiqpSparse && !handed_before) hand_over.long_factorisation = piqp_hands_over_past(qp_.form());
+  hand_over.long_factorisation = solver == QpSolver::PiqpSparse && !handed_before;
+  hand_over.phase_one_on_the_way = !large_;
   std::optional<QpSolver> taker = taker_of_time_left(qp_.form());
   hand_over.take_time_left = solver == QpSolver::PiqpSparse && taker && !ran(*taker);
   hand_over.rows_first = rows_first_ && taker && solver == *taker;
-  std::optional<int> ended = solve_apart(s_, qp_, solver, options_, objectives_, out, &phase_one_, hand_over);
+  RowsAlone* phase_one = rows_beside_ && is_piqp(solver) ? nullptr : &phase_one_;
+  std::optional<int> ended = solve_apart(s_, qp_, solver, options_, objectives_, out, phase_one, hand_over);
   if (!hand_over.point.empty()) point_ = std::move(hand_over.point);
   // Stopped with a point of the projected steps' (which proved nothing), that point is the answer.
   if (ended && stopped(*ended) && !out.apart && !point_.empty()) {

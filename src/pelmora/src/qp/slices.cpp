@@ -130,6 +130,9 @@ bool Session::stop_between_slices() {
     HighsCallbackDataOut out{};
     periodic(PMR_CB_POLLING, &out);
   }
+  // A run that gives way ends without a stop of the solve's (another has the answer).
+  std::atomic<bool>* give_way = give_way_.load();
+  if (give_way && give_way->load()) return true;
   return should_interrupt(kHighsCallbackSimplexInterrupt, nullptr);
 }
 

@@ -29,6 +29,7 @@
 namespace pelmora::solve {
 
 class OuterLoop;
+class RowsBeside;
 
 // Why the last run was interrupted, if it was.
 enum class StopReason : int {
@@ -243,8 +244,14 @@ class Session {
   void on_event(int type, const char* message, const void* data_out, void* data_in);
 
   // While `flag` (when not null) is set, the run on `highs` gives way: HiGHS
-  // is interrupted without a stop reason (another instance has the answer).
-  void give_way_when(std::atomic<bool>* flag) { give_way_.store(flag); }
+  // is interrupted without a stop reason (another instance has the answer),
+  // as is a run apart from HiGHS between its slices (stop_between_slices).
+  // Returns the flag it replaces.
+  std::atomic<bool>* give_way_when(std::atomic<bool>* flag) { return give_way_.exchange(flag); }
+  // The check of a continuous QP's rows and bounds beside its solvers
+  // (qp/rows_beside.h), while the QP's level runs: the proofs that need a
+  // point or Farkas multipliers of those rows wait for it (solve/settle.h).
+  RowsBeside* rows_beside = nullptr;
   // Takes over `other` (its model solved) as `highs`; `other` gets the old one.
   void adopt(HighsInstance& other);
   // What the runs of an LP leave besides HiGHS's answer (solve/lp_methods.h).
