@@ -50,6 +50,16 @@ constexpr double kBudgetShare = 0.5, kLeastBudget = 0.5;
 // The share of the columns up to which the earlier level's free directions
 // count as few (the hierarchies measured had none, or 75% to 90% of them).
 constexpr double kFewFreeDirections = 0.05;
+// That run sets out by factorising the rows tight at the earlier level's
+// answer, which no slice (qp/slices.h) can cut short: a slice that ends
+// before the first step leaves the next no further, and the next factorises
+// them again. Its first slice has kFirstSliceShare of the earlier levels'
+// seconds (as that factorisation, their solve's pace: with 821 dense rows
+// tight at the start it took 0.6 to 1.2 s where the earlier level took 10 s),
+// at least kFirstSlice and at most the budget: a stop waits for it. With a
+// first slice of a second, a factorisation of a little more took the level
+// to twice its time.
+constexpr double kFirstSliceShare = 0.25, kFirstSlice = 1.0;
 
 
 // g's Hessian to `highs`, which holds g's rows and columns (HiGHS clears its
@@ -212,11 +222,13 @@ void QpSecondWay::cap_run() { capped_ = cap(s_.highs); }
 
 void QpSecondWay::start_from(const QpRunStart& start, double earlier_seconds) {
   start_basis_.emplace(s_.highs);
-  s_.qp_from_given_start = s_.qp_from_earlier_level = start.give_in(s_.highs, qp_, *start_basis_);
+  s_.qp_from_given_start = start.give_in(s_.highs, qp_, *start_basis_);
   double left = INFINITY, budget = std::max(kLeastBudget, kBudgetShare * earlier_seconds);
   s_.highs.check(Highs_getDoubleOptionValue(s_.highs.get(), "time_limit", &left), "Highs_getDoubleOptionValue");
   budgeted_ = budget < left;
   if (budgeted_) s_.highs.set_double("time_limit", budget);
+  if (s_.qp_from_given_start)
+    s_.qp_first_slice = std::min(std::max(kFirstSlice, kFirstSliceShare * earlier_seconds), std::min(budget, left));
 }
 
 int QpSecondWay::unproved() {
@@ -238,7 +250,7 @@ int QpSecondWay::after_run(int status, LevelOutcome& out) {
   bool at_cap = capped_ && status == kHighsModelStatusIterationLimit;
   bool at_budget = budgeted_ && status == kHighsModelStatusTimeLimit && s_.stop_reason() == StopReason::None;
   budgeted_ = false;
-  s_.qp_from_earlier_level = false;  // also where a stop came before the run took it
+  s_.qp_first_slice = 0.0;  // also where a stop came before the run took it
   start_basis_.reset();
   if (!at_cap && !at_budget) return status;
   tried_ = true;

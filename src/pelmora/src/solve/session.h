@@ -203,10 +203,11 @@ class Session {
   // The next QP run starts from the point and basis given to HiGHS (its QP
   // solver's hot start), not from a point of its own; the run clears it.
   bool qp_from_given_start = false;
-  // That start is a hierarchy's earlier level's answer (qp/again.h), from
-  // which HiGHS's QP solver sets out by factorising the rows tight there
-  // (qp/slices.cpp); the run clears it.
-  bool qp_from_earlier_level = false;
+  // Where that start is a hierarchy's earlier level's answer (qp/again.h),
+  // from which HiGHS's QP solver sets out by factorising the rows tight
+  // there, the seconds of the run's first slice (qp/slices.cpp; 0: the
+  // usual); the run clears it.
+  double qp_first_slice = 0.0;
   // Where each new incumbent is written as a file (SolFiles), if anywhere.
   SolutionFiles* solution_files = nullptr;
   // What the earlier runs of a pool search found (solve/pool_search.h): the
