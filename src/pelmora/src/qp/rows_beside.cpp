@@ -42,11 +42,13 @@ struct RowsBeside::Shared {
 
   double seconds_left() const { return std::chrono::duration<double>(deadline - Clock::now()).count(); }
   void run();
-  // One run of `form` on a new instance (a phase one or the dual simplex
-  // method without presolve), `read` given it and its status once it ended
-  // by itself; whether `read` found an answer.
+  // How a run solves: a phase one's interior point method, without or with
+  // crossover, or the dual simplex method without presolve.
+  enum class How { Interior, InteriorToVertex, DualSimplex };
+  // One run of `form` on a new instance, `read` given it and its status
+  // once it ended by itself; whether `read` found an answer.
   template <class Read>
-  bool run_once(const LinearForm& form, bool phase_one, Read&& read);
+  bool run_once(const LinearForm& form, How how, Read&& read);
   void finish(Found what, std::vector<double> values);
 };
 
@@ -62,7 +64,7 @@ extern "C" void beside_event(int type, const char*, const HighsCallbackDataOut*,
 }  // namespace
 
 template <class Read>
-bool RowsBeside::Shared::run_once(const LinearForm& form, bool phase_one, Read&& read) {
+bool RowsBeside::Shared::run_once(const LinearForm& form, How how, Read&& read) {
   double left = seconds_left();
   if (cancel.load() || left <= 0.0) return false;
   HighsInstance highs;
@@ -72,10 +74,10 @@ bool RowsBeside::Shared::run_once(const LinearForm& form, bool phase_one, Read&&
   highs.set_double("time_limit", std::max(0.0, seconds_left()));
   highs.set_double("primal_feasibility_tolerance", primal_tolerance);
   highs.set_double("dual_feasibility_tolerance", dual_tolerance);
-  if (phase_one) {
+  if (how != How::DualSimplex) {
     highs.set_string("presolve", "on");
     set_method(2, highs);
-    highs.set_string("run_crossover", "on");
+    highs.set_string("run_crossover", how == How::InteriorToVertex ? "on" : "off");
     highs.set_int("ipm_iteration_limit", kPhaseOneIterations);
   } else {
     highs.set_string("presolve", "off");
@@ -122,14 +124,20 @@ void RowsBeside::Shared::run() {
   };
   try {
     // As the proofs of solve/settle.h find them: a phase one, then (where
-    // its interior point method stalled) the rows by the dual simplex method.
-    bool answered = run_once(violation_form(rows), true, [&](HighsInstance& h, int status) {
+    // its interior point method stalled) the rows by the dual simplex
+    // method. The phase one's interior point alone most often serves, its
+    // multipliers and point checked as any (in a third to a half of the
+    // time with crossover, 34 s where that took over 60 on 90,000 columns).
+    LinearForm violations = violation_form(rows);
+    auto phase_one = [&](HighsInstance& h, int status) {
       std::vector<double> y, x;
       if (status != kHighsModelStatusOptimal) return false;
       return (violation_multipliers(h, rows, y) && proof(y)) || (violation_point(h, rows, x) && keeps(x));
-    });
+    };
+    bool answered = run_once(violations, How::Interior, phase_one) ||
+                    run_once(violations, How::InteriorToVertex, phase_one);
     if (!answered)
-      run_once(rows, false, [&](HighsInstance& h, int status) {
+      run_once(rows, How::DualSimplex, [&](HighsInstance& h, int status) {
         std::vector<double> y, x(rows.num_col() + 1);
         if (status == kHighsModelStatusInfeasible) return highs_farkas(h, rows, y, true) && proof(y);
         if (status != kHighsModelStatusOptimal ||
