@@ -7,8 +7,9 @@
 // infeasible portfolio of 60,025 columns, PIQP in two runs and HiGHS's QP
 // solver took 30 s to a TIME_LIMIT of 60 s, where the LP was proved
 // infeasible in 7 s. The check is the LP's own proof (solve/settle.h): a
-// phase one (solve/violation_form.h), then the rows without objective by
-// the dual simplex method, on a HiGHS instance of its own. Its Farkas
+// phase one (solve/violation_form.h), its interior point first, then the
+// rows without objective by the dual simplex method, on a HiGHS instance
+// of its own. Its Farkas
 // multipliers, checked, end the solve INFEASIBLE: the QP's runs give way
 // (Session::give_way_when) and the level answers so. Its point serves the
 // proofs that need one (an unbounded QP's, solve/settle.h) without a run
