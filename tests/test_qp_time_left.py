@@ -65,14 +65,13 @@ def kinds_of_rows(n, seed):
 
 # PIQP's run is foreseen (from its factor's size, on any machine) at about
 # 95 s: a TimeLimit below that hands the QP to the projected steps from the
-# start. They reach the optimum in about 100 reference solves, which a
-# fixed limit of 30 s did not leave them on a slower machine.
-FAR_BELOW_PIQP, STEPS_PACES = 80, 250
+# start, which reach the optimum in 10 to 15 s here (and then end the
+# solve). A limit of 30 s left them short on a slower machine.
+BELOW_PIQPS_RUN = 80
 
 
 def test_the_projected_steps_keep_every_kind_of_row_and_bound(make):
     # Minimised, then with its objective negated and maximised.
-    pace = Pace()
     model = kinds_of_rows(N, 3)
     answers = {}
     for sense in (PMR.MINIMIZE, PMR.MAXIMIZE):
@@ -80,7 +79,7 @@ def test_the_projected_steps_keep_every_kind_of_row_and_bound(make):
         x = build_ranges(m, model)
         if sense == PMR.MAXIMIZE:
             m.setMObjective(-model["q"], -model["c"], 0.0, sense=PMR.MAXIMIZE)
-        m.Params.TimeLimit = min(FAR_BELOW_PIQP, max(30, STEPS_PACES * pace.before))
+        m.Params.TimeLimit = BELOW_PIQPS_RUN
         lines = solved_with_log(m)
         assert handed_over(lines), lines
         assert any(line.startswith("The projected steps solved the QP") for line in lines), lines
