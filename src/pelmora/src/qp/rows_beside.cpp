@@ -1,5 +1,7 @@
 #include "qp/rows_beside.h"
 
+#include <cxxabi.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -146,6 +148,8 @@ void RowsBeside::Shared::run() {
         x.resize(rows.num_col());
         return keeps(x);
       });
+  } catch (const abi::__forced_unwind&) {
+    throw;
   } catch (...) {
     what = Found::Nothing;  // a failure of HiGHS's leaves the proofs to the solve
   }
@@ -212,8 +216,6 @@ bool RowsBeside::checks(const LinearForm& f) const {
   const LinearForm& rows = shared_->rows;
   return f.num_col() == rows.num_col() && f.num_row() == rows.num_row() && f.index.size() == rows.index.size();
 }
-
-std::atomic<bool>* RowsBeside::no_point_flag() { return &shared_->no_point; }
 
 const std::vector<double>& RowsBeside::multipliers() const { return shared_->multipliers; }
 const std::vector<double>& RowsBeside::point() const { return shared_->point; }

@@ -9,11 +9,10 @@
 // infeasible in 7 s. The check is the LP's own proof (solve/settle.h): a
 // phase one (solve/violation_form.h), its interior point first, then the
 // rows without objective by the dual simplex method, on a HiGHS instance
-// of its own. Its Farkas
-// multipliers, checked, end the solve INFEASIBLE: the QP's runs give way
-// (Session::give_way_when) and the level answers so. Its point serves the
-// proofs that need one (an unbounded QP's, solve/settle.h) without a run
-// of their own.
+// of its own. Its Farkas multipliers, checked, end the solve INFEASIBLE:
+// the QP's runs give way (Session::give_way_when) and the level answers
+// so. Its point serves the proofs that need one (an unbounded QP's,
+// solve/settle.h) without a run of their own.
 //
 // The check cannot be cut inside HiGHS's presolve or a pass of its model:
 // where the solve ends first, it is told to end and left to do so on its
@@ -61,8 +60,6 @@ class RowsBeside {
   // Whether the check is of rows and bounds shaped as `f`'s (a run of the
   // QP in another form holds others); its answers are to be checked on f.
   bool checks(const LinearForm& f) const;
-  // Set once it found no point: the runs beside it give way then.
-  std::atomic<bool>* no_point_flag();
   // Once found: its multipliers (NoPoint, one per row of f, checked on
   // f), its point (Point, one per column, keeping f).
   const std::vector<double>& multipliers() const;
