@@ -123,18 +123,22 @@ def separable_ranges_free_pair(m, n=20000):
     m.setObjective(x @ sp.diags(q) @ x + c @ x)
 
 
-# Its point took a phase one with crossover, about 40 reference solves here;
-# the phase one's interior point alone, beside the solve, about 20. Cut at
-# a few, the solve ends at its TimeLimit.
-@pytest.mark.parametrize("paces, status", [(30, PMR.UNBOUNDED), (3, PMR.TIME_LIMIT)], ids=["answered", "cut-short"])
-def test_an_unbounded_qp_takes_its_point_from_the_rows_beside(make, paces, status):
+# Its point took the solve's own phase one, with crossover (as it still does
+# with Threads 1, about 5 s here); the check beside answers with the phase
+# one's interior point alone, in about half of that. Cut at a few reference
+# solves, the solve ends at its TimeLimit while it waits.
+def test_an_unbounded_qp_takes_its_point_from_the_rows_beside(make):
     pace = Pace()
+    took = {}
+    for threads in (1, 0):
+        m = make()
+        separable_ranges_free_pair(m)
+        m.Params.Threads, m.Params.TimeLimit = threads, 60
+        took[threads] = timed(m)
+        assert m.Status == PMR.UNBOUNDED
+    assert took[0] < 0.7 * took[1], took
     m = make()
     separable_ranges_free_pair(m)
-    m.Params.TimeLimit = 60 if status == PMR.UNBOUNDED else paces * pace.before
-    took = timed(m)
-    assert m.Status == status
-    if status == PMR.UNBOUNDED:
-        assert took < paces * pace.seconds(), (took, pace.seconds())
-    else:
-        assert took < m.Params.TimeLimit + 1, took
+    m.Params.TimeLimit = 3 * pace.before
+    assert timed(m) < m.Params.TimeLimit + 1
+    assert m.Status == PMR.TIME_LIMIT
