@@ -61,6 +61,11 @@ Models (seeded, built as numpy and scipy arrays):
                columns in [0, 10] and the rest free, c normal; n = 5300
                (PIQP's factor ends in a dense block of some 2,000 columns)
 
+  infeasible-portfolio n  weights of n/3 assets from a start through buys and
+               sells (turnover at most 0.3), 25 factor exposures, diagonal risk,
+               eight sector caps summing to 0.9 against a budget of 1: no point;
+               n = 20000, 60000, timed beside its LP (the same rows and bounds)
+
 The families at 20,000 columns and more run only against PIQP and Clarabel
 (--peers piqp,clarabel), once each, the module with TimeLimit --limit: a
 run that ends without its optimum shows its status instead of its seconds.
@@ -266,6 +271,31 @@ def singular_box(n, seed):
                 upper=np.zeros(0), lb=-np.ones(n), ub=np.ones(n), dense=False)
 
 
+def infeasible_portfolio(n, seed):
+    # Weights x of n/3 assets from w0 through buys and sells (turnover at
+    # most 0.3), 25 factor exposures, eight sector caps summing to 0.9
+    # against a budget of 1: no point keeps the rows and bounds.
+    rng = np.random.default_rng(seed)
+    assets, factors, sectors = n // 3, 25, 8
+    loads = rng.standard_normal((assets, factors)) * 0.1
+    sector, w0 = rng.integers(0, sectors, assets), rng.dirichlet(np.ones(assets))
+    eye, none = sp.eye(assets, format="csr"), sp.csr_matrix((1, assets))
+    ones = sp.csr_matrix(np.ones((1, assets)))
+    caps = sp.csr_matrix((np.ones(assets), (sector, np.arange(assets))), shape=(sectors, assets))
+    a = sp.vstack([sp.hstack([eye, -eye, eye, sp.csr_matrix((assets, factors))]),
+                   sp.hstack([ones, none, none, sp.csr_matrix((1, factors))]),
+                   sp.hstack([sp.csr_matrix(loads.T), sp.csr_matrix((factors, 2 * assets)), -sp.eye(factors)]),
+                   sp.hstack([none, ones, ones, sp.csr_matrix((1, factors))]),
+                   sp.hstack([caps, sp.csr_matrix((sectors, 2 * assets + factors))])]).tocsr()
+    equal = np.r_[w0, 1.0, np.zeros(factors)]
+    lower = np.r_[equal, -np.inf, np.full(sectors, -np.inf)]
+    upper = np.r_[equal, 0.3, np.full(sectors, 0.9 / sectors)]
+    q = sp.diags(np.r_[2 * rng.uniform(1e-4, 2.5e-3, assets), np.zeros(2 * assets), np.full(factors, 2.0)])
+    c = np.r_[-rng.normal(0.05, 0.03, assets), np.full(2 * assets, 1e-3), np.zeros(factors)]
+    return dict(q=q.tocsc(), c=c, a=a, lower=lower, upper=upper, lb=np.r_[np.zeros(3 * assets), np.full(factors, -np.inf)],
+                ub=np.r_[np.full(assets, 0.2), np.full(2 * assets + factors, np.inf)], dense=False)
+
+
 def equalities(n, seed):
     # The test suite's model (tests/large_qp_helpers.py), its rows' sides as bounds.
     d = random_equalities(n, seed)
@@ -287,6 +317,16 @@ def module_model(d):
             m.addMConstr(a[rows], x, sense, side[rows])
     m.setMObjective(0.5 * d["q"], d["c"], 0.0)
     return m, x
+
+
+def by_module_status(d, limit):
+    """Seconds of optimize() with TimeLimit `limit`, and the status's name."""
+    m, _ = module_model(d)
+    m.Params.TimeLimit = limit
+    start = time.perf_counter()
+    m.optimize()
+    took = time.perf_counter() - start
+    return took, next((s for s in STATUS_NAMES if getattr(pm.PMR, s) == m.Status), str(m.Status))
 
 
 def by_module(d, limit=None):
@@ -429,6 +469,11 @@ MODELS = [("sparse", 1000, sparse_family), ("sparse", 3000, sparse_family), ("sp
 LARGE_FAMILIES = [("separable-gap", separable_gap), ("separable-range", separable_range), ("coupled", coupled),
                   ("singular-box", singular_box)]
 LARGE_SIZES = (20000, 60000)
+# Without a point, at the same sizes: the module's QP beside its LP (the same
+# rows and bounds, the objective's linear part), with PIQP and Clarabel
+# once each; the ratio is the QP's to the LP's (target: 1.5, plus a second).
+INFEASIBLE_FAMILIES = [("infeasible-portfolio", infeasible_portfolio)]
+STATUS_NAMES = ("OPTIMAL", "INFEASIBLE", "INF_OR_UNBD", "UNBOUNDED", "TIME_LIMIT", "NUMERIC", "SUBOPTIMAL")
 TARGETS = {("sparse", 1000): 0.5, ("sparse", 3000): 10.0}
 # Runs of each side go on until they took RUN_FOR seconds, MOST_RUNS at most.
 RUN_FOR, MOST_RUNS = 1.0, 50
@@ -500,6 +545,17 @@ def against_piqp_and_clarabel(args):
         print(f"{kind + ' ' + str(size):<22}{t['module']:10.3f}{cells}{t['module'] / faster:8.2f}"
               f"  {value:.9g}{'' if agree else ' (DIFFERS from ' + format(best, '.9g') + ')'}"
               f"{'  (' + last_solver_line[0] + ')' if once else ''}", flush=True)
+    print(f"\n{'without a point':<22}{'module':>10}{'its LP':>10}{'PIQP':>10}{'Clarabel':>10}{'ratio':>8}  module / LP")
+    for kind, make in INFEASIBLE_FAMILIES:
+        for size in sizes:
+            if args.only and kind not in args.only.split(","):
+                continue
+            d = make(size, 7)
+            qp_took, qp_status = by_module_status(d, args.limit)
+            lp_took, lp_status = by_module_status(dict(d, q=sp.csc_matrix(d["q"].shape)), args.limit)
+            peers = "".join(f"{run(d)[0]:10.3f}" for run in (by_piqp, by_clarabel))
+            print(f"{kind + ' ' + str(size):<22}{qp_took:10.3f}{lp_took:10.3f}{peers}{qp_took / lp_took:8.2f}"
+                  f"  {qp_status} / {lp_status}", flush=True)
 
 
 if __name__ == "__main__":

@@ -3,12 +3,15 @@ relative to Q's own scale, quick on a large Q (dense, or sparse in a
 fill-reducing order), and ended by TimeLimit, terminate and Ctrl-C like
 the rest of the solve. Times are measured against a reference solve in the
 same test."""
+import time
+
 import numpy as np
 import pytest
 import scipy.sparse as sp
 
 import rivovivir as pm
 from rivovivir import PMR
+from pace_helpers import Pace
 from solve_helpers import make  # noqa: F401
 from test_former_crashes import run
 
@@ -124,3 +127,47 @@ def test_a_stop_ends_a_long_convexity_check(tmp_path, kind, how, status):
     outcome, got, solutions, late = out.split()
     assert (outcome, int(got), int(solutions)) == ("returned", status, 0)
     assert float(late) < 4, late
+
+
+def coupled_q(n, pair=None):
+    """Q = B'B + 0.1 I with three normal entries a column of B (n x n): its
+    factor fills in (a dense part of 7,800 columns at 10,000; past any time
+    limit at 60,000). With `pair` (i, j), a term of x_i x_j that outweighs
+    their squares makes it non-convex."""
+    rng = np.random.default_rng(7)
+    b = sp.random(n, n, density=3.0 / n, random_state=rng, data_rvs=rng.standard_normal)
+    q = (b.T @ b + 0.1 * sp.eye(n)).tolil()
+    if pair:
+        i, j = pair
+        q[i, j] = q[j, i] = 10 * (q[i, i] + q[j, j])
+    return q.tocsr()
+
+
+def test_a_pair_that_makes_q_non_convex_is_refused_without_its_factorisation(make):
+    # The factorisation met the pair's pivot only after 18 s at 20,000
+    # columns, and at 60,000 ran to the time limit.
+    pace = Pace()
+    m = make()
+    x = m.addMVar(20000, lb=-1, ub=1)
+    m.setObjective(x @ coupled_q(20000, pair=(3, 5)) @ x)
+    began = time.perf_counter()
+    with pytest.raises(pm.PelmoraError) as refused:
+        m.optimize()
+    assert refused.value.errno == PMR.ERROR_Q_NOT_PSD
+    assert time.perf_counter() - began < 5 * pace.seconds()
+
+
+def test_a_check_foreseen_past_the_time_limit_ends_the_solve_at_once(make, tmp_path):
+    # A convex Q of 60,000 columns, whose factorisation is foreseen at
+    # minutes: the check ran to the limit, and the solve ended there.
+    pace = Pace()
+    m = make(output=1)
+    m.Params.LogToConsole, m.Params.LogFile = 0, str(tmp_path / "solve.log")
+    x = m.addMVar(60000, lb=-1, ub=1)
+    m.setObjective(x @ coupled_q(60000) @ x + x.sum())
+    m.Params.TimeLimit = 30
+    m.optimize()
+    assert (m.Status, m.SolCount) == (PMR.TIME_LIMIT, 0)
+    assert m.Runtime < 10 * pace.seconds(), m.Runtime
+    assert "The convexity check of Q is foreseen to take" in (tmp_path / "solve.log").read_text()
+

@@ -111,7 +111,8 @@ def test_time_limit_foresees_a_long_factorisation(limit):
     # here (it cannot be interrupted), so a run that began it would end
     # seconds past the limit. PIQP hands the time left over to the
     # projected steps, whose point, where they reach one, keeps the rows
-    # and bounds.
+    # and bounds; within a second they may reach the optimum (in 0.7 s
+    # here, where no phase one of the rows goes before them any more).
     pace = Pace()
     env = pm.Env(empty=True)
     env.setParam("OutputFlag", 0)
@@ -122,7 +123,7 @@ def test_time_limit_foresees_a_long_factorisation(limit):
     began = time.perf_counter()
     m.optimize()
     took = time.perf_counter() - began
-    assert m.Status == PMR.TIME_LIMIT
+    assert m.Status in (PMR.TIME_LIMIT, PMR.OPTIMAL)
     assert took - limit < LIMIT_HEEDED_WITHIN * pace.seconds(), (took, pace.seconds())
     if m.SolCount:
         x = np.array(m.getAttr("X", m.getVars()))

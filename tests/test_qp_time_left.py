@@ -63,10 +63,15 @@ def kinds_of_rows(n, seed):
               ranges=(a[~rows], (reach - room)[~rows], (reach + room)[~rows]))
 
 
+# PIQP's run is foreseen (from its factor's size, on any machine) at about
+# 95 s: a TimeLimit below that hands the QP to the projected steps from the
+# start, which reach the optimum in 10 to 15 s here (and then end the
+# solve). A limit of 30 s left them short on a slower machine.
+BELOW_PIQPS_RUN = 80
+
+
 def test_the_projected_steps_keep_every_kind_of_row_and_bound(make):
-    # Minimised, then with its objective negated and maximised. A fixed
-    # TimeLimit a third of PIQP's run as foreseen, whatever the load: the
-    # projected steps take the QP from the start.
+    # Minimised, then with its objective negated and maximised.
     model = kinds_of_rows(N, 3)
     answers = {}
     for sense in (PMR.MINIMIZE, PMR.MAXIMIZE):
@@ -74,7 +79,7 @@ def test_the_projected_steps_keep_every_kind_of_row_and_bound(make):
         x = build_ranges(m, model)
         if sense == PMR.MAXIMIZE:
             m.setMObjective(-model["q"], -model["c"], 0.0, sense=PMR.MAXIMIZE)
-        m.Params.TimeLimit = 30
+        m.Params.TimeLimit = BELOW_PIQPS_RUN
         lines = solved_with_log(m)
         assert handed_over(lines), lines
         assert any(line.startswith("The projected steps solved the QP") for line in lines), lines

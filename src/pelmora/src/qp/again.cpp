@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "qp/choice.h"
 #include "qp/proximal_forms.h"
+#include "qp/rows_beside.h"
 #include "qp/run_start.h"
 #include "solve/highs_c.h"
 #include "solve/proofs.h"
@@ -49,6 +50,16 @@ constexpr double kBudgetShare = 0.5, kLeastBudget = 0.5;
 // The share of the columns up to which the earlier level's free directions
 // count as few (the hierarchies measured had none, or 75% to 90% of them).
 constexpr double kFewFreeDirections = 0.05;
+// That run sets out by factorising the rows tight at the earlier level's
+// answer, which no slice (qp/slices.h) can cut short: a slice that ends
+// before the first step leaves the next no further, and the next factorises
+// them again. Its first slice has kFirstSliceShare of the earlier levels'
+// seconds (as that factorisation, their solve's pace: with 821 dense rows
+// tight at the start it took 0.6 to 1.2 s where the earlier level took 10 s),
+// at least kFirstSlice and at most the budget: a stop waits for it. With a
+// first slice of a second, a factorisation of a little more took the level
+// to twice its time.
+constexpr double kFirstSliceShare = 0.25, kFirstSlice = 1.0;
 
 
 // g's Hessian to `highs`, which holds g's rows and columns (HiGHS clears its
@@ -113,7 +124,8 @@ bool failure(int status) {
 
 QpSecondWay::QpSecondWay(Session& s, ScaledQp& qp, std::function<RunLimits()> options,
                          const std::vector<int>& objectives, bool from_earlier_level)
-    : s_(s), qp_(qp), options_(std::move(options)), objectives_(objectives), order_(solver_order(qp.form())) {
+    : s_(s), qp_(qp), options_(std::move(options)), objectives_(objectives), order_(solver_order(qp.form())),
+      large_(RowsBeside::large(qp.form())) {
   if (!from_earlier_level) return;
   auto highs = std::find(order_.begin(), order_.end(), QpSolver::Highs);
   if (highs != order_.end()) std::rotate(order_.begin(), highs, highs + 1);
@@ -138,7 +150,7 @@ std::optional<int> QpSecondWay::first_run(LevelOutcome& out) {
     // PIQP put off or handed over before its first iteration runs again
     // later: the phase one waits for that run.
     bool put_off = order_.size() > solvers;
-    if (piqp && phase_one_ && !put_off) {
+    if (piqp && phase_one_ && !put_off && !rows_beside_) {
       int rows = phase_one_(0.0, nullptr);
       phase_one_ = nullptr;
       if (rows != kHighsModelStatusUnknown && rows != kHighsModelStatusOptimal) return rows;
@@ -166,11 +178,13 @@ std::optional<int> QpSecondWay::run_next(LevelOutcome& out) {
   // PIQP hands over once: not after the solvers it hands over to.
   auto ran = [&](QpSolver earlier) { return std::find(order_.begin(), later, earlier) != later; };
   bool handed_before = ran(QpSolver::ProxqpSparse) || ran(QpSolver::SeparableDual) || ran(QpSolver::ProjectedSteps);
-  if (solver == QpSolver::PiqpSparse && !handed_before) hand_over.long_factorisation = piqp_hands_over_past(qp_.form());
+  hand_over.long_factorisation = solver == QpSolver::PiqpSparse && !handed_before;
+  hand_over.phase_one_on_the_way = !large_;
   std::optional<QpSolver> taker = taker_of_time_left(qp_.form());
   hand_over.take_time_left = solver == QpSolver::PiqpSparse && taker && !ran(*taker);
   hand_over.rows_first = rows_first_ && taker && solver == *taker;
-  std::optional<int> ended = solve_apart(s_, qp_, solver, options_, objectives_, out, &phase_one_, hand_over);
+  RowsAlone* phase_one = rows_beside_ && is_piqp(solver) ? nullptr : &phase_one_;
+  std::optional<int> ended = solve_apart(s_, qp_, solver, options_, objectives_, out, phase_one, hand_over);
   if (!hand_over.point.empty()) point_ = std::move(hand_over.point);
   // Stopped with a point of the projected steps' (which proved nothing), that point is the answer.
   if (ended && stopped(*ended) && !out.apart && !point_.empty()) {
@@ -208,11 +222,13 @@ void QpSecondWay::cap_run() { capped_ = cap(s_.highs); }
 
 void QpSecondWay::start_from(const QpRunStart& start, double earlier_seconds) {
   start_basis_.emplace(s_.highs);
-  s_.qp_from_given_start = s_.qp_from_earlier_level = start.give_in(s_.highs, qp_, *start_basis_);
+  s_.qp_from_given_start = start.give_in(s_.highs, qp_, *start_basis_);
   double left = INFINITY, budget = std::max(kLeastBudget, kBudgetShare * earlier_seconds);
   s_.highs.check(Highs_getDoubleOptionValue(s_.highs.get(), "time_limit", &left), "Highs_getDoubleOptionValue");
   budgeted_ = budget < left;
   if (budgeted_) s_.highs.set_double("time_limit", budget);
+  if (s_.qp_from_given_start)
+    s_.qp_first_slice = std::min(std::max(kFirstSlice, kFirstSliceShare * earlier_seconds), std::min(budget, left));
 }
 
 int QpSecondWay::unproved() {
@@ -234,7 +250,7 @@ int QpSecondWay::after_run(int status, LevelOutcome& out) {
   bool at_cap = capped_ && status == kHighsModelStatusIterationLimit;
   bool at_budget = budgeted_ && status == kHighsModelStatusTimeLimit && s_.stop_reason() == StopReason::None;
   budgeted_ = false;
-  s_.qp_from_earlier_level = false;  // also where a stop came before the run took it
+  s_.qp_first_slice = 0.0;  // also where a stop came before the run took it
   start_basis_.reset();
   if (!at_cap && !at_budget) return status;
   tried_ = true;

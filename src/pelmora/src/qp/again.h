@@ -92,6 +92,12 @@ class QpSecondWay {
   // is neither kHighsModelStatusUnknown nor kHighsModelStatusOptimal (a
   // point keeps the rows and bounds).
   void phase_one_after_piqp(RowsAlone phase_one) { phase_one_ = std::move(phase_one); }
+  // Where the rows and bounds are checked beside the solvers instead
+  // (qp/rows_beside.h), whose answer ends the level as it comes: PIQP asks
+  // no phase one on its way and none follows it; the dual over the rows
+  // and the projected steps, which tell a QP without a point by their
+  // dual's growth, still ask `phase_one`, which waits for that answer.
+  void rows_checked_beside() { rows_beside_ = true; }
   // Caps the QP iterations of HiGHS's coming run (its options set) at 10000
   // plus 100 per column and row, where its own limit is higher: a cycling
   // run stops there.
@@ -172,6 +178,13 @@ class QpSecondWay {
   // PIQP handed the time left over before its first iteration: the run of
   // the rows and bounds alone goes before the solver that takes it.
   bool rows_first_ = false;
+  bool rows_beside_ = false;  // rows_checked_beside
+  // A QP as large as those whose rows are checked beside (qp/rows_beside.h):
+  // PIQP asks no phase one as its run goes (its presolve alone took 0.5 s
+  // on BOYD1, 93,261 columns and 18 rows, past a budget of 0.2 s, a third
+  // of PIQP's run), only before a first factorisation foreseen long, and
+  // one follows it where it proved nothing.
+  bool large_ = false;
 };
 
 }  // namespace pelmora::solve

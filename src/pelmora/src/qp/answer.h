@@ -17,7 +17,7 @@ struct QpAnswer {
   // or its own cap of outer iterations reached); NoPoint: ended where the
   // budget's no_point answered true; Stalled: handed over where the budget
   // asked for that (ProxQP's stalled, qp/pace.h; PIQP's first factorisation
-  // foreseen past hand_over_past); PastLimit: handed over where the budget
+  // foreseen past what hand_over_before allows); PastLimit: handed over where the budget
   // asked for that (hand_over_when_short), its run or its next
   // factorisation foreseen to end past the time limit.
   enum class End { Solved, Stopped, TimeLimit, IterationLimit, Failed, NoPoint, Stalled, PastLimit };
@@ -43,6 +43,9 @@ struct QpBudget {
   // takes long) that second beside a run of PIQP's of a fraction of one.
   std::function<bool(double seconds, bool& spent)> no_point;
   static constexpr double kNoPointAfter = 0.2, kNoPointGrowth = 4.0, kNoPointSeconds = 1.0;
+  // PIQP's: where unset, no_point is asked only before a first
+  // factorisation foreseen long (qp/piqp/watched_run.h), not as the run goes.
+  bool no_point_while_running = true;
   // ProxQP's, where another solver follows it: a run that stalls hands over,
   // as does one still without its answer after hand_over_after seconds (the
   // next solver's run foreseen, a few times over; by the clock, but no more
@@ -53,10 +56,10 @@ struct QpBudget {
   // units): a run whose residuals fall at a pace that reaches its tolerance
   // only past its cap of iterations ends (Stalled) once it can tell.
   bool hand_over_when_slow = false;
-  // PIQP's sparse back end's, where ProxQP's may take over: a run whose
-  // first factorisation is foreseen to take longer than this hands over
-  // before it.
-  double hand_over_past = INFINITY;
+  // PIQP's sparse back end's, where another solver may take over: whether
+  // a run whose first factorisation is foreseen to take these seconds hands
+  // over before it (asked once, after PIQP's setup).
+  std::function<bool(double seconds)> hand_over_before;
   // PIQP's sparse back end's, where another solver may take the time left:
   // a run foreseen to end past `seconds` (its typical iterations, each a
   // factorisation as long as the first is foreseen) hands over before its

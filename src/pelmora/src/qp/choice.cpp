@@ -125,6 +125,8 @@ constexpr double kFitFactorisation = 10.0;
 // entries as columns, PIQP's first factorisation was foreseen at 32 s at
 // 20,000 columns, and its run took 810 s.
 constexpr double kResidualShare = 0.5, kLongerFactorisation = 5.0, kDualFactorisation = 1.0;
+// The least of those (no QP hands over before a shorter factorisation).
+constexpr double kLeastHandOver = kDualFactorisation;
 // PIQP's sparse back end, its run or its next factorisation foreseen to end
 // past the time limit, hands the time left over (taker_of_time_left) where
 // more than kLeftToUse seconds are left.
@@ -278,7 +280,7 @@ bool is_piqp(QpSolver solver) { return solver == QpSolver::PiqpSparse || solver 
 namespace {
 
 // The solver that takes over from PIQP's sparse back end before a long
-// first factorisation, and past how many seconds (as piqp_hands_over_past says).
+// first factorisation, and past how many seconds (as piqp_hands_over_before says).
 std::pair<QpSolver, double> long_factorisation_taker(const LinearForm& f) {
   Shape s = shape_of(f);
   if (dense_fits(s)) return {QpSolver::ProxqpSparse, INFINITY};
@@ -302,7 +304,9 @@ std::pair<QpSolver, double> long_factorisation_taker(const LinearForm& f) {
 
 }  // namespace
 
-double piqp_hands_over_past(const LinearForm& f) { return long_factorisation_taker(f).second; }
+bool piqp_hands_over_before(const LinearForm& f, double seconds) {
+  return seconds > kLeastHandOver && seconds > long_factorisation_taker(f).second;
+}
 
 std::optional<QpSolver> taker_of_time_left(const LinearForm& f) {
   if (separable_dual_fits(f)) return QpSolver::SeparableDual;
@@ -370,10 +374,16 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
                                                     : piqp_run_foreseen(f);
     budget.hand_over_after = std::max(RunPace::kJudgedAfter, RunPace::kStallFactor * piqp_run);
   }
+  // Whether PIQP handed over before a long first factorisation.
+  bool long_first = false;
   if (solver == QpSolver::PiqpSparse) {
-    budget.hand_over_past = hand_over.long_factorisation;
+    if (hand_over.long_factorisation)
+      budget.hand_over_before = [&f, &long_first](double seconds) {
+        return long_first = piqp_hands_over_before(f, seconds);
+      };
     budget.hand_over_when_short = hand_over.take_time_left;
   }
+  budget.no_point_while_running = hand_over.phase_one_on_the_way;
   if (!is_piqp(solver)) budget.slow_iteration = hand_over.factorisation;
   // A run of PIQP that goes on past its first moments may be one on a QP
   // without a point, which it takes long to tell: the phase one runs then.
@@ -490,7 +500,7 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
       case QpAnswer::End::NoPoint:
         return rows;  // infeasible, or the status of a stop or a limit that ended the phase one
       case QpAnswer::End::Stalled:
-        if (piqp && answer.factorisation > budget.hand_over_past) {
+        if (piqp && long_first) {
           hand_over.handed = true;
           hand_over.factorisation = answer.factorisation;
           QpSolver taker = after_hand_over(f, solver, answer.factorisation).front();

@@ -62,23 +62,24 @@ std::vector<QpSolver> solver_order(const LinearForm& f);
 
 bool is_piqp(QpSolver solver);
 
-// The seconds past which PIQP's first factorisation on the QP `f` is
-// foreseen too long, so that another solver takes over before it
-// (INFINITY: none does): ProxQP's sparse back end ten seconds on a
-// least-squares fit in residual form (most rows equalities that each define
-// a residual column) without too many inequality rows and bounded columns;
-// five on a QP whose Q is positive definite over every column and whose
-// equality rows leave the factor sparse (ProxQP factorises once and
-// updates, where the factor grows by the rows its active set takes in);
-// the projected steps (qp/projected_steps.h) five where that factor fills
-// in; the dual over the rows one where Q is diagonal
-// (qp/separable_dual.h), also where range rows' slacks or a few other
-// columns have no square.
-double piqp_hands_over_past(const LinearForm& f);
+// Whether PIQP's first factorisation on the QP `f`, foreseen to take
+// `seconds`, is too long, so that another solver takes over before it:
+// past ten seconds ProxQP's sparse back end on a least-squares fit in
+// residual form (most rows equalities that each define a residual column)
+// without too many inequality rows and bounded columns; past five on a QP
+// whose Q is positive definite over every column and whose equality rows
+// leave the factor sparse (ProxQP factorises once and updates, where the
+// factor grows by the rows its active set takes in); the projected steps
+// (qp/projected_steps.h) past five where that factor fills in; the dual
+// over the rows past one where Q is diagonal (qp/separable_dual.h), also
+// where range rows' slacks or a few other columns have no square. Below a
+// second the QP's shape is not worked out (0.17 s on BOYD1's 93,261
+// columns, a fifth of PIQP's run).
+bool piqp_hands_over_before(const LinearForm& f, double seconds);
 
 // The solvers that follow PIQP (`piqp`) where it handed the QP `f` over
 // before a first factorisation foreseen to take `factorisation` seconds:
-// the one that took over (as piqp_hands_over_past says), then PIQP again
+// the one that took over (as piqp_hands_over_before says), then PIQP again
 // where it stalls; where Q is diagonal, the dual over the rows before
 // them, and ProxQP only past the factorisation that hands over where Q is
 // not (below that, PIQP ran before).
@@ -98,11 +99,16 @@ struct HandOver {
   // PIQP's run as foreseen); PIQP's, the proximal runs following
   // (qp/piqp/watched_run.h: its iterations foreseen slow, or its steps).
   bool when_stalled = false;
-  // PIQP's sparse back end's, where ProxQP's may follow: before a first
-  // factorisation foreseen past these seconds (an interior-point method
-  // factorises at each of its tens of iterations, ProxQP once and then
-  // updates the factor; proxqp_takes_over_past).
-  double long_factorisation = INFINITY;
+  // PIQP's sparse back end's, where another solver may take over before a
+  // long first factorisation (an interior-point method factorises at each
+  // of its tens of iterations, ProxQP once and then updates the factor; the
+  // dual over the rows and the projected steps factorise none): past the
+  // seconds piqp_hands_over_before says.
+  bool long_factorisation = false;
+  // PIQP's: whether the run of the rows and bounds alone (phase_one) is
+  // asked as its run goes, not only before a first factorisation foreseen
+  // long.
+  bool phase_one_on_the_way = true;
   // Set where PIQP handed over so, with its first factorisation's foreseen
   // seconds, given to ProxQP's run that follows (QpBudget::slow_iteration);
   // where Q is diagonal, the dual over the rows runs before ProxQP.

@@ -15,12 +15,6 @@ namespace {
 
 // The time limit of one slice: a stop waits for at most about that long.
 constexpr double kSliceSeconds = 0.2;
-// A run from a hierarchy's earlier level's answer sets out by factorising its
-// active set there: its first slice has kFirstSliceFromLevel (a slice that
-// ends before the first step leaves the next no further; with 821 dense rows
-// tight at the start the factorisation took 0.7 s, which HiGHS took before
-// the run where it factorised the start's basis, qp/basis_file.h).
-constexpr double kFirstSliceFromLevel = 1.0;
 
 bool starts_with(std::string_view line, std::string_view prefix) {
   return line.substr(0, prefix.size()) == prefix;
@@ -69,8 +63,8 @@ int Session::run_qp_in_slices() {
   int status = kHighsModelStatusNotset;
   bool given_start = qp_from_given_start;
   qp_from_given_start = false;
-  if (given_start && qp_from_earlier_level) slice = kFirstSliceFromLevel;
-  qp_from_earlier_level = false;
+  if (given_start && qp_first_slice > 0.0) slice = qp_first_slice;
+  qp_first_slice = 0.0;
   for (int k = 0;; ++k) {
     double left = time_limit - spent;
     bool last = left <= slice;
@@ -130,6 +124,9 @@ bool Session::stop_between_slices() {
     HighsCallbackDataOut out{};
     periodic(PMR_CB_POLLING, &out);
   }
+  // A run that gives way ends without a stop of the solve's (another has the answer).
+  std::atomic<bool>* give_way = give_way_.load();
+  if (give_way && give_way->load()) return true;
   return should_interrupt(kHighsCallbackSimplexInterrupt, nullptr);
 }
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text.h"
+
 namespace pelmora::solve {
 
-CheckStop::CheckStop(const Model& model, std::chrono::steady_clock::time_point clock_start, double time_limit,
+CheckStop::CheckStop(Model& model, std::chrono::steady_clock::time_point clock_start, double time_limit,
                      SignalWatch& watch)
     : model_(model), has_deadline_(time_limit < PMR_INFINITY), watch_(watch) {
   if (has_deadline_)
@@ -23,6 +25,20 @@ int CheckStop::status_now() {
 
 void CheckStop::poll() {
   if (status_now() != 0) throw CheckStopped{status_};
+}
+
+double CheckStop::seconds_left() const {
+  if (!has_deadline_) return INFINITY;
+  return std::chrono::duration<double>(deadline_ - std::chrono::steady_clock::now()).count();
+}
+
+void CheckStop::note(const std::string& line) { model_.env().log(line); }
+
+void end_before_overrun(CheckStop* stop, double seconds) {
+  if (!stop || !(seconds > stop->seconds_left())) return;
+  stop->note(cat("The convexity check of Q is foreseen to take ", std::round(seconds), " seconds at least, more ",
+                 "than the time limit leaves: the solve ends at once\n"));
+  throw CheckStopped{PMR_TIME_LIMIT};
 }
 
 KernelStop CheckStop::for_kernel() {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "model/model.h"
 #include "solve/interrupt_signal.h"
@@ -18,16 +19,21 @@ struct CheckStopped {
   int status;  // PMR_TIME_LIMIT or PMR_INTERRUPTED
 };
 
+
 class CheckStop {
  public:
   // `watch` on the solve's own thread, which asks this.
-  CheckStop(const Model& model, std::chrono::steady_clock::time_point clock_start, double time_limit,
+  CheckStop(Model& model, std::chrono::steady_clock::time_point clock_start, double time_limit,
             SignalWatch& watch);
   CheckStop(const CheckStop&) = delete;
   CheckStop& operator=(const CheckStop&) = delete;
 
   // Throws CheckStopped where the solve is to stop.
   void poll();
+  // What TimeLimit leaves (INFINITY without one).
+  double seconds_left() const;
+  // A line of the log (the check runs before the solve's log relay).
+  void note(const std::string& line);
   // The same question for a dense kernel, asked between its panels; once
   // the kernel has returned, throw_if_fired throws where it gave up.
   KernelStop for_kernel();
@@ -36,12 +42,17 @@ class CheckStop {
  private:
   int status_now();  // 0: go on
 
-  const Model& model_;
+  Model& model_;
   std::chrono::steady_clock::time_point deadline_;
   bool has_deadline_;
   SignalWatch& watch_;
   int status_ = 0;
 };
+
+// Before a step of the check foreseen to take `seconds` at least: where
+// they pass what TimeLimit leaves, the solve ends TIME_LIMIT now (the step
+// would end it there without an answer), the log saying so.
+void end_before_overrun(CheckStop* stop, double seconds);
 
 // poll() on `stop` where given.
 inline void poll(CheckStop* stop) {

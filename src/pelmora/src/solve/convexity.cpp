@@ -42,6 +42,9 @@ constexpr int kDenseLimitForDense = 10000;
 constexpr double kFilledShare = 0.25;
 // Hashed updates between two questions to the stop.
 constexpr double kWorkBetweenPolls = 1 << 18;
+// A pair's block shows H not semi-definite where its determinant falls
+// short by more than this share of its diagonal's product (rounding).
+constexpr double kPairMargin = 1e-9;
 
 struct Block {
   std::vector<int> vars;
@@ -139,11 +142,14 @@ bool dense_block_psd(int k, Tolerances tol, const std::vector<int>& vars, Square
 }
 
 // A large sparse block's test without squares (its lower triangle by
-// columns, in the block's order).
+// columns, in the block's order). Where its factorisation is foreseen to
+// end past the time limit, the solve ends now (a Q = B'B + 0.1 I of 60,000
+// columns, whose factor fills in, took its whole limit).
 bool sparse_definite_psd(int k, const std::vector<int>& start, const std::vector<int>& index,
                          const std::vector<double>& value, Tolerances tol, int threads, bool& definite,
                          CheckStop* stop) {
   SparseDefinite test(k, start, index, value, stop);
+  end_before_overrun(stop, test.least_seconds());
   if (test.positive(0.0, tol.definite, threads)) return true;
   definite = false;
   return test.positive(tol.psd, 0.0, threads);
@@ -293,6 +299,33 @@ void scaled_squares(int k, double tolerance, const std::vector<int>& vars, int t
   squares = std::move(back);
 }
 
+// Whether some 2 x 2 principal block of sign * H plus the tolerance times
+// I is indefinite, or a diagonal entry lies below minus the tolerance: no
+// factorisation of H (which at 60,000 columns filled in past any time
+// limit) is needed then to show H not semi-definite. Where a diagonal entry
+// of the pair is within the tolerance of 0, its entry must pass what the
+// factorisations take as negligible beside such a pivot (twice the root of
+// the tolerance times the other), and a negative one twice the tolerance.
+bool bends_down_on_a_pair(const HessianLower& h, int n, double sign, Tolerances tol) {
+  const double t = tol.psd;
+  std::vector<double> diag(n, 0.0);
+  for (int j = 0; j < n; ++j)
+    for (int p = h.start[j]; p < h.start[j + 1]; ++p)
+      if (h.index[p] == j) diag[j] = sign * h.value[p];
+  for (int j = 0; j < n; ++j) {
+    if (diag[j] < -2.0 * t) return true;
+    for (int p = h.start[j]; p < h.start[j + 1]; ++p) {
+      int i = h.index[p];
+      if (i == j) continue;
+      double a = diag[i], d = diag[j], b = h.value[p];
+      double bound = a > t && d > t ? (1.0 + kPairMargin) * (a + t) * (d + t)
+                                    : 4.0 * (std::fabs(a) + t) * (std::fabs(d) + t);
+      if (b * b > bound) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool is_convex(const HessianLower& h, int n, double sign, double tolerance, int threads, bool* definite,
@@ -324,6 +357,7 @@ bool factorize(const HessianLower& h, int n, double sign, double tolerance, Squa
     }
   }
   Tolerances tol{tolerance * largest, tolerance * std::max(1.0, largest)};
+  if (bends_down_on_a_pair(h, n, sign, tol)) return false;
   std::unordered_map<int, Block> by_root;
   for (int v = 0; v < n; ++v)
     if (used[v]) by_root[blocks.find(v)].vars.push_back(v);

@@ -6,6 +6,7 @@
 #include "callback/what_codes.h"
 #include "core/errors.h"
 #include "qp/again.h"
+#include "qp/rows_beside.h"
 #include "solve/compiled_model.h"
 #include "solve/evaluate.h"
 #include "solve/exact_indicators.h"
@@ -309,6 +310,9 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   }
   std::optional<ScaledQp> scaled;
   std::optional<QpSecondWay> qp;
+  std::optional<RowsBeside> beside;  // after qp: it ends before the runs it serves
+  // The level's answer, where the check beside found no point: INFEASIBLE.
+  auto rows_end = [&](int status) { return beside ? rows_beside_end(s, *beside, out, status) : status; };
   if (c.is_qp() && !c.is_mip() && !outer) {
     // The steps before the solvers read, scale and copy the whole QP and
     // heed no stop on the way (seconds on a large one): none is begun once
@@ -327,27 +331,37 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
     // HiGHS's QP solver may not end on (or call optimal) a QP without an optimum.
     if (earlier && !QpSecondWay::starts_from(*earlier, scaled->form())) earlier = nullptr;
     qp.emplace(s, *scaled, options, objectives, earlier != nullptr);
+    // A large QP's rows and bounds are checked beside its runs (the earlier
+    // level's answer keeps them).
+    if (!earlier && RowsBeside::suits(scaled->form(), p.get_int(P_Threads), p.get_dbl(P_IterationLimit))) {
+      beside.emplace(s, scaled->form(), time_left(), p.get_dbl(P_FeasibilityTol), p.get_dbl(P_OptimalityTol));
+      qp->rows_checked_beside();
+    }
     int settled = step_stopped();
     // The earlier level's answer keeps the rows: no run of them alone is needed.
     if (settled == kHighsModelStatusUnknown)
-      settled = settle_before_run(s, c, scaled->form(), options, objectives, !qp->piqp_first() && !earlier);
+      settled = settle_before_run(s, c, scaled->form(), options, objectives,
+                                  !beside && !qp->piqp_first() && !earlier);
     if (settled != kHighsModelStatusUnknown) {
-      out.highs_status = scaled->settle(s, settled, out, options, objectives);
+      out.highs_status = rows_end(scaled->settle(s, settled, out, options, objectives));
       out.stop = s.stop_reason();
       return out;
     }
     if (qp->piqp_before_highs()) {
       // Again where the phase one above ran and told nothing, or where the
       // proximal runs went before PIQP after all.
-      bool before = !qp->piqp_first();
-      qp->phase_one_after_piqp([&, before](double seconds, bool* spent) {
-        return settle_rows_alone(s, c, scaled->form(), options, objectives, before || qp->piqp_put_off(), seconds,
-                                 spent);
+      // On a large QP, the first phase one follows PIQP (qp/again.h), and
+      // gets as long as one again.
+      bool before = !qp->piqp_first() || RowsBeside::large(scaled->form());
+      bool waits = beside.has_value();  // for the check beside, which has no budget to run out of
+      qp->phase_one_after_piqp([&, before, waits](double seconds, bool* spent) {
+        return settle_rows_alone(s, c, scaled->form(), options, objectives,
+                                 !waits && (before || qp->piqp_put_off()), seconds, spent);
       });
     }
     if (std::optional<int> first = qp->first_run(out)) {
       // ProxQP's answer, held apart, in the QP's own units.
-      out.highs_status = scaled->settle(s, *first, out, options, objectives);
+      out.highs_status = rows_end(scaled->settle(s, *first, out, options, objectives));
       out.stop = s.stop_reason();
       return out;
     }
@@ -505,7 +519,7 @@ LevelOutcome solve_level(Session& s, const CompiledModel& c, const ParamValues& 
   if (qp) {
     out.highs_status = qp->after_settle(out.highs_status, out);
     // Every optimum proved, whichever run gave it; the results in the QP's own units.
-    out.highs_status = scaled->settle(s, out.highs_status, out, options, objectives);
+    out.highs_status = rows_end(scaled->settle(s, out.highs_status, out, options, objectives));
     out.stop = s.stop_reason();
   }
   // Kept as it is for models whose points the run without objective cannot

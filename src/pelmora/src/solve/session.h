@@ -30,6 +30,7 @@
 namespace pelmora::solve {
 
 class OuterLoop;
+class RowsBeside;
 
 // Why the last run was interrupted, if it was.
 enum class StopReason : int {
@@ -213,10 +214,11 @@ class Session {
   // The next QP run starts from the point and basis given to HiGHS (its QP
   // solver's hot start), not from a point of its own; the run clears it.
   bool qp_from_given_start = false;
-  // That start is a hierarchy's earlier level's answer (qp/again.h), from
-  // which HiGHS's QP solver sets out by factorising the rows tight there
-  // (qp/slices.cpp); the run clears it.
-  bool qp_from_earlier_level = false;
+  // Where that start is a hierarchy's earlier level's answer (qp/again.h),
+  // from which HiGHS's QP solver sets out by factorising the rows tight
+  // there, the seconds of the run's first slice (qp/slices.cpp; 0: the
+  // usual); the run clears it.
+  double qp_first_slice = 0.0;
   // Where each new incumbent is written as a file (SolFiles), if anywhere.
   SolutionFiles* solution_files = nullptr;
   // What the earlier runs of a pool search found (solve/pool_search.h): the
@@ -258,8 +260,14 @@ class Session {
   void on_event(int type, const char* message, const void* data_out, void* data_in);
 
   // While `flag` (when not null) is set, the run on `highs` gives way: HiGHS
-  // is interrupted without a stop reason (another instance has the answer).
-  void give_way_when(std::atomic<bool>* flag) { give_way_.store(flag); }
+  // is interrupted without a stop reason (another instance has the answer),
+  // as is a run apart from HiGHS between its slices (stop_between_slices).
+  // Returns the flag it replaces.
+  std::atomic<bool>* give_way_when(std::atomic<bool>* flag) { return give_way_.exchange(flag); }
+  // The check of a continuous QP's rows and bounds beside its solvers
+  // (qp/rows_beside.h), while the QP's level runs: the proofs that need a
+  // point or Farkas multipliers of those rows wait for it (solve/settle.h).
+  RowsBeside* rows_beside = nullptr;
   // Takes over `other` (its model solved) as `highs`; `other` gets the old one.
   void adopt(HighsInstance& other);
   // What the runs of an LP leave besides HiGHS's answer (solve/lp_methods.h).

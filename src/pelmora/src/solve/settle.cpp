@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "qp/rows_beside.h"
 #include "solve/compiled_model.h"
 #include "solve/highs_c.h"
 #include "solve/highs_options.h"
@@ -177,6 +178,7 @@ class Prover {
   // HiGHS gives.
   int rows_alone(const LinearForm& f) {
     if (crossed_bounds(f, tolerance_)) return kHighsModelStatusInfeasible;
+    if (s_.rows_beside && s_.rows_beside->checks(f)) return rows_beside(f);
     int found = kUnproved;
     run_on(violation_form(f), [&](HighsInstance& h, int status) {
       std::vector<double> y, x;
@@ -187,18 +189,8 @@ class Prover {
       return found != kUnproved;
     }, AsideRun::PhaseOne);
     if (found != kUnproved || stop_ || budget_spent_) return found;
-    LinearForm rows;  // without the Hessian, which the run would not take
-    rows.sense = f.sense;
-    rows.cost.assign(f.num_col(), 0.0);
-    rows.col_lower = f.col_lower;
-    rows.col_upper = f.col_upper;
-    rows.row_lower = f.row_lower;
-    rows.row_upper = f.row_upper;
-    rows.row_start = f.row_start;
-    rows.index = f.index;
-    rows.value = f.value;
-    rows.integrality = f.integrality;
-    run_on(rows, [&](HighsInstance& h, int status) {
+    // Without the Hessian, which the run would not take.
+    run_on(rows_form(f), [&](HighsInstance& h, int status) {
       std::vector<double> y;
       if (status == kHighsModelStatusInfeasible && highs_farkas(h, f, y, true) && farkas_holds(f, y))
         found = kHighsModelStatusInfeasible;
@@ -207,6 +199,24 @@ class Prover {
       return found != kUnproved;
     });
     return found;
+  }
+
+  // rows_alone's answer from the check beside the QP's solvers (qp/rows_beside.h),
+  // waited for within the budget and the time limit; nothing where it ended without one.
+  int rows_beside(const LinearForm& f) {
+    RowsBeside& rows = *s_.rows_beside;
+    double budget = std::min(budget_end_ - s_.seconds(), s_.seconds_to_limit());
+    RowsBeside::Found found = rows.wait(budget, [&] { return s_.stop_between_slices(); });
+    std::vector<double> answer;
+    if (found == RowsBeside::Found::NoPoint && farkas_holds(f, answer = rows.multipliers()))
+      return kHighsModelStatusInfeasible;
+    if (found == RowsBeside::Found::Point && keeps_model(f, rows.point(), tolerance_, integrality_tolerance_))
+      return kHighsModelStatusOptimal;
+    if (rows.ended()) return kUnproved;
+    if (s_.stop_reason() != StopReason::None) stop_ = kHighsModelStatusInterrupt;
+    else if (s_.seconds_to_limit() <= 0.0) stop_ = kHighsModelStatusTimeLimit;
+    else budget_spent_ = true;
+    return kUnproved;
   }
 
   // Whether the multipliers `y` prove `f` infeasible; the session keeps them then.

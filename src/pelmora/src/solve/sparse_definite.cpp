@@ -18,6 +18,11 @@ constexpr double kDenseShare = 0.4;
 constexpr int kDenseMost = 10000;
 // Multiply-adds between two questions to `stop`.
 constexpr long kWorkBetweenPolls = 1L << 22;
+// The quickest pace of a multiply-add measured in the sparse rows (1 to 2.2
+// ns on Q = B'B + 0.1 I of 10,000 to 35,000 columns, three entries a column
+// of B, beside other work) and in the dense part's panels (m^3 / 3 of them
+// for m columns: 1e-11 s on 4 threads, 7e-11 on one).
+constexpr double kSparseUpdateSeconds = 1e-9, kDenseUpdateSeconds = 5e-12;
 
 // The approximate minimum degree order of A's pattern: order[new] = old.
 std::vector<int> fill_reducing_order(int k, const std::vector<int>& start, const std::vector<int>& index,
@@ -85,7 +90,15 @@ SparseDefinite::SparseDefinite(int k, const std::vector<int>& start, const std::
     if (filled >= kDenseShare * m * (m - 1) / 2) dense_from_ = j;
   }
   column_start_.resize(dense_from_ + 1);
-  for (int j = 0; j < dense_from_; ++j) column_start_[j + 1] = column_start_[j] + below[j];
+  for (int j = 0; j < dense_from_; ++j) {
+    column_start_[j + 1] = column_start_[j] + below[j];
+    sparse_updates_ += 0.5 * static_cast<double>(below[j]) * static_cast<double>(below[j]);
+  }
+}
+
+double SparseDefinite::least_seconds() const {
+  double m = k_ - dense_from_;
+  return kSparseUpdateSeconds * sparse_updates_ + kDenseUpdateSeconds * m * m * m / 3.0;
 }
 
 bool SparseDefinite::positive(double shift, double threshold, int threads) {

@@ -35,6 +35,9 @@ class SparseDefinite {
   double factor_entries() const { return factor_entries_; }
   double factor_updates() const { return factor_updates_; }
   bool counted_all() const { return counted_all_; }
+  // The seconds positive() is foreseen to take at least: its sparse rows'
+  // multiply-adds and its dense part's at the quickest pace measured.
+  double least_seconds() const;
 
  private:
   int k_, dense_from_;             // columns from dense_from_ on go dense
@@ -43,6 +46,7 @@ class SparseDefinite {
   std::vector<int> parent_;        // the elimination tree (-1: a root)
   std::vector<long> column_start_;  // of each sparse column of L
   double factor_entries_ = 0.0, factor_updates_ = 0.0;
+  double sparse_updates_ = 0.0;  // of the columns before dense_from_
   bool counted_all_ = true;
   CheckStop* stop_;
 };

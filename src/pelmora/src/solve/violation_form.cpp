@@ -60,6 +60,21 @@ LinearForm violation_form(const LinearForm& f) {
   return v;
 }
 
+LinearForm rows_form(const LinearForm& f) {
+  LinearForm rows;
+  rows.sense = f.sense;
+  rows.cost.assign(f.num_col(), 0.0);
+  rows.col_lower = f.col_lower;
+  rows.col_upper = f.col_upper;
+  rows.row_lower = f.row_lower;
+  rows.row_upper = f.row_upper;
+  rows.row_start = f.row_start;
+  rows.index = f.index;
+  rows.value = f.value;
+  rows.integrality = f.integrality;
+  return rows;
+}
+
 bool violation_multipliers(HighsInstance& highs, const LinearForm& f, std::vector<double>& y) {
   if (!solution_part(highs, "dual_solution_status", false, f.num_row(), y)) return false;
   // A minimum's dual of a row is positive at its lower side; a multiplier

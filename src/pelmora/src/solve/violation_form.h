@@ -26,6 +26,10 @@ namespace pelmora::solve {
 // come first. Minimised; `f`'s bounds must not cross.
 LinearForm violation_form(const LinearForm& f);
 
+// `f`'s rows and bounds alone, without objective and Hessian (a run of
+// them tells a point or Farkas multipliers where the phase one does not).
+LinearForm rows_form(const LinearForm& f);
+
 // From the optimum of violation_form(f) that `highs` holds: the Farkas
 // multipliers of `f` (false where HiGHS has no optimal duals), and the point
 // of `f`'s columns (false without a primal solution).

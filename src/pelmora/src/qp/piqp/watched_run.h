@@ -16,7 +16,7 @@
 // which asks the budget and the stop meanwhile: where the foresight fell
 // short or a stop came, the run ends and the factorisation is left to end
 // on its own, holding the solver object until it does. Where the budget
-// asks (hand_over_past), a run whose first factorisation is foreseen longer
+// asks (hand_over_before), a run whose first factorisation is foreseen long
 // hands over before it.
 #pragma once
 
@@ -103,7 +103,8 @@ class Watch {
       asked_ = now;
       if (budget_.stop()) throw Ended{QpAnswer::End::Stopped};
     }
-    if (budget_.no_point && !asked_no_point_ && seconds(start_, now) >= no_point_at_) ask_no_point(no_point_seconds_);
+    if (budget_.no_point && budget_.no_point_while_running && !asked_no_point_ && seconds(start_, now) >= no_point_at_)
+      ask_no_point(no_point_seconds_);
     if (progress_) {
       // Once an iteration, read after it.
       Progress p = progress_();
@@ -324,7 +325,7 @@ QpAnswer run(Solver& solver, const LinearForm& f, const QpParts& parts, double t
     set_up = true;
     answer.factorisation = solver.watch_factorisations(watch, first_guess);
     answer.setting_out = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    if (answer.factorisation > budget.hand_over_past ||
+    if ((budget.hand_over_before && budget.hand_over_before(answer.factorisation)) ||
         (budget.hand_over_when_stalled && answer.factorisation * kTypicalIterations > kQuickRun)) {
       answer.end = QpAnswer::End::Stalled;  // before its first iteration
       return answer;
