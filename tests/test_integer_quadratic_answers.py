@@ -294,3 +294,29 @@ def test_an_objective_falling_along_free_integers_is_unbounded(make, seed):
     free_ray(m, seed)
     m.optimize()
     assert m.Status in (PMR.UNBOUNDED, PMR.INF_OR_UNBD)
+
+
+def flat_squares(m, seed, rows, n=9):
+    """min |A z - b|^2 over free integers z, A of rank 6 with `rows` rows and
+    b at 1e6: bounded below by 0 by its form, though the objective stays
+    flat along integer directions that A does not see."""
+    rng = np.random.default_rng(seed)
+    a = rng.integers(-5, 6, (rows, 6)) @ rng.integers(-2, 3, (6, n)) if rows > 6 else rng.integers(-5, 6, (rows, n))
+    z = m.addMVar(n, lb=-PMR.INFINITY, vtype=PMR.INTEGER)
+    r = a.astype(float) @ z - rng.uniform(-1, 1, rows) * 1e6
+    m.setObjective(r @ r)
+
+
+# Handed to SCIP, these ended SUBOPTIMAL with an infinite bound (its
+# relaxation unbounded along columns without bounds), once in four runs
+# UNBOUNDED; the loop bounds them, at once where b lies off A's range.
+@pytest.mark.parametrize("seed, rows", [(0, 6), (1, 6), (0, 9), (3, 9)])
+def test_a_sum_of_squares_is_bounded_below(make, seed, rows):
+    m = make()
+    flat_squares(m, seed, rows)
+    m.Params.TimeLimit = 1.5
+    m.optimize()
+    assert m.Status in (PMR.OPTIMAL, PMR.TIME_LIMIT)
+    assert m.SolCount > 0 and -PMR.INFINITY < m.ObjBound <= m.ObjVal
+    if m.Status == PMR.OPTIMAL:
+        assert m.ObjBound >= m.ObjVal * (1 - m.Params.MIPGap) - 1e-9

@@ -211,6 +211,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
     s.check(s.api.SCIPsolve(s.get()), "SCIPsolve");
     count_run(s, host);
     if (s.stalled() && call.loop_can_solve) throw ScipFailure(PMR_ERROR_INTERNAL, "SCIP's bound stopped moving");
+    if (s.gave_up() && call.loop_can_solve) throw ScipFailure(PMR_ERROR_INTERNAL, "SCIP's bound stayed infinite");
     out.tolerance = limits.feasibility_tol;
     out.points = read_points(s, m, d, whole, view.value, size_of, time_left());
     // A point that breaks a lazy constraint is no solution.
