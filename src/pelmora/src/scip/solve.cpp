@@ -313,7 +313,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
   std::vector<ScipPoint> points = last.points;
   out.bound = bound;
   out.results = make_results(host, d, whole, std::move(last.points), last.status, bound, integer,
-                             m.model_columns, last.tolerance, multi ? nullptr : &out.unsettled);
+                             m.model_columns, multi ? nullptr : &out.unsettled);
   // PoolSearchMode 1 and 2 search on from an optimal solve of one objective.
   Solution& sol = *out.results;
   int mode = whole.get_int(P_PoolSearchMode);
