@@ -83,6 +83,27 @@ def test_integer_least_squares_against_enumeration(make, seed, scale):
     assert m.ObjBound <= optimum + known
 
 
+# With a row in units of 1e6 SCIP solves these first, and its tolerance on
+# the objective's terms (1e12, cancelling to an optimum near 10) let it
+# answer OPTIMAL 3 to 50 times above the optimum with a bound past it.
+@pytest.mark.parametrize("seed", [0, 2, 3, 4])
+def test_integer_least_squares_beside_a_row_in_large_units(make, seed):
+    rng = np.random.default_rng(seed)
+    a = rng.integers(-5, 6, (4, 4)).astype(float)
+    b = a @ rng.uniform(-1, 1, 4) * 10 ** rng.uniform(4, 6) + rng.normal(0, 1, 4)
+    m = make()
+    z = m.addMVar(4, lb=-PMR.INFINITY, vtype=PMR.INTEGER)
+    r = a @ z - b
+    m.setObjective(r @ r)
+    m.addConstr(z.sum() <= 1e7)
+    best, optimum = closest_lattice_point(a.T @ a, np.linalg.solve(a, b))
+    known = 1e-15 * np.abs(best) @ np.abs(a.T @ a) @ np.abs(best)
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL
+    assert abs(m.ObjVal - optimum) <= m.Params.MIPGap * optimum + known
+    assert m.ObjBound <= optimum + known
+
+
 def best_subset(m, seed, p=10):
     """min |y - X b - b0|^2 + cost k in dollars: |b| <= M z, k = sum z, a
     free intercept; returns the optimum over all subsets (each a least
