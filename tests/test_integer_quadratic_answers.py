@@ -83,6 +83,27 @@ def test_integer_least_squares_against_enumeration(make, seed, scale):
     assert m.ObjBound <= optimum + known
 
 
+# With a row in units of 1e6 SCIP solves these first, and its tolerance on
+# the objective's terms (1e12, cancelling to an optimum near 10) let it
+# answer OPTIMAL 3 to 50 times above the optimum with a bound past it.
+@pytest.mark.parametrize("seed", [0, 2, 3, 4])
+def test_integer_least_squares_beside_a_row_in_large_units(make, seed):
+    rng = np.random.default_rng(seed)
+    a = rng.integers(-5, 6, (4, 4)).astype(float)
+    b = a @ rng.uniform(-1, 1, 4) * 10 ** rng.uniform(4, 6) + rng.normal(0, 1, 4)
+    m = make()
+    z = m.addMVar(4, lb=-PMR.INFINITY, vtype=PMR.INTEGER)
+    r = a @ z - b
+    m.setObjective(r @ r)
+    m.addConstr(z.sum() <= 1e7)
+    best, optimum = closest_lattice_point(a.T @ a, np.linalg.solve(a, b))
+    known = 1e-15 * np.abs(best) @ np.abs(a.T @ a) @ np.abs(best)
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL
+    assert abs(m.ObjVal - optimum) <= m.Params.MIPGap * optimum + known
+    assert m.ObjBound <= optimum + known
+
+
 def best_subset(m, seed, p=10):
     """min |y - X b - b0|^2 + cost k in dollars: |b| <= M z, k = sum z, a
     free intercept; returns the optimum over all subsets (each a least
@@ -294,3 +315,29 @@ def test_an_objective_falling_along_free_integers_is_unbounded(make, seed):
     free_ray(m, seed)
     m.optimize()
     assert m.Status in (PMR.UNBOUNDED, PMR.INF_OR_UNBD)
+
+
+def flat_squares(m, seed, rows, n=9):
+    """min |A z - b|^2 over free integers z, A of rank 6 with `rows` rows and
+    b at 1e6: bounded below by 0 by its form, though the objective stays
+    flat along integer directions that A does not see."""
+    rng = np.random.default_rng(seed)
+    a = rng.integers(-5, 6, (rows, 6)) @ rng.integers(-2, 3, (6, n)) if rows > 6 else rng.integers(-5, 6, (rows, n))
+    z = m.addMVar(n, lb=-PMR.INFINITY, vtype=PMR.INTEGER)
+    r = a.astype(float) @ z - rng.uniform(-1, 1, rows) * 1e6
+    m.setObjective(r @ r)
+
+
+# Handed to SCIP, these ended SUBOPTIMAL with an infinite bound (its
+# relaxation unbounded along columns without bounds), once in four runs
+# UNBOUNDED; the loop bounds them, at once where b lies off A's range.
+@pytest.mark.parametrize("seed, rows", [(0, 6), (1, 6), (0, 9), (3, 9)])
+def test_a_sum_of_squares_is_bounded_below(make, seed, rows):
+    m = make()
+    flat_squares(m, seed, rows)
+    m.Params.TimeLimit = 1.5
+    m.optimize()
+    assert m.Status in (PMR.OPTIMAL, PMR.TIME_LIMIT)
+    assert m.SolCount > 0 and -PMR.INFINITY < m.ObjBound <= m.ObjVal
+    if m.Status == PMR.OPTIMAL:
+        assert m.ObjBound >= m.ObjVal * (1 - m.Params.MIPGap) - 1e-9

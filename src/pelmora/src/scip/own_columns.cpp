@@ -89,45 +89,50 @@ OwnColumns::OwnColumns(const ModelData& d) : d_(d), own_(d.qconstrs.size()), fre
   }
 }
 
-bool OwnColumns::onto_sides_in_sweeps(std::vector<double>& x, double feasibility) const {
+double OwnColumns::excess(const std::vector<double>& x, int i, double feasibility) const {
   const QuadRows& q = d_.qconstrs;
-  auto excess = [&](int i) {
-    return solve::qconstr_violation(q, i, solve::qconstr_activity(q, i, x.data())) /
-           solve::qconstr_room(q, i, x.data(), feasibility);
-  };
+  return solve::qconstr_violation(q, i, solve::qconstr_activity(q, i, x.data())) /
+         solve::qconstr_room(q, i, x.data(), feasibility);
+}
+
+bool OwnColumns::move_onto_side(std::vector<double>& x, int i, const std::vector<int>& columns, double feasibility,
+                                bool others) const {
+  const QuadRows& q = d_.qconstrs;
+  double want = q.rhs[i] - solve::qconstr_activity(q, i, x.data());  // the change that brings it onto its side
+  // The move that leaves the other constraints least beyond their sides
+  // (where they may change), then costs the objective least.
+  int chosen = -1;
+  double chosen_to = 0.0, chosen_beyond = INFINITY, chosen_value = 0.0;
+  for (int j : columns) {
+    double to = x[j] + step_along(q, i, x, j, want);
+    if (!std::isfinite(to) || to < d_.vars.lb[j] || to > d_.vars.ub[j]) continue;
+    double from = x[j];
+    x[j] = to;
+    double beyond = 1.0;
+    for (int k = 0; others && k < q.size(); ++k)
+      if (k != i) beyond = std::max(beyond, excess(x, k, feasibility));
+    double value = solve::objective_value(d_, x.data(), 0);
+    x[j] = from;
+    if (chosen < 0 || beyond < chosen_beyond || (beyond == chosen_beyond && d_.sense * (value - chosen_value) < 0)) {
+      chosen = j;
+      chosen_to = to;
+      chosen_beyond = beyond;
+      chosen_value = value;
+    }
+  }
+  if (chosen < 0) return false;
+  x[chosen] = chosen_to;
+  return true;
+}
+
+bool OwnColumns::onto_sides_in_sweeps(std::vector<double>& x, double feasibility) const {
   bool moved = false;
   for (int sweep = 0; sweep < kSweeps; ++sweep) {
     bool broken = false;
-    for (int i = 0; i < q.size(); ++i) {
-      if (excess(i) <= 1.0) continue;
+    for (int i = 0; i < d_.qconstrs.size(); ++i) {
+      if (excess(x, i, feasibility) <= 1.0) continue;
       broken = true;
-      double want = q.rhs[i] - solve::qconstr_activity(q, i, x.data());
-      // The move that leaves the other constraints least beyond their
-      // sides, then costs the objective least.
-      int chosen = -1;
-      double chosen_to = 0.0, chosen_beyond = INFINITY, chosen_value = 0.0;
-      for (int j : free_[i]) {
-        double to = x[j] + step_along(q, i, x, j, want);
-        if (!std::isfinite(to) || to < d_.vars.lb[j] || to > d_.vars.ub[j]) continue;
-        double from = x[j];
-        x[j] = to;
-        double beyond = 0.0;
-        for (int k = 0; k < q.size(); ++k)
-          if (k != i) beyond = std::max(beyond, excess(k));
-        double value = solve::objective_value(d_, x.data(), 0);
-        x[j] = from;
-        beyond = std::max(beyond, 1.0);
-        if (chosen < 0 || beyond < chosen_beyond ||
-            (beyond == chosen_beyond && d_.sense * (value - chosen_value) < 0)) {
-          chosen = j;
-          chosen_to = to;
-          chosen_beyond = beyond;
-          chosen_value = value;
-        }
-      }
-      if (chosen < 0) continue;
-      x[chosen] = chosen_to;
-      moved = true;
+      moved = move_onto_side(x, i, free_[i], feasibility, true) || moved;
     }
     if (!broken) break;
   }
@@ -135,41 +140,10 @@ bool OwnColumns::onto_sides_in_sweeps(std::vector<double>& x, double feasibility
 }
 
 bool OwnColumns::onto_sides(std::vector<double>& x, double feasibility) const {
-  const QuadRows& q = d_.qconstrs;
   bool moved = false;
-  for (int i = 0; i < q.size(); ++i) {
-    if (own_[i].empty()) continue;
-    double activity = solve::qconstr_activity(q, i, x.data());
-    if (solve::qconstr_violation(q, i, activity) <= solve::qconstr_room(q, i, x.data(), feasibility)) continue;
-    double want = q.rhs[i] - activity;  // the change of the activity that brings it onto its side
-    int chosen = -1;
-    double chosen_value = 0.0, chosen_to = 0.0;
-    for (int j : own_[i]) {
-      // The constraint's slope along column j at x (linear in it).
-      double slope = 0.0;
-      for (size_t p = q.lin.begin(i); p < q.lin.end(i); ++p)
-        if (q.lin_col[p] == j) slope += q.lin_val[p];
-      for (size_t p = q.quad.begin(i); p < q.quad.end(i); ++p) {
-        if (q.qrow[p] == j) slope += q.qval[p] * x[q.qcol[p]];
-        else if (q.qcol[p] == j) slope += q.qval[p] * x[q.qrow[p]];
-      }
-      if (slope == 0.0) continue;
-      double to = x[j] + want / slope;
-      if (!std::isfinite(to) || to < d_.vars.lb[j] || to > d_.vars.ub[j]) continue;
-      double from = x[j];
-      x[j] = to;
-      double value = solve::objective_value(d_, x.data(), 0);
-      x[j] = from;
-      if (chosen < 0 || d_.sense * (value - chosen_value) < 0) {
-        chosen = j;
-        chosen_value = value;
-        chosen_to = to;
-      }
-    }
-    if (chosen < 0) continue;
-    x[chosen] = chosen_to;
-    moved = true;
-  }
+  for (int i = 0; i < d_.qconstrs.size(); ++i)
+    if (!own_[i].empty() && excess(x, i, feasibility) > 1.0)
+      moved = move_onto_side(x, i, own_[i], feasibility, false) || moved;
   return moved;
 }
 

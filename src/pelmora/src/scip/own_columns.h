@@ -30,6 +30,15 @@ class OwnColumns {
   bool onto_sides_in_sweeps(std::vector<double>& x, double feasibility) const;
 
  private:
+  // How far x is beyond quadratic constraint i in units of what it holds to.
+  double excess(const std::vector<double>& x, int i, double feasibility) const;
+  // Moves one of `columns` onto the side of quadratic constraint i (a root
+  // of it along the column, within the column's bounds), the one that
+  // leaves the other constraints least beyond their sides where `others`,
+  // then costs the objective least. Returns whether it moved one.
+  bool move_onto_side(std::vector<double>& x, int i, const std::vector<int>& columns, double feasibility,
+                      bool others) const;
+
   const ModelData& d_;
   std::vector<std::vector<int>> own_;  // per quadratic constraint, its own columns
   std::vector<std::vector<int>> free_;  // per quadratic constraint, its columns in no linear row

@@ -12,7 +12,7 @@ constexpr double kNoLimit = 1e100;
 constexpr double kLargestTime = 1e20;  // SCIP's largest time limit
 // SCIP's feasibility tolerance is at most this share of MIPGap, and no finer
 // than kFinestTolerance.
-constexpr double kGapShare = 0.1, kFinestTolerance = 1e-9;
+constexpr double kGapShare = 0.1;
 
 void set_real(ScipSession& s, const char* name, double value) {
   s.check(s.api.SCIPsetRealParam(s.get(), name, value), "SCIPsetRealParam");

@@ -28,6 +28,9 @@
 
 namespace pelmora::scip {
 
+// SCIP's finest feasibility tolerance.
+constexpr double kFinestTolerance = 1e-9;
+
 struct ScipLimits {
   double iteration_limit = 1e100;  // held by the event handler
   bool cutoff = false;             // a cutoff was handed to SCIP

@@ -299,7 +299,7 @@ double read_bound(ScipSession& s, const ScipModel& m) {
 
 std::unique_ptr<Solution> make_results(solve::Session& host, const ModelData& d, const ParamValues& p,
                                        std::vector<ScipPoint> points, int status, double bound, bool integer,
-                                       int model_columns, double tolerance, bool* unsettled) {
+                                       int model_columns, bool* unsettled) {
   auto sol = std::make_unique<Solution>();
   int sense = d.sense;
   bool has_x = !points.empty() && solve::status_keeps_solution(status);
@@ -307,8 +307,7 @@ std::unique_ptr<Solution> make_results(solve::Session& host, const ModelData& d,
   // bound SCIP proved.
   if (status == PMR_OPTIMAL && has_x) {
     double best = points[0].level, gap = std::fabs(best - bound);
-    double room = std::max({p.get_dbl(P_MIPGapAbs), p.get_dbl(P_MIPGap) * std::fabs(best),
-                            tolerance * points[0].size, 1e-9 * std::fabs(best)});
+    double room = std::max({p.get_dbl(P_MIPGapAbs), p.get_dbl(P_MIPGap) * std::fabs(best), 1e-9 * std::fabs(best)});
     if (!points[0].held || !std::isfinite(bound) || (sense * (best - bound) > 0 && gap > room)) {
       status = PMR_SUBOPTIMAL;
       if (unsettled) *unsettled = true;

@@ -78,12 +78,12 @@ void record_bound(Solution& sol, const ModelData& d, double bound, const double*
 // The results: `points` from read_points, `status` from read_status, `bound`
 // from read_bound; `integer` for a model with integers (MIPGap, the pool).
 // An optimum of SCIP's that is not one on the model's objective (the best
-// point is not within the gap of the bound, give or take SCIP's feasibility
-// tolerance `tolerance` times the size of the objective's terms there, which
-// is what SCIP holds an epigraph of the objective to) ends SUBOPTIMAL, and
+// point's value in the model is not within MIPGap (MIPGapAbs) of the bound:
+// SCIP holds an epigraph of the objective only to its feasibility tolerance
+// times the size of the objective's terms) ends SUBOPTIMAL, and
 // `unsettled` is set.
 std::unique_ptr<Solution> make_results(solve::Session& host, const ModelData& d, const ParamValues& p,
                                        std::vector<ScipPoint> points, int status, double bound, bool integer,
-                                       int model_columns, double tolerance, bool* unsettled = nullptr);
+                                       int model_columns, bool* unsettled = nullptr);
 
 }  // namespace pelmora::scip

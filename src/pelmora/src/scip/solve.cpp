@@ -112,6 +112,25 @@ struct Attempt {
   double bound = NAN;          // the bound it proved (with the loop's; NAN: none)
 };
 
+// A share of the objective's value that SCIP's finest tolerance on its
+// terms must resolve (MIPGap where larger): below MIPGap's default, no
+// search tells its answers apart anyway.
+constexpr double kResolvedShare = 1e-4;
+
+// Whether SCIP's answer in `a` (OPTIMAL or SUBOPTIMAL, time left) is one
+// whose objective SCIP holds only to its finest tolerance times the size
+// of the terms at it, more than MIPGap (MIPGapAbs) of its value: terms of
+// 1e12 that cancel to an optimum of 10 leave SCIP unable to tell its point
+// from better ones, and it proved bounds beyond the optimum.
+bool unresolved(const ParamValues& p, const Attempt& a, double left) {
+  if (!a.results || a.best.empty() || !(left > 0.0)) return false;
+  if (a.results->status != PMR_OPTIMAL && a.results->status != PMR_SUBOPTIMAL) return false;
+  auto x = a.results->model_number.find(A_ObjVal);
+  if (x == a.results->model_number.end() || !std::isfinite(a.best_size)) return false;
+  double share = std::max(kResolvedShare, p.get_dbl(P_MIPGap));
+  return kFinestTolerance * a.best_size > std::max(p.get_dbl(P_MIPGapAbs), share * std::fabs(x->second));
+}
+
 // The best of the `starts` that are solutions of the model (a start SCIP
 // refused at its tolerance, or one its answer is worse than) joins `points`
 // (best first) where it is better than SCIP's best.
@@ -211,6 +230,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
     s.check(s.api.SCIPsolve(s.get()), "SCIPsolve");
     count_run(s, host);
     if (s.stalled() && call.loop_can_solve) throw ScipFailure(PMR_ERROR_INTERNAL, "SCIP's bound stopped moving");
+    if (s.gave_up() && call.loop_can_solve) throw ScipFailure(PMR_ERROR_INTERNAL, "SCIP's bound stayed infinite");
     out.tolerance = limits.feasibility_tol;
     out.points = read_points(s, m, d, whole, view.value, size_of, time_left());
     // A point that breaks a lazy constraint is no solution.
@@ -312,7 +332,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
   std::vector<ScipPoint> points = last.points;
   out.bound = bound;
   out.results = make_results(host, d, whole, std::move(last.points), last.status, bound, integer,
-                             m.model_columns, last.tolerance, multi ? nullptr : &out.unsettled);
+                             m.model_columns, multi ? nullptr : &out.unsettled);
   // PoolSearchMode 1 and 2 search on from an optimal solve of one objective.
   Solution& sol = *out.results;
   int mode = whole.get_int(P_PoolSearchMode);
@@ -409,6 +429,10 @@ std::unique_ptr<Solution> solve_with_scip(solve::Session& host, const ModelData&
       a.results->model_number[A_IterCount] = host.iterations;
       a.results->model_number[A_NodeCount] = host.nodes;
     }
+  }
+  if (call.loop_can_solve && single && integer && unresolved(whole, a, left())) {
+    log_summary(host, *a.results);
+    throw ScipFailure(PMR_ERROR_INTERNAL, "SCIP's tolerance leaves the objective unresolved at its answer");
   }
   std::unique_ptr<Solution> sol = std::move(a.results);
   log_summary(host, *sol);
