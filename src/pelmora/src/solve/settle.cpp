@@ -368,7 +368,10 @@ int settle_answer(Session& s, const CompiledModel& c, int status, const std::fun
   // stands; `copy` holds the first answer meanwhile.
   HighsInstance copy;
   set_log_options(copy);
-  copy.units = s.highs.units;
+  // A MIP's search in units of its values (solve/highs_units.h) answered
+  // infeasible where a point with an integer column of 1e12 kept the model:
+  // the search again goes in the model's own units.
+  if (!(c.is_mip() && status == kHighsModelStatusInfeasible)) copy.units = s.highs.units;
   pass_form(model_form(s.highs), copy, true);
   s.adopt(copy);
   RunLimits limits = options();
