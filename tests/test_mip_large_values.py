@@ -116,6 +116,24 @@ def test_seeded_plans_and_blends_of_1e8_to_1e12(make):
     assert not wrong
 
 
+
+def test_plans_with_semi_continuous_lots_of_1e11(make):
+    # Lots in {0} u [low, cap] with capacities of 1e11 to 1e12: before their
+    # units, every one of these was INFEASIBLE or a worse point. In units of
+    # 2^37, seed 2 without presolve ended on a lot HiGHS held within its
+    # tolerance of 0 in that unit (1.4e5 in the model's), which the search
+    # over the switches took for a switch still to split, though fixed.
+    wrong = []
+    for seed in range(6):
+        for presolve in (-1, 0):
+            plan = random_plan(seed, scales=(11, 12))
+            m = build_plan(make(), plan, "lots")
+            m.Params.Presolve = presolve
+            m.optimize()
+            if not answers(m, plan_optimum(plan, "lots")):
+                wrong.append((seed, presolve, m.Status))
+    assert not wrong
+
 # The plan above with production and stock in lots of 1e4 or 1e5: columns of
 # 1e7 whose rows reach 1e11. HiGHS dropped every solution and answered
 # INFEASIBLE, or checked its optimum to 0.0024 beyond its tolerance 1e-6 and

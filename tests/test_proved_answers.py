@@ -103,6 +103,31 @@ def sides_of(scale):
     return build
 
 
+def rows_of(a, b, c, integers=()):
+    """min c'x over a x <= b, x >= 0, x_j integer for j in `integers`."""
+    def build(m):
+        x = m.addVars(len(c), obj=c, vtype=[PMR.INTEGER if j in integers else PMR.CONTINUOUS for j in range(len(c))])
+        for row, side in zip(a, b):
+            m.addConstr(pm.quicksum(v * x[j] for j, v in enumerate(row)) <= side)
+        return m
+    return build
+
+
+# Unbounded along (0, 1, 1), a gain of 0.01 a unit, beside a column of cost
+# 3e7 with sides of 1e12: HiGHS's ray broke a row, and a direction solved
+# for with every cost in one unit left the small ones below HiGHS's
+# tolerance (SUBOPTIMAL).
+def costs_apart(integers=()):
+    return rows_of([[1, -2, -2], [2, -3, 3], [-1, -3, 3], [-3, -2, 2]],
+                   [-1831986145982.2183, 3510174361626.932, 1243084364849.0308, -918095845357.5698],
+                   [3e7, 0.02, -0.03], integers)
+# Unbounded along (3, 0, 2, 0) with sides of 1e10: HiGHS's run for its ray
+# ended in a solve error and left no point (NUMERIC).
+NO_POINT_LEFT = rows_of([[-2, -2, 3, 3], [-2, 0, 0, 0], [1, -1, -3, -1], [2, -1, -3, 3]],
+                        [4722948283.328426, 1210254189.2376156, -21154507419.617367, -13652351435.14413],
+                        [-0.01, 0.01, -0.01, 0.05])
+
+
 @pytest.mark.parametrize("build, params", [
     (beside_a_large_cost, {}),
     (beside_a_large_cost, {"Presolve": 0, "DualReductions": 0}),
@@ -110,8 +135,13 @@ def sides_of(scale):
     (lambda m: beside_a_large_cost(m, PMR.BINARY), {"Presolve": 0, "DualReductions": 0}),
     (sides_of(1e10), {}),
     (sides_of(1e12), {"Presolve": 0}),
+    (costs_apart(), {}),
+    # With x1 integer, HiGHS's search in units of the values answered
+    # infeasible, with and without presolve.
+    (costs_apart(integers=(1,)), {}),
+    (NO_POINT_LEFT, {}),
 ], ids=["large-cost", "large-cost-presolve-0", "large-cost-mip", "large-cost-mip-presolve-0", "sides-1e10",
-        "sides-1e12-presolve-0"])
+        "sides-1e12-presolve-0", "costs-apart", "costs-apart-mip", "no-point-left"])
 def test_a_direction_at_large_values_proves_unbounded(make, build, params):
     m = make(build)
     m.Params.InfUnbdInfo = 1

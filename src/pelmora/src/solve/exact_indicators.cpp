@@ -78,9 +78,9 @@ std::vector<int> integer_columns(const CompiledModel& c) {
 
 // The binaries that x (a value per user column at least) leans on: those of
 // indicators whose rows fail, the switches of columns outside their domain.
-std::vector<int> leaning(const ModelData& d, const CompiledModel& c, const double* x, double feasibility_tol) {
-  std::vector<int> binaries = leaning_binaries(d, x, feasibility_tol);
-  for (int z : leaning_switches(c, d, x, feasibility_tol)) binaries.push_back(z);
+std::vector<int> leaning(const Session& s, const CompiledModel& c, const double* x, double feasibility_tol) {
+  std::vector<int> binaries = leaning_binaries(s.data, x, feasibility_tol);
+  for (int z : leaning_switches(c, s.data, x, feasibility_tol, s.highs.units)) binaries.push_back(z);
   return binaries;
 }
 
@@ -95,7 +95,7 @@ class Search {
   // indicators kept (the best of them is the first candidate).
   void keep_exact(std::vector<Incumbent> found) {
     for (Incumbent& i : found) {
-      if (!leaning(s_.data, c_, i.x.data(), tolerance_).empty()) continue;
+      if (!leaning(s_, c_, i.x.data(), tolerance_).empty()) continue;
       if (!has_best_ || c_.sense * i.objective < c_.sense * best_objective_) {
         has_best_ = true;
         best_objective_ = i.objective;
@@ -179,7 +179,7 @@ class Search {
       return false;
     }
     bound = std::max(bound, part.bound);
-    std::vector<int> leans = leaning(s_.data, c_, x.data(), tolerance_);
+    std::vector<int> leans = leaning(s_, c_, x.data(), tolerance_);
     if (!leans.empty()) {
       branch(open, part.fixes, leans.front(), bound);
       return true;
@@ -289,7 +289,7 @@ void hold_indicators(Session& s, const CompiledModel& c, const ParamValues& p, c
   if (out.stop != StopReason::None || out.highs_status != kHighsModelStatusOptimal) return;
   std::vector<double> x;
   if (!feasible_solution(s.highs, c.num_col, x)) return;
-  std::vector<int> leans = leaning(s.data, c, x.data(), p.get_dbl(P_FeasibilityTol));
+  std::vector<int> leans = leaning(s, c, x.data(), p.get_dbl(P_FeasibilityTol));
   if (leans.empty()) return;
   double bound = -INFINITY, b = 0.0;
   if (Highs_getDoubleInfoValue(s.highs.get(), "mip_dual_bound", &b) == kHighsStatusOk && std::isfinite(b))

@@ -313,7 +313,7 @@ bool may_improve_without_end(const LinearForm& f) {
   return false;
 }
 
-LinearForm direction_form(const LinearForm& f, std::vector<int>& columns) {
+LinearForm direction_form(const LinearForm& f, std::vector<int>& columns, std::vector<double>* units) {
   // Over the columns that may move alone: those held still leave the rows
   // and Q d = 0 with fewer terms (a QP whose free columns Q holds, beside a
   // few linear ones with a bound, keeps only those: on PRIMAL3 of the
@@ -322,13 +322,15 @@ LinearForm direction_form(const LinearForm& f, std::vector<int>& columns) {
   std::vector<char> held = held_still(f);
   std::vector<int> at(f.num_col(), -1);  // each column's place in the model, -1 where held
   columns.clear();
+  if (units) units->assign(f.num_col(), 1.0);
   LinearForm r;
   r.sense = f.sense;
   for (int j = 0; j < f.num_col(); ++j) {
     if (held[j]) continue;
     at[j] = static_cast<int>(columns.size());
     columns.push_back(j);
-    r.cost.push_back(f.cost[j]);
+    if (units && f.cost[j] != 0.0 && std::isfinite(f.cost[j])) (*units)[j] = std::ldexp(1.0, -std::ilogb(f.cost[j]));
+    r.cost.push_back(f.cost[j] * (units ? (*units)[j] : 1.0));
     r.col_lower.push_back(finite(f.relaxed_lower(j)) ? 0.0 : -1.0);
     r.col_upper.push_back(finite(f.relaxed_upper(j)) ? 0.0 : 1.0);
   }
@@ -348,7 +350,7 @@ LinearForm direction_form(const LinearForm& f, std::vector<int>& columns) {
     for (const auto& [j, v] : terms)
       if (at[j] >= 0) {
         r.index.push_back(at[j]);
-        r.value.push_back(v);
+        r.value.push_back(units ? v * (*units)[j] : v);
       }
     if (r.index.size() == before && !stays) return;
     r.row_start.push_back(r.index.size());
@@ -371,6 +373,17 @@ LinearForm direction_form(const LinearForm& f, std::vector<int>& columns) {
     }
   for (const auto& row : q_rows) add_row(row, 0.0, 0.0, false);
   return r;
+}
+
+bool costs_far_apart(const LinearForm& f, const std::vector<int>& columns) {
+  double least = INFINITY, largest = 0.0;
+  for (int j : columns) {
+    double c = std::fabs(f.cost[j]);
+    if (c == 0.0 || !std::isfinite(c)) continue;
+    least = std::min(least, c);
+    largest = std::max(largest, c);
+  }
+  return largest > 1e6 * least;
 }
 
 bool highs_farkas(HighsInstance& highs, const LinearForm& f, std::vector<double>& y, bool solve_for_them) {

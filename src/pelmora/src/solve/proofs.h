@@ -102,7 +102,14 @@ bool may_improve_without_end(const LinearForm& f);
 // a negative optimum is at a proof that `f` has no optimum. Its columns are
 // those of `f` that a direction may move (`columns` lists them, in order):
 // the others are 0 in every direction; its first rows are f's, in order.
-LinearForm direction_form(const LinearForm& f, std::vector<int>& columns);
+// With `units`, each column is in a unit of its own (a power of 2, listed
+// there: f's direction is each column's value times its unit) that brings
+// its cost near 1, for costs too far apart for HiGHS's tolerances to hold
+// them in one unit.
+LinearForm direction_form(const LinearForm& f, std::vector<int>& columns, std::vector<double>* units = nullptr);
+// Whether the costs of `columns` of `f` lie so far apart (beyond 1e6) that
+// in one unit HiGHS's tolerances would not see the small ones.
+bool costs_far_apart(const LinearForm& f, const std::vector<int>& columns);
 
 // HiGHS's Farkas multipliers (in the sign convention above) and its primal
 // ray for the linear model it holds, sized to `f` (in the model's units);

@@ -9,6 +9,7 @@
 #include "solve/compiled_model.h"
 #include "solve/evaluate.h"
 #include "solve/highs_c.h"
+#include "solve/highs_units.h"
 #include "solve/proofs.h"
 #include "solve/semi_reach.h"
 
@@ -133,10 +134,13 @@ void complete_switches(const CompiledModel& c, std::vector<double>& start) {
 }
 
 std::vector<int> leaning_switches(const CompiledModel& c, const ModelData& d, const double* x,
-                                  double feasibility_tol) {
+                                  double feasibility_tol, const HighsUnits& units) {
   std::vector<int> binaries;
-  for (const SemiSwitch& w : c.switches)
-    if (bound_violation(d.vars, w.column, x[w.column]) > feasibility_tol) binaries.push_back(w.binary);
+  for (const SemiSwitch& w : c.switches) {
+    // HiGHS held the column to its tolerance in its own unit.
+    double tolerance = feasibility_tol * std::max(1.0, units.column(w.column));
+    if (bound_violation(d.vars, w.column, x[w.column]) > tolerance) binaries.push_back(w.binary);
+  }
   return binaries;
 }
 

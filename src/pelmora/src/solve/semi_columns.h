@@ -28,6 +28,7 @@
 namespace pelmora::solve {
 
 struct CompiledModel;
+struct HighsUnits;
 struct LinearForm;
 
 struct SemiSwitch {
@@ -62,10 +63,11 @@ void state_semi_columns(CompiledModel& c, const ModelData& d);
 void complete_switches(const CompiledModel& c, std::vector<double>& start);
 
 // The switches whose column's value in x (a value per user column at least)
-// lies outside its domain by more than `feasibility_tol`: x leans on a switch
-// within HiGHS's integrality tolerance.
+// lies outside its domain by more than `feasibility_tol` (in the column's
+// unit where HiGHS holds it in a larger one): x leans on a switch within
+// HiGHS's integrality tolerance.
 std::vector<int> leaning_switches(const CompiledModel& c, const ModelData& d, const double* x,
-                                  double feasibility_tol);
+                                  double feasibility_tol, const HighsUnits& units);
 
 // Leaves out the rows of the library's own bounds in `f`, a form of the
 // model HiGHS holds.

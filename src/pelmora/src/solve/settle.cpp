@@ -71,7 +71,9 @@ class Prover {
       case kHighsModelStatusUnbounded: {
         bool point = feasible_point(f);  // read before a run on another instance
         if (direction(f)) {
-          if (point) return status;
+          // HiGHS's run for its ray may end in an error and leave no point
+          // (an LP with sides of 1e10): the rows solved alone give one.
+          if (point || (!stop_ && rows_alone(f) == kHighsModelStatusOptimal)) return status;
           if (partly) return kHighsModelStatusUnboundedOrInfeasible;
         }
         break;
@@ -239,14 +241,21 @@ class Prover {
     if (!may_improve_without_end(f)) return false;
     s_.message("Solving for a direction along which the objective improves without end\n");
     std::vector<int> columns;  // of f, one per column of the model solved
-    run_on(direction_form(f, columns), [&](HighsInstance& h, int status) {
+    std::vector<double> units;  // of f's columns, where each has its own
+    auto read = [&](HighsInstance& h, int status) {
       if (status != kHighsModelStatusOptimal || Highs_getObjectiveValue(h.get()) * f.sense >= 0.0) return false;
       std::vector<double> moves(Highs_getNumCol(h.get()) + 1, 0.0);
       if (Highs_getSolution(h.get(), moves.data(), nullptr, nullptr, nullptr) == kHighsStatusError) return false;
       d.assign(f.num_col(), 0.0);
-      for (size_t k = 0; k < columns.size(); ++k) d[columns[k]] = moves[k];
+      for (size_t k = 0; k < columns.size(); ++k)
+        d[columns[k]] = moves[k] * (units.empty() ? 1.0 : units[columns[k]]);
       return check_ray(f, d);
-    });
+    };
+    run_on(direction_form(f, columns), read);
+    // Costs of 3e7 and 0.02 in one unit leave the small ones below HiGHS's
+    // tolerance, and a gain along them unseen: each column in a unit of its
+    // cost then.
+    if (!proved_ && stop_ == 0 && costs_far_apart(f, columns)) run_on(direction_form(f, columns, &units), read);
     if (proved_) s_.ray = std::move(d);
     return proved_;
   }
@@ -369,7 +378,10 @@ int settle_answer(Session& s, const CompiledModel& c, int status, const std::fun
   // stands; `copy` holds the first answer meanwhile.
   HighsInstance copy;
   set_log_options(copy);
-  copy.units = s.highs.units;
+  // A MIP's search in units of its values (solve/highs_units.h) answered
+  // infeasible where a point with an integer column of 1e12 kept the model:
+  // the search again goes in the model's own units.
+  if (!(c.is_mip() && status == kHighsModelStatusInfeasible)) copy.units = s.highs.units;
   pass_form(model_form(s.highs), copy, true);
   s.adopt(copy);
   RunLimits limits = options();
