@@ -71,8 +71,10 @@ SINGULAR = from_data([0, 1, -2], [([2, -1, -1], ">", -3)], [-INF, -2, -INF], [5,
 
 def cycling(m):
     """Stated in thousandths, HiGHS's QP solver cycles on this one to its
-    cap of iterations: with y = 1000x, min 4y0^2 - y1 over y0 <= 4y1 - 6,
-    y0 >= 0 and y1 in [-3, 4]; the optimum -4 at y0 = 0, y1 = 4."""
+    cap of iterations, or (some runs, more often beside other work) stops
+    after a few at a point it calls optimal that is not: with y = 1000x,
+    min 4y0^2 - y1 over y0 <= 4y1 - 6, y0 >= 0 and y1 in [-3, 4]; the
+    optimum -4 at y0 = 0, y1 = 4."""
     return build(m, [0, -1000], [([-1000, 4000], ">", 6)], [0, -0.003], [INF, 0.004], q=[[4e6, 0], [0, 0]])
 
 
@@ -87,7 +89,7 @@ CAPPED = "HiGHS's QP solver reached its cap of iterations without an answer"
     pytest.param(NAN_ROWS, -1977 / 512, None, id="nan"),
     pytest.param(WRONG_OPTIMUM, -97 / 4, MISSES, id="wrong-optimum"),
     pytest.param(SINGULAR, -29 / 4, None, id="singular"),
-    pytest.param(cycling, -4, CAPPED, id="cycling"),
+    pytest.param(cycling, -4, (CAPPED, MISSES), id="cycling"),
 ])
 def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failure, presolve):
     pace = Pace()
@@ -96,7 +98,11 @@ def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failu
     lines = solved_with_log(m)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1)
     assert m.ObjVal == pytest.approx(optimum, rel=1e-9)
-    assert (failure in lines and solved_another_way(lines)) if failure else not solved_another_way(lines)
+    failures = (failure,) if isinstance(failure, str) else failure or ()
+    if failures:
+        assert any(f in lines for f in failures) and solved_another_way(lines), lines
+    else:
+        assert not solved_another_way(lines), lines
     assert m.Runtime < AGAIN_WITHIN * pace.seconds() and m.MaxVio <= 1e-6, (m.Runtime, pace.seconds())
     # The rows of the run's own form do not show: slacks come from X.
     x = np.array(m.getAttr("X", m.getVars()))

@@ -234,12 +234,17 @@ def test_piqp_hands_a_separable_qp_over_where_its_rows_fill_its_factor_in(couple
                for line in lines), lines
 
 
-def handed_to_the_dual(m, limit):
-    """The log of m solved within `limit` seconds (PIQP's run takes a minute
-    or more), the dual over the rows having taken over from it and solved it."""
-    m.Params.TimeLimit = limit
+def handed_to_the_dual(m, pace):
+    """The log of m solved within 30 times the machine's pace (PIQP's run
+    takes a minute or more), the dual over the rows having taken over from
+    it and solved it. TimeLimit, twice that by the pace before the solve,
+    only guards against PIQP's run: a reference solve beside other work
+    varies by a factor of several, so that bound is checked by the pace
+    after the solve too."""
+    m.Params.TimeLimit = 60 * pace.before
     lines = solved_with_log(m)
     assert (m.Status, m.SolCount) == (PMR.OPTIMAL, 1), lines
+    assert m.Runtime < 30 * pace.seconds(), (m.Runtime, pace.seconds())
     assert any(line.startswith("PIQP's first factorisation is foreseen to take") and
                line.endswith("the dual over the rows takes over") for line in lines), lines
     assert any(line.startswith("The dual over the rows solved the QP") for line in lines), lines
@@ -259,7 +264,7 @@ def test_the_dual_over_the_rows_keeps_a_column_without_a_square_aside(make):
     pace = Pace()
     d = separable_aside(30000, 1)
     m = build(make(), d)
-    handed_to_the_dual(m, 30 * pace.before)
+    handed_to_the_dual(m, pace)
     residual, wrong, violation, gap = kkt(m, d)
     assert residual <= 1e-7 and wrong <= 1e-9 and violation <= 1e-6 and gap <= 1e-6
 
@@ -272,7 +277,7 @@ def test_the_dual_over_the_rows_takes_range_rows(make):
                ranges=(d["a"][:, :n], d["lb"][n:], d["ub"][n:]))
     m = make()
     build_ranges(m, model)
-    handed_to_the_dual(m, 30 * pace.before)
+    handed_to_the_dual(m, pace)
     assert_optimal(m, model)
 
 
