@@ -247,7 +247,6 @@ class Statement {
     size_t chunk = std::max(kFewSquares, static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(count)))));
     size_t chunks = (count + chunk - 1) / chunk;
     double share = room / (kToleranceShare * static_cast<double>(chunks));
-    p_.chunked = true;
     for (size_t b = 0; b < count; b += chunk) {
       NlpConstraint c;
       double sum = 0.0;

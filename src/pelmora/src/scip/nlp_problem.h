@@ -55,7 +55,6 @@ struct NlpProblem {
   std::vector<int> row_at;   // per linear row of the model, its constraint (-1: none, an empty row)
   std::vector<int> part_at;  // per convex part, its constraint (-1: the objective)
   bool perspective = false;  // a rotated cone went in its perspective form
-  bool chunked = false;      // a sum of squares went in chunks
   int columns() const { return static_cast<int>(lb.size()); }
 };
 
