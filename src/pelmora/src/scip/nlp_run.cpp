@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 namespace pelmora::scip {
@@ -21,16 +20,22 @@ constexpr const char* kIpopt = "ipopt";
 constexpr const char* kOptions =
     "mumps_pivot_order 6\n"
     "bound_relax_factor 0\n";
+// Unless a rotated cone went in its perspective form, MUMPS also pairs no
+// rows by a weighted matching before ordering: with it, the KKT system of a
+// cone of 50,000 squares in chunks took dense fronts, 2.7 s an iteration
+// against 0.05 s, and robust LPs of 11,000 columns took 16 s against 10.
+// Rotated cones in their perspective form keep the matching: without it
+// Ipopt left the optimum of 16,667 of them for its restoration phase.
+constexpr const char* kMatchingOff = "mumps_permuting_scaling 0\n";
 
 // The options in a file of their own, removed once the problem is made.
 class OptionsFile {
  public:
-  OptionsFile() {
+  explicit OptionsFile(const std::string& text) {
     char name[] = "/tmp/pelmora-ipopt-XXXXXX";
     int fd = mkstemp(name);
     if (fd < 0) return;
-    size_t size = std::strlen(kOptions);
-    bool written = write(fd, kOptions, size) == static_cast<ssize_t>(size);
+    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     close(fd);
     if (written) path_ = name;
     else unlink(name);
@@ -51,8 +56,8 @@ class OptionsFile {
 // An NLPI problem, freed with its session's SCIP.
 class HeldProblem {
  public:
-  HeldProblem(ScipSession& s, Nlpi* nlpi) : s_(s), nlpi_(nlpi) {
-    OptionsFile options;
+  HeldProblem(ScipSession& s, Nlpi* nlpi, bool matching) : s_(s), nlpi_(nlpi) {
+    OptionsFile options(std::string(kOptions) + (matching ? "" : kMatchingOff));
     if (options.path().empty()) throw ScipFailure(PMR_ERROR_INTERNAL, "Ipopt's options could not be written to /tmp");
     s.check(s.api.SCIPsetStringParam(s.get(), "nlpi/ipopt/optfile", options.path().c_str()), "SCIPsetStringParam");
     s.check(s.api.SCIPcreateNlpiProblem(s.get(), nlpi, &problem_, "pelmora"), "SCIPcreateNlpiProblem");
@@ -166,7 +171,7 @@ NlpRun run_ipopt(ScipSession& s, const NlpProblem& p, const NlpParam& param) {
   Nlpi* nlpi = s.api.SCIPfindNlpi(s.get(), kIpopt);
   if (!nlpi) return out;
   out.ran = true;
-  HeldProblem problem(s, nlpi);
+  HeldProblem problem(s, nlpi, p.perspective);
   s.check(s.api.SCIPaddNlpiVars(s.get(), nlpi, problem.get(), p.columns(), p.lb.data(), p.ub.data(), nullptr),
           "SCIPaddNlpiVars");
   add_constraints(s, nlpi, problem.get(), p);
