@@ -410,3 +410,28 @@ BEYOND = "10014 Coefficient 2e+{} of variable 0 in {} is too large for the solve
 def test_rows_of_large_coefficients_over_integer_variables(tmp_path, model, answers):
     out = run(LARGE_ROWS, f"for size in {SIZES!r}:\n    print({model}(size))\n", cwd=tmp_path)
     assert out.splitlines() == answers
+
+
+# SCIP's NLP heuristic at the root of 2,000 rotated cones had Ipopt order its
+# KKT system by the METIS of libscip, which corrupted the heap.
+def test_scips_search_of_many_rotated_cones(tmp_path):
+    out = run("""
+    import numpy as np
+    from rivovivir import PMR
+    n = 2000
+    rng = np.random.default_rng(1)
+    m = pm.Model(env=pm.Env(params={"OutputFlag": 0}))
+    x = m.addMVar(n, lb=-PMR.INFINITY, obj=0.01 * rng.normal(size=n))
+    s = m.addMVar(n, obj=rng.uniform(0.5, 1.5, n))
+    z = m.addMVar(n)
+    m.addVar(vtype=PMR.BINARY, obj=1.0)
+    m.addConstr(z.sum() == 1)
+    m.addConstr(x.sum() == 1)
+    for a, b, c in zip(x.tolist(), s.tolist(), z.tolist()):
+        m.addQConstr(a * a <= b * c)
+    # The cutting-plane loop hands over at once; SCIP's root runs the heuristic.
+    m.Params.BarIterLimit, m.Params.TimeLimit = 3, 4
+    m.optimize()
+    print(m.Status in (PMR.TIME_LIMIT, PMR.SUBOPTIMAL, PMR.OPTIMAL), m.SolCount > 0)
+    """, cwd=tmp_path)
+    assert out.split() == ["True", "True"]

@@ -1,65 +1,20 @@
 #include "scip/nlp_run.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
+
+#include "scip/ipopt_options.h"
 
 namespace pelmora::scip {
 namespace {
 
 constexpr const char* kIpopt = "ipopt";
 
-// Ipopt's options beyond SCIP's NLP parameters, which Ipopt reads from a file
-// as a problem is made (SCIP's parameter nlpi/ipopt/optfile): MUMPS orders
-// its matrices by approximate minimum degree with quasi-dense rows apart
-// (0.65 s less than plain AMD on a ball of 50,000 squares), not by the METIS
-// that libscip holds, which corrupted the heap ordering the KKT system of a
-// ball of 10,000 squares in chunks (PORD crashed there too); and the bounds
-// hold as given, not relaxed by Ipopt.
-constexpr const char* kOptions =
-    "mumps_pivot_order 6\n"
-    "bound_relax_factor 0\n";
-// Unless a rotated cone went in its perspective form, MUMPS also pairs no
-// rows by a weighted matching before ordering: with it, the KKT system of a
-// cone of 50,000 squares in chunks took dense fronts, 2.7 s an iteration
-// against 0.05 s, and robust LPs of 11,000 columns took 16 s against 10.
-// Rotated cones in their perspective form keep the matching: without it
-// Ipopt left the optimum of 16,667 of them for its restoration phase.
-constexpr const char* kMatchingOff = "mumps_permuting_scaling 0\n";
-
-// The options in a file of their own, removed once the problem is made.
-class OptionsFile {
- public:
-  explicit OptionsFile(const std::string& text) {
-    char name[] = "/tmp/pelmora-ipopt-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) return;
-    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    if (written) path_ = name;
-    else unlink(name);
-  }
-  ~OptionsFile() { remove(); }
-  OptionsFile(const OptionsFile&) = delete;
-  OptionsFile& operator=(const OptionsFile&) = delete;
-  const std::string& path() const { return path_; }
-  void remove() {
-    if (!path_.empty()) unlink(path_.c_str());
-    path_.clear();
-  }
-
- private:
-  std::string path_;
-};
-
 // An NLPI problem, freed with its session's SCIP.
 class HeldProblem {
  public:
   HeldProblem(ScipSession& s, Nlpi* nlpi, bool matching) : s_(s), nlpi_(nlpi) {
-    OptionsFile options(std::string(kOptions) + (matching ? "" : kMatchingOff));
-    if (options.path().empty()) throw ScipFailure(PMR_ERROR_INTERNAL, "Ipopt's options could not be written to /tmp");
-    s.check(s.api.SCIPsetStringParam(s.get(), "nlpi/ipopt/optfile", options.path().c_str()), "SCIPsetStringParam");
+    IpoptOptions options(s, matching, true);
     s.check(s.api.SCIPcreateNlpiProblem(s.get(), nlpi, &problem_, "pelmora"), "SCIPcreateNlpiProblem");
   }
   ~HeldProblem() {

@@ -10,6 +10,7 @@
 #include "reformulate/reformulation.h"
 #include "scip/centring.h"
 #include "scip/handover.h"
+#include "scip/ipopt_options.h"
 #include "scip/callbacks.h"
 #include "scip/parameters.h"
 #include "scip/pool_search.h"
@@ -192,6 +193,7 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
   s.add_plugin([&](ScipSession& session) { callbacks.include(session); });
   s.add_plugin([&](ScipSession& session) { ends.include(session); });
   s.include_plugins();
+  IpoptOptions ipopt(s, true, false);
   HeldModel held(s);
   ScipModel& m = held.model;
   std::vector<double> cost = d.vars.obj;
