@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "attrs/attr_table.h"
 #include "callback/what_codes.h"
@@ -26,6 +27,9 @@
 
 namespace pelmora::scip {
 namespace {
+
+// Columns from which SCIP's search runs Ipopt with our ordering (see attempt).
+constexpr int kIpoptOrderedColumns = 1000;
 
 // The variables of a solve, released before its SCIP instance is freed.
 struct HeldModel {
@@ -193,7 +197,12 @@ Attempt attempt(solve::Session& host, const ModelData& d, const reformulate::Ref
   s.add_plugin([&](ScipSession& session) { callbacks.include(session); });
   s.add_plugin([&](ScipSession& session) { ends.include(session); });
   s.include_plugins();
-  IpoptOptions ipopt(s, true, false);
+  // Large models' NLPs have MUMPS order away from libscip's METIS, which
+  // corrupted the heap in the NLP heuristic on 2,000 rotated cones (6,000
+  // columns; 700 cones, or models of hundreds of columns, never). Smaller
+  // ones keep Ipopt's defaults, with which SCIP's search of them was tried.
+  std::optional<IpoptOptions> ipopt;
+  if (d.vars.size() >= kIpoptOrderedColumns) ipopt.emplace(s, true, false);
   HeldModel held(s);
   ScipModel& m = held.model;
   std::vector<double> cost = d.vars.obj;
