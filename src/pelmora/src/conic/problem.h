@@ -1,0 +1,69 @@
+// A conic program with a convex quadratic objective, as the library's own
+// interior-point method takes it (conic/ipm.h):
+//   minimise    1/2 x'Px + q'x
+//   subject to  A x + s = b,   s in K
+// with K the product, in the order of A's rows, of `zero` equality rows
+// ({0}), `nonneg` rows (s >= 0) and second-order cones, each of soc[k]
+// rows: s_0 >= |(s_1, ..., s_{k-1})|_2. Its dual: P x + q + A'z = 0,
+// z in K (every cone here is its own dual but the zero cone, whose dual is
+// free), s'z = 0 at an optimum.
+#pragma once
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pelmora::conic {
+
+// A sparse matrix by columns: column j's entries at [start[j], start[j+1]).
+struct SparseColumns {
+  int rows = 0, cols = 0;
+  std::vector<int> start{0}, index;
+  std::vector<double> value;
+};
+
+struct ConicProblem {
+  SparseColumns P;  // n x n, its upper triangle (diagonal included); may have no entries
+  std::vector<double> q;
+  SparseColumns A;  // m x n
+  std::vector<double> b;
+  int zero = 0, nonneg = 0;
+  std::vector<int> soc;  // each at least 1 row
+  int n() const { return A.cols; }
+  int m() const { return A.rows; }
+};
+
+struct ConicSettings {
+  // Stopping: relative to the size of the data the residuals and gap are
+  // measured against (the method's own scaling undone).
+  double feasibility_tol = 1e-9;
+  double gap_abs_tol = 1e-9, gap_rel_tol = 1e-9;
+  double infeasibility_tol = 1e-9;
+  int iteration_limit = 200;
+  double time_limit = INFINITY;        // seconds of the clock from the call
+  std::function<bool()> stop;          // asked once per iteration: true ends the solve (Interrupted)
+  std::function<void(const std::string&)> log;  // a line per iteration where set
+};
+
+enum class ConicStatus {
+  Solved,            // x, s, z within the tolerances
+  PrimalInfeasible,  // z: a certificate, A'z = 0, b'z < 0, z in K*
+  DualInfeasible,    // x: a ray, P x = 0, A x + s = 0 with s in K, q'x < 0
+  IterationLimit,
+  TimeLimit,
+  Interrupted,
+  NumericalError,    // no progress the method can make (its last iterate kept)
+};
+
+struct ConicResult {
+  ConicStatus status = ConicStatus::NumericalError;
+  std::vector<double> x, s, z;  // the last iterate, or the certificate (above)
+  double primal_objective = NAN, dual_objective = NAN;
+  int iterations = 0;
+  double seconds = 0.0;
+};
+
+ConicResult solve_conic(const ConicProblem& p, const ConicSettings& settings);
+
+}  // namespace pelmora::conic
