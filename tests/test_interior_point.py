@@ -122,6 +122,31 @@ def test_cones_are_judged_by_the_factorisation_of_w(make, build):
     assert m.getQConstrs()[0].QCSlack >= -1e-6
 
 
+# min -x - y + k t + q x^2 over x^2 + y^2 <= t^2 (and, with q = 1, a row and
+# an ellipse): the apex x = y = t = 0 is a stationary point of the cone's
+# quadratic form, and was answered OPTIMAL there (objective 0).
+APEX_CASES = [  # k, q, optimum (a closed form, or a local solver from 20 starts)
+    (0.5, 0.0, -2 + 0.5 * np.sqrt(2)),
+    (1.3, 0.0, -2 + 1.3 * np.sqrt(2)),
+    (0.5, 1.0, -0.9045671683741432),
+    (1.3, 1.0, -0.007168806854095745),
+]
+
+
+@pytest.mark.parametrize("k, q, optimum", APEX_CASES)
+def test_a_cone_is_not_left_at_its_apex(make, k, q, optimum):
+    m = make()
+    x, y, t = m.addVar(lb=-10, ub=1 if q == 0 else 10), m.addVar(lb=-10, ub=1 if q == 0 else 10), m.addVar()
+    m.addQConstr(x * x + y * y <= t * t)
+    if q:
+        m.addConstr(x + y <= 3)
+        m.addQConstr(x * x + 2 * y * y <= 4)
+    m.setObjective(-x - y + k * t + q * x * x)
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL
+    assert m.ObjVal == pytest.approx(optimum, abs=1e-7)
+
+
 def test_a_norm_whose_result_sits_in_a_row_is_solved_as_a_cone(make):
     # max sum y with t = |y|_2 and the row t <= 1.5: t is lowered onto the norm
     m = make()

@@ -112,17 +112,20 @@ class Statement {
     c.lhs = -kNlpInfinity;
     c.rhs = row.rhs;
     if (row.equality) c.lhs = row.rhs;
-    if (perspective_ && row.shape == convex::Shape::RotatedCone && c.terms.squares.size() <= kFewSquares) {
+    if (perspective_ && row.shape != convex::Shape::Quadratic && c.terms.squares.size() <= kFewSquares) {
       p_.perspective = true;
-      // (sum w v^2 + constant) / z - scale y <= 0, y, z >= 0: convex where
-      // z > 0, as Ipopt's iterates keep it (in the form sum w v^2 - scale y
-      // z, not convex, Ipopt took 655 iterations on 100 such cones).
-      c.terms.divisor = row.z;
+      // (sum w v^2 + constant) / z - scale y <= 0, y, z >= 0 (z = y for a
+      // cone): convex where z > 0, as Ipopt's iterates keep it. In the form
+      // sum w v^2 - scale y z, not convex, Ipopt took 655 iterations on 100
+      // rotated cones, and on a cone it called the apex optimal where the
+      // optimum lay elsewhere (a stationary point of that form).
+      int z = row.shape == convex::Shape::RotatedCone ? row.z : row.y;
+      c.terms.divisor = z;
       c.terms.constant = row.constant;
       c.index.push_back(row.y);
-      c.value.push_back(-row.scale * p_.unit[row.y] * p_.unit[row.z]);
+      c.value.push_back(-row.scale * p_.unit[row.y] * p_.unit[z]);
       c.rhs = 0.0;
-      for (int v : {row.y, row.z}) p_.lb[v] = std::max(p_.lb[v], 0.0);
+      for (int v : {row.y, z}) p_.lb[v] = std::max(p_.lb[v], 0.0);
     } else if (row.shape != convex::Shape::Quadratic) {
       // sum w v^2 + constant - scale y^2 <= 0 (y z for a rotated cone), y, z >= 0.
       int z = row.shape == convex::Shape::RotatedCone ? row.z : row.y;
