@@ -31,7 +31,11 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones)
               cone_of_row.begin() + cones.soc_start[c] + cones.soc_size[c], static_cast<int>(c));
   }
   size_ = n_ + m_ + 2 * extra;
-  regularisation_.assign(size_, kRegularisation);
+  // Only the primal block and the zero cone's rows are regularised: the
+  // other cones' W'W is definite, and a shift there as large as their
+  // smallest entries would be more than refinement can take back.
+  regularisation_.assign(size_, 0.0);
+  std::vector<int> sign(size_, -1);
   start_.assign(1, 0);
   auto push = [&](int row, double value) {
     index_.push_back(row);
@@ -44,6 +48,8 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones)
       else push(p.P.index[t], p.P.value[t]);
     }
     push(j, diagonal);
+    regularisation_[j] = kRegularisation;
+    sign[j] = 1;
     start_.push_back(static_cast<int>(index_.size()));
   }
   h_diagonal_.resize(m_);
@@ -53,17 +59,18 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones)
     if (c >= 0 && soc_expanded_[c] < 0)
       for (int r = cones.soc_start[c]; r < i; ++r) push(n_ + r, 0.0);
     h_diagonal_[i] = static_cast<int>(index_.size());
-    push(n_ + i, -kRegularisation);
-    regularisation_[n_ + i] = -kRegularisation;
+    bool zero = i < cones.zero;
+    push(n_ + i, zero ? -kRegularisation : 0.0);
+    regularisation_[n_ + i] = zero ? -kRegularisation : 0.0;
     start_.push_back(static_cast<int>(index_.size()));
   }
   for (size_t c = 0; c < cones.soc_size.size(); ++c) {
     if (soc_expanded_[c] < 0) continue;
-    for (int sign : {-1, 1}) {
+    for (int side : {-1, 1}) {
       for (int t = 0; t < cones.soc_size[c]; ++t) push(n_ + cones.soc_start[c] + t, 0.0);
       int col = static_cast<int>(start_.size()) - 1;
-      push(col, sign * (1.0 + kRegularisation));
-      regularisation_[col] = sign * kRegularisation;
+      push(col, side);
+      sign[col] = side;
       start_.push_back(static_cast<int>(index_.size()));
     }
   }
@@ -71,8 +78,6 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones)
   solution_.resize(size_);
   residual_.resize(size_);
   correction_.resize(size_);
-  std::vector<int> sign(size_);
-  for (int j = 0; j < size_; ++j) sign[j] = regularisation_[j] > 0.0 ? 1 : -1;
   factor_ = std::make_unique<SparseLdl>(size_, start_, index_, std::move(sign));
 }
 
@@ -80,7 +85,7 @@ KktSystem::~KktSystem() = default;
 
 void KktSystem::place_soc_values(const NtScaling& w) {
   for (int i = 0; i < cones_.nonneg; ++i)
-    value_[h_diagonal_[cones_.zero + i]] = -w.nonneg_h(i) - kRegularisation;
+    value_[h_diagonal_[cones_.zero + i]] = -w.nonneg_h(i);
   for (size_t c = 0; c < cones_.soc_size.size(); ++c) {
     int r = cones_.soc_start[c], k = cones_.soc_size[c];
     const double* wc = w.w(static_cast<int>(c));
@@ -90,7 +95,7 @@ void KktSystem::place_soc_values(const NtScaling& w) {
       for (int t = 0; t < k; ++t) {
         int diagonal = h_diagonal_[r + t];
         for (int u = 0; u < t; ++u) value_[diagonal - t + u] = -eta2 * 2.0 * wc[u] * wc[t];
-        value_[diagonal] = -eta2 * (2.0 * wc[t] * wc[t] + (t == 0 ? -1.0 : 1.0)) - kRegularisation;
+        value_[diagonal] = -eta2 * (2.0 * wc[t] * wc[t] + (t == 0 ? -1.0 : 1.0));
       }
       continue;
     }
@@ -102,7 +107,7 @@ void KktSystem::place_soc_values(const NtScaling& w) {
     double u1 = 2.0 * wc[0] / u0;
     double v1 = std::sqrt(std::max(4.0 * c2 / (u0 * u0) - 2.0, 0.0));
     double eta = std::sqrt(eta2);
-    for (int t = 0; t < k; ++t) value_[h_diagonal_[r + t]] = -eta2 * (t == 0 ? d0 : 1.0) - kRegularisation;
+    for (int t = 0; t < k; ++t) value_[h_diagonal_[r + t]] = -eta2 * (t == 0 ? d0 : 1.0);
     int v_column = soc_expanded_[c], u_column = v_column + 1;
     value_[start_[v_column]] = 0.0;
     value_[start_[u_column]] = eta * u0;
