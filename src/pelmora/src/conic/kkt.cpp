@@ -1,0 +1,161 @@
+#include "conic/kkt.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pelmora::conic {
+namespace {
+
+// Second-order cones of up to this many rows enter the sparse system as
+// their dense block of W'W; longer ones as a diagonal and two extra rows.
+constexpr int kDenseConeMost = 16;
+constexpr double kRegularisation = 1e-8;
+constexpr int kRefinementMost = 6;
+
+double inf_norm(const std::vector<double>& v) {
+  double most = 0.0;
+  for (double x : v) most = std::max(most, std::abs(x));
+  return most;
+}
+
+}  // namespace
+
+KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones)
+    : n_(p.A.cols), m_(p.A.rows), cones_(cones) {
+  int extra = 0;
+  soc_expanded_.assign(cones.soc_size.size(), -1);
+  std::vector<int> cone_of_row(m_, -1);
+  for (size_t c = 0; c < cones.soc_size.size(); ++c) {
+    if (cones.soc_size[c] > kDenseConeMost) soc_expanded_[c] = n_ + m_ + 2 * extra++;
+    std::fill(cone_of_row.begin() + cones.soc_start[c],
+              cone_of_row.begin() + cones.soc_start[c] + cones.soc_size[c], static_cast<int>(c));
+  }
+  size_ = n_ + m_ + 2 * extra;
+  // Only the primal block and the zero cone's rows are regularised: the
+  // other cones' W'W is definite, and a shift there as large as their
+  // smallest entries would be more than refinement can take back.
+  regularisation_.assign(size_, 0.0);
+  std::vector<int> sign(size_, -1);
+  start_.assign(1, 0);
+  auto push = [&](int row, double value) {
+    index_.push_back(row);
+    value_.push_back(value);
+  };
+  for (int j = 0; j < n_; ++j) {
+    double diagonal = kRegularisation;
+    for (int t = p.P.start[j]; t < p.P.start[j + 1]; ++t) {
+      if (p.P.index[t] == j) diagonal += p.P.value[t];
+      else push(p.P.index[t], p.P.value[t]);
+    }
+    push(j, diagonal);
+    regularisation_[j] = kRegularisation;
+    sign[j] = 1;
+    start_.push_back(static_cast<int>(index_.size()));
+  }
+  h_diagonal_.resize(m_);
+  for (int i = 0; i < m_; ++i) {
+    for (int t = p.At.start[i]; t < p.At.start[i + 1]; ++t) push(p.At.index[t], p.At.value[t]);
+    int c = cone_of_row[i];
+    if (c >= 0 && soc_expanded_[c] < 0)
+      for (int r = cones.soc_start[c]; r < i; ++r) push(n_ + r, 0.0);
+    h_diagonal_[i] = static_cast<int>(index_.size());
+    bool zero = i < cones.zero;
+    push(n_ + i, zero ? -kRegularisation : 0.0);
+    regularisation_[n_ + i] = zero ? -kRegularisation : 0.0;
+    start_.push_back(static_cast<int>(index_.size()));
+  }
+  for (size_t c = 0; c < cones.soc_size.size(); ++c) {
+    if (soc_expanded_[c] < 0) continue;
+    for (int side : {-1, 1}) {
+      for (int t = 0; t < cones.soc_size[c]; ++t) push(n_ + cones.soc_start[c] + t, 0.0);
+      int col = static_cast<int>(start_.size()) - 1;
+      push(col, side);
+      sign[col] = side;
+      start_.push_back(static_cast<int>(index_.size()));
+    }
+  }
+  rhs_.resize(size_);
+  solution_.resize(size_);
+  residual_.resize(size_);
+  correction_.resize(size_);
+  factor_ = std::make_unique<SparseLdl>(size_, start_, index_, std::move(sign));
+}
+
+KktSystem::~KktSystem() = default;
+
+void KktSystem::place_soc_values(const NtScaling& w) {
+  for (int i = 0; i < cones_.nonneg; ++i)
+    value_[h_diagonal_[cones_.zero + i]] = -w.nonneg_h(i);
+  for (size_t c = 0; c < cones_.soc_size.size(); ++c) {
+    int r = cones_.soc_start[c], k = cones_.soc_size[c];
+    const double* wc = w.w(static_cast<int>(c));
+    double eta2 = w.eta(static_cast<int>(c)) * w.eta(static_cast<int>(c));
+    if (soc_expanded_[c] < 0) {
+      // W'W = eta^2 (2 w w' - J)
+      for (int t = 0; t < k; ++t) {
+        int diagonal = h_diagonal_[r + t];
+        for (int u = 0; u < t; ++u) value_[diagonal - t + u] = -eta2 * 2.0 * wc[u] * wc[t];
+        value_[diagonal] = -eta2 * (2.0 * wc[t] * wc[t] + (t == 0 ? -1.0 : 1.0));
+      }
+      continue;
+    }
+    // 2 w w' - J = D + u u' - v v' with D = diag(d0, 1, ..., 1),
+    // u = (u0, (2 w0 / u0) w1), v = (0, v1 w1), and D - v v' positive definite.
+    double c2 = wc[0] * wc[0];
+    double u0 = std::sqrt((2.0 * c2 - 1.0) - 0.5 / (2.0 * c2 - 1.0));
+    double d0 = 0.5 / (2.0 * c2 - 1.0);
+    double u1 = 2.0 * wc[0] / u0;
+    double v1 = std::sqrt(std::max(4.0 * c2 / (u0 * u0) - 2.0, 0.0));
+    double eta = std::sqrt(eta2);
+    for (int t = 0; t < k; ++t) value_[h_diagonal_[r + t]] = -eta2 * (t == 0 ? d0 : 1.0);
+    int v_column = soc_expanded_[c], u_column = v_column + 1;
+    value_[start_[v_column]] = 0.0;
+    value_[start_[u_column]] = eta * u0;
+    for (int t = 1; t < k; ++t) {
+      value_[start_[v_column] + t] = eta * v1 * wc[t];
+      value_[start_[u_column] + t] = eta * u1 * wc[t];
+    }
+  }
+}
+
+bool KktSystem::factor(const NtScaling& w) {
+  place_soc_values(w);
+  return factor_->factor(value_);
+}
+
+void KktSystem::multiply_unregularised(const double* y, double* out) const {
+  std::fill(out, out + size_, 0.0);
+  for (int j = 0; j < size_; ++j)
+    for (int t = start_[j]; t < start_[j + 1]; ++t) {
+      int i = index_[t];
+      out[i] += value_[t] * y[j];
+      if (i != j) out[j] += value_[t] * y[i];
+    }
+  for (int j = 0; j < size_; ++j) out[j] -= regularisation_[j] * y[j];
+}
+
+bool KktSystem::solve(const double* rx, const double* rz, double* dx, double* dz) {
+  std::copy(rx, rx + n_, rhs_.begin());
+  std::copy(rz, rz + m_, rhs_.begin() + n_);
+  std::fill(rhs_.begin() + n_ + m_, rhs_.end(), 0.0);
+  solution_ = rhs_;
+  factor_->solve(solution_.data());
+  double scale = 1.0 + inf_norm(rhs_), last = INFINITY;
+  for (int pass = 0; pass < kRefinementMost; ++pass) {
+    multiply_unregularised(solution_.data(), residual_.data());
+    for (int i = 0; i < size_; ++i) residual_[i] = rhs_[i] - residual_[i];
+    double error = inf_norm(residual_);
+    if (!(error > 1e-13 * scale) || !(error < 0.5 * last)) break;
+    last = error;
+    correction_ = residual_;
+    factor_->solve(correction_.data());
+    for (int i = 0; i < size_; ++i) solution_[i] += correction_[i];
+  }
+  std::copy(solution_.begin(), solution_.begin() + n_, dx);
+  std::copy(solution_.begin() + n_, solution_.begin() + n_ + m_, dz);
+  for (double v : solution_)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+}  // namespace pelmora::conic

@@ -1,0 +1,44 @@
+// The interior-point method's Newton system, quasi-definite:
+//   [[P + d I, A'], [A, -(W'W) - d I]] [dx; dz] = [rx; rz]
+// factorised once an iteration (a sparse LDL' on a pattern analysed once)
+// and solved with iterative refinement against the matrix without the
+// static regularisation d.
+// The W'W block of a long second-order cone, dense, enters as a diagonal
+// plus two rows and columns of its own (W'W = eta^2 (D + u u' - v v')), so
+// that the system stays as sparse as the cone is long.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "conic/cones.h"
+#include "conic/equilibrate.h"
+#include "conic/ldl.h"
+
+namespace pelmora::conic {
+
+class KktSystem {
+ public:
+  KktSystem(const ScaledProblem& p, const ConeLayout& cones);
+  ~KktSystem();
+  // Factorises the system at the scaling W: false where the factorisation fails.
+  bool factor(const NtScaling& w);
+  // [dx; dz] = K^-1 [rx; rz] (after factor()); false if the result is not finite.
+  bool solve(const double* rx, const double* rz, double* dx, double* dz);
+
+ private:
+  void multiply_unregularised(const double* y, double* out) const;
+  void place_soc_values(const NtScaling& w);
+
+  int n_, m_, size_;
+  const ConeLayout& cones_;
+  // The upper triangle by columns, its values with the regularisation in.
+  std::vector<int> start_, index_;
+  std::vector<double> value_, regularisation_;
+  std::vector<int> h_diagonal_;              // per row of A: where its diagonal entry of -W'W is
+  std::vector<int> soc_expanded_;            // per cone: its first extra column, or -1 (a dense block)
+  std::vector<double> rhs_, solution_, residual_, correction_;
+  std::unique_ptr<SparseLdl> factor_;
+};
+
+}  // namespace pelmora::conic

@@ -1,0 +1,38 @@
+// A sparse LDL' factorisation of a quasi-definite matrix, ordered once by
+// approximate minimum degree: the pattern is analysed once, and each
+// factor() works in the memory the analysis set aside. Every pivot has a
+// known sign (positive for the primal block, negative for the dual one);
+// a pivot that comes out with the other sign or all but zero is replaced
+// by a small one of the right sign, which iterative refinement then
+// corrects for.
+#pragma once
+
+#include <vector>
+
+namespace pelmora::conic {
+
+class SparseLdl {
+ public:
+  // The upper triangle of a size x size matrix by columns (each column's
+  // diagonal entry among its entries), and each pivot's sign (+1, -1).
+  SparseLdl(int size, const std::vector<int>& start, const std::vector<int>& index, std::vector<int> sign);
+  // Factorises the matrix of these values (in the pattern's order); false
+  // where a pivot is not finite.
+  bool factor(const std::vector<double>& value);
+  // x = K^-1 x, in place.
+  void solve(double* x) const;
+  int pivots_replaced() const { return replaced_; }
+
+ private:
+  int size_;
+  std::vector<int> order_, inverse_, sign_;   // order_[new] = old
+  std::vector<int> c_start_, c_index_, c_of_;  // the permuted upper triangle; c_of_[entry of K] = its place
+  std::vector<double> c_value_;
+  std::vector<int> parent_, l_start_, l_count_, l_index_;
+  std::vector<double> l_value_, d_;
+  mutable std::vector<double> y_, work_;
+  std::vector<int> flag_, pattern_;
+  int replaced_ = 0;
+};
+
+}  // namespace pelmora::conic
