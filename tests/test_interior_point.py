@@ -147,6 +147,29 @@ def test_a_cone_is_not_left_at_its_apex(make, k, q, optimum):
     assert m.ObjVal == pytest.approx(optimum, abs=1e-7)
 
 
+def test_thousands_of_rotated_cones_left_at_their_apex(make):
+    # min sum a_i s_i + c'x over x_i^2 <= s_i z_i, sum z = sum x = 1: the
+    # optimum puts x and z wholly on the i of least a_i + c_i (its optimality
+    # conditions hold for this seed: checked below), every other cone at its
+    # apex, where Ipopt stayed in its restoration phase without end.
+    n = 2000
+    rng = np.random.default_rng(1)
+    c, a = 0.01 * rng.normal(size=n), rng.uniform(0.5, 1.5, n)
+    best = np.argmin(a + c)
+    assert np.all(np.abs(2 * a[best] + c[best] - c) <= 2 * np.sqrt(a[best] * a))
+    m = make()
+    m.Params.TimeLimit = 60
+    x, s, z = m.addVars(n, lb=-PMR.INFINITY), m.addVars(n), m.addVars(n)
+    for i in range(n):
+        m.addQConstr(x[i] * x[i] <= s[i] * z[i])
+    m.addConstr(z.sum() == 1)
+    m.addConstr(x.sum() == 1)
+    m.setObjective(pm.quicksum(a[i] * s[i] + c[i] * x[i] for i in range(n)))
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL
+    assert m.ObjVal == pytest.approx(a[best] + c[best], rel=1e-6)
+
+
 def test_a_norm_whose_result_sits_in_a_row_is_solved_as_a_cone(make):
     # max sum y with t = |y|_2 and the row t <= 1.5: t is lowered onto the norm
     m = make()

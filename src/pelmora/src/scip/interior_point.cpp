@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "core/errors.h"
 #include "pelmora_c.h"
+#include "scip/interior_point_checks.h"
+#include "scip/interior_point_conic.h"
 #include "scip/nlp_after_fork.h"
 #include "scip/nlp_problem.h"
 #include "scip/nlp_run.h"
@@ -25,54 +28,6 @@ using IpmStatus = InteriorPointStatus;
 // its answer to, so that the point read back keeps it.
 constexpr double kSolverTol = 1e-9;
 constexpr double kObjectiveShare = 1e-3;
-
-bool is_fixed(const InteriorPointCall& call, int j) { return !call.fixed.empty() && !std::isnan(call.fixed[j]); }
-
-// x's values moved onto their columns' bounds (Ipopt may leave them a
-// rounding outside), the fixed ones onto their values.
-void onto_bounds(const ModelData& d, const InteriorPointCall& call, std::vector<double>& x) {
-  for (int j = 0; j < d.vars.size(); ++j) {
-    if (is_fixed(call, j)) x[j] = call.fixed[j];
-    else x[j] = std::clamp(x[j], d.vars.lb[j], d.vars.ub[j]);
-  }
-}
-
-// Norm 2 constraints y = |x|_2 that the point leaves above: y lowered onto
-// the norm. Returns the first that cannot be so (lowering it breaks the
-// model or worsens the objective), or -1.
-int settle_norms(const ModelData& d, const convex::ConvexParts& parts, const InteriorPointCall& call,
-                 std::vector<double>& x) {
-  double before = solve::objective_value(d, x.data(), 0);
-  int first = -1;
-  for (int r = 0; r < static_cast<int>(parts.rows.size()); ++r) {
-    const convex::ConvexRow& row = parts.rows[r];
-    if (row.source != convex::Source::GenConstr) continue;
-    double norm = std::sqrt(std::max(0.0, row.p_value(x.data())));
-    if (x[row.y] - norm <= call.feasibility_tol) continue;
-    if (first < 0) first = r;
-    x[row.y] = norm;
-  }
-  if (first < 0) return -1;
-  double after = solve::objective_value(d, x.data(), 0);
-  bool worse = d.sense * (after - before) > call.feasibility_tol * std::max(1.0, std::fabs(before));
-  return worse ? first : -1;
-}
-
-// Whether x keeps the model as the library holds its answers: bounds, rows
-// and quadratic constraints within the tolerance and the rounding of their
-// terms, norm 2 constraints within the tolerance of their norm.
-bool keeps_model(const ModelData& d, const convex::ConvexParts& parts, double tol, const std::vector<double>& x) {
-  for (int j = 0; j < d.vars.size(); ++j)
-    if (!(x[j] >= d.vars.lb[j] - tol && x[j] <= d.vars.ub[j] + tol)) return false;
-  if (solve::row_excess(d.rows, x.data(), tol) > 1.0) return false;
-  if (d.qconstrs.size() > 0 && solve::qconstr_excess(d.qconstrs, x.data(), tol) > 1.0) return false;
-  for (const convex::ConvexRow& row : parts.rows) {
-    if (row.source != convex::Source::GenConstr) continue;
-    double norm = std::sqrt(std::max(0.0, row.p_value(x.data())));
-    if (std::fabs(x[row.y] - norm) > tol * std::max(1.0, norm)) return false;
-  }
-  return true;
-}
 
 // The multipliers in the model's conventions: each the rate of the model's
 // objective in the side of its row or quadratic constraint, or in the bound
@@ -146,23 +101,17 @@ std::string number(double v) {
   return text;
 }
 
-InteriorPointAnswer solve_once(solve::Session& host, const ModelData& d, const InteriorPointCall& call) {
+InteriorPointAnswer solve_once(solve::Session& host, const ModelData& d, const InteriorPointCall& given) {
   InteriorPointAnswer a;
-  if (!nlp_heuristics_safe() || !nlp_thread_numbered()) {
-    a.status = IpmStatus::NotRun;
-    a.why = !nlp_heuristics_safe() ? "Ipopt does not run in a process forked while another thread ran it"
-                                   : "Ipopt does not run on more than 63 threads of a process";
-    return a;
-  }
   convex::ConvexParts own;
-  const convex::ConvexParts* parts = call.parts;
+  const convex::ConvexParts* parts = given.parts;
   if (!parts) {
-    own = convex::find_convex_parts(d, call.psd_tol, true, 1.0);
+    own = convex::find_convex_parts(d, given.psd_tol, true, 1.0);
     parts = &own;
   } else if (!parts->takes_objective() && !d.qobj_val.empty()) {
     own = *parts;
     own.objective_row = static_cast<int>(own.rows.size());
-    own.rows.push_back(convex::objective_part(d, call.psd_tol, 1.0));
+    own.rows.push_back(convex::objective_part(d, given.psd_tol, 1.0));
     parts = &own;
   }
   int n = d.vars.size();
@@ -175,12 +124,23 @@ InteriorPointAnswer solve_once(solve::Session& host, const ModelData& d, const I
   std::vector<double> point(n);
   bool all_fixed = true;
   for (int j = 0; j < n && all_fixed; ++j) {
-    all_fixed = is_fixed(call, j) || d.vars.lb[j] == d.vars.ub[j];
-    point[j] = is_fixed(call, j) ? call.fixed[j] : d.vars.lb[j];
+    all_fixed = is_fixed(given, j) || d.vars.lb[j] == d.vars.ub[j];
+    point[j] = is_fixed(given, j) ? given.fixed[j] : d.vars.lb[j];
   }
-  if (all_fixed) return fixed_point(d, *parts, call, std::move(point));
+  if (all_fixed) return fixed_point(d, *parts, given, std::move(point));
 
   double began = host.seconds();
+  if (std::optional<InteriorPointAnswer> answered = solve_conic_first(host, d, *parts, given)) return *answered;
+  // Ipopt has the time left.
+  InteriorPointCall call = given;
+  call.seconds_left -= host.seconds() - began;
+  began = host.seconds();
+  if (!nlp_heuristics_safe() || !nlp_thread_numbered()) {
+    a.status = IpmStatus::NotRun;
+    a.why = !nlp_heuristics_safe() ? "Ipopt does not run in a process forked while another thread ran it"
+                                   : "Ipopt does not run on more than 63 threads of a process";
+    return a;
+  }
   Units u = interior_point_units(d);
   NlpProblem p = state_problem(d, *parts, u, call.fixed, call.feasibility_tol, true);
   host.message(cat("Interior-point solve (Ipopt, through SCIP): ", p.columns(), " columns, ", p.constraints.size(),

@@ -1,0 +1,34 @@
+// What the interior-point solves (scip/interior_point.h) do to a point
+// before they answer with it: moved onto its bounds, norm 2 results lowered
+// onto their norms, and held to the model as the library holds answers.
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "convex/forms.h"
+#include "model/store.h"
+#include "scip/interior_point.h"
+
+namespace pelmora::scip {
+
+inline bool is_fixed(const InteriorPointCall& call, int j) {
+  return !call.fixed.empty() && !std::isnan(call.fixed[j]);
+}
+
+// x's values moved onto their columns' bounds (a solver may leave them a
+// rounding outside), the fixed ones onto their values.
+void onto_bounds(const ModelData& d, const InteriorPointCall& call, std::vector<double>& x);
+
+// Norm 2 constraints y = |x|_2 that the point leaves above: y lowered onto
+// the norm. Returns the first that cannot be so (lowering it breaks the
+// model or worsens the objective), or -1.
+int settle_norms(const ModelData& d, const convex::ConvexParts& parts, const InteriorPointCall& call,
+                 std::vector<double>& x);
+
+// Whether x keeps the model as the library holds its answers: bounds, rows
+// and quadratic constraints within the tolerance and the rounding of their
+// terms, norm 2 constraints within the tolerance of their norm.
+bool keeps_model(const ModelData& d, const convex::ConvexParts& parts, double tol, const std::vector<double>& x);
+
+}  // namespace pelmora::scip

@@ -1,0 +1,108 @@
+#include "scip/interior_point_conic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "conic/model_form.h"
+#include "core/errors.h"
+#include "scip/interior_point_checks.h"
+#include "scip/nlp_units.h"
+#include "solve/evaluate.h"
+
+namespace pelmora::scip {
+namespace {
+
+// The method's tolerances, relative to the size of the program's data:
+// well within what the model holds its answer to, so that the point read
+// back keeps it; the gap also within a share of BarQCPConvTol.
+constexpr double kConicTol = 1e-9;
+constexpr double kObjectiveShare = 1e-3;
+// Where the method stops on its iteration limit, Ipopt takes over: an
+// interior-point method that needs more has met trouble it will not end.
+constexpr int kConicIterations = 100;
+
+const char* ended_text(conic::ConicStatus status) {
+  switch (status) {
+    case conic::ConicStatus::IterationLimit: return "its iteration limit";
+    default: return "numerical trouble";
+  }
+}
+
+}  // namespace
+
+std::optional<InteriorPointAnswer> solve_conic_first(solve::Session& host, const ModelData& d,
+                                                    const convex::ConvexParts& parts, const InteriorPointCall& call) {
+  Units u = interior_point_units(d);
+  conic::ModelForm form;
+  if (!conic::state_model_form(d, parts, call.fixed, u.column, u.objective, form)) return std::nullopt;
+  const conic::ConicProblem& p = form.problem;
+  host.message(cat("Interior-point solve (conic): ", p.n(), " columns, ", p.m(), " rows, ", p.soc.size(),
+                   " cones\n"));
+  InteriorPointAnswer a;
+  if (!host.begin_run_apart(solve::RunLimits(), {0})) {
+    a.status = InteriorPointStatus::Interrupted;
+    return a;
+  }
+  if (!(call.seconds_left > 0.0)) {  // the method's first iterate is no answer
+    a.status = InteriorPointStatus::Limit;
+    a.why = "the time limit was reached";
+    return a;
+  }
+  conic::ConicSettings settings;
+  settings.feasibility_tol = kConicTol;
+  settings.gap_abs_tol = settings.gap_rel_tol = std::min(kConicTol, kObjectiveShare * call.objective_tol);
+  settings.infeasibility_tol = kConicTol;
+  settings.iteration_limit = std::min(call.iteration_limit, kConicIterations);
+  settings.time_limit = std::max(0.0, call.seconds_left);
+  settings.stop = [&host] { return host.stop_between_slices(); };
+  if (call.log) settings.log = [&host](const std::string& line) { host.message(cat(line, "\n")); };
+  conic::ConicResult r = conic::solve_conic(p, settings);
+  a.iterations = r.iterations;
+
+  bool point = false;
+  if (r.x.size() == static_cast<size_t>(p.n()) && r.status != conic::ConicStatus::PrimalInfeasible &&
+      r.status != conic::ConicStatus::DualInfeasible) {
+    std::vector<double> x = conic::model_point(form, r.x);
+    onto_bounds(d, call, x);
+    int refused = settle_norms(d, parts, call, x);
+    bool finite = std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); });
+    if (finite && refused < 0 && keeps_model(d, parts, call.feasibility_tol, x)) {
+      a.x = std::move(x);
+      a.objective = solve::objective_value(d, a.x.data(), 0);
+      point = true;
+    }
+  }
+  if (host.stop_everything() || r.status == conic::ConicStatus::Interrupted) {
+    a.status = InteriorPointStatus::Interrupted;
+    return a;
+  }
+  switch (r.status) {
+    case conic::ConicStatus::Solved:
+      if (!point) break;  // Ipopt judges a point that misses the model (a norm refused among them)
+      a.status = InteriorPointStatus::Optimal;
+      a.has_duals = r.z.size() == static_cast<size_t>(p.m());
+      if (a.has_duals) conic::model_duals(d, parts, form, r.s, r.z, a.row_duals, a.qconstr_duals, a.reduced_costs);
+      return a;
+    case conic::ConicStatus::PrimalInfeasible:
+      a.status = InteriorPointStatus::Infeasible;
+      a.why = "the conic solve found a certificate that no point keeps the model";
+      return a;
+    case conic::ConicStatus::DualInfeasible:
+      a.status = InteriorPointStatus::Unbounded;
+      a.why = "the conic solve found a direction along which the objective improves without end";
+      return a;
+    case conic::ConicStatus::TimeLimit:
+      a.status = InteriorPointStatus::Limit;
+      a.why = "the time limit was reached";
+      return a;
+    default:
+      host.message(cat("The conic solve stopped on ", ended_text(r.status), " after ", r.iterations,
+                       " iterations: Ipopt takes the model on\n"));
+      return std::nullopt;
+  }
+  host.message("The conic solve's point does not keep the model within its tolerances: Ipopt takes the model on\n");
+  return std::nullopt;
+}
+
+}  // namespace pelmora::scip
