@@ -236,12 +236,16 @@ def rotated_family(m, rng, scale):
 @pytest.mark.parametrize("family", [ball_family, cone_family, rotated_family])
 @pytest.mark.parametrize("scale", [1.0, 1e3, 1e6, 1e9])
 def test_seeded_family_at_every_scale(make, family, scale):
+    # The conic method answers each: its point, a rounding beyond what the
+    # quadratic constraint holds to at the larger scales, is brought onto it.
     for seed in range(3):
-        m = make()
+        m = make(output=1)
+        m.Params.LogToConsole = 0
         expected = family(m, np.random.default_rng(seed), scale)
-        m.optimize()
+        lines = log_lines(m)
         assert m.Status == PMR.OPTIMAL, seed
         assert m.ObjVal == pytest.approx(expected, rel=1e-7), seed
+        assert not any("Ipopt" in line for line in lines), (seed, lines)
 
 
 @pytest.mark.parametrize("sense", [PMR.MINIMIZE, PMR.MAXIMIZE])

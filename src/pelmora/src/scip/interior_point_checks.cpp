@@ -32,6 +32,62 @@ int settle_norms(const ModelData& d, const convex::ConvexParts& parts, const Int
   return worse ? first : -1;
 }
 
+bool raise_cone_sides(const ModelData& d, const convex::ConvexParts& parts, const InteriorPointCall& call,
+                      std::vector<double>& x) {
+  bool moved = false;
+  for (const convex::ConvexRow& row : parts.rows) {
+    if (row.source != convex::Source::QConstr || row.shape == convex::Shape::Quadratic || is_fixed(call, row.y))
+      continue;
+    double need = (row.p_value(x.data()) + row.constant) / row.scale;  // y^2, or y z
+    double y;
+    if (row.shape == convex::Shape::Cone) {
+      y = std::sqrt(std::max(0.0, need));
+    } else {
+      double z = x[row.z];
+      if (!(z > 0.0)) continue;
+      y = need / z;
+    }
+    y = std::nextafter(y, INFINITY);  // the rounding of the check's own sums
+    if (!(y > x[row.y]) || y > d.vars.ub[row.y]) continue;
+    x[row.y] = y;
+    moved = true;
+  }
+  return moved;
+}
+
+void pull_onto_quadratic_constraints(const ModelData& d, const InteriorPointCall& call, std::vector<double>& x) {
+  const QuadRows& q = d.qconstrs;
+  constexpr int kPasses = 3;
+  // Onto a tenth of the tolerance inside the side, not onto the side itself.
+  constexpr double kInside = 0.1;
+  std::vector<double> gradient(x.size());
+  for (int pass = 0; pass < kPasses; ++pass) {
+    bool moved = false;
+    for (int i = 0; i < q.size(); ++i) {
+      double activity = solve::qconstr_activity(q, i, x.data());
+      double excess = solve::qconstr_violation(q, i, activity);
+      if (excess <= solve::qconstr_room(q, i, x.data(), call.feasibility_tol) || q.sense[i] == '=') continue;
+      double toward = q.sense[i] == '<' ? -1.0 : 1.0;  // the side's way
+      std::fill(gradient.begin(), gradient.end(), 0.0);
+      for (size_t e = q.lin.begin(i); e < q.lin.end(i); ++e) gradient[q.lin_col[e]] += q.lin_val[e];
+      for (size_t e = q.quad.begin(i); e < q.quad.end(i); ++e) {
+        gradient[q.qrow[e]] += q.qval[e] * x[q.qcol[e]];
+        gradient[q.qcol[e]] += q.qval[e] * x[q.qrow[e]];
+      }
+      double norm2 = 0.0;
+      for (int j = 0; j < static_cast<int>(x.size()); ++j)
+        if (!is_fixed(call, j)) norm2 += gradient[j] * gradient[j];
+      if (!(norm2 > 0.0)) continue;
+      double step = (excess + kInside * call.feasibility_tol) / norm2;
+      for (int j = 0; j < static_cast<int>(x.size()); ++j)
+        if (!is_fixed(call, j) && gradient[j] != 0.0)
+          x[j] = std::clamp(x[j] + toward * step * gradient[j], d.vars.lb[j], d.vars.ub[j]);
+      moved = true;
+    }
+    if (!moved) return;
+  }
+}
+
 bool keeps_model(const ModelData& d, const convex::ConvexParts& parts, double tol, const std::vector<double>& x) {
   for (int j = 0; j < d.vars.size(); ++j)
     if (!(x[j] >= d.vars.lb[j] - tol && x[j] <= d.vars.ub[j] + tol)) return false;

@@ -26,6 +26,19 @@ void onto_bounds(const ModelData& d, const InteriorPointCall& call, std::vector<
 int settle_norms(const ModelData& d, const convex::ConvexParts& parts, const InteriorPointCall& call,
                  std::vector<double>& x);
 
+// Cones and rotated cones that x leaves beyond the tolerance by such a
+// rounding: their side y raised onto what the other side needs (the
+// objective's rise of that size). Returns whether it moved any.
+bool raise_cone_sides(const ModelData& d, const convex::ConvexParts& parts, const InteriorPointCall& call,
+                      std::vector<double>& x);
+
+// Quadratic constraints that x leaves beyond the tolerance by a rounding
+// of an interior-point method's accuracy (their terms large beside the
+// tolerance: sum w x^2 <= 1e4 holds to 1e-6, a relative 1e-10): x moved
+// along each one's gradient onto its side, a few passes over them, within
+// the columns' bounds. The moves are of the size of those roundings.
+void pull_onto_quadratic_constraints(const ModelData& d, const InteriorPointCall& call, std::vector<double>& x);
+
 // Whether x keeps the model as the library holds its answers: bounds, rows
 // and quadratic constraints within the tolerance and the rounding of their
 // terms, norm 2 constraints within the tolerance of their norm.

@@ -67,7 +67,21 @@ std::optional<InteriorPointAnswer> solve_conic_first(solve::Session& host, const
     onto_bounds(d, call, x);
     int refused = settle_norms(d, parts, call, x);
     bool finite = std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); });
-    if (finite && refused < 0 && keeps_model(d, parts, call.feasibility_tol, x)) {
+    bool keeps = finite && refused < 0 && keeps_model(d, parts, call.feasibility_tol, x);
+    // A rounding of the method's accuracy beyond what quadratic constraints
+    // of large terms hold to: the cones' sides raised, else the point
+    // pulled onto the constraints.
+    if (finite && refused < 0 && !keeps && d.qconstrs.size() > 0) {
+      std::vector<double> raised = x;
+      if (raise_cone_sides(d, parts, call, raised) && keeps_model(d, parts, call.feasibility_tol, raised)) {
+        x = std::move(raised);
+        keeps = true;
+      } else {
+        pull_onto_quadratic_constraints(d, call, raised);
+        if ((keeps = keeps_model(d, parts, call.feasibility_tol, raised))) x = std::move(raised);
+      }
+    }
+    if (keeps) {
       a.x = std::move(x);
       a.objective = solve::objective_value(d, a.x.data(), 0);
       point = true;
