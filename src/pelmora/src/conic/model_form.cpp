@@ -101,8 +101,11 @@ class Statement {
     int first = cones_.size();
     double root2 = std::sqrt(2.0);
     if (row.shape == convex::Shape::Quadratic) {
-      // |(sqrt2 u, a - c)| <= a + c with a = (rhs - lin'x) / 2c.
-      double c = std::sqrt(std::max(std::fabs(row.rhs), 1.0) / 2.0);
+      // |(sqrt2 u, a - c)| <= a + c with a = (rhs - lin'x) / 2c, c the
+      // size of a for columns of about 1 in their units.
+      double size = std::fabs(row.rhs);
+      for (size_t e = 0; e < row.lin_col.size(); ++e) size += std::fabs(row.lin_val[e] * f_.unit[row.lin_col[e]]);
+      double c = std::sqrt((size > 0.0 ? size : 1.0) / 2.0);
       for (double side : {1.0, -1.0}) {
         int at = cones_.add(row.rhs / (2.0 * c) + side * c);
         linear(cones_, at, row, 1.0 / (2.0 * c));

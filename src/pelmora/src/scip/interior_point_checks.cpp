@@ -57,32 +57,39 @@ bool raise_cone_sides(const ModelData& d, const convex::ConvexParts& parts, cons
 
 void pull_onto_quadratic_constraints(const ModelData& d, const InteriorPointCall& call, std::vector<double>& x) {
   const QuadRows& q = d.qconstrs;
-  constexpr int kPasses = 3;
-  // Onto a tenth of the tolerance inside the side, not onto the side itself.
-  constexpr double kInside = 0.1;
-  std::vector<double> gradient(x.size());
+  // Passes over the constraints in turn (projections onto each: where two
+  // share columns, each pass leaves the other a little beyond its side).
+  constexpr int kPasses = 20;
+  // Onto half of what it holds to inside the side, not onto the side itself.
+  constexpr double kInside = 0.5;
+  std::vector<double> gradient(x.size(), 0.0);
+  std::vector<int> touched;
   for (int pass = 0; pass < kPasses; ++pass) {
     bool moved = false;
     for (int i = 0; i < q.size(); ++i) {
-      double activity = solve::qconstr_activity(q, i, x.data());
-      double excess = solve::qconstr_violation(q, i, activity);
-      if (excess <= solve::qconstr_room(q, i, x.data(), call.feasibility_tol) || q.sense[i] == '=') continue;
-      double toward = q.sense[i] == '<' ? -1.0 : 1.0;  // the side's way
-      std::fill(gradient.begin(), gradient.end(), 0.0);
-      for (size_t e = q.lin.begin(i); e < q.lin.end(i); ++e) gradient[q.lin_col[e]] += q.lin_val[e];
+      double excess = solve::qconstr_violation(q, i, solve::qconstr_activity(q, i, x.data()));
+      double room = solve::qconstr_room(q, i, x.data(), call.feasibility_tol);
+      if (excess <= room || q.sense[i] == '=') continue;
+      auto add = [&](int j, double v) {
+        if (is_fixed(call, j)) return;
+        if (gradient[j] == 0.0) touched.push_back(j);
+        gradient[j] += v;
+      };
+      for (size_t e = q.lin.begin(i); e < q.lin.end(i); ++e) add(q.lin_col[e], q.lin_val[e]);
       for (size_t e = q.quad.begin(i); e < q.quad.end(i); ++e) {
-        gradient[q.qrow[e]] += q.qval[e] * x[q.qcol[e]];
-        gradient[q.qcol[e]] += q.qval[e] * x[q.qrow[e]];
+        add(q.qrow[e], q.qval[e] * x[q.qcol[e]]);
+        add(q.qcol[e], q.qval[e] * x[q.qrow[e]]);
       }
       double norm2 = 0.0;
-      for (int j = 0; j < static_cast<int>(x.size()); ++j)
-        if (!is_fixed(call, j)) norm2 += gradient[j] * gradient[j];
-      if (!(norm2 > 0.0)) continue;
-      double step = (excess + kInside * call.feasibility_tol) / norm2;
-      for (int j = 0; j < static_cast<int>(x.size()); ++j)
-        if (!is_fixed(call, j) && gradient[j] != 0.0)
-          x[j] = std::clamp(x[j] + toward * step * gradient[j], d.vars.lb[j], d.vars.ub[j]);
-      moved = true;
+      for (int j : touched) norm2 += gradient[j] * gradient[j];
+      double toward = q.sense[i] == '<' ? -1.0 : 1.0;  // the side's way
+      double step = norm2 > 0.0 ? (excess + kInside * room) / norm2 : 0.0;
+      for (int j : touched) {
+        if (step > 0.0) x[j] = std::clamp(x[j] + toward * step * gradient[j], d.vars.lb[j], d.vars.ub[j]);
+        gradient[j] = 0.0;
+      }
+      touched.clear();
+      moved = moved || step > 0.0;
     }
     if (!moved) return;
   }
