@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -381,8 +382,20 @@ std::vector<Case> table() {
 
 }  // namespace
 
+// conic_driver [name [repeats]]: the cases whose name holds `name`, with
+// their logs; with `repeats`, each solved that many times more (for a
+// profiler) and the mean time printed.
 int main(int argc, char** argv) {
   std::string only = argc > 1 ? argv[1] : "";
-  for (const Case& c : table())
-    if (only.empty() || c.name.find(only) != std::string::npos) run(c, !only.empty());
+  int repeats = argc > 2 ? std::atoi(argv[2]) : 0;
+  for (const Case& c : table()) {
+    if (!only.empty() && c.name.find(only) == std::string::npos) continue;
+    if (repeats > 0) {
+      double total = 0;
+      for (int i = 0; i < repeats; ++i) total += solve_conic(c.problem, ConicSettings()).seconds;
+      std::printf("%-28s mean %.4f ms over %d solves\n", c.name.c_str(), total / repeats * 1e3, repeats);
+    } else {
+      run(c, !only.empty());
+    }
+  }
 }

@@ -37,9 +37,10 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones)
   regularisation_.assign(size_, 0.0);
   std::vector<int> sign(size_, -1);
   start_.assign(1, 0);
-  auto push = [&](int row, double value) {
+  auto push = [&](int row, double value, EntryKind kind = EntryKind::Plain) {
     index_.push_back(row);
     value_.push_back(value);
+    kind_.push_back(kind);
   };
   for (int j = 0; j < n_; ++j) {
     double diagonal = kRegularisation;
@@ -57,10 +58,12 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones)
     for (int t = p.At.start[i]; t < p.At.start[i + 1]; ++t) push(p.At.index[t], p.At.value[t]);
     int c = cone_of_row[i];
     if (c >= 0 && soc_expanded_[c] < 0)
-      for (int r = cones.soc_start[c]; r < i; ++r) push(n_ + r, 0.0);
+      for (int r = cones.soc_start[c]; r < i; ++r) push(n_ + r, 0.0, EntryKind::Scaling);
     h_diagonal_[i] = static_cast<int>(index_.size());
     bool zero = i < cones.zero;
-    push(n_ + i, zero ? -kRegularisation : 0.0);
+    bool scaled = !zero && (c < 0 || soc_expanded_[c] < 0);
+    push(n_ + i, zero ? -kRegularisation : 0.0, scaled ? EntryKind::Scaling : EntryKind::Plain);
+    if (scaled) applied_rows_.push_back(i);
     regularisation_[n_ + i] = zero ? -kRegularisation : 0.0;
     start_.push_back(static_cast<int>(index_.size()));
   }
@@ -74,7 +77,10 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones)
       start_.push_back(static_cast<int>(index_.size()));
     }
   }
+  scaled_.resize(m_);
+  twice_scaled_.resize(m_);
   rhs_.resize(size_);
+  candidate_.resize(size_);
   solution_.resize(size_);
   residual_.resize(size_);
   correction_.resize(size_);
@@ -119,19 +125,39 @@ void KktSystem::place_soc_values(const NtScaling& w) {
 }
 
 bool KktSystem::factor(const NtScaling& w) {
+  scaling_ = &w;
   place_soc_values(w);
   return factor_->factor(value_);
 }
 
-void KktSystem::multiply_unregularised(const double* y, double* out) const {
+void KktSystem::multiply_unregularised(const double* y, double* out) {
   std::fill(out, out + size_, 0.0);
   for (int j = 0; j < size_; ++j)
     for (int t = start_[j]; t < start_[j + 1]; ++t) {
       int i = index_[t];
-      out[i] += value_[t] * y[j];
-      if (i != j) out[j] += value_[t] * y[i];
+      switch (kind_[t]) {
+        case EntryKind::Plain:
+          out[i] += value_[t] * y[j];
+          if (i != j) out[j] += value_[t] * y[i];
+          break;
+        case EntryKind::Scaling:
+          break;
+      }
     }
   for (int j = 0; j < size_; ++j) out[j] -= regularisation_[j] * y[j];
+  // The nonnegative rows' and short cones' -W'W z as W (W z), whose digits
+  // the explicit block's entries (eta^2 w0^2 large beside its small
+  // eigenvalues) lose. The long cones' expanded blocks stay as they are:
+  // their factors are further from W'W than refinement can correct.
+  scaling_->apply(y + n_, scaled_.data());
+  scaling_->apply(scaled_.data(), twice_scaled_.data());
+  for (int i : applied_rows_) out[n_ + i] -= twice_scaled_[i];
+}
+
+double KktSystem::residual_of(const std::vector<double>& y) {
+  multiply_unregularised(y.data(), residual_.data());
+  for (int i = 0; i < size_; ++i) residual_[i] = rhs_[i] - residual_[i];
+  return inf_norm(residual_);
 }
 
 bool KktSystem::solve(const double* rx, const double* rz, double* dx, double* dz) {
@@ -140,16 +166,20 @@ bool KktSystem::solve(const double* rx, const double* rz, double* dx, double* dz
   std::fill(rhs_.begin() + n_ + m_, rhs_.end(), 0.0);
   solution_ = rhs_;
   factor_->solve(solution_.data());
-  double scale = 1.0 + inf_norm(rhs_), last = INFINITY;
-  for (int pass = 0; pass < kRefinementMost; ++pass) {
-    multiply_unregularised(solution_.data(), residual_.data());
-    for (int i = 0; i < size_; ++i) residual_[i] = rhs_[i] - residual_[i];
-    double error = inf_norm(residual_);
-    if (!(error > 1e-13 * scale) || !(error < 0.5 * last)) break;
-    last = error;
+  double enough = 1e-13 * (1.0 + inf_norm(rhs_));
+  double error = residual_of(solution_);
+  // Refinement keeps a correction only where it lowers the residual, and
+  // ends once one lowers it by less than half.
+  for (int pass = 0; pass < kRefinementMost && error > enough; ++pass) {
     correction_ = residual_;
     factor_->solve(correction_.data());
-    for (int i = 0; i < size_; ++i) solution_[i] += correction_[i];
+    for (int i = 0; i < size_; ++i) candidate_[i] = solution_[i] + correction_[i];
+    double candidate_error = residual_of(candidate_);
+    if (!(candidate_error < error)) break;
+    solution_.swap(candidate_);
+    bool slow = candidate_error > 0.5 * error;
+    error = candidate_error;
+    if (slow) break;
   }
   std::copy(solution_.begin(), solution_.begin() + n_, dx);
   std::copy(solution_.begin() + n_, solution_.begin() + n_ + m_, dz);

@@ -27,7 +27,11 @@ class KktSystem {
   bool solve(const double* rx, const double* rz, double* dx, double* dz);
 
  private:
-  void multiply_unregularised(const double* y, double* out) const;
+  // out = K y, K without the static regularisation and with its W'W blocks
+  // applied as W (W z).
+  void multiply_unregularised(const double* y, double* out);
+  // residual_ = rhs_ - K y, and its largest entry.
+  double residual_of(const std::vector<double>& y);
   void place_soc_values(const NtScaling& w);
 
   int n_, m_, size_;
@@ -35,9 +39,14 @@ class KktSystem {
   // The upper triangle by columns, its values with the regularisation in.
   std::vector<int> start_, index_;
   std::vector<double> value_, regularisation_;
+  // Entries of W'W blocks that products leave to the scaling, and the rest.
+  enum class EntryKind : char { Plain, Scaling };
+  std::vector<EntryKind> kind_;
+  std::vector<int> applied_rows_;  // the rows of A whose W'W products apply the scaling
+  const NtScaling* scaling_ = nullptr;  // of the last factor()
   std::vector<int> h_diagonal_;              // per row of A: where its diagonal entry of -W'W is
   std::vector<int> soc_expanded_;            // per cone: its first extra column, or -1 (a dense block)
-  std::vector<double> rhs_, solution_, residual_, correction_;
+  std::vector<double> rhs_, solution_, candidate_, residual_, correction_, scaled_, twice_scaled_;
   std::unique_ptr<SparseLdl> factor_;
 };
 
