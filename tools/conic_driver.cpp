@@ -276,8 +276,7 @@ std::vector<Case> table() {
     b.cone({{{{1, 1}}, 0}, {{}, -5}});
     cases.push_back({"cones of 1 and 2 rows", b.build(), ConicStatus::Solved, 8});
   }
-  {  // the ball of 10 columns: one cone of 11 rows, a budget row, bounds
-    int n = 10;
+  for (int n : {10, 100}) {  // a ball of n columns: one cone of n + 1 rows, a budget row, bounds
     Builder b(n);
     std::map<int, double> budget;
     for (int j = 0; j < n; ++j) {
@@ -289,7 +288,7 @@ std::vector<Case> table() {
     std::vector<std::pair<std::map<int, double>, double>> parts{{{}, -1.0}};
     for (int j = 0; j < n; ++j) parts.push_back({{{j, 1}}, 0});
     b.cone(parts);
-    cases.push_back({"ball of 10 with budget", b.build(), ConicStatus::Solved, inf});
+    cases.push_back({"ball of " + std::to_string(n) + " with budget", b.build(), ConicStatus::Solved, inf});
   }
   {  // 1,000 rotated cones: min sum a_i + b_i, u_i^2 <= 2 a_i b_i, sum u >= 1000: 1000 sqrt 2
     int k = 1000;
@@ -351,7 +350,8 @@ std::vector<Case> table() {
     }
     int row = static_cast<int>(b.rows.size());
     while (row < size) {
-      int k = std::min<int>(size - row, 1 + rng() % 12);
+      // Mostly short cones, now and then one long enough to be expanded.
+      int k = std::min<int>(size - row, rng() % 8 == 0 ? 17 + rng() % 40 : 1 + rng() % 12);
       std::vector<std::pair<std::map<int, double>, double>> parts;
       std::vector<double> zc(k);
       double tail = 0;

@@ -107,11 +107,16 @@ void KktSystem::place_soc_values(const NtScaling& w) {
     }
     // 2 w w' - J = D + u u' - v v' with D = diag(d0, 1, ..., 1),
     // u = (u0, (2 w0 / u0) w1), v = (0, v1 w1), and D - v v' positive definite.
-    double c2 = wc[0] * wc[0];
-    double u0 = std::sqrt((2.0 * c2 - 1.0) - 0.5 / (2.0 * c2 - 1.0));
-    double d0 = 0.5 / (2.0 * c2 - 1.0);
+    // With e = 2 w0^2 - 1 = 1 + 2 |w1|^2: u0^2 = e - 1 / (2 e), d0 = 1 / (2 e),
+    // and v1^2 = 4 w0^2 / u0^2 - 2 = (2 + 1 / e) / u0^2, written so that
+    // none of them is a difference of large terms.
+    double tail = 0.0;
+    for (int t = 1; t < k; ++t) tail += wc[t] * wc[t];
+    double e = 1.0 + 2.0 * tail;
+    double u0 = std::sqrt(e - 0.5 / e);
+    double d0 = 0.5 / e;
     double u1 = 2.0 * wc[0] / u0;
-    double v1 = std::sqrt(std::max(4.0 * c2 / (u0 * u0) - 2.0, 0.0));
+    double v1 = std::sqrt(2.0 + 1.0 / e) / u0;
     double eta = std::sqrt(eta2);
     for (int t = 0; t < k; ++t) value_[h_diagonal_[r + t]] = -eta2 * (t == 0 ? d0 : 1.0);
     int v_column = soc_expanded_[c], u_column = v_column + 1;
