@@ -129,6 +129,18 @@ void KktSystem::place_soc_values(const NtScaling& w) {
   }
 }
 
+bool KktSystem::expanded_product(const double* z, const double* extra, double* out) const {
+  for (size_t c = 0; c < cones_.soc_size.size(); ++c) {
+    if (soc_expanded_[c] < 0) continue;
+    int r = cones_.soc_start[c], k = cones_.soc_size[c];
+    int v_column = soc_expanded_[c], u_column = v_column + 1;
+    const double *v = &value_[start_[v_column]], *u = &value_[start_[u_column]];
+    double yv = extra[v_column - n_ - m_], yu = extra[u_column - n_ - m_];
+    for (int t = 0; t < k; ++t) out[r + t] = -value_[h_diagonal_[r + t]] * z[r + t] - v[t] * yv - u[t] * yu;
+  }
+  return size_ > n_ + m_;
+}
+
 bool KktSystem::factor(const NtScaling& w) {
   scaling_ = &w;
   place_soc_values(w);
@@ -165,7 +177,7 @@ double KktSystem::residual_of(const std::vector<double>& y) {
   return inf_norm(residual_);
 }
 
-bool KktSystem::solve(const double* rx, const double* rz, double* dx, double* dz) {
+bool KktSystem::solve(const double* rx, const double* rz, double* dx, double* dz, double* extra) {
   std::copy(rx, rx + n_, rhs_.begin());
   std::copy(rz, rz + m_, rhs_.begin() + n_);
   std::fill(rhs_.begin() + n_ + m_, rhs_.end(), 0.0);
@@ -188,6 +200,7 @@ bool KktSystem::solve(const double* rx, const double* rz, double* dx, double* dz
   }
   std::copy(solution_.begin(), solution_.begin() + n_, dx);
   std::copy(solution_.begin() + n_, solution_.begin() + n_ + m_, dz);
+  if (extra) std::copy(solution_.begin() + n_ + m_, solution_.end(), extra);
   for (double v : solution_)
     if (!std::isfinite(v)) return false;
   return true;

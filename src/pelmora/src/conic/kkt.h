@@ -24,7 +24,14 @@ class KktSystem {
   // Factorises the system at the scaling W: false where the factorisation fails.
   bool factor(const NtScaling& w);
   // [dx; dz] = K^-1 [rx; rz] (after factor()); false if the result is not finite.
-  bool solve(const double* rx, const double* rz, double* dx, double* dz);
+  // `extra`, where given, takes the extra rows' part of the solution (extra_rows() of them).
+  bool solve(const double* rx, const double* rz, double* dx, double* dz, double* extra = nullptr);
+  int extra_rows() const { return size_ - n_ - m_; }
+  // out = W'W z on the rows of the cones in expanded form as the solved
+  // system had it, from z and the extra rows' values that came with it
+  // (other rows untouched); false where there are no such cones.
+  bool expanded_product(const double* z, const double* extra, double* out) const;
+  bool expanded(int cone) const { return soc_expanded_[cone] >= 0; }
 
  private:
   // out = K y, K without the static regularisation and with its W'W blocks
