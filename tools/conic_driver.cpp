@@ -202,6 +202,24 @@ std::vector<Case> table() {
     b.at_most({{1, -1}}, 0);
     cases.push_back({"unbounded lp", b.build(), ConicStatus::DualInfeasible, inf});
   }
+  {  // |x| <= 1 and x1 >= 2
+    Builder b(2);
+    b.q = {1, 1};
+    b.at_most({{0, -1}}, -2);
+    b.cone({{{}, -1}, {{{0, 1}}, 0}, {{{1, 1}}, 0}});
+    cases.push_back({"infeasible cone", b.build(), ConicStatus::PrimalInfeasible, inf});
+    // min -t, |x| <= t
+    Builder u(3);
+    u.q = {-1, 0, 0};
+    u.cone({{{{0, 1}}, 0}, {{{1, 1}}, 0}, {{{2, 1}}, 0}});
+    cases.push_back({"unbounded cone", u.build(), ConicStatus::DualInfeasible, inf});
+    // No columns: 0 >= -1 holds, 0 >= 1 does not.
+    Builder f(0), g(0);
+    f.at_most({}, 1);
+    cases.push_back({"no columns", f.build(), ConicStatus::Solved, 0});
+    g.at_most({}, -1);
+    cases.push_back({"no columns, infeasible", g.build(), ConicStatus::PrimalInfeasible, inf});
+  }
   {  // min 1/2 |x|^2 - x1 - x2, x1 + x2 = 1
     Builder b(2);
     b.p[{0, 0}] = 1;
