@@ -400,13 +400,42 @@ std::vector<Case> table() {
 
 }  // namespace
 
+// The stops and the refusals: a stop asked at once, an iteration limit, a
+// time limit already spent, and malformed problems.
+void run_stops(const ConicProblem& p) {
+  auto line = [](const char* name, const ConicResult& r, ConicStatus expected) {
+    std::printf("%-4s %-28s %-16s it %3d\n", r.status == expected ? "ok" : "FAIL", name, name_of(r.status),
+                r.iterations);
+  };
+  ConicSettings s;
+  s.stop = [] { return true; };
+  line("stop at once", solve_conic(p, s), ConicStatus::Interrupted);
+  s = ConicSettings();
+  s.iteration_limit = 2;
+  line("iteration limit 2", solve_conic(p, s), ConicStatus::IterationLimit);
+  s = ConicSettings();
+  s.time_limit = 0.0;
+  line("time limit 0", solve_conic(p, s), ConicStatus::TimeLimit);
+  ConicProblem bad = p;
+  bad.A.index[0] = p.m();
+  line("row index out of range", solve_conic(bad, ConicSettings()), ConicStatus::NumericalError);
+  bad = p;
+  bad.soc.push_back(1);
+  line("cones past A's rows", solve_conic(bad, ConicSettings()), ConicStatus::NumericalError);
+  bad = p;
+  bad.q[0] = NAN;
+  line("q not finite", solve_conic(bad, ConicSettings()), ConicStatus::NumericalError);
+}
+
 // conic_driver [name [repeats]]: the cases whose name holds `name`, with
 // their logs; with `repeats`, each solved that many times more (for a
 // profiler) and the mean time printed.
 int main(int argc, char** argv) {
   std::string only = argc > 1 ? argv[1] : "";
   int repeats = argc > 2 ? std::atoi(argv[2]) : 0;
-  for (const Case& c : table()) {
+  std::vector<Case> cases = table();
+  if (only.empty()) run_stops(cases.front().problem);
+  for (const Case& c : cases) {
     if (!only.empty() && c.name.find(only) == std::string::npos) continue;
     if (repeats > 0) {
       double total = 0;

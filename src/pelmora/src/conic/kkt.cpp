@@ -37,10 +37,11 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones)
   regularisation_.assign(size_, 0.0);
   std::vector<int> sign(size_, -1);
   start_.assign(1, 0);
-  auto push = [&](int row, double value, EntryKind kind = EntryKind::Plain) {
+  std::vector<bool> scaling_entry;
+  auto push = [&](int row, double value, bool scaling = false) {
     index_.push_back(row);
     value_.push_back(value);
-    kind_.push_back(kind);
+    scaling_entry.push_back(scaling);
   };
   for (int j = 0; j < n_; ++j) {
     double diagonal = kRegularisation;
@@ -58,11 +59,11 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones)
     for (int t = p.At.start[i]; t < p.At.start[i + 1]; ++t) push(p.At.index[t], p.At.value[t]);
     int c = cone_of_row[i];
     if (c >= 0 && soc_expanded_[c] < 0)
-      for (int r = cones.soc_start[c]; r < i; ++r) push(n_ + r, 0.0, EntryKind::Scaling);
+      for (int r = cones.soc_start[c]; r < i; ++r) push(n_ + r, 0.0, true);
     h_diagonal_[i] = static_cast<int>(index_.size());
     bool zero = i < cones.zero;
     bool scaled = !zero && (c < 0 || soc_expanded_[c] < 0);
-    push(n_ + i, zero ? -kRegularisation : 0.0, scaled ? EntryKind::Scaling : EntryKind::Plain);
+    push(n_ + i, zero ? -kRegularisation : 0.0, scaled);
     if (scaled) applied_rows_.push_back(i);
     regularisation_[n_ + i] = zero ? -kRegularisation : 0.0;
     start_.push_back(static_cast<int>(index_.size()));
@@ -76,6 +77,12 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones)
       sign[col] = side;
       start_.push_back(static_cast<int>(index_.size()));
     }
+  }
+  plain_start_.assign(1, 0);
+  for (int j = 0; j < size_; ++j) {
+    for (int t = start_[j]; t < start_[j + 1]; ++t)
+      if (!scaling_entry[t]) plain_.push_back(t);
+    plain_start_.push_back(static_cast<int>(plain_.size()));
   }
   scaled_.resize(m_);
   twice_scaled_.resize(m_);
@@ -149,19 +156,17 @@ bool KktSystem::factor(const NtScaling& w) {
 
 void KktSystem::multiply_unregularised(const double* y, double* out) {
   std::fill(out, out + size_, 0.0);
-  for (int j = 0; j < size_; ++j)
-    for (int t = start_[j]; t < start_[j + 1]; ++t) {
-      int i = index_[t];
-      switch (kind_[t]) {
-        case EntryKind::Plain:
-          out[i] += value_[t] * y[j];
-          if (i != j) out[j] += value_[t] * y[i];
-          break;
-        case EntryKind::Scaling:
-          break;
-      }
+  for (int j = 0; j < size_; ++j) {
+    double yj = y[j], sum = 0.0;
+    for (int p = plain_start_[j]; p < plain_start_[j + 1]; ++p) {
+      int t = plain_[p], i = index_[t];
+      double v = value_[t];
+      if (i == j) v -= regularisation_[j];
+      out[i] += v * yj;
+      if (i != j) sum += v * y[i];
     }
-  for (int j = 0; j < size_; ++j) out[j] -= regularisation_[j] * y[j];
+    out[j] += sum;
+  }
   // The nonnegative rows' and short cones' -W'W z as W (W z), whose digits
   // the explicit block's entries (eta^2 w0^2 large beside its small
   // eigenvalues) lose. The long cones' expanded blocks stay as they are:

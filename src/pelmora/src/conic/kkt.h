@@ -46,9 +46,9 @@ class KktSystem {
   // The upper triangle by columns, its values with the regularisation in.
   std::vector<int> start_, index_;
   std::vector<double> value_, regularisation_;
-  // Entries of W'W blocks that products leave to the scaling, and the rest.
-  enum class EntryKind : char { Plain, Scaling };
-  std::vector<EntryKind> kind_;
+  // The entries products take from the matrix (by column, their places in
+  // value_): all but those of W'W blocks, which they leave to the scaling.
+  std::vector<int> plain_start_, plain_;
   std::vector<int> applied_rows_;  // the rows of A whose W'W products apply the scaling
   const NtScaling* scaling_ = nullptr;  // of the last factor()
   std::vector<int> h_diagonal_;              // per row of A: where its diagonal entry of -W'W is
