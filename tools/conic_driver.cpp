@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -201,6 +202,24 @@ std::vector<Case> table() {
     b.at_most({{1, -1}}, 0);
     cases.push_back({"unbounded lp", b.build(), ConicStatus::DualInfeasible, inf});
   }
+  {  // |x| <= 1 and x1 >= 2
+    Builder b(2);
+    b.q = {1, 1};
+    b.at_most({{0, -1}}, -2);
+    b.cone({{{}, -1}, {{{0, 1}}, 0}, {{{1, 1}}, 0}});
+    cases.push_back({"infeasible cone", b.build(), ConicStatus::PrimalInfeasible, inf});
+    // min -t, |x| <= t
+    Builder u(3);
+    u.q = {-1, 0, 0};
+    u.cone({{{{0, 1}}, 0}, {{{1, 1}}, 0}, {{{2, 1}}, 0}});
+    cases.push_back({"unbounded cone", u.build(), ConicStatus::DualInfeasible, inf});
+    // No columns: 0 >= -1 holds, 0 >= 1 does not.
+    Builder f(0), g(0);
+    f.at_most({}, 1);
+    cases.push_back({"no columns", f.build(), ConicStatus::Solved, 0});
+    g.at_most({}, -1);
+    cases.push_back({"no columns, infeasible", g.build(), ConicStatus::PrimalInfeasible, inf});
+  }
   {  // min 1/2 |x|^2 - x1 - x2, x1 + x2 = 1
     Builder b(2);
     b.p[{0, 0}] = 1;
@@ -275,8 +294,7 @@ std::vector<Case> table() {
     b.cone({{{{1, 1}}, 0}, {{}, -5}});
     cases.push_back({"cones of 1 and 2 rows", b.build(), ConicStatus::Solved, 8});
   }
-  {  // the ball of 10 columns: one cone of 11 rows, a budget row, bounds
-    int n = 10;
+  for (int n : {10, 100}) {  // a ball of n columns: one cone of n + 1 rows, a budget row, bounds
     Builder b(n);
     std::map<int, double> budget;
     for (int j = 0; j < n; ++j) {
@@ -288,7 +306,7 @@ std::vector<Case> table() {
     std::vector<std::pair<std::map<int, double>, double>> parts{{{}, -1.0}};
     for (int j = 0; j < n; ++j) parts.push_back({{{j, 1}}, 0});
     b.cone(parts);
-    cases.push_back({"ball of 10 with budget", b.build(), ConicStatus::Solved, inf});
+    cases.push_back({"ball of " + std::to_string(n) + " with budget", b.build(), ConicStatus::Solved, inf});
   }
   {  // 1,000 rotated cones: min sum a_i + b_i, u_i^2 <= 2 a_i b_i, sum u >= 1000: 1000 sqrt 2
     int k = 1000;
@@ -350,7 +368,8 @@ std::vector<Case> table() {
     }
     int row = static_cast<int>(b.rows.size());
     while (row < size) {
-      int k = std::min<int>(size - row, 1 + rng() % 12);
+      // Mostly short cones, now and then one long enough to be expanded.
+      int k = std::min<int>(size - row, rng() % 8 == 0 ? 17 + rng() % 40 : 1 + rng() % 12);
       std::vector<std::pair<std::map<int, double>, double>> parts;
       std::vector<double> zc(k);
       double tail = 0;
@@ -381,8 +400,49 @@ std::vector<Case> table() {
 
 }  // namespace
 
+// The stops and the refusals: a stop asked at once, an iteration limit, a
+// time limit already spent, and malformed problems.
+void run_stops(const ConicProblem& p) {
+  auto line = [](const char* name, const ConicResult& r, ConicStatus expected) {
+    std::printf("%-4s %-28s %-16s it %3d\n", r.status == expected ? "ok" : "FAIL", name, name_of(r.status),
+                r.iterations);
+  };
+  ConicSettings s;
+  s.stop = [] { return true; };
+  line("stop at once", solve_conic(p, s), ConicStatus::Interrupted);
+  s = ConicSettings();
+  s.iteration_limit = 2;
+  line("iteration limit 2", solve_conic(p, s), ConicStatus::IterationLimit);
+  s = ConicSettings();
+  s.time_limit = 0.0;
+  line("time limit 0", solve_conic(p, s), ConicStatus::TimeLimit);
+  ConicProblem bad = p;
+  bad.A.index[0] = p.m();
+  line("row index out of range", solve_conic(bad, ConicSettings()), ConicStatus::NumericalError);
+  bad = p;
+  bad.soc.push_back(1);
+  line("cones past A's rows", solve_conic(bad, ConicSettings()), ConicStatus::NumericalError);
+  bad = p;
+  bad.q[0] = NAN;
+  line("q not finite", solve_conic(bad, ConicSettings()), ConicStatus::NumericalError);
+}
+
+// conic_driver [name [repeats]]: the cases whose name holds `name`, with
+// their logs; with `repeats`, each solved that many times more (for a
+// profiler) and the mean time printed.
 int main(int argc, char** argv) {
   std::string only = argc > 1 ? argv[1] : "";
-  for (const Case& c : table())
-    if (only.empty() || c.name.find(only) != std::string::npos) run(c, !only.empty());
+  int repeats = argc > 2 ? std::atoi(argv[2]) : 0;
+  std::vector<Case> cases = table();
+  if (only.empty()) run_stops(cases.front().problem);
+  for (const Case& c : cases) {
+    if (!only.empty() && c.name.find(only) == std::string::npos) continue;
+    if (repeats > 0) {
+      double total = 0;
+      for (int i = 0; i < repeats; ++i) total += solve_conic(c.problem, ConicSettings()).seconds;
+      std::printf("%-28s mean %.4f ms over %d solves\n", c.name.c_str(), total / repeats * 1e3, repeats);
+    } else {
+      run(c, !only.empty());
+    }
+  }
 }

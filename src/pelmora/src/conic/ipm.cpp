@@ -77,6 +77,8 @@ class Solver {
     for (auto* v : {&s_, &z_, &rp_, &ax_, &z1_, &dz_, &ds_, &dz_aff_, &ds_aff_, &rz_, &rc_, &u_, &work_m_,
                     &work_m2_})
       v->assign(m_, 0.0);
+    extra1_.assign(kkt_.extra_rows(), 0.0);
+    extra_.assign(kkt_.extra_rows(), 0.0);
     minus_q_ = h_.q;
     for (double& v : minus_q_) v = -v;
     q_norm_ = inf_norm(p.q);
@@ -118,6 +120,8 @@ class Solver {
   double primal_residual_ = 0.0, dual_residual_ = 0.0, gap_ = 0.0, pobj_ = 0.0, dobj_ = 0.0;
   // [x1; z1] = K^-1 [-q; b] and the tau equation's coefficient.
   std::vector<double> x1_, z1_, minus_q_;
+  // The extra rows' values of the expanded cones, with x1, z1 and with the direction.
+  std::vector<double> extra1_, extra_;
   double tau_coefficient_ = 0.0;
   std::vector<double> dx_, dz_, ds_, dx_aff_, dz_aff_, ds_aff_;
   std::vector<double> rx_, rz_, rc_, u_, work_n_, work_m_, work_m2_;
@@ -223,7 +227,7 @@ bool Solver::direction(Direction& d) {
   cone_divide(cones_, lambda.data(), rc_.data(), u_.data());
   w_.apply(u_.data(), work_m_.data());
   for (int i = 0; i < m_; ++i) work_m_[i] = rz_[i] - work_m_[i];
-  if (!kkt_.solve(rx_.data(), work_m_.data(), dx_.data(), dz_.data())) return false;
+  if (!kkt_.solve(rx_.data(), work_m_.data(), dx_.data(), dz_.data(), extra_.data())) return false;
   // dtau from the gap's row, with dx = dx2 + dtau x1, dz = dz2 + dtau z1.
   double numerator = rt_ - rk_ / tau_;
   for (int j = 0; j < n_; ++j) numerator -= (h_.q[j] + 2.0 * px_[j] / tau_) * dx_[j];
@@ -232,10 +236,23 @@ bool Solver::direction(Direction& d) {
   if (!std::isfinite(d.tau)) return false;
   for (int j = 0; j < n_; ++j) dx_[j] += d.tau * x1_[j];
   for (int i = 0; i < m_; ++i) dz_[i] += d.tau * z1_[i];
+  for (size_t i = 0; i < extra_.size(); ++i) extra_[i] += d.tau * extra1_[i];
   // ds = W (lambda \ rc - W dz)
   w_.apply(dz_.data(), work_m_.data());
   for (int i = 0; i < m_; ++i) work_m2_[i] = u_[i] - work_m_[i];
   w_.apply(work_m2_.data(), ds_.data());
+  // A cone whose W'W the system holds in expanded form takes
+  // ds = W (lambda \ rc) - W'W dz with that form's W'W: the primal rows
+  // then hold to the solve's accuracy, where W (W dz) would add the
+  // difference of the two forms times dz.
+  if (kkt_.expanded_product(dz_.data(), extra_.data(), work_m_.data())) {
+    w_.apply(u_.data(), work_m2_.data());
+    for (size_t c = 0; c < cones_.soc_size.size(); ++c) {
+      if (!kkt_.expanded(static_cast<int>(c))) continue;
+      for (int i = cones_.soc_start[c]; i < cones_.soc_start[c] + cones_.soc_size[c]; ++i)
+        ds_[i] = work_m2_[i] - work_m_[i];
+    }
+  }
   d.kappa = (rk_ - kappa_ * d.tau) / tau_;
   return true;
 }
@@ -293,7 +310,7 @@ ConicResult Solver::run() {
       break;
     }
     if (!w_.update(s_.data(), z_.data()) || !kkt_.factor(w_)) break;
-    if (!kkt_.solve(minus_q_.data(), h_.b.data(), x1_.data(), z1_.data())) break;
+    if (!kkt_.solve(minus_q_.data(), h_.b.data(), x1_.data(), z1_.data(), extra1_.data())) break;
     // The gap row's coefficient of dtau once dx, dz are written in it,
     // (q + 2 P x / tau)'x1 + b'z1 - x'Px / tau^2 - kappa / tau, is by
     // K's rows -(x1 - x/tau)'P(x1 - x/tau) - |W z1|^2 - kappa / tau: the

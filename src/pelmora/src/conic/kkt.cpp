@@ -37,9 +37,11 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones)
   regularisation_.assign(size_, 0.0);
   std::vector<int> sign(size_, -1);
   start_.assign(1, 0);
-  auto push = [&](int row, double value) {
+  std::vector<bool> scaling_entry;
+  auto push = [&](int row, double value, bool scaling = false) {
     index_.push_back(row);
     value_.push_back(value);
+    scaling_entry.push_back(scaling);
   };
   for (int j = 0; j < n_; ++j) {
     double diagonal = kRegularisation;
@@ -57,10 +59,12 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones)
     for (int t = p.At.start[i]; t < p.At.start[i + 1]; ++t) push(p.At.index[t], p.At.value[t]);
     int c = cone_of_row[i];
     if (c >= 0 && soc_expanded_[c] < 0)
-      for (int r = cones.soc_start[c]; r < i; ++r) push(n_ + r, 0.0);
+      for (int r = cones.soc_start[c]; r < i; ++r) push(n_ + r, 0.0, true);
     h_diagonal_[i] = static_cast<int>(index_.size());
     bool zero = i < cones.zero;
-    push(n_ + i, zero ? -kRegularisation : 0.0);
+    bool scaled = !zero && (c < 0 || soc_expanded_[c] < 0);
+    push(n_ + i, zero ? -kRegularisation : 0.0, scaled);
+    if (scaled) applied_rows_.push_back(i);
     regularisation_[n_ + i] = zero ? -kRegularisation : 0.0;
     start_.push_back(static_cast<int>(index_.size()));
   }
@@ -74,7 +78,16 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones)
       start_.push_back(static_cast<int>(index_.size()));
     }
   }
+  plain_start_.assign(1, 0);
+  for (int j = 0; j < size_; ++j) {
+    for (int t = start_[j]; t < start_[j + 1]; ++t)
+      if (!scaling_entry[t]) plain_.push_back(t);
+    plain_start_.push_back(static_cast<int>(plain_.size()));
+  }
+  scaled_.resize(m_);
+  twice_scaled_.resize(m_);
   rhs_.resize(size_);
+  candidate_.resize(size_);
   solution_.resize(size_);
   residual_.resize(size_);
   correction_.resize(size_);
@@ -101,11 +114,16 @@ void KktSystem::place_soc_values(const NtScaling& w) {
     }
     // 2 w w' - J = D + u u' - v v' with D = diag(d0, 1, ..., 1),
     // u = (u0, (2 w0 / u0) w1), v = (0, v1 w1), and D - v v' positive definite.
-    double c2 = wc[0] * wc[0];
-    double u0 = std::sqrt((2.0 * c2 - 1.0) - 0.5 / (2.0 * c2 - 1.0));
-    double d0 = 0.5 / (2.0 * c2 - 1.0);
+    // With e = 2 w0^2 - 1 = 1 + 2 |w1|^2: u0^2 = e - 1 / (2 e), d0 = 1 / (2 e),
+    // and v1^2 = 4 w0^2 / u0^2 - 2 = (2 + 1 / e) / u0^2, written so that
+    // none of them is a difference of large terms.
+    double tail = 0.0;
+    for (int t = 1; t < k; ++t) tail += wc[t] * wc[t];
+    double e = 1.0 + 2.0 * tail;
+    double u0 = std::sqrt(e - 0.5 / e);
+    double d0 = 0.5 / e;
     double u1 = 2.0 * wc[0] / u0;
-    double v1 = std::sqrt(std::max(4.0 * c2 / (u0 * u0) - 2.0, 0.0));
+    double v1 = std::sqrt(2.0 + 1.0 / e) / u0;
     double eta = std::sqrt(eta2);
     for (int t = 0; t < k; ++t) value_[h_diagonal_[r + t]] = -eta2 * (t == 0 ? d0 : 1.0);
     int v_column = soc_expanded_[c], u_column = v_column + 1;
@@ -118,41 +136,76 @@ void KktSystem::place_soc_values(const NtScaling& w) {
   }
 }
 
+bool KktSystem::expanded_product(const double* z, const double* extra, double* out) const {
+  for (size_t c = 0; c < cones_.soc_size.size(); ++c) {
+    if (soc_expanded_[c] < 0) continue;
+    int r = cones_.soc_start[c], k = cones_.soc_size[c];
+    int v_column = soc_expanded_[c], u_column = v_column + 1;
+    const double *v = &value_[start_[v_column]], *u = &value_[start_[u_column]];
+    double yv = extra[v_column - n_ - m_], yu = extra[u_column - n_ - m_];
+    for (int t = 0; t < k; ++t) out[r + t] = -value_[h_diagonal_[r + t]] * z[r + t] - v[t] * yv - u[t] * yu;
+  }
+  return size_ > n_ + m_;
+}
+
 bool KktSystem::factor(const NtScaling& w) {
+  scaling_ = &w;
   place_soc_values(w);
   return factor_->factor(value_);
 }
 
-void KktSystem::multiply_unregularised(const double* y, double* out) const {
+void KktSystem::multiply_unregularised(const double* y, double* out) {
   std::fill(out, out + size_, 0.0);
-  for (int j = 0; j < size_; ++j)
-    for (int t = start_[j]; t < start_[j + 1]; ++t) {
-      int i = index_[t];
-      out[i] += value_[t] * y[j];
-      if (i != j) out[j] += value_[t] * y[i];
+  for (int j = 0; j < size_; ++j) {
+    double yj = y[j], sum = 0.0;
+    for (int p = plain_start_[j]; p < plain_start_[j + 1]; ++p) {
+      int t = plain_[p], i = index_[t];
+      double v = value_[t];
+      if (i == j) v -= regularisation_[j];
+      out[i] += v * yj;
+      if (i != j) sum += v * y[i];
     }
-  for (int j = 0; j < size_; ++j) out[j] -= regularisation_[j] * y[j];
+    out[j] += sum;
+  }
+  // The nonnegative rows' and short cones' -W'W z as W (W z), whose digits
+  // the explicit block's entries (eta^2 w0^2 large beside its small
+  // eigenvalues) lose. The long cones' expanded blocks stay as they are:
+  // their factors are further from W'W than refinement can correct.
+  scaling_->apply(y + n_, scaled_.data());
+  scaling_->apply(scaled_.data(), twice_scaled_.data());
+  for (int i : applied_rows_) out[n_ + i] -= twice_scaled_[i];
 }
 
-bool KktSystem::solve(const double* rx, const double* rz, double* dx, double* dz) {
+double KktSystem::residual_of(const std::vector<double>& y) {
+  multiply_unregularised(y.data(), residual_.data());
+  for (int i = 0; i < size_; ++i) residual_[i] = rhs_[i] - residual_[i];
+  return inf_norm(residual_);
+}
+
+bool KktSystem::solve(const double* rx, const double* rz, double* dx, double* dz, double* extra) {
   std::copy(rx, rx + n_, rhs_.begin());
   std::copy(rz, rz + m_, rhs_.begin() + n_);
   std::fill(rhs_.begin() + n_ + m_, rhs_.end(), 0.0);
   solution_ = rhs_;
   factor_->solve(solution_.data());
-  double scale = 1.0 + inf_norm(rhs_), last = INFINITY;
-  for (int pass = 0; pass < kRefinementMost; ++pass) {
-    multiply_unregularised(solution_.data(), residual_.data());
-    for (int i = 0; i < size_; ++i) residual_[i] = rhs_[i] - residual_[i];
-    double error = inf_norm(residual_);
-    if (!(error > 1e-13 * scale) || !(error < 0.5 * last)) break;
-    last = error;
+  double enough = 1e-13 * (1.0 + inf_norm(rhs_));
+  double error = residual_of(solution_);
+  // Refinement keeps a correction only where it lowers the residual, and
+  // ends once one lowers it by less than half.
+  for (int pass = 0; pass < kRefinementMost && error > enough; ++pass) {
     correction_ = residual_;
     factor_->solve(correction_.data());
-    for (int i = 0; i < size_; ++i) solution_[i] += correction_[i];
+    for (int i = 0; i < size_; ++i) candidate_[i] = solution_[i] + correction_[i];
+    double candidate_error = residual_of(candidate_);
+    if (!(candidate_error < error)) break;
+    solution_.swap(candidate_);
+    bool slow = candidate_error > 0.5 * error;
+    error = candidate_error;
+    if (slow) break;
   }
   std::copy(solution_.begin(), solution_.begin() + n_, dx);
   std::copy(solution_.begin() + n_, solution_.begin() + n_ + m_, dz);
+  if (extra) std::copy(solution_.begin() + n_ + m_, solution_.end(), extra);
   for (double v : solution_)
     if (!std::isfinite(v)) return false;
   return true;

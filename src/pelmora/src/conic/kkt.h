@@ -24,10 +24,21 @@ class KktSystem {
   // Factorises the system at the scaling W: false where the factorisation fails.
   bool factor(const NtScaling& w);
   // [dx; dz] = K^-1 [rx; rz] (after factor()); false if the result is not finite.
-  bool solve(const double* rx, const double* rz, double* dx, double* dz);
+  // `extra`, where given, takes the extra rows' part of the solution (extra_rows() of them).
+  bool solve(const double* rx, const double* rz, double* dx, double* dz, double* extra = nullptr);
+  int extra_rows() const { return size_ - n_ - m_; }
+  // out = W'W z on the rows of the cones in expanded form as the solved
+  // system had it, from z and the extra rows' values that came with it
+  // (other rows untouched); false where there are no such cones.
+  bool expanded_product(const double* z, const double* extra, double* out) const;
+  bool expanded(int cone) const { return soc_expanded_[cone] >= 0; }
 
  private:
-  void multiply_unregularised(const double* y, double* out) const;
+  // out = K y, K without the static regularisation and with its W'W blocks
+  // applied as W (W z).
+  void multiply_unregularised(const double* y, double* out);
+  // residual_ = rhs_ - K y, and its largest entry.
+  double residual_of(const std::vector<double>& y);
   void place_soc_values(const NtScaling& w);
 
   int n_, m_, size_;
@@ -35,9 +46,14 @@ class KktSystem {
   // The upper triangle by columns, its values with the regularisation in.
   std::vector<int> start_, index_;
   std::vector<double> value_, regularisation_;
+  // The entries products take from the matrix (by column, their places in
+  // value_): all but those of W'W blocks, which they leave to the scaling.
+  std::vector<int> plain_start_, plain_;
+  std::vector<int> applied_rows_;  // the rows of A whose W'W products apply the scaling
+  const NtScaling* scaling_ = nullptr;  // of the last factor()
   std::vector<int> h_diagonal_;              // per row of A: where its diagonal entry of -W'W is
   std::vector<int> soc_expanded_;            // per cone: its first extra column, or -1 (a dense block)
-  std::vector<double> rhs_, solution_, residual_, correction_;
+  std::vector<double> rhs_, solution_, candidate_, residual_, correction_, scaled_, twice_scaled_;
   std::unique_ptr<SparseLdl> factor_;
 };
 
