@@ -117,14 +117,14 @@ def test_a_qp_the_qp_solver_fails_on_is_solved_again(make, model, optimum, failu
 
 def test_a_limit_that_stops_the_other_way_ends_the_solve_there(make):
     # HiGHS's QP solver calls a point optimal after 2 iterations (with and
-    # without presolve); PIQP after it is stopped at the limit, the solve
-    # then ending at most a few iterations beyond it.
+    # without presolve); PIQP after it (which solves the QP in 8) is stopped
+    # at the limit, the solve then ending at most a few iterations beyond it.
     m = make(WRONG_OPTIMUM)
-    m.Params.IterationLimit = 20
+    m.Params.IterationLimit = 10
     lines = solved_with_log(m)
     assert m.Status == PMR.ITERATION_LIMIT and MISSES in lines and SECOND_SOLVER_LINE in lines
     assert not solved_another_way(lines)
-    assert 20 <= m.IterCount <= 24
+    assert 10 <= m.IterCount <= 14
 
 
 def random_qp(rng):

@@ -9,7 +9,7 @@ checked against the optimality conditions with the reported Pi and RC
 import numpy as np
 import pytest
 
-from qp_conditions import INF, assert_optimal, conditions, equality_least_squares, objective, qp, scaled, solved
+from qp_conditions import INF, assert_optimal, build, conditions, equality_least_squares, objective, qp, scaled, solved
 from rivovivir import PMR
 from solve_helpers import make, solved_with_log  # noqa: F401
 
@@ -228,3 +228,35 @@ def test_a_quadratic_level_after_a_linear_one(make):
     assert m.Status == PMR.OPTIMAL
     assert m.ObjVal == pytest.approx(6e-14 / 11, rel=1e-12)
     assert x.X == pytest.approx(np.array([6, 3, 2, 0]) / 11, abs=1e-7)
+
+
+def box_qp(rng, curvature, row_size, n=200, rows=5):
+    """min sum d_j x_j^2 - d_j x_j over 0 <= x <= 0.1 and a few dense rows
+    x <= side, d near `curvature` (within a factor of 30) and the rows'
+    entries near `row_size` (within a factor of 100), the sides binding."""
+    d = curvature * np.exp(rng.uniform(-1.7, 1.7, n))
+    a = row_size * np.exp(rng.uniform(-2.3, 2.3, (rows, n)))
+    return qp(np.diag(2 * d), -d, a, "<" * rows, 0.02 * a.sum(axis=1), ub=np.full(n, 0.1))
+
+
+# PIQP leaves the costs as they are and equilibrates each column by its
+# largest entry, Q's and the rows' alike: where the objective was scaled
+# down to bring Q's entries near 1 and the rows' entries are far larger, it
+# gets the objective scaled to the rows' size, its answer's duals scaled
+# back (proved as they come, with no second run on the QP in its own units);
+# not where Q's entries lie below 1, nor where the rows' lie near Q's once
+# the objective is scaled.
+@pytest.mark.parametrize("curvature, row_size, further", [
+    pytest.param(300.0, 1e5, True, id="rows-far-above-q"),
+    pytest.param(1e-3, 1e3, False, id="q-below-1"),
+    pytest.param(300.0, 1.0, False, id="rows-near-scaled-q"),
+])
+def test_piqp_gets_q_near_the_rows_where_the_objective_was_scaled_down(make, curvature, row_size, further):
+    model = box_qp(np.random.default_rng(7), curvature, row_size)
+    m = make()
+    build(m, model)
+    lines = solved_with_log(m)
+    assert_optimal(m, model)
+    assert any(line.startswith("PIQP gets the QP with its objective times 2^") for line in lines) == further, lines
+    assert any(line.startswith("PIQP solved the QP in ") for line in lines), lines
+    assert not any("in its own units" in line for line in lines), lines

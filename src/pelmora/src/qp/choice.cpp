@@ -273,6 +273,15 @@ void in_form_units(const ScaledQp& qp, QpAnswer& a) {
   for (double& y : a.row_dual) y *= objective;
 }
 
+// An answer of PIQP's on qp.piqp_form() in form()'s units: its duals over
+// the objective's further factor.
+void from_piqp_form(const ScaledQp& qp, QpAnswer& a) {
+  double factor = qp.piqp_objective_factor();
+  if (factor == 1.0) return;
+  for (double& d : a.col_dual) d /= factor;
+  for (double& y : a.row_dual) y /= factor;
+}
+
 }  // namespace
 
 bool is_piqp(QpSolver solver) { return solver == QpSolver::PiqpSparse || solver == QpSolver::PiqpDense; }
@@ -442,7 +451,10 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
     s.message(cat("Solving the QP with ", solver_name(solver), own ? " on the QP in its own units" : "", "\n"));
     auto begin = std::chrono::steady_clock::now();
     double tolerance = own ? kTolerance : std::max(kFinestTolerance, kTolerance / qp.largest_column_scale());
-    const LinearForm& given = own ? qp.own_form() : f;
+    const LinearForm& given = own ? qp.own_form() : piqp ? qp.piqp_form() : f;
+    if (piqp && !own && qp.piqp_objective_factor() != 1.0)
+      s.message(cat("PIQP gets the QP with its objective times 2^", std::log2(qp.piqp_objective_factor()),
+                    " further\n"));
     const Kernels& run = kernels();
     QpAnswer answer;
     switch (solver) {
@@ -527,6 +539,7 @@ std::optional<int> solve_apart(Session& s, ScaledQp& qp, QpSolver solver, const 
         break;
     }
     if (own) in_form_units(qp, answer);
+    else if (piqp) from_piqp_form(qp, answer);
     if (!qp.proved_by_duals(s, answer.x, answer.row_dual)) {
       s.message(cat(who, "'s answer is not proved optimal\n"));
       continue;

@@ -18,6 +18,11 @@ constexpr double kLargestCost = 0x1p63;  // 9.2e18
 // Bounds beyond 1e20 in size are infinite to HiGHS.
 constexpr double kLargestBound = 0x1p63;
 
+// piqp_objective_factor's least power of 2 other than 0: a factor of 2
+// moved PIQP's iterations by one either way (CVXQP1_S to CVXQP3_L,
+// QPCBOEI1, QRECIPE), one of 2^8 and more cut them (BOYD1, DUALC1 to DUALC8).
+constexpr double kLeastPiqpPower = 4;
+
 double power_within(double wanted, double low, double high) {
   if (low > high) return 0.0;  // no power keeps all: the scale stays 1
   return std::min(std::max(wanted, low), high);
@@ -109,6 +114,32 @@ QpScaling choose_qp_scaling(const LinearForm& f) {
   if (cost > 0.0) high = std::min(high, std::floor(std::log2(kLargestCost / cost)));
   k.objective = std::exp2(low > high ? high : power_within(wanted, low, high));
   return k;
+}
+
+double piqp_objective_factor(const LinearForm& scaled, const QpScaling& k) {
+  if (k.objective >= 1.0) return 1.0;
+  Log2Sum q, rows;
+  double largest = 0.0, cost = 0.0;
+  for (double v : scaled.hessian_value) {
+    double size = std::fabs(v);
+    if (size == 0.0 || !std::isfinite(size)) continue;
+    q.add(size);
+    largest = std::max(largest, size);
+  }
+  for (double v : scaled.value) {
+    double size = std::fabs(v);
+    if (size != 0.0 && std::isfinite(size)) rows.add(size);
+  }
+  if (q.count() == 0 || rows.count() == 0) return 1.0;
+  for (double c : scaled.cost)
+    if (std::isfinite(c)) cost = std::max(cost, std::fabs(c));
+  double wanted = std::round(rows.sum() / static_cast<double>(rows.count()) -
+                             q.sum() / static_cast<double>(q.count()));
+  // As choose_qp_scaling keeps them: every entry of Q within range, the costs finite.
+  double high = std::floor(std::log2(kLargestKept / largest));
+  if (cost > 0.0) high = std::min(high, std::floor(std::log2(kLargestCost / cost)));
+  double power = std::min(wanted, high);
+  return power >= kLeastPiqpPower ? std::exp2(power) : 1.0;
 }
 
 void scale_columns(LinearForm& f, const std::vector<double>& scale) {

@@ -38,6 +38,21 @@ struct QpScaling {
 // (else it keeps the largest).
 QpScaling choose_qp_scaling(const LinearForm& f);
 
+// The further factor (a power of 2, at least 1) by which PIQP gets the
+// objective of `scaled`, the QP scaled as `k` says. PIQP equilibrates each
+// column by its largest entry, in Q and in the rows alike, and leaves the
+// costs as they are: where k scaled the objective down to bring Q's entries
+// near 1 while the rows' entries are far larger, Q's curvature is lost
+// beside the rows after that, and PIQP takes more iterations than on the QP
+// in its own units (BOYD1: Q's entries near 359, the rows' near 9e4; 42
+// iterations against 30, 24 with Q's entries brought to the rows' size).
+// The factor brings the geometric mean of Q's entries to the rows' there,
+// where that takes a factor of 2^4 at least. Where Q's entries lie below 1
+// in the QP's units, k scaled the objective up, and bringing them to the
+// rows' size slowed PIQP instead (STADAT1: Q's entries 1e-3, the rows' 1e3;
+// 203 iterations against 58): the factor stays 1 there.
+double piqp_objective_factor(const LinearForm& scaled, const QpScaling& k);
+
 // `f` in the columns x_j / scale[j]: costs and Hessian entries times the
 // scales, bounds over them, the matrix's entries times them.
 void scale_columns(LinearForm& f, const std::vector<double>& scale);

@@ -76,6 +76,18 @@ ScaledQp::ScaledQp(Session& s, const CompiledModel& c) : whole_(held_form(s.high
                   " (HiGHS's log shows its values so scaled)\n"));
 }
 
+const LinearForm& ScaledQp::piqp_form() {
+  if (!piqp_chosen_) {
+    piqp_chosen_ = true;
+    piqp_factor_ = solve::piqp_objective_factor(scaled_, scaling_);
+    if (piqp_factor_ != 1.0) {
+      piqp_ = std::make_unique<LinearForm>(scaled_);
+      scale_objective(*piqp_, piqp_factor_);
+    }
+  }
+  return piqp_ ? *piqp_ : scaled_;
+}
+
 void ScaledQp::give_to_highs(Session& s) {
   if (given_) return;
   given_ = true;

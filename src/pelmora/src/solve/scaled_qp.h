@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "solve/level.h"
@@ -34,6 +35,11 @@ class ScaledQp {
   // The factor from the QP's gradient to form()'s in column j (a column
   // beyond the QP's, one of a run's own form, in the objective's alone).
   double gradient_scale(int j) const { return scaling_.objective * column_scale(j); }
+  // The QP as PIQP gets it: form() with its objective times
+  // piqp_objective_factor() further (solve/qp_scaling.h); a copy of form()
+  // made at the first call where that factor is not 1.
+  const LinearForm& piqp_form();
+  double piqp_objective_factor() const { return piqp_factor_; }
   // The QP in its own units, before scaling: PIQP equilibrates the QP it
   // gets, and on ours (BOYD2) stalled short of its tolerance.
   const LinearForm& own_form() const { return whole_; }
@@ -82,6 +88,9 @@ class ScaledQp {
 
   LinearForm whole_, scaled_;
   QpScaling scaling_;
+  std::unique_ptr<LinearForm> piqp_;  // piqp_form() where not form()
+  double piqp_factor_ = 1.0;
+  bool piqp_chosen_ = false;  // whether piqp_factor_ is set
   std::vector<double> proved_;  // the last point proved optimal, in the QP's own units
   bool given_ = false;          // whether HiGHS holds form()
 };
