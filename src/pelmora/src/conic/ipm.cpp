@@ -165,23 +165,24 @@ void Solver::residuals() {
   rg_ = qx_ + bz_ + xpx_ / tau_ + kappa_;
   mu_ = (dot(s_, z_) + tau_ * kappa_) / (cones_.degree() + 1);
 
-  // The same measures on the caller's problem: x = D xh / tau,
-  // s = E^-1 sh / tau, z = E zh / (c tau).
-  double c = h_.c, t = tau_;
-  primal_residual_ = scaled_inf_norm(rp_, h_.E) / t /
-                     (1.0 + std::max({b_norm_, scaled_inf_norm(ax_, h_.E) / t, scaled_inf_norm(s_, h_.E) / t}));
+  // The same measures on the caller's problem: x = rho D xh / tau,
+  // s = rho E^-1 sh / tau, z = E zh / (c tau).
+  double c = h_.c, t = tau_, primal = h_.rho / t;
+  primal_residual_ = primal * scaled_inf_norm(rp_, h_.E) /
+                     (1.0 + std::max({b_norm_, primal * scaled_inf_norm(ax_, h_.E), primal * scaled_inf_norm(s_, h_.E)}));
   dual_residual_ = scaled_inf_norm(rd_, h_.D) / (c * t) /
                    (1.0 + std::max({q_norm_, scaled_inf_norm(px_, h_.D) / (c * t),
                                     scaled_inf_norm(atz_, h_.D) / (c * t)}));
-  double quadratic = xpx_ / (t * t * c), linear = qx_ / (t * c), dual_linear = bz_ / (t * c);
+  double quadratic = h_.rho * xpx_ / (t * t * c), linear = h_.rho * qx_ / (t * c),
+         dual_linear = h_.rho * bz_ / (t * c);
   pobj_ = 0.5 * quadratic + linear;
   dobj_ = -0.5 * quadratic - dual_linear;
   gap_ = std::abs(quadratic + linear + dual_linear);
 }
 
 bool Solver::converged(ConicResult& result) {
-  double size = std::max({std::abs(pobj_), std::abs(dobj_), std::abs(qx_ / (tau_ * h_.c)),
-                          std::abs(bz_ / (tau_ * h_.c))});
+  double size = std::max({std::abs(pobj_), std::abs(dobj_), std::abs(h_.rho * qx_ / (tau_ * h_.c)),
+                          std::abs(h_.rho * bz_ / (tau_ * h_.c))});
   if (primal_residual_ <= settings_.feasibility_tol && dual_residual_ <= settings_.feasibility_tol &&
       gap_ <= settings_.gap_abs_tol + settings_.gap_rel_tol * size) {
     result.status = ConicStatus::Solved;
@@ -194,24 +195,25 @@ bool Solver::converged(ConicResult& result) {
 bool Solver::certificate(ConicResult& result) {
   if (!(tau_ < kappa_)) return false;
   double tol = settings_.infeasibility_tol;
-  if (bz_ < 0.0 && scaled_inf_norm(atz_, h_.D) <= tol * -bz_) {
+  double bz = h_.rho * bz_;  // b'z of z = E zh
+  if (bz < 0.0 && scaled_inf_norm(atz_, h_.D) <= tol * -bz) {
     // z = E zh / (-b'E zh): b'z = -1, A'z = 0, z in the cones' duals.
     result.status = ConicStatus::PrimalInfeasible;
     result.x.assign(n_, NAN);
     result.s.assign(m_, NAN);
     result.z.resize(m_);
-    for (int i = 0; i < m_; ++i) result.z[i] = h_.E[i] * z_[i] / -bz_;
+    for (int i = 0; i < m_; ++i) result.z[i] = h_.E[i] * z_[i] / -bz;
     return true;
   }
   if (qx_ < 0.0) {
-    double size = -qx_ / h_.c;  // -q'x of x = D xh
+    double size = -h_.rho * qx_ / h_.c;  // -q'x of x = rho D xh
     for (int i = 0; i < m_; ++i) work_m_[i] = ax_[i] + s_[i];
-    if (scaled_inf_norm(work_m_, h_.E) <= tol * size && scaled_inf_norm(px_, h_.D) / h_.c <= tol * size) {
+    if (h_.rho * scaled_inf_norm(work_m_, h_.E) <= tol * size && scaled_inf_norm(px_, h_.D) / h_.c <= tol * size) {
       result.status = ConicStatus::DualInfeasible;
       result.x.resize(n_);
       result.s.resize(m_);
-      for (int j = 0; j < n_; ++j) result.x[j] = h_.D[j] * x_[j] / size;
-      for (int i = 0; i < m_; ++i) result.s[i] = s_[i] / h_.E[i] / size;
+      for (int j = 0; j < n_; ++j) result.x[j] = h_.rho * h_.D[j] * x_[j] / size;
+      for (int i = 0; i < m_; ++i) result.s[i] = h_.rho * s_[i] / h_.E[i] / size;
       result.z.assign(m_, NAN);
       return true;
     }
@@ -268,9 +270,9 @@ void Solver::unscaled_iterate(ConicResult& result) const {
   result.x.resize(n_);
   result.s.resize(m_);
   result.z.resize(m_);
-  for (int j = 0; j < n_; ++j) result.x[j] = h_.D[j] * x_[j] / tau_;
+  for (int j = 0; j < n_; ++j) result.x[j] = h_.rho * h_.D[j] * x_[j] / tau_;
   for (int i = 0; i < m_; ++i) {
-    result.s[i] = s_[i] / (h_.E[i] * tau_);
+    result.s[i] = h_.rho * s_[i] / (h_.E[i] * tau_);
     result.z[i] = h_.E[i] * z_[i] / (h_.c * tau_);
   }
   result.primal_objective = pobj_;
