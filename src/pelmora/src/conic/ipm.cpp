@@ -20,6 +20,8 @@ constexpr double kStepShare = 0.99;
 // Steps shorter than this, this many times running, end the solve.
 constexpr double kStallStep = 1e-9;
 constexpr int kStallMost = 5;
+// The Newton solves' accuracy follows mu, within [1e-13, 1e-9].
+constexpr double kAccuracyPerMu = 1e-4;
 
 double dot(const std::vector<double>& a, const std::vector<double>& b) {
   return std::inner_product(a.begin(), a.end(), b.begin(), 0.0);
@@ -312,6 +314,7 @@ ConicResult Solver::run() {
       break;
     }
     if (!w_.update(s_.data(), z_.data()) || !kkt_.factor(w_)) break;
+    kkt_.set_accuracy(std::clamp(kAccuracyPerMu * mu_, 1e-13, 1e-9));
     if (!kkt_.solve(minus_q_.data(), h_.b.data(), x1_.data(), z1_.data(), extra1_.data())) break;
     // The gap row's coefficient of dtau once dx, dz are written in it,
     // (q + 2 P x / tau)'x1 + b'z1 - x'Px / tau^2 - kappa / tau, is by

@@ -188,7 +188,7 @@ bool KktSystem::solve(const double* rx, const double* rz, double* dx, double* dz
   std::fill(rhs_.begin() + n_ + m_, rhs_.end(), 0.0);
   solution_ = rhs_;
   factor_->solve(solution_.data());
-  double enough = 1e-13 * (1.0 + inf_norm(rhs_));
+  double enough = accuracy_ * (1.0 + inf_norm(rhs_));
   double error = residual_of(solution_);
   // Refinement keeps a correction only where it lowers the residual.
   for (int pass = 0; pass < kRefinementMost && error > enough; ++pass) {
