@@ -4,11 +4,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <numeric>
 
 #include "conic/cones.h"
 #include "conic/equilibrate.h"
 #include "conic/kkt.h"
+#include "conic/vectors.h"
 
 namespace pelmora::conic {
 namespace {
@@ -22,16 +22,6 @@ constexpr double kStallStep = 1e-9;
 constexpr int kStallMost = 5;
 // The Newton solves' accuracy follows mu, within [1e-13, 1e-9].
 constexpr double kAccuracyPerMu = 1e-4;
-
-double dot(const std::vector<double>& a, const std::vector<double>& b) {
-  return std::inner_product(a.begin(), a.end(), b.begin(), 0.0);
-}
-
-double inf_norm(const std::vector<double>& v) {
-  double most = 0.0;
-  for (double x : v) most = std::max(most, std::abs(x));
-  return most;
-}
 
 // The largest |v_i / scale_i|.
 double scaled_inf_norm(const std::vector<double>& v, const std::vector<double>& scale) {

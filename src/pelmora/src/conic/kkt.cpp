@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "conic/vectors.h"
+
 namespace pelmora::conic {
 namespace {
 
@@ -11,12 +13,6 @@ namespace {
 constexpr int kDenseConeMost = 16;
 constexpr double kRegularisation = 1e-8;
 constexpr int kRefinementMost = 10;
-
-double inf_norm(const std::vector<double>& v) {
-  double most = 0.0;
-  for (double x : v) most = std::max(most, std::abs(x));
-  return most;
-}
 
 }  // namespace
 
