@@ -63,9 +63,9 @@ ConeLayout layout_of(const ConicProblem& p) {
 class Solver {
  public:
   Solver(const ConicProblem& p, const ConicSettings& settings, Clock::time_point started)
-      : p_(p), settings_(settings), started_(started), cones_(layout_of(p)), h_(equilibrate(p, cones_)),
+      : settings_(settings), started_(started), cones_(layout_of(p)), h_(equilibrate(p, cones_)),
         kkt_(h_, cones_), w_(cones_), n_(p.n()), m_(p.m()) {
-    for (auto* v : {&x_, &rd_, &px_, &atz_, &x1_, &dx_, &dx_aff_, &rx_, &work_n_}) v->assign(n_, 0.0);
+    for (auto* v : {&x_, &rd_, &px_, &atz_, &x1_, &dx_, &rx_, &work_n_}) v->assign(n_, 0.0);
     for (auto* v : {&s_, &z_, &rp_, &ax_, &z1_, &dz_, &ds_, &dz_aff_, &ds_aff_, &rz_, &rc_, &u_, &work_m_,
                     &work_m2_})
       v->assign(m_, 0.0);
@@ -93,7 +93,6 @@ class Solver {
   void unscaled_iterate(ConicResult& result) const;
   void log_line(int iteration, double step, double sigma) const;
 
-  const ConicProblem& p_;
   const ConicSettings& settings_;
   Clock::time_point started_;
   ConeLayout cones_;
@@ -115,7 +114,7 @@ class Solver {
   // The extra rows' values of the expanded cones, with x1, z1 and with the direction.
   std::vector<double> extra1_, extra_;
   double tau_coefficient_ = 0.0;
-  std::vector<double> dx_, dz_, ds_, dx_aff_, dz_aff_, ds_aff_;
+  std::vector<double> dx_, dz_, ds_, dz_aff_, ds_aff_;
   std::vector<double> rx_, rz_, rc_, u_, work_n_, work_m_, work_m2_;
   double rt_ = 0.0, rk_ = 0.0;
 };
@@ -328,7 +327,6 @@ ConicResult Solver::run() {
     if (!direction(affine)) break;
     double affine_step = std::min(1.0, step(affine));
     double sigma = std::pow(1.0 - affine_step, 3);
-    dx_aff_.swap(dx_);
     dz_aff_.swap(dz_);
     ds_aff_.swap(ds_);
 
