@@ -394,6 +394,29 @@ std::vector<Case> table() {
       for (int t = p.A.start[j]; t < p.A.start[j + 1]; ++t) q[j] -= p.A.value[t] * z[p.A.index[t]];
     p.q = q;
     cases.push_back({"random socp " + std::to_string(size) + " rows", p, ConicStatus::Solved, inf});
+    if (size > 300) continue;
+    // The same program in other units: columns and cones scaled by powers of
+    // ten from 1e-3 to 1e4.5, so that its entries span 1e-6 to 1e9; its
+    // optimum is the same.
+    std::uniform_real_distribution<double> power(-3.0, 4.5);
+    std::vector<double> d(n), e(p.m());
+    for (double& v : d) v = std::pow(10.0, power(rng));
+    int at = 0;
+    for (; at < p.zero + p.nonneg; ++at) e[at] = std::pow(10.0, power(rng));
+    for (int k : p.soc) {
+      double f = std::pow(10.0, power(rng));
+      for (int i = 0; i < k; ++i) e[at++] = f;
+    }
+    ConicProblem scaled = p;
+    for (int j = 0; j < n; ++j) {
+      scaled.q[j] *= d[j];
+      for (int t = p.A.start[j]; t < p.A.start[j + 1]; ++t) scaled.A.value[t] *= e[p.A.index[t]] * d[j];
+      for (int t = p.P.start[j]; t < p.P.start[j + 1]; ++t) scaled.P.value[t] *= d[p.P.index[t]] * d[j];
+    }
+    for (int i = 0; i < p.m(); ++i) scaled.b[i] *= e[i];
+    ConicResult reference = solve_conic(p, ConicSettings());
+    cases.push_back({"random socp " + std::to_string(size) + " in units", scaled, ConicStatus::Solved,
+                     reference.primal_objective});
   }
   return cases;
 }

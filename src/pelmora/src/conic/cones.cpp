@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "conic/vectors.h"
+
 namespace pelmora::conic {
 namespace {
-
-double dot(const double* a, const double* b, int k) {
-  double t = 0.0;
-  for (int i = 0; i < k; ++i) t += a[i] * b[i];
-  return t;
-}
 
 double norm(const double* a, int k) { return std::sqrt(dot(a, a, k)); }
 

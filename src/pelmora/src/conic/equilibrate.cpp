@@ -166,6 +166,13 @@ ScaledProblem equilibrate(const ConicProblem& p, const ConeLayout& cones) {
   }
   for (int j = 0; j < n; ++j) h.q[j] *= h.D[j];
   for (int i = 0; i < m; ++i) h.b[i] *= h.E[i];
+  // The primal scale brings b's largest entry to 1 (x and s scale with it,
+  // P against it).
+  double b_most = 0.0;
+  for (double v : h.b) b_most = std::max(b_most, std::abs(v));
+  h.rho = b_most > 0.0 ? std::clamp(b_most, 1e-6, 1e12) : 1.0;
+  for (double& v : h.b) v /= h.rho;
+  for (double& v : h.P.value) v *= h.rho;
   // The cost scale brings the objective's largest entries near 1.
   double largest = 0.0;
   for (double v : h.q) largest = std::max(largest, std::abs(v));

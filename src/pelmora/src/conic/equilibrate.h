@@ -1,8 +1,9 @@
 // The conic program the iterations see: the caller's with its columns, rows
 // and cost scaled so that their largest entries come near 1 (Ruiz's
 // alternating scaling, one scale per second-order cone so that cones stay
-// cones). With x = D xh, s = E^-1 sh, z = E zh / c:
-//   Ph = c D P D, qh = c D q, Ah = E A D, bh = E b.
+// cones), b's largest entry near 1, and the objective's too. With
+// x = rho D xh, s = rho E^-1 sh, z = E zh / c:
+//   Ph = c rho D P D, qh = c D q, Ah = E A D, bh = E b / rho.
 #pragma once
 
 #include <vector>
@@ -17,6 +18,7 @@ struct ScaledProblem {
   SparseColumns A, At;    // At: A transposed (A by rows)
   std::vector<double> q, b;
   std::vector<double> D, E;  // column and row scales
+  double rho = 1.0;          // primal scale
   double c = 1.0;            // cost scale
 };
 

@@ -4,11 +4,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <numeric>
 
 #include "conic/cones.h"
 #include "conic/equilibrate.h"
 #include "conic/kkt.h"
+#include "conic/vectors.h"
 
 namespace pelmora::conic {
 namespace {
@@ -20,16 +20,8 @@ constexpr double kStepShare = 0.99;
 // Steps shorter than this, this many times running, end the solve.
 constexpr double kStallStep = 1e-9;
 constexpr int kStallMost = 5;
-
-double dot(const std::vector<double>& a, const std::vector<double>& b) {
-  return std::inner_product(a.begin(), a.end(), b.begin(), 0.0);
-}
-
-double inf_norm(const std::vector<double>& v) {
-  double most = 0.0;
-  for (double x : v) most = std::max(most, std::abs(x));
-  return most;
-}
+// The Newton solves' accuracy follows mu, within [1e-13, 1e-9].
+constexpr double kAccuracyPerMu = 1e-4;
 
 // The largest |v_i / scale_i|.
 double scaled_inf_norm(const std::vector<double>& v, const std::vector<double>& scale) {
@@ -71,9 +63,9 @@ ConeLayout layout_of(const ConicProblem& p) {
 class Solver {
  public:
   Solver(const ConicProblem& p, const ConicSettings& settings, Clock::time_point started)
-      : p_(p), settings_(settings), started_(started), cones_(layout_of(p)), h_(equilibrate(p, cones_)),
+      : settings_(settings), started_(started), cones_(layout_of(p)), h_(equilibrate(p, cones_)),
         kkt_(h_, cones_), w_(cones_), n_(p.n()), m_(p.m()) {
-    for (auto* v : {&x_, &rd_, &px_, &atz_, &x1_, &dx_, &dx_aff_, &rx_, &work_n_}) v->assign(n_, 0.0);
+    for (auto* v : {&x_, &rd_, &px_, &atz_, &x1_, &dx_, &rx_, &work_n_}) v->assign(n_, 0.0);
     for (auto* v : {&s_, &z_, &rp_, &ax_, &z1_, &dz_, &ds_, &dz_aff_, &ds_aff_, &rz_, &rc_, &u_, &work_m_,
                     &work_m2_})
       v->assign(m_, 0.0);
@@ -101,7 +93,6 @@ class Solver {
   void unscaled_iterate(ConicResult& result) const;
   void log_line(int iteration, double step, double sigma) const;
 
-  const ConicProblem& p_;
   const ConicSettings& settings_;
   Clock::time_point started_;
   ConeLayout cones_;
@@ -123,7 +114,7 @@ class Solver {
   // The extra rows' values of the expanded cones, with x1, z1 and with the direction.
   std::vector<double> extra1_, extra_;
   double tau_coefficient_ = 0.0;
-  std::vector<double> dx_, dz_, ds_, dx_aff_, dz_aff_, ds_aff_;
+  std::vector<double> dx_, dz_, ds_, dz_aff_, ds_aff_;
   std::vector<double> rx_, rz_, rc_, u_, work_n_, work_m_, work_m2_;
   double rt_ = 0.0, rk_ = 0.0;
 };
@@ -165,23 +156,24 @@ void Solver::residuals() {
   rg_ = qx_ + bz_ + xpx_ / tau_ + kappa_;
   mu_ = (dot(s_, z_) + tau_ * kappa_) / (cones_.degree() + 1);
 
-  // The same measures on the caller's problem: x = D xh / tau,
-  // s = E^-1 sh / tau, z = E zh / (c tau).
-  double c = h_.c, t = tau_;
-  primal_residual_ = scaled_inf_norm(rp_, h_.E) / t /
-                     (1.0 + std::max({b_norm_, scaled_inf_norm(ax_, h_.E) / t, scaled_inf_norm(s_, h_.E) / t}));
+  // The same measures on the caller's problem: x = rho D xh / tau,
+  // s = rho E^-1 sh / tau, z = E zh / (c tau).
+  double c = h_.c, t = tau_, primal = h_.rho / t;
+  primal_residual_ = primal * scaled_inf_norm(rp_, h_.E) /
+                     (1.0 + std::max({b_norm_, primal * scaled_inf_norm(ax_, h_.E), primal * scaled_inf_norm(s_, h_.E)}));
   dual_residual_ = scaled_inf_norm(rd_, h_.D) / (c * t) /
                    (1.0 + std::max({q_norm_, scaled_inf_norm(px_, h_.D) / (c * t),
                                     scaled_inf_norm(atz_, h_.D) / (c * t)}));
-  double quadratic = xpx_ / (t * t * c), linear = qx_ / (t * c), dual_linear = bz_ / (t * c);
+  double quadratic = h_.rho * xpx_ / (t * t * c), linear = h_.rho * qx_ / (t * c),
+         dual_linear = h_.rho * bz_ / (t * c);
   pobj_ = 0.5 * quadratic + linear;
   dobj_ = -0.5 * quadratic - dual_linear;
   gap_ = std::abs(quadratic + linear + dual_linear);
 }
 
 bool Solver::converged(ConicResult& result) {
-  double size = std::max({std::abs(pobj_), std::abs(dobj_), std::abs(qx_ / (tau_ * h_.c)),
-                          std::abs(bz_ / (tau_ * h_.c))});
+  double size = std::max({std::abs(pobj_), std::abs(dobj_), std::abs(h_.rho * qx_ / (tau_ * h_.c)),
+                          std::abs(h_.rho * bz_ / (tau_ * h_.c))});
   if (primal_residual_ <= settings_.feasibility_tol && dual_residual_ <= settings_.feasibility_tol &&
       gap_ <= settings_.gap_abs_tol + settings_.gap_rel_tol * size) {
     result.status = ConicStatus::Solved;
@@ -194,24 +186,25 @@ bool Solver::converged(ConicResult& result) {
 bool Solver::certificate(ConicResult& result) {
   if (!(tau_ < kappa_)) return false;
   double tol = settings_.infeasibility_tol;
-  if (bz_ < 0.0 && scaled_inf_norm(atz_, h_.D) <= tol * -bz_) {
+  double bz = h_.rho * bz_;  // b'z of z = E zh
+  if (bz < 0.0 && scaled_inf_norm(atz_, h_.D) <= tol * -bz) {
     // z = E zh / (-b'E zh): b'z = -1, A'z = 0, z in the cones' duals.
     result.status = ConicStatus::PrimalInfeasible;
     result.x.assign(n_, NAN);
     result.s.assign(m_, NAN);
     result.z.resize(m_);
-    for (int i = 0; i < m_; ++i) result.z[i] = h_.E[i] * z_[i] / -bz_;
+    for (int i = 0; i < m_; ++i) result.z[i] = h_.E[i] * z_[i] / -bz;
     return true;
   }
   if (qx_ < 0.0) {
-    double size = -qx_ / h_.c;  // -q'x of x = D xh
+    double size = -h_.rho * qx_ / h_.c;  // -q'x of x = rho D xh
     for (int i = 0; i < m_; ++i) work_m_[i] = ax_[i] + s_[i];
-    if (scaled_inf_norm(work_m_, h_.E) <= tol * size && scaled_inf_norm(px_, h_.D) / h_.c <= tol * size) {
+    if (h_.rho * scaled_inf_norm(work_m_, h_.E) <= tol * size && scaled_inf_norm(px_, h_.D) / h_.c <= tol * size) {
       result.status = ConicStatus::DualInfeasible;
       result.x.resize(n_);
       result.s.resize(m_);
-      for (int j = 0; j < n_; ++j) result.x[j] = h_.D[j] * x_[j] / size;
-      for (int i = 0; i < m_; ++i) result.s[i] = s_[i] / h_.E[i] / size;
+      for (int j = 0; j < n_; ++j) result.x[j] = h_.rho * h_.D[j] * x_[j] / size;
+      for (int i = 0; i < m_; ++i) result.s[i] = h_.rho * s_[i] / h_.E[i] / size;
       result.z.assign(m_, NAN);
       return true;
     }
@@ -268,9 +261,9 @@ void Solver::unscaled_iterate(ConicResult& result) const {
   result.x.resize(n_);
   result.s.resize(m_);
   result.z.resize(m_);
-  for (int j = 0; j < n_; ++j) result.x[j] = h_.D[j] * x_[j] / tau_;
+  for (int j = 0; j < n_; ++j) result.x[j] = h_.rho * h_.D[j] * x_[j] / tau_;
   for (int i = 0; i < m_; ++i) {
-    result.s[i] = s_[i] / (h_.E[i] * tau_);
+    result.s[i] = h_.rho * s_[i] / (h_.E[i] * tau_);
     result.z[i] = h_.E[i] * z_[i] / (h_.c * tau_);
   }
   result.primal_objective = pobj_;
@@ -310,6 +303,7 @@ ConicResult Solver::run() {
       break;
     }
     if (!w_.update(s_.data(), z_.data()) || !kkt_.factor(w_)) break;
+    kkt_.set_accuracy(std::clamp(kAccuracyPerMu * mu_, 1e-13, 1e-9));
     if (!kkt_.solve(minus_q_.data(), h_.b.data(), x1_.data(), z1_.data(), extra1_.data())) break;
     // The gap row's coefficient of dtau once dx, dz are written in it,
     // (q + 2 P x / tau)'x1 + b'z1 - x'Px / tau^2 - kappa / tau, is by
@@ -333,7 +327,6 @@ ConicResult Solver::run() {
     if (!direction(affine)) break;
     double affine_step = std::min(1.0, step(affine));
     double sigma = std::pow(1.0 - affine_step, 3);
-    dx_aff_.swap(dx_);
     dz_aff_.swap(dz_);
     ds_aff_.swap(ds_);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "conic/vectors.h"
+
 namespace pelmora::conic {
 namespace {
 
@@ -10,13 +12,7 @@ namespace {
 // their dense block of W'W; longer ones as a diagonal and two extra rows.
 constexpr int kDenseConeMost = 16;
 constexpr double kRegularisation = 1e-8;
-constexpr int kRefinementMost = 6;
-
-double inf_norm(const std::vector<double>& v) {
-  double most = 0.0;
-  for (double x : v) most = std::max(most, std::abs(x));
-  return most;
-}
+constexpr int kRefinementMost = 10;
 
 }  // namespace
 
@@ -188,10 +184,9 @@ bool KktSystem::solve(const double* rx, const double* rz, double* dx, double* dz
   std::fill(rhs_.begin() + n_ + m_, rhs_.end(), 0.0);
   solution_ = rhs_;
   factor_->solve(solution_.data());
-  double enough = 1e-13 * (1.0 + inf_norm(rhs_));
+  double enough = accuracy_ * (1.0 + inf_norm(rhs_));
   double error = residual_of(solution_);
-  // Refinement keeps a correction only where it lowers the residual, and
-  // ends once one lowers it by less than half.
+  // Refinement keeps a correction only where it lowers the residual.
   for (int pass = 0; pass < kRefinementMost && error > enough; ++pass) {
     correction_ = residual_;
     factor_->solve(correction_.data());
@@ -199,9 +194,7 @@ bool KktSystem::solve(const double* rx, const double* rz, double* dx, double* dz
     double candidate_error = residual_of(candidate_);
     if (!(candidate_error < error)) break;
     solution_.swap(candidate_);
-    bool slow = candidate_error > 0.5 * error;
     error = candidate_error;
-    if (slow) break;
   }
   std::copy(solution_.begin(), solution_.begin() + n_, dx);
   std::copy(solution_.begin() + n_, solution_.begin() + n_ + m_, dz);

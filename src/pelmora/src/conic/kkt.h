@@ -26,6 +26,9 @@ class KktSystem {
   // [dx; dz] = K^-1 [rx; rz] (after factor()); false if the result is not finite.
   // `extra`, where given, takes the extra rows' part of the solution (extra_rows() of them).
   bool solve(const double* rx, const double* rz, double* dx, double* dz, double* extra = nullptr);
+  // The residual, relative to the right-hand side's largest entry, at which
+  // refinement stops (early iterations need fewer digits than late ones).
+  void set_accuracy(double relative) { accuracy_ = relative; }
   int extra_rows() const { return size_ - n_ - m_; }
   // out = W'W z on the rows of the cones in expanded form as the solved
   // system had it, from z and the extra rows' values that came with it
@@ -51,6 +54,7 @@ class KktSystem {
   std::vector<int> plain_start_, plain_;
   std::vector<int> applied_rows_;  // the rows of A whose W'W products apply the scaling
   const NtScaling* scaling_ = nullptr;  // of the last factor()
+  double accuracy_ = 1e-13;
   std::vector<int> h_diagonal_;              // per row of A: where its diagonal entry of -W'W is
   std::vector<int> soc_expanded_;            // per cone: its first extra column, or -1 (a dense block)
   std::vector<double> rhs_, solution_, candidate_, residual_, correction_, scaled_, twice_scaled_;
