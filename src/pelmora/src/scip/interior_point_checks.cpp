@@ -55,8 +55,10 @@ bool raise_cone_sides(const ModelData& d, const convex::ConvexParts& parts, cons
   return moved;
 }
 
-void pull_onto_quadratic_constraints(const ModelData& d, const InteriorPointCall& call, std::vector<double>& x) {
+void pull_onto_constraints(const ModelData& d, const InteriorPointCall& call, const std::vector<double>& unit,
+                           std::vector<double>& x) {
   const QuadRows& q = d.qconstrs;
+  const Rows& r = d.rows;
   // Passes over the constraints in turn (projections onto each: where two
   // share columns, each pass leaves the other a little beyond its side).
   constexpr int kPasses = 20;
@@ -64,32 +66,49 @@ void pull_onto_quadratic_constraints(const ModelData& d, const InteriorPointCall
   constexpr double kInside = 0.5;
   std::vector<double> gradient(x.size(), 0.0);
   std::vector<int> touched;
+  auto add = [&](int j, double v) {
+    if (is_fixed(call, j)) return;
+    if (gradient[j] == 0.0) touched.push_back(j);
+    gradient[j] += v;
+  };
+  // x moved along the gradient gathered so that the constraint's value
+  // changes by `change` (to first order); the gradient cleared.
+  auto move = [&](double change) {
+    double norm2 = 0.0;
+    for (int j : touched) norm2 += gradient[j] * gradient[j] * unit[j] * unit[j];
+    double step = norm2 > 0.0 ? change / norm2 : 0.0;
+    for (int j : touched) {
+      if (step != 0.0) x[j] = std::clamp(x[j] + step * gradient[j] * unit[j] * unit[j], d.vars.lb[j], d.vars.ub[j]);
+      gradient[j] = 0.0;
+    }
+    touched.clear();
+    return step != 0.0;
+  };
   for (int pass = 0; pass < kPasses; ++pass) {
     bool moved = false;
+    for (int i = 0; i < r.size(); ++i) {
+      double activity = 0.0, size = std::isfinite(r.rhs(i)) ? std::fabs(r.rhs(i)) : 0.0;
+      for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) {
+        activity += r.val[e] * x[r.col[e]];
+        size += std::fabs(r.val[e] * x[r.col[e]]);
+      }
+      double excess = solve::row_violation(r, i, activity), room = call.feasibility_tol + solve::rounding_of(size);
+      if (excess <= room) continue;
+      for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) add(r.col[e], r.val[e]);
+      double inside = r.lo[i] == r.hi[i] ? 0.0 : kInside * room;
+      moved = move(activity > r.hi[i] ? -(excess + inside) : excess + inside) || moved;
+    }
     for (int i = 0; i < q.size(); ++i) {
       double excess = solve::qconstr_violation(q, i, solve::qconstr_activity(q, i, x.data()));
       double room = solve::qconstr_room(q, i, x.data(), call.feasibility_tol);
       if (excess <= room || q.sense[i] == '=') continue;
-      auto add = [&](int j, double v) {
-        if (is_fixed(call, j)) return;
-        if (gradient[j] == 0.0) touched.push_back(j);
-        gradient[j] += v;
-      };
       for (size_t e = q.lin.begin(i); e < q.lin.end(i); ++e) add(q.lin_col[e], q.lin_val[e]);
       for (size_t e = q.quad.begin(i); e < q.quad.end(i); ++e) {
         add(q.qrow[e], q.qval[e] * x[q.qcol[e]]);
         add(q.qcol[e], q.qval[e] * x[q.qrow[e]]);
       }
-      double norm2 = 0.0;
-      for (int j : touched) norm2 += gradient[j] * gradient[j];
-      double toward = q.sense[i] == '<' ? -1.0 : 1.0;  // the side's way
-      double step = norm2 > 0.0 ? (excess + kInside * room) / norm2 : 0.0;
-      for (int j : touched) {
-        if (step > 0.0) x[j] = std::clamp(x[j] + toward * step * gradient[j], d.vars.lb[j], d.vars.ub[j]);
-        gradient[j] = 0.0;
-      }
-      touched.clear();
-      moved = moved || step > 0.0;
+      double change = excess + kInside * room;
+      moved = move(q.sense[i] == '<' ? -change : change) || moved;
     }
     if (!moved) return;
   }

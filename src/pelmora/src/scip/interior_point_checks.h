@@ -32,12 +32,16 @@ int settle_norms(const ModelData& d, const convex::ConvexParts& parts, const Int
 bool raise_cone_sides(const ModelData& d, const convex::ConvexParts& parts, const InteriorPointCall& call,
                       std::vector<double>& x);
 
-// Quadratic constraints that x leaves beyond the tolerance by a rounding
-// of an interior-point method's accuracy (their terms large beside the
-// tolerance: sum w x^2 <= 1e4 holds to 1e-6, a relative 1e-10): x moved
-// along each one's gradient onto its side, a few passes over them, within
-// the columns' bounds. The moves are of the size of those roundings.
-void pull_onto_quadratic_constraints(const ModelData& d, const InteriorPointCall& call, std::vector<double>& x);
+// Rows and quadratic constraints that x leaves beyond the tolerance by a
+// rounding of an interior-point method's accuracy (their terms large beside
+// the tolerance: sum w x^2 <= 1e4 holds to 1e-6, a relative 1e-10; a row
+// of 1e9 to its rounding): x moved along each one's gradient onto its side,
+// a few passes over them, within the columns' bounds. The moves are of the
+// size of those roundings, each column's in proportion to its `unit` (x =
+// unit * x': along the gradient in x', so that a column of 1e9 moves as
+// much in its unit as one of 1).
+void pull_onto_constraints(const ModelData& d, const InteriorPointCall& call, const std::vector<double>& unit,
+                           std::vector<double>& x);
 
 // Whether x keeps the model as the library holds its answers: bounds, rows
 // and quadratic constraints within the tolerance and the rounding of their

@@ -68,18 +68,21 @@ std::optional<InteriorPointAnswer> solve_conic_first(solve::Session& host, const
     int refused = settle_norms(d, parts, call, x);
     bool finite = std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); });
     bool keeps = finite && refused < 0 && keeps_model(d, parts, call.feasibility_tol, x);
-    // A rounding of the method's accuracy beyond what quadratic constraints
-    // of large terms hold to: the cones' sides raised, else the point
-    // pulled onto the constraints.
-    if (finite && refused < 0 && !keeps && d.qconstrs.size() > 0) {
+    // A rounding of the method's accuracy beyond what rows and quadratic
+    // constraints of large terms hold to: the cones' sides raised, and the
+    // point pulled onto the constraints, each column's move in its unit or,
+    // where that leaves one beyond, all alike.
+    if (finite && refused < 0 && !keeps) {
       std::vector<double> raised = x;
-      if (raise_cone_sides(d, parts, call, raised) && keeps_model(d, parts, call.feasibility_tol, raised)) {
-        x = std::move(raised);
-        keeps = true;
-      } else {
-        pull_onto_quadratic_constraints(d, call, raised);
-        if ((keeps = keeps_model(d, parts, call.feasibility_tol, raised))) x = std::move(raised);
+      keeps = raise_cone_sides(d, parts, call, raised) && keeps_model(d, parts, call.feasibility_tol, raised);
+      const std::vector<double> alike(x.size(), 1.0);
+      for (const std::vector<double>* unit : {static_cast<const std::vector<double>*>(&form.unit), &alike}) {
+        if (keeps) break;
+        std::vector<double> pulled = raised;
+        pull_onto_constraints(d, call, *unit, pulled);
+        if ((keeps = keeps_model(d, parts, call.feasibility_tol, pulled))) raised = std::move(pulled);
       }
+      if (keeps) x = std::move(raised);
     }
     if (keeps) {
       a.x = std::move(x);
