@@ -5,11 +5,15 @@ forms. Cones are recognised by the factorisation of W, whatever the signs of
 its entries. SCIP's answers on models with integers whose quadratic
 constraints its point leans on are brought onto them by the same solve, with
 the integers held."""
+import time
+
 import numpy as np
 import pytest
+import scipy.sparse as sp
 
 import rivovivir as pm
 from rivovivir import PMR
+from pace_helpers import Pace
 from solve_helpers import make  # noqa: F401 (fixture)
 from test_former_crashes import run
 from test_quadratic_solve import log_lines
@@ -168,6 +172,35 @@ def test_thousands_of_rotated_cones_left_at_their_apex(make):
     m.optimize()
     assert m.Status == PMR.OPTIMAL
     assert m.ObjVal == pytest.approx(a[best] + c[best], rel=1e-6)
+
+
+def test_time_limit_is_kept_within_a_long_factorisation(make):
+    # Robust LP rows a_i'x + |P_i x| <= b_i over random sparse rows: the
+    # conic method's first factorisation takes seconds (8.5 s with a limit
+    # of 1 s before it looked at the clock within one).
+    pace = Pace()
+    n, rows = 25000, 2500
+    rng = np.random.default_rng(1)
+    m = make()
+    x = m.addMVar(n, ub=10.0)
+    t = m.addMVar(rows)
+    A = sp.csr_matrix((rng.uniform(size=20 * rows), (np.repeat(np.arange(rows), 20), rng.integers(0, n, 20 * rows))),
+                      shape=(rows, n))
+    m.addConstr(A @ x + t <= n / 4)
+    xs, ts = x.tolist(), t.tolist()
+    for i in range(rows):
+        support = rng.choice(n, size=5, replace=False)
+        cone = pm.QuadExpr()
+        cone.addTerms(list((0.1 * rng.uniform(size=5)) ** 2) + [-1.0], [xs[j] for j in support] + [ts[i]],
+                      [xs[j] for j in support] + [ts[i]])
+        m.addQConstr(cone <= 0)
+    m.setObjective(-rng.uniform(0.5, 1.5, n) @ x)
+    m.Params.TimeLimit = 1.0
+    began = time.perf_counter()
+    m.optimize()
+    took = time.perf_counter() - began
+    assert m.Status == PMR.TIME_LIMIT
+    assert took - 1.0 < 4 * pace.seconds(), (took, pace.seconds())
 
 
 def test_a_norm_whose_result_sits_in_a_row_is_solved_as_a_cone(make):

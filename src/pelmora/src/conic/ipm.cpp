@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "conic/cones.h"
 #include "conic/equilibrate.h"
@@ -75,6 +76,8 @@ class Solver {
     for (double& v : minus_q_) v = -v;
     q_norm_ = inf_norm(p.q);
     b_norm_ = inf_norm(p.b);
+    if (std::isfinite(settings.time_limit))
+      expired_ = [this] { return std::chrono::duration<double>(Clock::now() - started_).count() >= settings_.time_limit; };
   }
 
   ConicResult run();
@@ -95,6 +98,7 @@ class Solver {
 
   const ConicSettings& settings_;
   Clock::time_point started_;
+  std::function<bool()> expired_;  // the time limit passed (none without one), asked within factorisations
   ConeLayout cones_;
   ScaledProblem h_;
   KktSystem kkt_;
@@ -127,7 +131,7 @@ void Solver::start() {
   add_identity(cones_, 1.0, work_m_.data());
   w_.update(work_m_.data(), work_m_.data());
   std::vector<double> unused(n_);
-  if (!kkt_.factor(w_) || !kkt_.solve(work_n_.data(), h_.b.data(), x_.data(), z_.data()) ||
+  if (!kkt_.factor(w_, expired_) || !kkt_.solve(work_n_.data(), h_.b.data(), x_.data(), z_.data()) ||
       !kkt_.solve(minus_q_.data(), work_m2_.data(), unused.data(), s_.data())) {
     std::fill(x_.begin(), x_.end(), 0.0);
     std::fill(z_.begin(), z_.end(), 0.0);
@@ -302,7 +306,11 @@ ConicResult Solver::run() {
       result.status = ConicStatus::Interrupted;
       break;
     }
-    if (!w_.update(s_.data(), z_.data()) || !kkt_.factor(w_)) break;
+    if (!w_.update(s_.data(), z_.data())) break;
+    if (!kkt_.factor(w_, expired_)) {
+      if (kkt_.expired()) result.status = ConicStatus::TimeLimit;
+      break;
+    }
     kkt_.set_accuracy(std::clamp(kAccuracyPerMu * mu_, 1e-13, 1e-9));
     if (!kkt_.solve(minus_q_.data(), h_.b.data(), x1_.data(), z1_.data(), extra1_.data())) break;
     // The gap row's coefficient of dtau once dx, dz are written in it,

@@ -144,11 +144,13 @@ bool KktSystem::expanded_product(const double* z, const double* extra, double* o
   return size_ > n_ + m_;
 }
 
-bool KktSystem::factor(const NtScaling& w) {
+bool KktSystem::factor(const NtScaling& w, const std::function<bool()>& expired) {
   scaling_ = &w;
   place_soc_values(w);
-  return factor_->factor(value_);
+  return factor_->factor(value_, expired);
 }
+
+bool KktSystem::expired() const { return factor_->expired(); }
 
 void KktSystem::multiply_unregularised(const double* y, double* out) {
   std::fill(out, out + size_, 0.0);

@@ -8,6 +8,7 @@
 // that the system stays as sparse as the cone is long.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,8 +22,10 @@ class KktSystem {
  public:
   KktSystem(const ScaledProblem& p, const ConeLayout& cones);
   ~KktSystem();
-  // Factorises the system at the scaling W: false where the factorisation fails.
-  bool factor(const NtScaling& w);
+  // Factorises the system at the scaling W: false where the factorisation
+  // fails or `expired` (asked on the way) says to stop (then expired()).
+  bool factor(const NtScaling& w, const std::function<bool()>& expired = {});
+  bool expired() const;
   // [dx; dz] = K^-1 [rx; rz] (after factor()); false if the result is not finite.
   // `extra`, where given, takes the extra rows' part of the solution (extra_rows() of them).
   bool solve(const double* rx, const double* rz, double* dx, double* dz, double* extra = nullptr);

@@ -12,6 +12,8 @@ namespace {
 
 // Pivots of the wrong sign or smaller than kPivotLeast become kPivotReplacement.
 constexpr double kPivotLeast = 1e-13, kPivotReplacement = 1e-7;
+// Rows of L factorised between two looks at whether to stop.
+constexpr int kColumnsBetweenChecks = 8;
 
 }  // namespace
 
@@ -72,13 +74,18 @@ SparseLdl::SparseLdl(int size, const std::vector<int>& start, const std::vector<
   pattern_.resize(size);
 }
 
-bool SparseLdl::factor(const std::vector<double>& value) {
+bool SparseLdl::factor(const std::vector<double>& value, const std::function<bool()>& expired) {
   for (size_t t = 0; t < c_of_.size(); ++t) c_value_[c_of_[t]] = value[t];
   replaced_ = 0;
+  expired_ = false;
   std::fill(flag_.begin(), flag_.end(), -1);
   // Row k of L from the rows above it (the up-looking order): its pattern
   // is the reach of column k's entries in the elimination tree.
   for (int k = 0; k < size_; ++k) {
+    if (expired && k % kColumnsBetweenChecks == 0 && expired()) {  // y_ is all zero between rows
+      expired_ = true;
+      return false;
+    }
     int top = size_;
     flag_[k] = k;
     l_count_[k] = 0;

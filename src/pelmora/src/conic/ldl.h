@@ -7,6 +7,7 @@
 // corrects for.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 namespace pelmora::conic {
@@ -17,8 +18,10 @@ class SparseLdl {
   // diagonal entry among its entries), and each pivot's sign (+1, -1).
   SparseLdl(int size, const std::vector<int>& start, const std::vector<int>& index, std::vector<int> sign);
   // Factorises the matrix of these values (in the pattern's order); false
-  // where a pivot is not finite.
-  bool factor(const std::vector<double>& value);
+  // where a pivot is not finite, or where `expired` (asked every few
+  // columns: a factorisation of much fill takes minutes) says to stop.
+  bool factor(const std::vector<double>& value, const std::function<bool()>& expired = {});
+  bool expired() const { return expired_; }
   // x = K^-1 x, in place.
   void solve(double* x) const;
   int pivots_replaced() const { return replaced_; }
@@ -33,6 +36,7 @@ class SparseLdl {
   mutable std::vector<double> y_, work_;
   std::vector<int> flag_, pattern_;
   int replaced_ = 0;
+  bool expired_ = false;
 };
 
 }  // namespace pelmora::conic
