@@ -307,6 +307,35 @@ def test_multipliers_are_the_objectives_rates_in_the_sides(make, sense):
         ball.QCPi
 
 
+def cone_with_side(m, side):
+    # min -x - y + 1.3 t over x^2 + y^2 - t^2 <= side (a cone for side <= 0)
+    x, y, t = m.addVar(lb=-10, ub=1), m.addVar(lb=-10, ub=1), m.addVar(ub=5)
+    return m.addQConstr(x * x + y * y - t * t <= side), -x - y + 1.3 * t
+
+
+def rotated_cone_with_side(m, side):
+    # min -x + 0.7 s over x^2 - s z <= side
+    x, s, z = m.addVar(lb=-10, ub=2), m.addVar(ub=3), m.addVar(ub=1)
+    return m.addQConstr(x * x - s * z <= side), -x + 0.7 * s
+
+
+@pytest.mark.parametrize("build", [cone_with_side, rotated_cone_with_side])
+@pytest.mark.parametrize("sense", [PMR.MINIMIZE, PMR.MAXIMIZE])
+def test_cone_multipliers_are_the_objectives_rates_in_their_sides(make, build, sense):
+    def solve(side):
+        m = make()
+        m.Params.QCPDual = 1
+        q, objective = build(m, side)
+        m.setObjective(objective if sense == PMR.MINIMIZE else -objective, sense)
+        m.optimize()
+        assert m.Status == PMR.OPTIMAL
+        return m.ObjVal, q.QCPi
+
+    rate = solve(-0.5)[1]
+    step = 1e-5
+    assert rate == pytest.approx((solve(-0.5 + step)[0] - solve(-0.5 - step)[0]) / (2 * step), rel=1e-4)
+
+
 def items_in_a_ball(m, seed, radius=1e6, n=10):
     # Items x_i <= u_i z_i switched by binaries, within sum w x^2 <= t^2,
     # t <= R: SCIP solves it first.
