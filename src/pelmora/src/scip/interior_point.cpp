@@ -130,7 +130,8 @@ InteriorPointAnswer solve_once(solve::Session& host, const ModelData& d, const I
   if (all_fixed) return fixed_point(d, *parts, given, std::move(point));
 
   double began = host.seconds();
-  if (std::optional<InteriorPointAnswer> answered = solve_conic_first(host, d, *parts, given)) return *answered;
+  Units u = interior_point_units(d);
+  if (std::optional<InteriorPointAnswer> answered = solve_conic_first(host, d, *parts, u, given)) return *answered;
   // Ipopt has the time left.
   InteriorPointCall call = given;
   call.seconds_left -= host.seconds() - began;
@@ -141,7 +142,6 @@ InteriorPointAnswer solve_once(solve::Session& host, const ModelData& d, const I
                                    : "Ipopt does not run on more than 63 threads of a process";
     return a;
   }
-  Units u = interior_point_units(d);
   NlpProblem p = state_problem(d, *parts, u, call.fixed, call.feasibility_tol, true);
   host.message(cat("Interior-point solve (Ipopt, through SCIP): ", p.columns(), " columns, ", p.constraints.size(),
                    " constraints\n"));

@@ -7,7 +7,6 @@
 #include "conic/model_form.h"
 #include "core/errors.h"
 #include "scip/interior_point_checks.h"
-#include "scip/nlp_units.h"
 #include "solve/evaluate.h"
 
 namespace pelmora::scip {
@@ -32,8 +31,8 @@ const char* ended_text(conic::ConicStatus status) {
 }  // namespace
 
 std::optional<InteriorPointAnswer> solve_conic_first(solve::Session& host, const ModelData& d,
-                                                    const convex::ConvexParts& parts, const InteriorPointCall& call) {
-  Units u = interior_point_units(d);
+                                                    const convex::ConvexParts& parts, const Units& u,
+                                                    const InteriorPointCall& call) {
   conic::ModelForm form;
   if (!conic::state_model_form(d, parts, call.fixed, u.column, u.objective, form)) return std::nullopt;
   const conic::ConicProblem& p = form.problem;
