@@ -59,9 +59,12 @@ std::optional<InteriorPointAnswer> solve_conic_first(solve::Session& host, const
   conic::ConicResult r = conic::solve_conic(p, settings);
   a.iterations = r.iterations;
 
+  // A point serves an optimum, a stop or the time limit; on any other end
+  // Ipopt starts afresh, and the checks and pulls would be spent for nothing.
+  bool stopped = host.stop_everything() || r.status == conic::ConicStatus::Interrupted;
+  bool serves = stopped || r.status == conic::ConicStatus::Solved || r.status == conic::ConicStatus::TimeLimit;
   bool point = false;
-  if (r.x.size() == static_cast<size_t>(p.n()) && r.status != conic::ConicStatus::PrimalInfeasible &&
-      r.status != conic::ConicStatus::DualInfeasible) {
+  if (serves && r.x.size() == static_cast<size_t>(p.n())) {
     std::vector<double> x = conic::model_point(form, r.x);
     onto_bounds(d, call, x);
     int refused = settle_norms(d, parts, call, x);
@@ -89,7 +92,7 @@ std::optional<InteriorPointAnswer> solve_conic_first(solve::Session& host, const
       point = true;
     }
   }
-  if (host.stop_everything() || r.status == conic::ConicStatus::Interrupted) {
+  if (stopped) {
     a.status = InteriorPointStatus::Interrupted;
     return a;
   }
