@@ -174,14 +174,12 @@ def test_thousands_of_rotated_cones_left_at_their_apex(make):
     assert m.ObjVal == pytest.approx(a[best] + c[best], rel=1e-6)
 
 
-def test_time_limit_is_kept_within_a_long_factorisation(make):
-    # Robust LP rows a_i'x + |P_i x| <= b_i over random sparse rows: the
-    # conic method's first factorisation takes seconds (8.5 s with a limit
-    # of 1 s before it looked at the clock within one).
-    pace = Pace()
-    n, rows = 25000, 2500
+def robust_lp(m, n, rows):
+    # Robust LP rows a_i'x + |P_i x| <= b_i over random sparse rows, each of
+    # about 20 of the n columns, P_i diagonal over 5 of them: the factor of
+    # the conic method's Newton system ends in a block of about as many
+    # columns as rows that is nearly dense.
     rng = np.random.default_rng(1)
-    m = make()
     x = m.addMVar(n, ub=10.0)
     t = m.addMVar(rows)
     A = sp.csr_matrix((rng.uniform(size=20 * rows), (np.repeat(np.arange(rows), 20), rng.integers(0, n, 20 * rows))),
@@ -195,12 +193,42 @@ def test_time_limit_is_kept_within_a_long_factorisation(make):
                       [xs[j] for j in support] + [ts[i]])
         m.addQConstr(cone <= 0)
     m.setObjective(-rng.uniform(0.5, 1.5, n) @ x)
+    return m
+
+
+def test_time_limit_is_kept_within_a_long_factorisation(make):
+    # The conic method's first factorisation takes seconds (8.5 s with a
+    # limit of 1 s before it looked at the clock within one).
+    pace = Pace()
+    m = robust_lp(make(), 25000, 2500)
     m.Params.TimeLimit = 1.0
     began = time.perf_counter()
     m.optimize()
     took = time.perf_counter() - began
     assert m.Status == PMR.TIME_LIMIT
     assert took - 1.0 < 4 * pace.seconds(), (took, pace.seconds())
+
+
+def test_a_factor_that_ends_dense_is_factorised_at_the_dense_pace(make):
+    # 11,000 columns and 1,100 rows: the factor ends in a block of 1,200
+    # columns, 94% of its work. The conic method took 13 s on it column by
+    # column (65 reference solves), 1 s with the block factorised dense (the
+    # whole solve 4 to 5 reference solves); on one thread as on several, to
+    # the same optimum.
+    objectives = []
+    for threads in (0, 1):
+        pace = Pace()
+        m = robust_lp(make(output=1), 11000, 1100)
+        m.Params.LogToConsole = 0
+        m.Params.Threads = threads
+        began = time.perf_counter()
+        lines = log_lines(m)
+        took = time.perf_counter() - began
+        assert m.Status == PMR.OPTIMAL, threads
+        assert not any("Ipopt" in line for line in lines), (threads, lines)
+        assert took < 10 * pace.seconds(), (threads, took, pace.seconds())
+        objectives.append(m.ObjVal)
+    assert objectives[1] == pytest.approx(objectives[0], rel=1e-9)
 
 
 def test_a_norm_whose_result_sits_in_a_row_is_solved_as_a_cone(make):

@@ -65,7 +65,7 @@ class Solver {
  public:
   Solver(const ConicProblem& p, const ConicSettings& settings, Clock::time_point started)
       : settings_(settings), started_(started), cones_(layout_of(p)), h_(equilibrate(p, cones_)),
-        kkt_(h_, cones_), w_(cones_), n_(p.n()), m_(p.m()) {
+        kkt_(h_, cones_, settings.threads), w_(cones_), n_(p.n()), m_(p.m()) {
     for (auto* v : {&x_, &rd_, &px_, &atz_, &x1_, &dx_, &rx_, &work_n_}) v->assign(n_, 0.0);
     for (auto* v : {&s_, &z_, &rp_, &ax_, &z1_, &dz_, &ds_, &dz_aff_, &ds_aff_, &rz_, &rc_, &u_, &work_m_,
                     &work_m2_})

@@ -16,7 +16,7 @@ constexpr int kRefinementMost = 10;
 
 }  // namespace
 
-KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones)
+KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones, int threads)
     : n_(p.A.cols), m_(p.A.rows), cones_(cones) {
   int extra = 0;
   soc_expanded_.assign(cones.soc_size.size(), -1);
@@ -87,7 +87,7 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones)
   solution_.resize(size_);
   residual_.resize(size_);
   correction_.resize(size_);
-  factor_ = std::make_unique<SparseLdl>(size_, start_, index_, std::move(sign));
+  factor_ = std::make_unique<SparseLdl>(size_, start_, index_, std::move(sign), threads);
 }
 
 KktSystem::~KktSystem() = default;

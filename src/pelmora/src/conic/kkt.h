@@ -20,7 +20,8 @@ namespace pelmora::conic {
 
 class KktSystem {
  public:
-  KktSystem(const ScaledProblem& p, const ConeLayout& cones);
+  // `threads`: the most threads a dense end of the factorisation takes (0: a few).
+  KktSystem(const ScaledProblem& p, const ConeLayout& cones, int threads);
   ~KktSystem();
   // Factorises the system at the scaling W: false where the factorisation
   // fails or `expired` (asked on the way) says to stop (then expired()).

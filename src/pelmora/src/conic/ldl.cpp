@@ -7,6 +7,10 @@
 #include <Eigen/OrderingMethods>
 #include <Eigen/SparseCore>
 
+#include "solve/dense_end.h"
+#include "solve/kernels/dense_quasidefinite.h"
+#include "solve/kernels/kernels.h"
+
 namespace pelmora::conic {
 namespace {
 
@@ -15,10 +19,13 @@ constexpr double kPivotLeast = 1e-13, kPivotReplacement = 1e-7;
 // Rows of L factorised between two looks at whether to stop.
 constexpr int kColumnsBetweenChecks = 8;
 
+bool ask(void* expired) { return (*static_cast<const std::function<bool()>*>(expired))(); }
+
 }  // namespace
 
-SparseLdl::SparseLdl(int size, const std::vector<int>& start, const std::vector<int>& index, std::vector<int> sign)
-    : size_(size), sign_(std::move(sign)) {
+SparseLdl::SparseLdl(int size, const std::vector<int>& start, const std::vector<int>& index, std::vector<int> sign,
+                     int threads)
+    : size_(size), split_(size), threads_(threads), sign_(std::move(sign)) {
   int entries = start[size];
   std::vector<double> ones(entries, 1.0);
   Eigen::Map<const Eigen::SparseMatrix<double, Eigen::ColMajor, int>> upper(size, size, entries, start.data(),
@@ -64,8 +71,17 @@ SparseLdl::SparseLdl(int size, const std::vector<int>& start, const std::vector<
         flag_[i] = k;
       }
   }
+  // The dense end, where it pays; the columns before it keep their
+  // entries in its rows.
+  double seconds = 0.0;
+  split_ = size - solve::dense_end::columns(
+                      solve::dense_end::work_before([&](int j) { return l_count_[j]; }, size), seconds);
+  size_t dense = static_cast<size_t>(size - split_);
+  dense_.resize(dense * dense);
+  above_dense_.resize(split_);
+  below_dense_.resize(split_);
   l_start_.assign(size + 1, 0);
-  for (int k = 0; k < size; ++k) l_start_[k + 1] = l_start_[k] + l_count_[k];
+  for (int k = 0; k < size; ++k) l_start_[k + 1] = l_start_[k] + (k < split_ ? l_count_[k] : 0);
   l_index_.resize(l_start_[size]);
   l_value_.resize(l_start_[size]);
   d_.resize(size);
@@ -79,21 +95,33 @@ bool SparseLdl::factor(const std::vector<double>& value, const std::function<boo
   replaced_ = 0;
   expired_ = false;
   std::fill(flag_.begin(), flag_.end(), -1);
+  const size_t dense = static_cast<size_t>(size_ - split_);
+  std::fill(dense_.begin(), dense_.end(), 0.0);
   // Row k of L from the rows above it (the up-looking order): its pattern
-  // is the reach of column k's entries in the elimination tree.
+  // is the reach of column k's entries in the elimination tree. A row of
+  // the dense end takes its entries in the sparse columns so (from their
+  // entries above the dense end alone), and its own entries there go to the
+  // dense end; the sparse columns' updates of it come after.
   for (int k = 0; k < size_; ++k) {
     if (expired && k % kColumnsBetweenChecks == 0 && expired()) {  // y_ is all zero between rows
       expired_ = true;
       return false;
     }
+    bool sparse = k < split_;
+    if (k == split_)
+      for (int j = 0; j < split_; ++j) above_dense_[j] = l_start_[j] + l_count_[j];
     int top = size_;
     flag_[k] = k;
-    l_count_[k] = 0;
+    if (sparse) l_count_[k] = 0;
     for (int t = c_start_[k]; t < c_start_[k + 1]; ++t) {
       int i = c_index_[t];
+      if (i >= split_) {  // (k, i) of the dense end's lower triangle
+        dense_[(i - split_) * dense + (k - split_)] += c_value_[t];
+        continue;
+      }
       y_[i] += c_value_[t];
       int length = 0;
-      for (; flag_[i] != k; i = parent_[i]) {
+      for (; flag_[i] != k && i < split_; i = parent_[i]) {
         pattern_[length++] = i;
         flag_[i] = k;
       }
@@ -105,14 +133,15 @@ bool SparseLdl::factor(const std::vector<double>& value, const std::function<boo
       int i = pattern_[top];
       double yi = y_[i];
       y_[i] = 0.0;
-      int end = l_start_[i] + l_count_[i];
+      int end = sparse ? l_start_[i] + l_count_[i] : above_dense_[i];
       for (int p = l_start_[i]; p < end; ++p) y_[l_index_[p]] -= l_value_[p] * yi;
       double l = yi / d_[i];
       d -= l * yi;
+      end = l_start_[i] + l_count_[i]++;
       l_index_[end] = k;
       l_value_[end] = l;
-      ++l_count_[i];
     }
+    if (!sparse) continue;
     if (!std::isfinite(d)) return false;
     if (sign_[k] * d < kPivotLeast) {
       d = sign_[k] * kPivotReplacement;
@@ -120,17 +149,40 @@ bool SparseLdl::factor(const std::vector<double>& value, const std::function<boo
     }
     d_[k] = d;
   }
-  return true;
+  if (dense == 0) return true;
+  for (int j = 0; j < split_; ++j) below_dense_[j] = l_start_[j] + l_count_[j];
+  solve::SparseColumnsBefore columns;
+  columns.split = split_;
+  columns.begin = above_dense_.data();
+  columns.end = below_dense_.data();
+  columns.rows = l_index_.data();
+  columns.values = l_value_.data();
+  columns.d = d_.data();
+  solve::PivotSigns signs;
+  signs.sign = sign_.data() + split_;
+  signs.least = kPivotLeast;
+  signs.replacement = kPivotReplacement;
+  solve::KernelStop stop{expired ? &ask : nullptr, const_cast<std::function<bool()>*>(&expired)};
+  bool done = solve::kernels().dense_end_ldl(dense_.data(), size_ - split_, columns, signs, threads_, &stop);
+  replaced_ += signs.replaced;
+  expired_ = stop.fired;
+  return done;
 }
 
 void SparseLdl::solve(double* x) const {
   for (int k = 0; k < size_; ++k) work_[k] = x[order_[k]];
-  for (int j = 0; j < size_; ++j) {
+  for (int j = 0; j < split_; ++j) {
     double v = work_[j];
     for (int p = l_start_[j]; p < l_start_[j + 1]; ++p) work_[l_index_[p]] -= l_value_[p] * v;
   }
-  for (int j = 0; j < size_; ++j) work_[j] /= d_[j];
-  for (int j = size_ - 1; j >= 0; --j) {
+  for (int j = 0; j < split_; ++j) work_[j] /= d_[j];
+  if (split_ < size_) {
+    int dense = size_ - split_;
+    Eigen::Map<const Eigen::MatrixXd> factor(dense_.data(), dense, dense);
+    Eigen::Map<Eigen::VectorXd> end(work_.data() + split_, dense);
+    solve::dense_quasidefinite_solve(factor, end);
+  }
+  for (int j = split_ - 1; j >= 0; --j) {
     double v = work_[j];
     for (int p = l_start_[j]; p < l_start_[j + 1]; ++p) v -= l_value_[p] * work_[l_index_[p]];
     work_[j] = v;

@@ -42,6 +42,7 @@ struct ConicSettings {
   double infeasibility_tol = 1e-9;
   int iteration_limit = 200;
   double time_limit = INFINITY;        // seconds of the clock from the call
+  int threads = 0;                     // the most a dense end of the factorisation takes (0: a few)
   std::function<bool()> stop;          // asked once per iteration: true ends the solve (Interrupted)
   std::function<void(const std::string&)> log;  // a line per iteration where set
 };

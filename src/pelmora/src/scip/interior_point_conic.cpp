@@ -54,6 +54,7 @@ std::optional<InteriorPointAnswer> solve_conic_first(solve::Session& host, const
   settings.infeasibility_tol = kConicTol;
   settings.iteration_limit = std::min(call.iteration_limit, kConicIterations);
   settings.time_limit = std::max(0.0, call.seconds_left);
+  settings.threads = host.model.env().params.get_int(P_Threads);
   settings.stop = [&host] { return host.stop_between_slices(); };
   if (call.log) settings.log = [&host](const std::string& line) { host.message(cat(line, "\n")); };
   conic::ConicResult r = conic::solve_conic(p, settings);

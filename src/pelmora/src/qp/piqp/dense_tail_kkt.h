@@ -27,6 +27,7 @@
 #include <piqp/piqp.hpp>
 
 #include "qp/piqp/watched_run.h"
+#include "solve/dense_end.h"
 #include "solve/kernels/dense_quasidefinite.h"
 #include "solve/kernels/panel_update.h"
 
@@ -38,26 +39,7 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int>, public KeepsFactor {
   using Vec = piqp::Vec<double>;
 
  public:
-  // The seconds of a multiply-add of the sparse factorisation (on the slow
-  // side: so foreseen, the first factorisations of the largest QPs of the
-  // standard test set, 10,000 columns, came to 1.4 and 2.7 s where they took
-  // 1.2 and 2.2) and of the dense one (in panels, vectorised: ten times as
-  // fast). A factorisation's multiply-adds are about half the sum of the
-  // squares of the factor's column counts, known from PIQP's symbolic
-  // factorisation.
-  static constexpr double kSparseUpdate = 1e-9, kDenseUpdate = 1e-10;
-  // A factorisation foreseen to take less than kLeastSeconds, a dense end of
-  // fewer than kLeastTail columns, or one that saves less than kLeastSaving
-  // of the factorisation's time, is left to PIQP's own.
-  // A dense end of at most kMostTail columns (its square 1.6 GB): the
-  // columns of PIQP's factor it replaces take about 3/4 of its memory. A QP
-  // of 20,000 columns, Q = B'B + 0.1 I with three entries a column of B and
-  // 10,000 rows of five entries, has a factor whose last 12,000 columns are
-  // nearly dense: with the dense end cut at 8,000 columns a factorisation
-  // was foreseen at 180 s (the 4,000 columns before it factorised column by
-  // column), with the whole of it 32 s.
-  static constexpr double kLeastSeconds = 0.05, kLeastSaving = 0.3;
-  static constexpr int kLeastTail = 300, kMostTail = 14000;
+  // The dense end is chosen as solve/dense_end.h foresees it pays.
   // A factor is kept for a matrix whose diagonal moved by at most
   // kDiagonalMoved an entry (the KKT system is equilibrated: its entries
   // are near 1), its solves refined to a residual of kRefined relative in
@@ -79,8 +61,8 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int>, public KeepsFactor {
     const auto& factor = full->*Inside<Kkt>::ldlt_of();
     std::vector<double> before = work_before(factor.L_cols);
     int n = static_cast<int>(before.size()) - 1;
-    if (before[n] * kSparseUpdate < kLeastSeconds) {
-      seconds = before[n] * kSparseUpdate;
+    if (dense_end::seconds_with(before, 0) < dense_end::kLeastSeconds) {
+      seconds = dense_end::seconds_with(before, 0);
       return nullptr;
     }
     // The copy is made once it is known to differ or to pay.
@@ -91,16 +73,8 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int>, public KeepsFactor {
       tail->reorder(position);
       before = work_before(tail->ldlt.L_cols);
     }
-    auto cost = [&](int tail) {
-      double t = tail;
-      return before[n - tail] * kSparseUpdate + t * t * t / 6.0 * kDenseUpdate;
-    };
-    int best = 0;
-    seconds = cost(0);
-    for (int tail = kLeastTail; tail <= std::min(n, kMostTail); ++tail)
-      if (cost(tail) < cost(best)) best = tail;
-    if (cost(best) > (1.0 - kLeastSaving) * seconds) return nullptr;
-    seconds = cost(best);
+    int best = dense_end::columns(before, seconds);
+    if (best == 0) return nullptr;
     if (!tail) tail.reset(new DenseTailKkt(*full, threads));
     tail->split_at(n - best);
     return tail;
@@ -153,12 +127,7 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int>, public KeepsFactor {
   template <class Starts>
   static std::vector<double> work_before(const Starts& starts) {
     int n = static_cast<int>(starts.size()) - 1;
-    std::vector<double> before(n + 1, 0.0);
-    for (int j = 0; j < n; ++j) {
-      double count = static_cast<double>(starts[j + 1] - starts[j]);
-      before[j + 1] = before[j] + 0.5 * count * count;
-    }
-    return before;
+    return dense_end::work_before([&](int j) { return starts[j + 1] - starts[j]; }, n);
   }
 
   // A permutation of the permuted system's columns: position[j] is column
@@ -289,36 +258,17 @@ class DenseTailKkt : public piqp::sparse::KKT<double, int>, public KeepsFactor {
   }
 
   // Takes each sparse column's entries in the dense end's rows (those of
-  // column j from head_end_[j] to next_[j], rows ascending) off the block:
-  // scattered single updates, a fifth of a factorisation's time where
-  // thousands of columns reach the block. Each member of `team` (may be
-  // null) takes a range of the block's columns, of about even area in its
-  // lower triangle.
+  // column j from head_end_[j] to next_[j], rows ascending) off the block.
   void update_tail(ThreadTeam* team) {
     const auto& f = this->ldlt;
-    const int k = split_, order = static_cast<int>(tail_.cols());
-    int members = team ? team->size() : 1;
-    std::vector<int> bound(members + 1, order);
-    bound[0] = 0;
-    double total = 0.5 * static_cast<double>(order) * (order + 1.0), done = 0.0;
-    for (int c = 0, m = 1; c < order && m < members; ++c) {
-      done += order - c;
-      if (done >= total * m / members) bound[m++] = c + 1;
-    }
-    auto update = [&](int member) {
-      const int from = bound[member] + k, to = bound[member + 1] + k;
-      for (int j = 0; j < k; ++j) {
-        int p = head_end_[j], end = next_[j];
-        while (p < end && f.L_ind[p] < from) ++p;
-        for (; p < end && f.L_ind[p] < to; ++p) {
-          double weighted = f.L_vals[p] * f.D[j];
-          double* column = tail_.col(f.L_ind[p] - k).data() - k;
-          for (int q = p; q < end; ++q) column[f.L_ind[q]] -= f.L_vals[q] * weighted;
-        }
-      }
-    };
-    if (team) team->run(update);
-    else update(0);
+    SparseColumnsBefore columns;
+    columns.split = split_;
+    columns.begin = head_end_.data();
+    columns.end = next_.data();
+    columns.rows = f.L_ind.data();
+    columns.values = f.L_vals.data();
+    columns.d = f.D.data();
+    subtract_sparse_columns(tail_.data(), static_cast<int>(tail_.cols()), columns, team);
   }
 
   // The permuted KKT matrix's values (its upper triangle by columns).

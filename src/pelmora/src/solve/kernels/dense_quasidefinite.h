@@ -7,6 +7,7 @@
 
 #include <Eigen/Core>
 
+#include "solve/kernels/kernels.h"
 #include "solve/kernels/thread_team.h"
 
 namespace pelmora::solve {
@@ -18,6 +19,12 @@ namespace pelmora::solve {
 bool dense_quasidefinite(double* a, int k, ThreadTeam* team);
 
 // Solves L D L' x = b in place, with a factor made by dense_quasidefinite.
-void dense_quasidefinite_solve(const Eigen::MatrixXd& factor, Eigen::Ref<Eigen::VectorXd> x);
+void dense_quasidefinite_solve(const Eigen::Ref<const Eigen::MatrixXd>& factor, Eigen::Ref<Eigen::VectorXd> x);
+
+// Takes the sparse columns' updates off the dense block of order k held
+// column-major in `a` (its lower triangle), shared among `team` (may be
+// null): a fifth of a factorisation's time or more where thousands of
+// columns reach the block.
+void subtract_sparse_columns(double* a, int k, const SparseColumnsBefore& columns, ThreadTeam* team);
 
 }  // namespace pelmora::solve

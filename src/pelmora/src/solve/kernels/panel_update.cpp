@@ -26,6 +26,28 @@ std::unique_ptr<ThreadTeam> team_for(Index k, int threads) {
   return std::make_unique<ThreadTeam>(members - 1);
 }
 
+namespace {
+
+// Runs strip(c0, c1) over the columns from..k-1 of a lower triangle, split
+// among the team where there is enough work: column c has k - c entries in
+// it, and the strips' bounds split their sum evenly among the members.
+void split_columns(Index from, Index k, double work, ThreadTeam* team,
+                   const std::function<void(Index, Index)>& strip) {
+  if (team == nullptr || work < kTeamWork) return strip(from, k);
+  int members = team->size();
+  std::vector<Index> bound(members + 1, k);
+  bound[0] = from;
+  double rows = static_cast<double>(k - from);
+  double total = 0.5 * rows * (rows + 1.0), done = 0.0;
+  for (Index c = from, m = 1; c < k && m < members; ++c) {
+    done += static_cast<double>(k - c);
+    if (done >= total * static_cast<double>(m) / members) bound[m++] = c + 1;
+  }
+  team->run([&](int member) { strip(bound[member], bound[member + 1]); });
+}
+
+}  // namespace
+
 void subtract_panel(DenseMap& a, Index first, Index from, const Eigen::MatrixXd& weighted, ThreadTeam* team) {
   Index k = a.rows(), rows = k - from, width = from - first;
   if (rows <= 0 || width <= 0) return;
@@ -40,18 +62,22 @@ void subtract_panel(DenseMap& a, Index first, Index from, const Eigen::MatrixXd&
     if (c1 < k) a.block(c1, c0, k - c1, cols).noalias() -= weighted.bottomRows(k - c1) * factor.transpose();
   };
   double work = 0.5 * static_cast<double>(rows) * static_cast<double>(rows) * static_cast<double>(width);
-  if (team == nullptr || work < kTeamWork) return strip(from, k);
-  // Column c has k - c entries in the lower triangle: the strips' bounds
-  // split their sum evenly among the members.
-  int members = team->size();
-  std::vector<Index> bound(members + 1, k);
-  bound[0] = from;
-  double total = 0.5 * static_cast<double>(rows) * static_cast<double>(rows + 1), done = 0.0;
-  for (Index c = from, m = 1; c < k && m < members; ++c) {
-    done += static_cast<double>(k - c);
-    if (done >= total * static_cast<double>(m) / members) bound[m++] = c + 1;
-  }
-  team->run([&](int member) { strip(bound[member], bound[member + 1]); });
+  split_columns(from, k, work, team, strip);
+}
+
+void subtract_product(DenseMap& a, const Eigen::MatrixXd& weighted, const Eigen::MatrixXd& factor,
+                      ThreadTeam* team) {
+  Index k = a.rows(), width = factor.cols();
+  if (k == 0 || width == 0) return;
+  auto strip = [&](Index c0, Index c1) {
+    Index cols = c1 - c0;
+    if (cols <= 0) return;
+    auto part = factor.middleRows(c0, cols);
+    a.block(c0, c0, cols, cols).triangularView<Eigen::Lower>() -= weighted.middleRows(c0, cols) * part.transpose();
+    if (c1 < k) a.block(c1, c0, k - c1, cols).noalias() -= weighted.bottomRows(k - c1) * part.transpose();
+  };
+  double work = 0.5 * static_cast<double>(k) * static_cast<double>(k) * static_cast<double>(width);
+  split_columns(0, k, work, team, strip);
 }
 
 void split_rows(Index rows, Index width, ThreadTeam* team, const std::function<void(Index, Index)>& work) {

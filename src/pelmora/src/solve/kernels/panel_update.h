@@ -28,6 +28,11 @@ std::unique_ptr<ThreadTeam> team_for(Eigen::Index k, int threads);
 void subtract_panel(DenseMap& a, Eigen::Index first, Eigen::Index from, const Eigen::MatrixXd& weighted,
                     ThreadTeam* team);
 
+// Sets the lower triangle of a to itself less weighted * factor', both of
+// a's rows and of as many columns as each other.
+void subtract_product(DenseMap& a, const Eigen::MatrixXd& weighted, const Eigen::MatrixXd& factor,
+                      ThreadTeam* team);
+
 // Runs work(r0, r1) on `rows` rows of `width` entries each, split into even
 // strips among the team where there is enough work.
 void split_rows(Eigen::Index rows, Eigen::Index width, ThreadTeam* team,

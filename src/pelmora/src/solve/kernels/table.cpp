@@ -5,7 +5,8 @@
 namespace pelmora::solve {
 
 const Kernels& built_kernels() {
-  static const Kernels table{dense_semidefinite, dense_definite, proxqp_sparse, proxqp_dense, piqp_sparse, piqp_dense};
+  static const Kernels table{dense_semidefinite, dense_definite, proxqp_sparse, proxqp_dense, piqp_sparse, piqp_dense,
+                              dense_end_ldl};
   return table;
 }
 
