@@ -2,7 +2,8 @@
 // pelmora::conic::solve_conic and prints status, iterations, time and error.
 // Build by hand (see the path of the staged Eigen headers in a build folder):
 //   g++ -O2 -std=c++17 -I src/pelmora/src -isystem build-dev/staged/proxqp
-//       tools/conic_driver.cpp src/pelmora/src/conic/*.cpp -o conic_driver
+//       tools/conic_driver.cpp src/pelmora/src/conic/{cones,equilibrate,ipm,kkt,ldl}.cpp
+//       src/pelmora/src/solve/kernels/{dense_quasidefinite,panel_update}.cpp -lpthread -o conic_driver
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,18 @@
 #include <vector>
 
 #include "conic/problem.h"
+#include "solve/kernels/kernels.h"
+
+// The library chooses the build of its kernels when it runs; the driver has
+// the one it is compiled with.
+const pelmora::solve::Kernels& pelmora::solve::kernels() {
+  static const Kernels table = [] {
+    Kernels own{};
+    own.dense_end_ldl = dense_end_ldl;
+    return own;
+  }();
+  return table;
+}
 
 using namespace pelmora::conic;
 
