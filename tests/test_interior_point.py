@@ -197,8 +197,10 @@ def robust_lp(m, n, rows):
 
 
 def test_time_limit_is_kept_within_a_long_factorisation(make):
-    # The conic method's first factorisation takes seconds (8.5 s with a
-    # limit of 1 s before it looked at the clock within one).
+    # The conic method's factorisations took seconds each column by column
+    # (the solve ran 8.5 s with a limit of 1 s before the clock was looked
+    # at within one); with the dense end, a few tenths, the clock looked at
+    # between its panels.
     pace = Pace()
     m = robust_lp(make(), 25000, 2500)
     m.Params.TimeLimit = 1.0
