@@ -6,7 +6,7 @@
 // by a small one of the right sign, which iterative refinement then
 // corrects for. Where the order ends in a block that is nearly dense (rows
 // coupled at random: a robust LP's of 4,500 rows of 20 random columns ends
-// in one of 5,000 columns, 97% of the work), that block is gathered and
+// in one of 5,000 columns, 96% of the work), that block is gathered and
 // factorised dense in panels, as solve/dense_end.h foresees it pays.
 #pragma once
 
@@ -22,7 +22,7 @@ class SparseLdl {
   // `threads`: the most threads the dense end is factorised with (0: as
   // many as suit the processor, up to a few).
   SparseLdl(int size, const std::vector<int>& start, const std::vector<int>& index, std::vector<int> sign,
-            int threads = 0);
+            int threads);
   // Factorises the matrix of these values (in the pattern's order); false
   // where a pivot is not finite, or where `expired` (asked every few
   // columns: a factorisation of much fill takes minutes) says to stop.
@@ -31,7 +31,6 @@ class SparseLdl {
   // x = K^-1 x, in place.
   void solve(double* x) const;
   int pivots_replaced() const { return replaced_; }
-  int dense_columns() const { return size_ - split_; }
 
  private:
   int size_, split_;  // columns from split_ on: the dense end
