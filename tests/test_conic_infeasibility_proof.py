@@ -111,25 +111,47 @@ def norm_against_row(m, side):
     m.addConstr(x[0] + x[1] >= side)
 
 
+def rotated_against_row(m, side):
+    # x^2 <= s t with s, t <= 1: x = side breaks it by side^2 - 1.
+    x, s, t = m.addVar(lb=FREE), m.addVar(ub=1), m.addVar(ub=1)
+    m.addQConstr(x * x <= s * t)
+    m.addConstr(x >= side)
+
+
+def parabola_against_row(m, side):
+    # x^2 + y <= 0: y = side, x = 0 breaks it by side.
+    x, y = m.addVar(lb=FREE), m.addVar(lb=FREE)
+    m.addQConstr(x * x + y <= 0)
+    m.addConstr(y >= side)
+
+
+# (build, side, whether the solve as a whole finds a point). The loop and
+# SCIP after it judge the rotated cone and the parabola broken by less than
+# the tolerance infeasible on their own (SCIP's presolve holds the sides
+# exactly); the certificate must prove none of them.
 NEAR_FEASIBLE = [
     # infeasible by less than FeasibilityTol (1e-6)
-    (ball_against_row, math.sqrt(2.0) * (1 + 2e-7)),
-    (cone_at_its_apex, 1e-3),
-    (norm_against_row, math.sqrt(2.0) * (1 + 5e-7)),
+    (ball_against_row, math.sqrt(2.0) * (1 + 2e-7), True),
+    (cone_at_its_apex, 1e-3, True),
+    (norm_against_row, math.sqrt(2.0) * (1 + 5e-7), True),
+    (rotated_against_row, 1 + 4e-7, False),
+    (parabola_against_row, 8e-7, False),
     # feasible by a hair
-    (ball_against_row, math.sqrt(2.0) * (1 - 1e-9)),
-    (norm_against_row, math.sqrt(2.0) * (1 - 1e-9)),
+    (ball_against_row, math.sqrt(2.0) * (1 - 1e-9), True),
+    (norm_against_row, math.sqrt(2.0) * (1 - 1e-9), True),
+    (rotated_against_row, 1 - 1e-9, True),
 ]
 
 
-@pytest.mark.parametrize("build, side", NEAR_FEASIBLE)
-def test_models_within_the_tolerance_are_not_proved_infeasible(make, build, side):
+@pytest.mark.parametrize("build, side, found", NEAR_FEASIBLE)
+def test_models_within_the_tolerance_are_not_proved_infeasible(make, build, side, found):
     m = make(output=1)
     m.Params.LogToConsole = 0
     build(m, side)
     lines = log_lines(m)
     assert not any(PROVED in line for line in lines)
-    assert m.Status != PMR.INFEASIBLE
+    if found:
+        assert m.Status != PMR.INFEASIBLE
 
 
 @pytest.mark.parametrize("share", [1.0 - 1e-13, 1.0 + 1e-9])
