@@ -45,8 +45,9 @@ Box column_box(const ModelData& d, const std::vector<double>& fixed, double tol)
       b.lo[j] = b.hi[j] = fixed[j];
       continue;
     }
-    b.lo[j] = finite(d.vars.lb[j]) ? d.vars.lb[j] - tol : -INFINITY;
-    b.hi[j] = finite(d.vars.ub[j]) ? d.vars.ub[j] + tol : INFINITY;
+    // A step beyond the rounding of lb - tol and ub + tol.
+    b.lo[j] = finite(d.vars.lb[j]) ? std::nextafter(d.vars.lb[j] - tol, -INFINITY) : -INFINITY;
+    b.hi[j] = finite(d.vars.ub[j]) ? std::nextafter(d.vars.ub[j] + tol, INFINITY) : INFINITY;
   }
   return b;
 }
@@ -112,6 +113,10 @@ double side_size(const Rows& r, int i) {
 bool tighten_by_part(const ModelData& d, const convex::ConvexRow& row, double tol, Box& b) {
   std::unordered_map<int, double> q, a;
   double share = kQuadraticShare, side = 0.0, most;
+  if (row.source == convex::Source::QConstr) {
+    size_t terms = d.qconstrs.lin.size(row.index) + d.qconstrs.quad.size(row.index);
+    share += error_of(1.0, static_cast<int>(terms));  // the check's own rounding too
+  }
   bool moved = false;
   if (row.source == convex::Source::QConstr) {
     const QuadRows& qc = d.qconstrs;
@@ -149,11 +154,12 @@ bool tighten_by_part(const ModelData& d, const convex::ConvexRow& row, double to
   }
   if (q.empty()) return moved;
   if (row.source == convex::Source::GenConstr) {
-    // |x| <= y + tol max(1, |x|) + rho (y + |x|)
+    // |x| <= y + tol max(1, |x|) + rho (y + |x|), rho with the check's own rounding
     double y = std::isfinite(b.hi[row.y]) ? std::max(0.0, b.hi[row.y]) : INFINITY;
-    double keep = 1.0 - tol - kRowRounding;
+    double rho = kRowRounding + error_of(1.0, static_cast<int>(row.quad.size()));
+    double keep = 1.0 - tol - rho;
     if (!(keep > 0.0)) return moved;
-    double norm = widen((y * (1.0 + kRowRounding) + tol) / keep);
+    double norm = widen((y * (1.0 + rho) + tol) / keep);
     most = norm * norm;
   } else if (row.shape == convex::Shape::Quadratic) {
     // sum eff_j x_j^2 <= rhs + tol + share |rhs| - lin'x + share |lin'x|
@@ -197,7 +203,7 @@ void imply_bounds(const ModelData& d, const convex::ConvexParts& parts, double t
       const int* col = &r.col[r.offsets.begin(i)];
       const double* val = &r.val[r.offsets.begin(i)];
       size_t count = r.offsets.size(i);
-      double rho = kRowRounding;
+      double rho = kRowRounding + error_of(1.0, static_cast<int>(count));  // the check's own rounding too
       if (finite(r.hi[i])) moved |= tighten_side(col, val, count, 1.0, r.hi[i] + tol + rho * size, rho, b);
       if (finite(r.lo[i])) moved |= tighten_side(col, val, count, -1.0, -r.lo[i] + tol + rho * size, rho, b);
     }
@@ -260,11 +266,12 @@ double row_size(const Rows& r, int i, const Box& b) {
 
 double qconstr_room(const QuadRows& q, int i, const Box& b, double tol) {
   double size = std::fabs(q.rhs[i]);
+  int terms = static_cast<int>(q.lin.size(i) + q.quad.size(i));
   for (size_t p = q.lin.begin(i); p < q.lin.end(i); ++p)
     if (q.lin_val[p] != 0.0) size += std::fabs(q.lin_val[p]) * b.reach(q.lin_col[p]);
   for (size_t p = q.quad.begin(i); p < q.quad.end(i); ++p)
     if (q.qval[p] != 0.0) size += std::fabs(q.qval[p]) * b.reach(q.qrow[p]) * b.reach(q.qcol[p]);
-  return (tol + kQuadraticShare * size) * (1.0 + 1e-10);
+  return (tol + kQuadraticShare * size) * (1.0 + 1e-10) + error_of(size, terms);
 }
 
 double norm_room(const convex::ConvexRow& row, const Box& b, double tol) {
@@ -272,7 +279,8 @@ double norm_room(const convex::ConvexRow& row, const Box& b, double tol) {
   for (const convex::QuadTerm& t : row.quad)
     if (t.val != 0.0) squares += std::fabs(t.val) * b.reach(t.row) * b.reach(t.col);
   double norm = std::sqrt(squares), result = b.reach(row.y);
-  return (tol * std::max(1.0, norm) + kRowRounding * (result + norm)) * (1.0 + 1e-10);
+  return (tol * std::max(1.0, norm) + kRowRounding * (result + norm)) * (1.0 + 1e-10) +
+         error_of(result + norm, static_cast<int>(row.quad.size()));
 }
 
 // The most |F(x) - P(x)| can be over the box, F = sum weight_p (l_p'x)^2
@@ -360,9 +368,11 @@ class Proof {
       double y = up - down + equal;
       double weight = up + down + std::fabs(equal);
       if (weight == 0.0) continue;
+      // The room beside: the check's own sum of the terms rounds too.
       double size = row_size(r, i, box_);
       if (!std::isfinite(size)) return false;
-      slack_ += weight * ((tol_ + kRowRounding * size) * (1.0 + 1e-10) + 0x1p-50 * size);
+      int terms = static_cast<int>(r.offsets.size(i));
+      slack_ += weight * ((tol_ + kRowRounding * size) * (1.0 + 1e-10) + error_of(size, terms));
       if (up > 0.0) sum_.add_constant(up * r.hi[i]);
       if (down > 0.0) sum_.add_constant(-down * r.lo[i]);
       if (equal != 0.0) sum_.add_constant(equal * r.lo[i]);
