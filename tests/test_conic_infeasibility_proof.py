@@ -172,3 +172,21 @@ def test_a_portfolio_in_dollars_at_its_least_variance_is_not_proved_infeasible(m
     lines = log_lines(m)
     assert not any(PROVED in line for line in lines)
     assert m.Status != PMR.INFEASIBLE
+
+
+def test_a_certificate_the_check_cannot_bound_goes_to_the_loop(make):
+    # A dense W over free columns: the factorisation's rounding has no bound
+    # over them, so the certificate proves nothing and the loop proves it.
+    rng = np.random.default_rng(3)
+    B = rng.normal(size=(5, 5))
+    W = B @ B.T + 0.1 * np.eye(5)
+    m = make(output=1)
+    m.Params.LogToConsole = 0
+    x = m.addMVar(5, lb=FREE)
+    m.addConstr(x @ W @ x <= 1)
+    m.addConstr(x.sum() >= 8)
+    lines = log_lines(m)
+    assert m.Status == PMR.INFEASIBLE
+    assert not any(PROVED in line for line in lines)
+    assert any("found a certificate that no point keeps the model" in line for line in lines)
+    assert any("cutting-plane loop" in line for line in lines)
