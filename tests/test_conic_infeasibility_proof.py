@@ -190,3 +190,32 @@ def test_a_certificate_the_check_cannot_bound_goes_to_the_loop(make):
     assert not any(PROVED in line for line in lines)
     assert any("found a certificate that no point keeps the model" in line for line in lines)
     assert any("cutting-plane loop" in line for line in lines)
+
+
+def weighted_ball_against_row(m, radius, times, seed=12):
+    """sum w x^2 <= radius^2 beside a'x >= s, columns free, s such that the
+    best point breaks the ball by `times` the room the check allows it
+    (FeasibilityTol, or 1e-12 of its size where that is more)."""
+    rng = np.random.default_rng(seed)
+    w = rng.uniform(0.1, 10, 3)
+    a = rng.uniform(0.2, 2, 3) * np.array([1, -1, 1])
+    room = 1e-6 + 1e-12 * radius ** 2
+    x = m.addMVar(3, lb=FREE)
+    m.addConstr(x @ (w * x) <= radius ** 2)
+    m.addConstr(a @ x >= np.sqrt((radius ** 2 + times * room) * np.sum(a * a / w)))
+
+
+BALLS = [(radius, times, False) for radius in (0.1, 1.0, 1e3, 1e6) for times in (0.5, 0.9)] + [
+    # far beyond the room, where the certificate's accuracy (1e-9 of the
+    # program's data) holds the proof
+    (0.1, 100.0, True), (1.0, 100.0, True)]
+
+
+@pytest.mark.parametrize("radius, times, proved", BALLS)
+def test_balls_at_every_scale_are_proved_only_beyond_the_room(make, radius, times, proved):
+    m = make(output=1)
+    m.Params.LogToConsole = 0
+    m.Params.TimeLimit = 2
+    weighted_ball_against_row(m, radius, times)
+    lines = log_lines(m)
+    assert any(PROVED in line for line in lines) == proved
