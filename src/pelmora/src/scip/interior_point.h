@@ -51,7 +51,7 @@ struct InteriorPointCall {
 enum class InteriorPointStatus {
   Optimal,      // converged, and the point keeps the model: x, objective, duals
   Feasible,     // a point that keeps the model, not proved optimal (x, objective)
-  Infeasible,   // Ipopt found the model infeasible (not proved: the caller may check)
+  Infeasible,   // found infeasible: proved where `proved` is set, else the caller may check
   Unbounded,    // Ipopt's iterates ran off (not proved)
   Limit,        // the time left ran out (x where a point keeps the model)
   Interrupted,  // terminate or Ctrl-C (x as above)
@@ -68,6 +68,9 @@ struct InteriorPointAnswer {
   // the rate of the objective in the side or bound.
   std::vector<double> row_duals, qconstr_duals, reduced_costs;
   bool has_duals = false;
+  // Infeasible: shown on the model's own data that no point within the
+  // feasibility tolerance keeps it (conic/infeasibility_proof.h).
+  bool proved = false;
   int iterations = 0;
   std::string why;  // what ended it, for the log, where it is no optimum
   bool has_point() const { return !x.empty(); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "conic/infeasibility_proof.h"
 #include "conic/model_form.h"
 #include "core/errors.h"
 #include "scip/interior_point_checks.h"
@@ -106,7 +107,9 @@ std::optional<InteriorPointAnswer> solve_conic_first(solve::Session& host, const
       return a;
     case conic::ConicStatus::PrimalInfeasible:
       a.status = InteriorPointStatus::Infeasible;
-      a.why = "the conic solve found a certificate that no point keeps the model";
+      a.proved = conic::proves_infeasible(d, parts, form, call.fixed, r.z, call.feasibility_tol);
+      a.why = a.proved ? "the conic solve's certificate proves that no point keeps the model within the tolerances"
+                       : "the conic solve found a certificate that no point keeps the model";
       return a;
     case conic::ConicStatus::DualInfeasible:
       a.status = InteriorPointStatus::Unbounded;

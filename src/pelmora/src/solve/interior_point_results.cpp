@@ -14,6 +14,7 @@ int final_status(const scip::InteriorPointAnswer& a) {
     case scip::InteriorPointStatus::Optimal: return PMR_OPTIMAL;
     case scip::InteriorPointStatus::Interrupted: return PMR_INTERRUPTED;
     case scip::InteriorPointStatus::Limit: return PMR_TIME_LIMIT;
+    case scip::InteriorPointStatus::Infeasible: return a.proved ? PMR_INFEASIBLE : 0;
     default: return 0;
   }
 }

@@ -17,7 +17,8 @@ namespace pelmora::solve {
 std::unique_ptr<Solution> interior_point_results(Session& s, const scip::InteriorPointAnswer& a, int status);
 
 // The library's status for an answer that ends the solve (Optimal,
-// Interrupted, Limit), or 0 where the answer hands the model on.
+// Interrupted, Limit, Infeasible with its proof), or 0 where the answer
+// hands the model on.
 int final_status(const scip::InteriorPointAnswer& a);
 
 }  // namespace pelmora::solve
