@@ -18,6 +18,13 @@ namespace {
 constexpr double kPivotLeast = 1e-13, kPivotReplacement = 1e-7;
 // Rows of L factorised between two looks at whether to stop.
 constexpr int kColumnsBetweenChecks = 8;
+// The same pattern is factorised at every iteration (15 to 40 of them), so a
+// dense end pays from smaller factorisations and blocks on than for a
+// solver that factorises a few times: a risk limit with a dense W of 300
+// columns, whose factor ends in a dense block of its columns and rows,
+// spent 15 ms an iteration column by column and spends about half of that.
+constexpr double kDenseLeastSeconds = 1e-3;
+constexpr int kDenseLeastTail = 64;
 
 bool ask(void* expired) { return (*static_cast<const std::function<bool()>*>(expired))(); }
 
@@ -75,7 +82,8 @@ SparseLdl::SparseLdl(int size, const std::vector<int>& start, const std::vector<
   // entries in its rows.
   double seconds = 0.0;
   split_ = size - solve::dense_end::columns(
-                      solve::dense_end::work_before([&](int j) { return l_count_[j]; }, size), seconds);
+                      solve::dense_end::work_before([&](int j) { return l_count_[j]; }, size), seconds, kDenseLeastSeconds,
+                      kDenseLeastTail);
   size_t dense = static_cast<size_t>(size - split_);
   dense_.resize(dense * dense);
   above_dense_.resize(split_);

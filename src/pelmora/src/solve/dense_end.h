@@ -52,13 +52,16 @@ inline double seconds_with(const std::vector<double>& before, int tail) {
 }
 
 // The number of last columns worth factorising dense (0: none); `seconds`
-// gets the time of a factorisation foreseen either way.
-inline int columns(const std::vector<double>& before, double& seconds) {
+// gets the time of a factorisation foreseen either way. A caller that
+// factorises the same pattern many times over may take a dense end from a
+// smaller factorisation or block on.
+inline int columns(const std::vector<double>& before, double& seconds, double least_seconds = kLeastSeconds,
+                   int least_tail = kLeastTail) {
   int n = static_cast<int>(before.size()) - 1;
   seconds = seconds_with(before, 0);
-  if (seconds < kLeastSeconds) return 0;
+  if (seconds < least_seconds) return 0;
   int best = 0;
-  for (int tail = kLeastTail; tail <= std::min(n, kMostTail); ++tail)
+  for (int tail = least_tail; tail <= std::min(n, kMostTail); ++tail)
     if (seconds_with(before, tail) < seconds_with(before, best)) best = tail;
   if (seconds_with(before, best) > (1.0 - kLeastSaving) * seconds) return 0;
   seconds = seconds_with(before, best);
