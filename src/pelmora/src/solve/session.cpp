@@ -63,6 +63,10 @@ Session::Session(Model& m, std::chrono::steady_clock::time_point clock_start, Si
                  const ModelData* solved)
     : model(m),
       data(solved ? *solved : m.data()),
+      highs([this](HighsInstance&) {
+        set_log_options(highs);
+        attach();
+      }),
       submissions(data, m.env().params.get_dbl(P_FeasibilityTol), m.env().params.get_dbl(P_IntFeasTol),
                   m.env().params.get_int(P_LazyConstraints) != 0),
       signal(signal_arm),
@@ -73,8 +77,6 @@ Session::Session(Model& m, std::chrono::steady_clock::time_point clock_start, Si
       memory_(m.env().params),
       feasibility_tol_(m.env().params.get_dbl(P_FeasibilityTol)),
       integrality_tol_(m.env().params.get_dbl(P_IntFeasTol)) {
-  set_log_options(highs);
-  attach();
   for (double& t : last_periodic_) t = -1.0;
 }
 
@@ -102,7 +104,9 @@ void add_iteration_counts(void* h, double& iterations, int& barrier_iterations) 
     barrier_iterations += count;
 }
 
-Session::~Session() { Highs_setCallback(highs.get(), nullptr, nullptr); }
+Session::~Session() {
+  if (highs.made()) Highs_setCallback(highs.get(), nullptr, nullptr);
+}
 
 double Session::seconds() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();

@@ -57,7 +57,7 @@ class Session {
 
   Model& model;
   const ModelData& data;
-  HighsInstance highs;
+  HighsInstance highs;  // made at its first use: many solves never run HiGHS
   callback::Submissions submissions;
   SignalWatch signal;
 
