@@ -138,8 +138,10 @@ void Session::call_user(callback::CallbackContext& context) {
   callback_.function(callback_.handle, &context, context.where, callback_.usrdata);
 }
 
+bool Session::logs() const { return model.env().params.get_int(P_OutputFlag) != 0; }
+
 void Session::deliver_line(const std::string& line) {
-  if (model.env().params.get_int(P_OutputFlag) == 0) return;
+  if (!logs()) return;
   model.env().log(line);
   callback::CallbackContext context;
   context.where = PMR_CB_MESSAGE;
