@@ -4,14 +4,15 @@ rotated cones in perspective, portfolios with a risk limit in dollars,
 robust LPs, 3/2-power market impact of 1 to 1,000 assets) through the module
 and through Clarabel run directly on the same models as second-order cones.
 Prints per model the module's status, both times (optimize, and Clarabel's
-solve, each without building), their ratio (target: at most 3) and the
-objectives' relative difference (target: at most 1e-6).
+solve, each without building; with --repeat, medians), their ratio (target:
+at most 3) and the objectives' relative difference (target: at most 1e-6).
 
 Clarabel runs only in the benchmark environment (benchmarks/README.md):
 
     PYTHONPATH=$(tools/devbuild build-dev) /work/benchenv/bin/python benchmarks/bench_socp.py [--only ball,rotated]
 """
 import argparse
+import statistics
 import sys
 import time
 
@@ -117,6 +118,9 @@ def main():
     parser.add_argument("--only", default="", help="families, comma-separated")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--limit", type=float, default=600.0, help="the module's TimeLimit")
+    parser.add_argument("--repeat", type=int, default=1,
+                        help="models of fewer than 1,000 columns stated and solved this many times, both sides: "
+                             "the medians (one solve of a few columns varies by its whole length)")
     args = parser.parse_args()
     chosen = [f for f in FAMILIES if not args.only or f in args.only.split(",")]
     worst_ratio, worst_gap, failures = 0.0, 0.0, 0
@@ -125,14 +129,17 @@ def main():
         for family in chosen:
             for size in SIZES[family]:
                 cm = FAMILIES[family](size, args.seed)
-                m = module_model(cm, env)
-                began = time.perf_counter()
-                m.optimize()
-                ours = time.perf_counter() - began
-                solver = clarabel_problem(cm)
-                began = time.perf_counter()
-                answer = solver.solve()
-                theirs = time.perf_counter() - began
+                ours, theirs = [], []
+                for _ in range(args.repeat if cm.n < 1000 else 1):
+                    m = module_model(cm, env)
+                    began = time.perf_counter()
+                    m.optimize()
+                    ours.append(time.perf_counter() - began)
+                    solver = clarabel_problem(cm)
+                    began = time.perf_counter()
+                    answer = solver.solve()
+                    theirs.append(time.perf_counter() - began)
+                ours, theirs = statistics.median(ours), statistics.median(theirs)
                 reference = answer.obj_val
                 value = m.ObjVal if m.SolCount else float("nan")
                 gap = abs(value - reference) / max(1.0, abs(reference))

@@ -41,6 +41,22 @@ def test_a_weighted_ball_beside_a_budget_row_is_solved_to_its_optimum(make):
     assert not any(line.startswith("Round") for line in lines)
 
 
+def test_a_model_the_conic_solve_hands_on_reaches_highs_with_its_log(make):
+    # The solve's HiGHS instance is made only once the cutting-plane loop
+    # needs it: it must come with the log and the callback's events all
+    # the same.
+    m = make(output=1)
+    m.Params.LogToConsole = 0
+    x = m.addVars(3, lb=1.0)
+    m.addConstr(x.sum() <= 10)
+    m.addQConstr(pm.quicksum(x[i] * x[i] for i in range(3)) <= 2)
+    m.setObjective(x.sum())
+    lines = log_lines(m)
+    assert m.Status == PMR.INFEASIBLE
+    handed = lines.index("Solving with the cutting-plane loop: the interior-point solve proved no optimum")
+    assert any(line.startswith("Running HiGHS") for line in lines[handed:])
+
+
 @pytest.mark.parametrize("assets", [1, 3])
 def test_market_impact_in_dollars(make, assets):
     # max a x - b t with t >= x^1.5 (s^2 <= x, x^2 <= s t) and x <= u, each

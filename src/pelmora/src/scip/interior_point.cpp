@@ -238,6 +238,7 @@ InteriorPointAnswer solve_once(solve::Session& host, const ModelData& d, const I
 InteriorPointAnswer solve_interior_point(solve::Session& host, const ModelData& d, const InteriorPointCall& call) {
   double began = host.seconds();
   InteriorPointAnswer a = solve_once(host, d, call);
+  if (!host.logs()) return a;
   std::string line = cat("Interior-point solve: ", status_text(a.status));
   if (a.has_point()) line += cat(", objective ", number(a.objective));
   if (a.status != IpmStatus::Optimal && !a.why.empty()) line += cat(" (", a.why, ")");

@@ -37,8 +37,9 @@ std::optional<InteriorPointAnswer> solve_conic_first(solve::Session& host, const
   conic::ModelForm form;
   if (!conic::state_model_form(d, parts, call.fixed, u.column, u.objective, form)) return std::nullopt;
   const conic::ConicProblem& p = form.problem;
-  host.message(cat("Interior-point solve (conic): ", p.n(), " columns, ", p.m(), " rows, ", p.soc.size(),
-                   " cones\n"));
+  if (host.logs())
+    host.message(cat("Interior-point solve (conic): ", p.n(), " columns, ", p.m(), " rows, ", p.soc.size(),
+                     " cones\n"));
   InteriorPointAnswer a;
   if (!host.begin_run_apart(solve::RunLimits(), {0})) {
     a.status = InteriorPointStatus::Interrupted;

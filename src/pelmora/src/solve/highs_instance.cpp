@@ -34,6 +34,12 @@ std::vector<void*>& released_inside_runs() {
 
 bool outermost() { return runs_on_thread == 0 && solves_on_thread == 0; }
 
+// Destroys h, or keeps it until the outermost run on this thread returns.
+void dispose(void* h) {
+  if (runs_on_thread > 0) released_inside_runs().push_back(h);
+  else Highs_destroy(h);
+}
+
 // HiGHS keeps a scheduler with its worker threads for each thread that has
 // run it, until that thread ends. Its workers are joined here (left to end
 // on their own, they outlive their scheduler by an unknown while), and the
@@ -82,13 +88,29 @@ void HighsInstance::release_kept_threads() {
   if (outermost() && keeps_scheduler) end_scheduler();
 }
 
-HighsInstance::HighsInstance() : highs_(Highs_create()) {
+HighsInstance::HighsInstance() { make(); }
+
+HighsInstance::HighsInstance(std::function<void(HighsInstance&)> prepare) : prepare_(std::move(prepare)) {}
+
+void HighsInstance::make() const {
+  highs_ = Highs_create();
   if (!highs_) fail(PMR_ERROR_OUT_OF_MEMORY, "Unable to create a HiGHS instance");
+  if (!prepare_) return;
+  std::function<void(HighsInstance&)> prepare = std::move(prepare_);
+  prepare_ = nullptr;
+  try {
+    prepare(const_cast<HighsInstance&>(*this));
+  } catch (...) {
+    // Made again, and prepared, at the next use.
+    dispose(highs_);
+    highs_ = nullptr;
+    prepare_ = std::move(prepare);
+    throw;
+  }
 }
 
 HighsInstance::~HighsInstance() {
-  if (runs_on_thread > 0) released_inside_runs().push_back(highs_);
-  else Highs_destroy(highs_);
+  if (highs_) dispose(highs_);
 }
 
 void HighsInstance::check(int status, const char* call, int code) const {

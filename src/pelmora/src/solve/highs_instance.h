@@ -1,5 +1,7 @@
 // One HiGHS instance through HiGHS's C API: made for one solve, used and
-// destroyed by the thread that runs that solve. Every HiGHS call that can fail
+// destroyed by the thread that runs that solve. A solve's own instance is
+// made at its first use: a solve that HiGHS takes no part in (the conic
+// method's) spends nothing on it. Every HiGHS call that can fail
 // goes through check(), which turns an error status into a Failure carrying
 // HiGHS's own last message.
 //
@@ -8,6 +10,7 @@
 // instance is kept until the outermost run on the thread has returned.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,14 +22,21 @@ namespace pelmora::solve {
 class HighsInstance {
  public:
   HighsInstance();
+  // Made at the first get(), then handed to `prepare` (options, callbacks).
+  explicit HighsInstance(std::function<void(HighsInstance&)> prepare);
   ~HighsInstance();
   HighsInstance(const HighsInstance&) = delete;
   HighsInstance& operator=(const HighsInstance&) = delete;
 
-  void* get() const { return highs_; }
+  void* get() const {
+    if (!highs_) make();
+    return highs_;
+  }
+  bool made() const { return highs_ != nullptr; }
   // Trades instances (their last messages and units) with `other`.
   void swap(HighsInstance& other) noexcept {
     std::swap(highs_, other.highs_);
+    std::swap(prepare_, other.prepare_);
     last_problem_.swap(other.last_problem_);
     std::swap(units, other.units);
   }
@@ -39,8 +49,9 @@ class HighsInstance {
   // on this thread, and returns its status.
   template <class Body>
   int as_run(Body&& body) {
+    void* h = get();
     RunOnThread scope;
-    return body(highs_);
+    return body(h);
   }
 
   // Held for a whole solve on its thread, asked for `threads` (the Threads
@@ -78,7 +89,9 @@ class HighsInstance {
     RunOnThread();
     ~RunOnThread();
   };
-  void* highs_;
+  void make() const;
+  mutable void* highs_ = nullptr;
+  mutable std::function<void(HighsInstance&)> prepare_;
   std::string last_problem_;
 };
 

@@ -63,6 +63,10 @@ Session::Session(Model& m, std::chrono::steady_clock::time_point clock_start, Si
                  const ModelData* solved)
     : model(m),
       data(solved ? *solved : m.data()),
+      highs([this](HighsInstance&) {
+        set_log_options(highs);
+        attach();
+      }),
       submissions(data, m.env().params.get_dbl(P_FeasibilityTol), m.env().params.get_dbl(P_IntFeasTol),
                   m.env().params.get_int(P_LazyConstraints) != 0),
       signal(signal_arm),
@@ -73,8 +77,6 @@ Session::Session(Model& m, std::chrono::steady_clock::time_point clock_start, Si
       memory_(m.env().params),
       feasibility_tol_(m.env().params.get_dbl(P_FeasibilityTol)),
       integrality_tol_(m.env().params.get_dbl(P_IntFeasTol)) {
-  set_log_options(highs);
-  attach();
   for (double& t : last_periodic_) t = -1.0;
 }
 
@@ -102,7 +104,9 @@ void add_iteration_counts(void* h, double& iterations, int& barrier_iterations) 
     barrier_iterations += count;
 }
 
-Session::~Session() { Highs_setCallback(highs.get(), nullptr, nullptr); }
+Session::~Session() {
+  if (highs.made()) Highs_setCallback(highs.get(), nullptr, nullptr);
+}
 
 double Session::seconds() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -134,8 +138,10 @@ void Session::call_user(callback::CallbackContext& context) {
   callback_.function(callback_.handle, &context, context.where, callback_.usrdata);
 }
 
+bool Session::logs() const { return model.env().params.get_int(P_OutputFlag) != 0; }
+
 void Session::deliver_line(const std::string& line) {
-  if (model.env().params.get_int(P_OutputFlag) == 0) return;
+  if (!logs()) return;
   model.env().log(line);
   callback::CallbackContext context;
   context.where = PMR_CB_MESSAGE;

@@ -57,7 +57,7 @@ class Session {
 
   Model& model;
   const ModelData& data;
-  HighsInstance highs;
+  HighsInstance highs;  // made at its first use: many solves never run HiGHS
   callback::Submissions submissions;
   SignalWatch signal;
 
@@ -83,6 +83,8 @@ class Session {
   void call_user(callback::CallbackContext& context);
   // A line of the library's own, sent like HiGHS's log lines.
   void message(const std::string& line);
+  // Whether lines go anywhere (OutputFlag): a line costly to make is made only then.
+  bool logs() const;
 
   // Runs HiGHS once. `objectives` are those optimised by this run (for
   // requests to stop one objective); `mip` tells a MIP search from an LP solve
