@@ -44,13 +44,15 @@ def test_a_weighted_ball_beside_a_budget_row_is_solved_to_its_optimum(make):
 def test_a_model_the_conic_solve_hands_on_reaches_highs_with_its_log(make):
     # The solve's HiGHS instance is made only once the cutting-plane loop
     # needs it: it must come with the log and the callback's events all
-    # the same.
+    # the same. A dense W over free columns: the conic certificate proves
+    # nothing there, and the loop proves the model infeasible.
+    rng = np.random.default_rng(3)
+    B = rng.normal(size=(5, 5))
     m = make(output=1)
     m.Params.LogToConsole = 0
-    x = m.addVars(3, lb=1.0)
-    m.addConstr(x.sum() <= 10)
-    m.addQConstr(pm.quicksum(x[i] * x[i] for i in range(3)) <= 2)
-    m.setObjective(x.sum())
+    x = m.addMVar(5, lb=-PMR.INFINITY)
+    m.addConstr(x @ (B @ B.T + 0.1 * np.eye(5)) @ x <= 1)
+    m.addConstr(x.sum() >= 8)
     lines = log_lines(m)
     assert m.Status == PMR.INFEASIBLE
     handed = lines.index("Solving with the cutting-plane loop: the interior-point solve proved no optimum")
