@@ -56,7 +56,8 @@ def test_a_model_the_conic_solve_hands_on_reaches_highs_with_its_log(make):
     lines = log_lines(m)
     assert m.Status == PMR.INFEASIBLE
     handed = lines.index("Solving with the cutting-plane loop: the interior-point solve proved no optimum")
-    assert any(line.startswith("Running HiGHS") for line in lines[handed:])
+    # HiGHS states its banner once a thread; the LP it is given, every run.
+    assert any(line.startswith("LP has ") for line in lines[handed:])
 
 
 @pytest.mark.parametrize("assets", [1, 3])
