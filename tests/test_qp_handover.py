@@ -364,11 +364,16 @@ def test_a_quadratic_level_takes_about_the_time_of_its_qp_alone(make, case):
     # level's answer takes a few. The level's time runs from the callback
     # between the levels to the end of the solve.
     # "sum-over-dense-rows": the LP level maximises the sum of 2,000 columns,
-    # which leaves some 800 of the rows (each over 5% of the columns) tight
-    # at its vertex. HiGHS's QP solver factorises them as it sets out; where
-    # HiGHS factorised the start's basis before that as well, the level took
-    # 2.3 to 2.6 times the QP alone (now 0.9 to 1.3). That LP level goes to
-    # the barrier, which takes seconds where the simplex method takes 35.
+    # which leaves 805 of the rows (each over 5% of the columns) tight at its
+    # vertex. HiGHS's QP solver factorises them as it sets out (their block
+    # over the 805 columns off their bounds fills in completely: 0.5 to 0.6 s
+    # here, more than PIQP takes on the QP alone, which never factorises
+    # them); that setting out is timed by HiGHS's first iteration line. The
+    # rest of the level must be within the QP alone: where HiGHS factorised
+    # the start's basis before that as well, or a first slice ended within
+    # the factorisation and the next made it again, the rest held a whole
+    # factorisation. That LP level goes to the barrier, which takes seconds
+    # where the simplex method takes 35.
     dense = case == "sum-over-dense-rows"
     n, rng = 2000 if dense else 600, np.random.default_rng(0)
     a = sp.random(n // 2, n, density=0.05, random_state=0, format="csr")
@@ -378,7 +383,7 @@ def test_a_quadratic_level_takes_about_the_time_of_its_qp_alone(make, case):
     if case == "two-lp-levels":  # a first level with many optima
         costs.insert(0, -(np.arange(n) < n // 4).astype(float))
 
-    def timed_model(objectives, allowed=()):
+    def timed_model(objectives, allowed=(), log=None):
         m = make()
         x = m.addMVar(n, ub=1.0)
         m.addMConstr(a, x, "<", b)
@@ -386,8 +391,19 @@ def test_a_quadratic_level_takes_about_the_time_of_its_qp_alone(make, case):
             m.addConstr(c @ x <= value + 1e-6)
         objectives(m, x)
         between = []
+        if log is not None:
+            m.Params.OutputFlag, m.Params.LogToConsole = 1, 0
+
+        def watch(model, where):
+            if where == PMR.Callback.MULTIOBJ:
+                between.append(time.perf_counter())
+                if log is not None:
+                    log.clear()  # the lines of the last level alone
+            elif where == PMR.Callback.MESSAGE and log is not None:
+                log.append(model.cbGet(PMR.Callback.MSG_STRING).rstrip("\n"))
+
         began = time.perf_counter()
-        m.optimize(lambda _, where: between.append(time.perf_counter()) if where == PMR.Callback.MULTIOBJ else None)
+        m.optimize(watch)
         ended = time.perf_counter()
         assert m.Status == PMR.OPTIMAL
         return m, x, ended - max([began] + between)
@@ -413,12 +429,21 @@ def test_a_quadratic_level_takes_about_the_time_of_its_qp_alone(make, case):
         if dense:
             by_barrier(m.getMultiobjEnv(0))
 
-    m, x, took = timed_model(levels)
+    level_log = []
+    m, x, took = timed_model(levels, log=level_log)
     # The QP alone is timed before and after the levels: the slower of the
     # two stands for the machine's pace while the levels ran.
     alone_took = max(alone_took, timed_model(closest)[2])
+    # HiGHS's QP solver from the earlier level's answer, its first iteration
+    # line ("0  <objective>  <nullspace dimension>  <seconds>s") at the end of
+    # its setting out (a slice that ended before it leaves one line more: the
+    # last one's run set out for good, and the earlier ones count as the rest).
+    first = [line for line in level_log if re.match(r"\s+0\s+\S+\s+\d+\s+[0-9.]+s$", line)]
+    assert first and "QP ASM    iterations" in "\n".join(level_log), level_log
+    setting_out = float(first[-1].split()[-1][:-1])
     assert m.ObjVal == pytest.approx(by_hand.ObjVal, rel=1e-7)
     assert np.abs(x.X - np.array(by_hand.getAttr("X", by_hand.getVars()))).max() < 1e-4
     for c, value in allowed:
         assert c @ x.X <= value + 1e-6 + 1e-9
-    assert took < 2 * alone_took, (took, alone_took)
+    assert took - setting_out < alone_took, (took, setting_out, alone_took)
+    assert setting_out < 4 * alone_took, (setting_out, alone_took)
