@@ -9,7 +9,6 @@
 #include "model/solving/ctrl_c_hold.h"
 #include "model/solving/solve_interrupts.h"
 #include "model/solving/solve_shutdown.h"
-#include "model/solving/solve_thread.h"
 #include "model/solving/trampolines.h"
 #include "module/errors.h"
 #include "module/registry.h"
@@ -170,7 +169,6 @@ py::object map_entry(PyObject* map, PyObject* key) {
 // optimize and computeIIS: the callback installed for the solve (with the
 // model in the callback map) and taken down after it.
 py::object solve_with_callback(PyObject* self, PyObject* callback, SolveCall solve) {
-  expect_solve();
   CtrlCHold hold;
   update(self);
   py::object wrapper = py::none();

@@ -161,7 +161,6 @@ struct SolvingThreads {
   std::atomic<size_t> queued{0};  // the queue's size, looked at without the lock
   size_t looking = 0;             // threads looking for the next job, awake
   size_t idle = 0;                // threads asleep until notified
-  size_t expected = 0;            // idle threads notified of a job about to come, not yet awake
 };
 
 SolvingThreads* threads_now = new SolvingThreads();
@@ -183,19 +182,16 @@ void run_job(SolveJob& job) {
   job.call();
 }
 
-// Looks for a job for a while, counted among the threads looking. Lock held.
-void look_for_job(SolvingThreads& t, std::unique_lock<std::mutex>& g) {
-  ++t.looking;
-  g.unlock();
-  ready_soon(kNextSolveNs, [&t] { return t.queued.load() > 0; });
-  g.lock();
-  --t.looking;
-}
-
 // Takes the next job, looking for it a while before sleeping; null when
 // enough threads are idle already. Lock held.
 std::shared_ptr<SolveJob> next_job(SolvingThreads& t, std::unique_lock<std::mutex>& g) {
-  if (t.queue.empty()) look_for_job(t, g);
+  if (t.queue.empty()) {
+    ++t.looking;
+    g.unlock();
+    ready_soon(kNextSolveNs, [&t] { return t.queued.load() > 0; });
+    g.lock();
+    --t.looking;
+  }
   bool holds = true;  // may hold the solver's worker threads
   while (t.queue.empty()) {
     if (t.idle >= kKeptIdle) return nullptr;
@@ -210,11 +206,6 @@ std::shared_ptr<SolveJob> next_job(SolvingThreads& t, std::unique_lock<std::mute
       g.lock();
     }
     --t.idle;
-    if (t.expected > 0) {
-      // Woken ahead of a job (expect_solve): this thread looks for it.
-      --t.expected;
-      if (t.queue.empty()) look_for_job(t, g);
-    }
   }
   std::shared_ptr<SolveJob> job = std::move(t.queue.front());
   t.queue.pop_front();
@@ -277,9 +268,7 @@ bool hand_over(const std::shared_ptr<SolveJob>& job) {
   // each takes one.
   if (t.queue.size() <= t.looking) return true;
   if (t.queue.size() <= t.looking + t.idle) {
-    // A thread already on its way up (expect_solve) takes the job.
-    if (t.expected > 0) --t.expected;
-    else t.wake.notify_one();
+    t.wake.notify_one();
     return true;
   }
   if (start_solving_thread(t)) return true;
@@ -304,14 +293,6 @@ void solve_here(bool keep_lock, const std::function<void()>& call) {
 }  // namespace
 
 unsigned forks_so_far() { return forks.load(); }
-
-void expect_solve() {
-  SolvingThreads& t = *threads_now;
-  std::lock_guard<std::mutex> g(t.lock);
-  if (t.looking > 0 || t.idle <= t.expected) return;
-  ++t.expected;
-  t.wake.notify_one();
-}
 
 void raise_forked_solve() {
   throw PelmoraException(PMR_ERROR_OPTIMIZATION_IN_PROGRESS,

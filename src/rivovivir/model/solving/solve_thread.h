@@ -35,12 +35,6 @@ namespace rv {
 bool solve_on_solving_thread(PMRmodel* model, InterruptWatch* watch, bool keep_lock,
                              const std::function<void()>& call);
 
-// A solve is about to be handed over (solve_on_solving_thread) after some
-// work of the caller's: an idle solving thread wakes now and looks for it,
-// its waking (tens of microseconds, as long as a small model's iterations)
-// spent beside that work. Nothing where a thread is looking already.
-void expect_solve();
-
 // Forks of this process so far, as the child counts them.
 unsigned forks_so_far();
 
