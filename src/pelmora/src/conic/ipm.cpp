@@ -28,7 +28,7 @@ constexpr double kAccuracyPerMu = 1e-4;
 // fallen kOfferFall times below the last refused offer: the last
 // iterations before the method's own tolerance (|A'z| falling 100 times
 // an iteration) cost the most, their Newton systems nearly singular.
-constexpr double kOfferFirst = 1e-2;
+constexpr double kOfferFirst = 1e-1;
 constexpr double kOfferFall = 100.0;
 
 // The largest |v_i / scale_i|.
