@@ -33,7 +33,8 @@ double soc_step(const double* u, const double* d, int k) {
 }  // namespace
 
 NtScaling::NtScaling(const ConeLayout& cones)
-    : cones_(cones), h_(cones.nonneg), h_root_(cones.nonneg), eta_(cones.soc_size.size()), w_(cones.rows), lambda_(cones.rows) {}
+    : cones_(cones), h_(cones.nonneg), h_root_(cones.nonneg), eta_(cones.soc_size.size()), w_(cones.rows),
+      lambda_(cones.rows) {}
 
 bool NtScaling::update(const double* s, const double* z) {
   std::fill(lambda_.begin(), lambda_.begin() + cones_.zero, 0.0);
