@@ -33,7 +33,8 @@ double soc_step(const double* u, const double* d, int k) {
 }  // namespace
 
 NtScaling::NtScaling(const ConeLayout& cones)
-    : cones_(cones), h_(cones.nonneg), eta_(cones.soc_size.size()), w_(cones.rows), lambda_(cones.rows) {}
+    : cones_(cones), h_(cones.nonneg), h_root_(cones.nonneg), eta_(cones.soc_size.size()), w_(cones.rows),
+      lambda_(cones.rows) {}
 
 bool NtScaling::update(const double* s, const double* z) {
   std::fill(lambda_.begin(), lambda_.begin() + cones_.zero, 0.0);
@@ -41,6 +42,7 @@ bool NtScaling::update(const double* s, const double* z) {
     int r = cones_.zero + i;
     if (!(s[r] > 0.0 && z[r] > 0.0)) return false;
     h_[i] = s[r] / z[r];
+    h_root_[i] = std::sqrt(h_[i]);
     lambda_[r] = std::sqrt(s[r] * z[r]);
   }
   for (size_t c = 0; c < eta_.size(); ++c) {
@@ -74,7 +76,7 @@ void NtScaling::apply(const double* v, double* out) const {
   std::fill(out, out + cones_.zero, 0.0);
   for (int i = 0; i < cones_.nonneg; ++i) {
     int r = cones_.zero + i;
-    out[r] = std::sqrt(h_[i]) * v[r];
+    out[r] = h_root_[i] * v[r];
   }
   for (size_t c = 0; c < eta_.size(); ++c) {
     int r = cones_.soc_start[c], k = cones_.soc_size[c];
@@ -90,7 +92,7 @@ void NtScaling::apply_inverse(const double* v, double* out) const {
   std::fill(out, out + cones_.zero, 0.0);
   for (int i = 0; i < cones_.nonneg; ++i) {
     int r = cones_.zero + i;
-    out[r] = v[r] / std::sqrt(h_[i]);
+    out[r] = v[r] / h_root_[i];
   }
   for (size_t c = 0; c < eta_.size(); ++c) {
     int r = cones_.soc_start[c], k = cones_.soc_size[c];

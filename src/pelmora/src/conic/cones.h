@@ -33,7 +33,7 @@ class NtScaling {
 
  private:
   const ConeLayout& cones_;
-  std::vector<double> h_, eta_, w_, lambda_;
+  std::vector<double> h_, h_root_, eta_, w_, lambda_;  // h_root_: sqrt(h_), which every product takes
 };
 
 // out = u o v (the Jordan product), over the cones' rows (zero rows give 0).

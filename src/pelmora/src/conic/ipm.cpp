@@ -23,6 +23,13 @@ constexpr double kStallStep = 1e-9;
 constexpr int kStallMost = 5;
 // The Newton solves' accuracy follows mu, within [1e-13, 1e-9].
 constexpr double kAccuracyPerMu = 1e-4;
+// A certificate of infeasibility is offered to the caller's proof from
+// |A'z| <= kOfferFirst (-b'z) on, then again each time that share has
+// fallen kOfferFall times below the last refused offer: the last
+// iterations before the method's own tolerance (|A'z| falling 100 times
+// an iteration) cost the most, their Newton systems nearly singular.
+constexpr double kOfferFirst = 1e-1;
+constexpr double kOfferFall = 100.0;
 
 // The largest |v_i / scale_i|.
 double scaled_inf_norm(const std::vector<double>& v, const std::vector<double>& scale) {
@@ -121,6 +128,7 @@ class Solver {
   std::vector<double> dx_, dz_, ds_, dz_aff_, ds_aff_;
   std::vector<double> rx_, rz_, rc_, u_, work_n_, work_m_, work_m2_;
   double rt_ = 0.0, rk_ = 0.0;
+  double offer_below_ = kOfferFirst;  // the share of A'z below which a certificate is offered
 };
 
 void Solver::start() {
@@ -191,14 +199,21 @@ bool Solver::certificate(ConicResult& result) {
   if (!(tau_ < kappa_)) return false;
   double tol = settings_.infeasibility_tol;
   double bz = h_.rho * bz_;  // b'z of z = E zh
-  if (bz < 0.0 && scaled_inf_norm(atz_, h_.D) <= tol * -bz) {
-    // z = E zh / (-b'E zh): b'z = -1, A'z = 0, z in the cones' duals.
-    result.status = ConicStatus::PrimalInfeasible;
-    result.x.assign(n_, NAN);
-    result.s.assign(m_, NAN);
-    result.z.resize(m_);
-    for (int i = 0; i < m_; ++i) result.z[i] = h_.E[i] * z_[i] / -bz;
-    return true;
+  if (bz < 0.0) {
+    double share = scaled_inf_norm(atz_, h_.D) / -bz;
+    bool offer = settings_.proves_infeasible && share <= offer_below_;
+    if (share <= tol || offer) {
+      // z = E zh / (-b'E zh): b'z = -1, A'z = 0, z in the cones' duals.
+      result.z.resize(m_);
+      for (int i = 0; i < m_; ++i) result.z[i] = h_.E[i] * z_[i] / -bz;
+      if (share <= tol || settings_.proves_infeasible(result.z)) {
+        result.status = ConicStatus::PrimalInfeasible;
+        result.x.assign(n_, NAN);
+        result.s.assign(m_, NAN);
+        return true;
+      }
+      offer_below_ = share / kOfferFall;
+    }
   }
   if (qx_ < 0.0) {
     double size = -h_.rho * qx_ / h_.c;  // -q'x of x = rho D xh

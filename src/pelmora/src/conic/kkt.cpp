@@ -33,7 +33,11 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones, int thread
   regularisation_.assign(size_, 0.0);
   std::vector<int> sign(size_, -1);
   start_.assign(1, 0);
-  std::vector<bool> scaling_entry;
+  std::vector<char> scaling_entry;
+  size_t least = static_cast<size_t>(p.P.start.back()) + p.At.start.back() + n_ + m_;
+  index_.reserve(least);
+  value_.reserve(least);
+  scaling_entry.reserve(least);
   auto push = [&](int row, double value, bool scaling = false) {
     index_.push_back(row);
     value_.push_back(value);

@@ -45,6 +45,11 @@ struct ConicSettings {
   int threads = 0;                     // the most a dense end of the factorisation takes (0: a few)
   std::function<bool()> stop;          // asked once per iteration: true ends the solve (Interrupted)
   std::function<void(const std::string&)> log;  // a line per iteration where set
+  // Where set, asked with a certificate of primal infeasibility (as
+  // PrimalInfeasible gives it) while the iterates head for one but before
+  // it is within infeasibility_tol: true ends the solve with it, which the
+  // caller has proved by means of its own.
+  std::function<bool(const std::vector<double>& z)> proves_infeasible;
 };
 
 enum class ConicStatus {

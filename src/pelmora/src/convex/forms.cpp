@@ -22,6 +22,9 @@ bool factor_terms(const std::vector<QuadTerm>& quad, double tol, solve::SquareTe
   std::unordered_map<int, int> local;
   std::vector<int> global, rows, cols;
   std::vector<double> vals;
+  local.reserve(2 * quad.size());
+  for (std::vector<int>* v : {&global, &rows, &cols}) v->reserve(quad.size());
+  vals.reserve(quad.size());
   auto place = [&](int j) {
     auto [it, fresh] = local.emplace(j, static_cast<int>(global.size()));
     if (fresh) global.push_back(j);

@@ -59,6 +59,13 @@ std::optional<InteriorPointAnswer> solve_conic_first(solve::Session& host, const
   settings.threads = host.model.env().params.get_int(P_Threads);
   settings.stop = [&host] { return host.stop_between_slices(); };
   if (call.log) settings.log = [&host](const std::string& line) { host.message(cat(line, "\n")); };
+  // The proof on the model's data holds or not whatever the certificate's
+  // accuracy: tried before the method's tolerance, it spares the last
+  // iterations of a model plainly infeasible.
+  bool proved = false;
+  settings.proves_infeasible = [&](const std::vector<double>& z) {
+    return proved = conic::proves_infeasible(d, parts, form, call.fixed, z, call.feasibility_tol);
+  };
   conic::ConicResult r = conic::solve_conic(p, settings);
   a.iterations = r.iterations;
 
@@ -108,7 +115,7 @@ std::optional<InteriorPointAnswer> solve_conic_first(solve::Session& host, const
       return a;
     case conic::ConicStatus::PrimalInfeasible:
       a.status = InteriorPointStatus::Infeasible;
-      a.proved = conic::proves_infeasible(d, parts, form, call.fixed, r.z, call.feasibility_tol);
+      a.proved = proved || conic::proves_infeasible(d, parts, form, call.fixed, r.z, call.feasibility_tol);
       a.why = a.proved ? "the conic solve's certificate proves that no point keeps the model within the tolerances"
                        : "the conic solve found a certificate that no point keeps the model";
       return a;
