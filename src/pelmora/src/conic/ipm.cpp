@@ -21,11 +21,6 @@ constexpr double kStepShare = 0.99;
 // Steps shorter than this, this many times running, end the solve.
 constexpr double kStallStep = 1e-9;
 constexpr int kStallMost = 5;
-// An iterate within the reduced tolerances and this many iterations since
-// the best shows that the method, near the limit of its accuracy, loses
-// ground (a degenerate program's Newton systems are solved to fewer digits
-// than the residuals have): the best ends the solve.
-constexpr int kLostGroundMost = 3;
 // The Newton solves' accuracy follows mu, within [1e-13, 1e-9].
 constexpr double kAccuracyPerMu = 1e-4;
 // A certificate of infeasibility is offered to the caller's proof from
@@ -106,8 +101,8 @@ class Solver {
   // The largest of the residuals and the gap over the tolerances that
   // `feasibility` and `gap_rel` give: 1 or less meets them.
   double merit(double feasibility, double gap_rel) const;
-  // Keeps the iterate where it is the best so far; returns whether it was.
-  bool keep_if_best();
+  // Keeps the iterate where it is the best so far.
+  void keep_if_best();
   void restore_best();
   bool certificate(ConicResult& result);
   bool direction(Direction& d);
@@ -211,9 +206,9 @@ double Solver::merit(double feasibility, double gap_rel) const {
   return std::max({primal_residual_ / feasibility, dual_residual_ / feasibility, gap_ / gap_tol});
 }
 
-bool Solver::keep_if_best() {
+void Solver::keep_if_best() {
   double now = merit(settings_.feasibility_tol, settings_.gap_rel_tol);
-  if (!(now < best_merit_)) return false;
+  if (!(now < best_merit_)) return;
   best_merit_ = now;
   best_reduced_ = settings_.reduced_feasibility_tol > 0.0 && settings_.reduced_gap_rel_tol > 0.0
                       ? merit(settings_.reduced_feasibility_tol, settings_.reduced_gap_rel_tol)
@@ -224,7 +219,6 @@ bool Solver::keep_if_best() {
   best_tau_ = tau_;
   best_pobj_ = pobj_;
   best_dobj_ = dobj_;
-  return true;
 }
 
 void Solver::restore_best() {
@@ -354,15 +348,14 @@ ConicResult Solver::run() {
   ConicResult result;
   start();
   double last_step = 0.0, last_sigma = 0.0;
-  int stalls = 0, since_best = 0;
+  int stalls = 0;
   for (int iteration = 0;; ++iteration) {
     result.iterations = iteration;
     residuals();
     log_line(iteration, last_step, last_sigma);
     if (converged(result) || certificate(result)) return result;
     result.status = ConicStatus::NumericalError;
-    since_best = keep_if_best() ? 0 : since_best + 1;
-    if (best_reduced_ <= 1.0 && since_best >= kLostGroundMost) break;
+    keep_if_best();
     if (!std::isfinite(mu_) || !std::isfinite(rg_)) break;
     if (iteration >= settings_.iteration_limit) {
       result.status = ConicStatus::IterationLimit;
