@@ -41,9 +41,9 @@ struct ConicSettings {
   double gap_abs_tol = 1e-9, gap_rel_tol = 1e-9;
   double infeasibility_tol = 1e-9;
   // Where the method can go no further (numerical trouble, steps that
-  // stall or lose ground, its iteration limit), its best iterate within
-  // these (in place of feasibility_tol and gap_rel_tol, the absolute gap
-  // in the same ratio) ends it AlmostSolved; 0: never.
+  // stall, its iteration limit), its best iterate within these (in place
+  // of feasibility_tol and gap_rel_tol, the absolute gap in the same
+  // ratio) ends it AlmostSolved; 0: never.
   double reduced_feasibility_tol = 0.0, reduced_gap_rel_tol = 0.0;
   int iteration_limit = 200;
   double time_limit = INFINITY;        // seconds of the clock from the call
