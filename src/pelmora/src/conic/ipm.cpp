@@ -97,6 +97,13 @@ class Solver {
   void start();
   void residuals();
   bool converged(ConicResult& result);
+  double gap_size() const;
+  // The largest of the residuals and the gap over the tolerances that
+  // `feasibility` and `gap_rel` give: 1 or less meets them.
+  double merit(double feasibility, double gap_rel) const;
+  // Keeps the iterate where it is the best so far.
+  void keep_if_best();
+  void restore_best();
   bool certificate(ConicResult& result);
   bool direction(Direction& d);
   double step(const Direction& d) const;
@@ -129,6 +136,11 @@ class Solver {
   std::vector<double> rx_, rz_, rc_, u_, work_n_, work_m_, work_m2_;
   double rt_ = 0.0, rk_ = 0.0;
   double offer_below_ = kOfferFirst;  // the share of A'z below which a certificate is offered
+  // The best iterate by merit() at the tolerances, and its merit at the
+  // reduced ones.
+  std::vector<double> best_x_, best_s_, best_z_;
+  double best_tau_ = 1.0, best_pobj_ = NAN, best_dobj_ = NAN;
+  double best_merit_ = INFINITY, best_reduced_ = INFINITY;
 };
 
 void Solver::start() {
@@ -183,9 +195,44 @@ void Solver::residuals() {
   gap_ = std::abs(quadratic + linear + dual_linear);
 }
 
+double Solver::gap_size() const {
+  return std::max({std::abs(pobj_), std::abs(dobj_), std::abs(h_.rho * qx_ / (tau_ * h_.c)),
+                   std::abs(h_.rho * bz_ / (tau_ * h_.c))});
+}
+
+double Solver::merit(double feasibility, double gap_rel) const {
+  double ratio = settings_.gap_rel_tol > 0.0 ? gap_rel / settings_.gap_rel_tol : 1.0;
+  double gap_tol = settings_.gap_abs_tol * ratio + gap_rel * gap_size();
+  return std::max({primal_residual_ / feasibility, dual_residual_ / feasibility, gap_ / gap_tol});
+}
+
+void Solver::keep_if_best() {
+  double now = merit(settings_.feasibility_tol, settings_.gap_rel_tol);
+  if (!(now < best_merit_)) return;
+  best_merit_ = now;
+  best_reduced_ = settings_.reduced_feasibility_tol > 0.0 && settings_.reduced_gap_rel_tol > 0.0
+                      ? merit(settings_.reduced_feasibility_tol, settings_.reduced_gap_rel_tol)
+                      : INFINITY;
+  best_x_ = x_;
+  best_s_ = s_;
+  best_z_ = z_;
+  best_tau_ = tau_;
+  best_pobj_ = pobj_;
+  best_dobj_ = dobj_;
+}
+
+void Solver::restore_best() {
+  if (best_x_.empty()) return;
+  x_.swap(best_x_);
+  s_.swap(best_s_);
+  z_.swap(best_z_);
+  tau_ = best_tau_;
+  pobj_ = best_pobj_;
+  dobj_ = best_dobj_;
+}
+
 bool Solver::converged(ConicResult& result) {
-  double size = std::max({std::abs(pobj_), std::abs(dobj_), std::abs(h_.rho * qx_ / (tau_ * h_.c)),
-                          std::abs(h_.rho * bz_ / (tau_ * h_.c))});
+  double size = gap_size();
   if (primal_residual_ <= settings_.feasibility_tol && dual_residual_ <= settings_.feasibility_tol &&
       gap_ <= settings_.gap_abs_tol + settings_.gap_rel_tol * size) {
     result.status = ConicStatus::Solved;
@@ -308,6 +355,7 @@ ConicResult Solver::run() {
     log_line(iteration, last_step, last_sigma);
     if (converged(result) || certificate(result)) return result;
     result.status = ConicStatus::NumericalError;
+    keep_if_best();
     if (!std::isfinite(mu_) || !std::isfinite(rg_)) break;
     if (iteration >= settings_.iteration_limit) {
       result.status = ConicStatus::IterationLimit;
@@ -384,6 +432,9 @@ ConicResult Solver::run() {
     last_step = a;
     last_sigma = sigma;
   }
+  bool no_further = result.status == ConicStatus::NumericalError || result.status == ConicStatus::IterationLimit;
+  if (no_further && best_reduced_ <= 1.0) result.status = ConicStatus::AlmostSolved;
+  restore_best();
   unscaled_iterate(result);
   return result;
 }

@@ -40,6 +40,11 @@ struct ConicSettings {
   double feasibility_tol = 1e-9;
   double gap_abs_tol = 1e-9, gap_rel_tol = 1e-9;
   double infeasibility_tol = 1e-9;
+  // Where the method can go no further (numerical trouble, steps that
+  // stall, its iteration limit), its best iterate within these (in place
+  // of feasibility_tol and gap_rel_tol, the absolute gap in the same
+  // ratio) ends it AlmostSolved; 0: never.
+  double reduced_feasibility_tol = 0.0, reduced_gap_rel_tol = 0.0;
   int iteration_limit = 200;
   double time_limit = INFINITY;        // seconds of the clock from the call
   int threads = 0;                     // the most a dense end of the factorisation takes (0: a few)
@@ -54,17 +59,18 @@ struct ConicSettings {
 
 enum class ConicStatus {
   Solved,            // x, s, z within the tolerances
+  AlmostSolved,      // the best iterate within the reduced tolerances, where the method went no further
   PrimalInfeasible,  // z: a certificate, A'z = 0, b'z < 0, z in K*
   DualInfeasible,    // x: a ray, P x = 0, A x + s = 0 with s in K, q'x < 0
   IterationLimit,
   TimeLimit,
   Interrupted,
-  NumericalError,    // no progress the method can make (its last iterate kept)
+  NumericalError,    // no progress the method can make
 };
 
 struct ConicResult {
   ConicStatus status = ConicStatus::NumericalError;
-  std::vector<double> x, s, z;  // the last iterate, or the certificate (above)
+  std::vector<double> x, s, z;  // the certificate (above), the last iterate where Solved, else the best
   double primal_objective = NAN, dual_objective = NAN;
   int iterations = 0;
   double seconds = 0.0;

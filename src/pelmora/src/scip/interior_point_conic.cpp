@@ -21,6 +21,10 @@ constexpr double kObjectiveShare = 1e-3;
 // Where the method stops on its iteration limit, Ipopt takes over: an
 // interior-point method that needs more has met trouble it will not end.
 constexpr int kConicIterations = 100;
+// Where the method goes no further, its best iterate answers within these:
+// the residuals a hundred times the tolerance, the gap within BarQCPConvTol
+// itself (as the loop's convergence is judged).
+constexpr double kReducedFeasibility = 1e-7;
 
 const char* ended_text(conic::ConicStatus status) {
   switch (status) {
@@ -52,8 +56,15 @@ std::optional<InteriorPointAnswer> solve_conic_first(solve::Session& host, const
   }
   conic::ConicSettings settings;
   settings.feasibility_tol = kConicTol;
-  settings.gap_abs_tol = settings.gap_rel_tol = std::min(kConicTol, kObjectiveShare * call.objective_tol);
+  settings.gap_rel_tol = std::min(kConicTol, kObjectiveShare * call.objective_tol);
+  // The absolute gap in the model's units, not the program's: an objective
+  // unit below 1 (columns whose units outgrow their values) leaves the
+  // program's optimum far below 1, where a gap of 1e-9 of the program is a
+  // large share of it.
+  settings.gap_abs_tol = settings.gap_rel_tol * std::min(1.0, form.objective_unit);
   settings.infeasibility_tol = kConicTol;
+  settings.reduced_feasibility_tol = kReducedFeasibility;
+  settings.reduced_gap_rel_tol = std::max(settings.gap_rel_tol, call.objective_tol);
   settings.iteration_limit = std::min(call.iteration_limit, kConicIterations);
   settings.time_limit = std::max(0.0, call.seconds_left);
   settings.threads = host.model.env().params.get_int(P_Threads);
@@ -72,7 +83,8 @@ std::optional<InteriorPointAnswer> solve_conic_first(solve::Session& host, const
   // A point serves an optimum, a stop or the time limit; on any other end
   // Ipopt starts afresh, and the checks and pulls would be spent for nothing.
   bool stopped = host.stop_everything() || r.status == conic::ConicStatus::Interrupted;
-  bool serves = stopped || r.status == conic::ConicStatus::Solved || r.status == conic::ConicStatus::TimeLimit;
+  bool solved = r.status == conic::ConicStatus::Solved || r.status == conic::ConicStatus::AlmostSolved;
+  bool serves = stopped || solved || r.status == conic::ConicStatus::TimeLimit;
   bool point = false;
   if (serves && r.x.size() == static_cast<size_t>(p.n())) {
     std::vector<double> x = conic::model_point(form, r.x);
@@ -85,14 +97,23 @@ std::optional<InteriorPointAnswer> solve_conic_first(solve::Session& host, const
     // point pulled onto the constraints, each column's move in its unit or,
     // where that leaves one beyond, all alike.
     if (finite && refused < 0 && !keeps) {
+      // Neither may cost more than the objective's tolerance: a side raised
+      // over a weight near 0 (a cone left at its apex) would be a point
+      // kept at any price.
+      double before = solve::objective_value(d, x.data(), 0);
+      auto kept = [&](const std::vector<double>& v) {
+        double after = solve::objective_value(d, v.data(), 0);
+        return keeps_model(d, parts, call.feasibility_tol, v) &&
+               d.sense * (after - before) <= call.objective_tol * std::max(1.0, std::fabs(before));
+      };
       std::vector<double> raised = x;
-      keeps = raise_cone_sides(d, parts, call, raised) && keeps_model(d, parts, call.feasibility_tol, raised);
+      keeps = raise_cone_sides(d, parts, call, raised) && kept(raised);
       const std::vector<double> alike(x.size(), 1.0);
       for (const std::vector<double>* unit : {static_cast<const std::vector<double>*>(&form.unit), &alike}) {
         if (keeps) break;
         std::vector<double> pulled = raised;
         pull_onto_constraints(d, call, *unit, pulled);
-        if ((keeps = keeps_model(d, parts, call.feasibility_tol, pulled))) raised = std::move(pulled);
+        if ((keeps = kept(pulled))) raised = std::move(pulled);
       }
       if (keeps) x = std::move(raised);
     }
@@ -108,6 +129,7 @@ std::optional<InteriorPointAnswer> solve_conic_first(solve::Session& host, const
   }
   switch (r.status) {
     case conic::ConicStatus::Solved:
+    case conic::ConicStatus::AlmostSolved:
       if (!point) break;  // Ipopt judges a point that misses the model (a norm refused among them)
       a.status = InteriorPointStatus::Optimal;
       a.has_duals = r.z.size() == static_cast<size_t>(p.m());

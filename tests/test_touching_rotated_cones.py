@@ -1,0 +1,71 @@
+"""Rotated cones x'Wx <= s z at scales of 1e5 to 1e6 whose optimum a linear
+row touches (its slack within 1e-9 of its size): the row's multiplier and
+slack both vanish there, the conic method's Newton systems lose digits as it
+closes in, and the program's objective, in units that its columns outgrow,
+sits far below 1. Each is answered OPTIMAL at its closed-form optimum."""
+import numpy as np
+import pytest
+
+from rivovivir import PMR
+from solve_helpers import make  # noqa: F401 (fixture)
+from test_interior_point import dense_w, with_negative
+
+
+def rotated_with_row(m, rng, scale, row):
+    # min s s.t. x'Wx <= s z, z <= Z, a'x = R: x0 = R W^-1 a / a'W^-1 a,
+    # s = R^2 / (Z a'W^-1 a); the row passes through (x0, Z), its slack
+    # up to 1e-9 of its terms, so the optimum stays.
+    n = 4
+    W, a, g = dense_w(rng, n), rng.uniform(0.5, 1.5, n), rng.uniform(-1, 1, n)
+    R, Z = scale, np.sqrt(scale)
+    v = m.addMVar(n + 2, lb=[-PMR.INFINITY] * n + [0.0, 0.0], ub=[PMR.INFINITY] * (n + 1) + [Z])
+    x, z = v[:n], v[n + 1]
+    m.addMQConstr(with_negative(W, [(0, 1, -1.0)]), None, "<", 0.0, v, v)
+    m.addConstr(a @ x == R)
+    Wa = np.linalg.solve(W, a)
+    x0 = R * Wa / (a @ Wa)
+    slack = rng.uniform(0, 1e-9)
+    if row == "x":
+        m.addConstr(g @ x <= g @ x0 + slack * (np.abs(g) @ np.abs(x0)))
+    else:
+        m.addConstr(z + g @ x <= Z + g @ x0 + slack * (Z + np.abs(g) @ np.abs(x0)))
+    m.setObjective(v[n].item() + 0.0)
+    return R * R / (Z * (a @ Wa))
+
+
+def perspective_with_row(m, rng, scale, row):
+    # min sum a_i s_i s.t. x_i^2 <= s_i z_i, sum x = S, sum z = Z: x and z
+    # wholly on the least a_i, a S^2 / Z, the other cones at their apex; the
+    # row, over x or z, passes through that optimum.
+    n = int(rng.integers(3, 7))
+    a, g = rng.uniform(0.5, 1.5, n), rng.uniform(-1, 1, n)
+    S, Z = scale, np.sqrt(scale) * rng.uniform(0.5, 2)
+    x, s, z = m.addMVar(n, lb=-PMR.INFINITY), m.addMVar(n), m.addMVar(n)
+    for i in range(n):
+        m.addConstr(x[i] * x[i] <= s[i] * z[i])
+    m.addConstr(z.sum() == Z)
+    m.addConstr(x.sum() == S)
+    best = int(np.argmin(a))
+    side = S if row == "x" else Z
+    slack = rng.uniform(0, 1e-9)
+    m.addConstr(g @ (x if row == "x" else z) <= g[best] * side + slack * abs(g[best]) * side)
+    m.setObjective(a @ s)
+    return a[best] * S * S / Z
+
+
+CASES = [  # family, row, seed: each was answered OPTIMAL off by 1.5e-6 to 8e-5
+    *((rotated_with_row, "x", seed) for seed in (6, 46, 55, 78, 79, 111)),
+    *((rotated_with_row, "z", seed) for seed in (6, 60, 63, 79)),
+    (perspective_with_row, "z", 101),
+]
+
+
+@pytest.mark.parametrize("family, row, seed", CASES)
+def test_touching_rows_leave_rotated_cones_their_optimum(make, family, row, seed):
+    m = make()
+    m.Params.TimeLimit = 10
+    rng = np.random.default_rng(seed)
+    expected = family(m, rng, 10 ** rng.uniform(5, 6), row)
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL
+    assert m.ObjVal == pytest.approx(expected, rel=1e-6)
