@@ -109,12 +109,15 @@ def best_per_switches(make):
 
 def test_mode_2_steps_take_time_of_the_order_of_the_solve(make):
     # With MIPGap 0 a step once branched on below a gap that SCIP's cuts on
-    # the quadratic objective cannot close, until the time limit.
+    # the quadratic objective cannot close, until the time limit. The solve
+    # that sets the pace goes through the same callback and log as the
+    # search: each of their calls waits on the machine's scheduler (on a
+    # loaded machine the search took 9 s of the clock for 1.2 s of work).
     def first_solve_seconds():
         m = make(portfolio)
         m.Params.MIPGap = 0
         began = time.perf_counter()
-        m.optimize()
+        solve(m)
         assert m.Status == PMR.OPTIMAL
         return time.perf_counter() - began
 
