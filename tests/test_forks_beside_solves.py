@@ -156,7 +156,8 @@ FORKS_BESIDE_SOLVES = """
 
 
 def test_children_forked_anywhere_beside_solves_with_callbacks_solve_again(tmp_path):
-    out = run(TINY, FORKS_BESIDE_SOLVES, cwd=tmp_path, timeout=240)
+    # 1,300 children, each solving twice: 171 s and more at a load of 25 to 30 on 8 cores.
+    out = run(TINY, FORKS_BESIDE_SOLVES, cwd=tmp_path, timeout=600)
     sites = ("between", "callback", "log", "signal", "thread")
     assert out.splitlines() == [f"{site} True failed: []" for site in sites]
 

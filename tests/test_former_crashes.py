@@ -8,6 +8,8 @@ import textwrap
 
 import pytest
 
+from pace_helpers import reference_seconds
+
 TESTS = pathlib.Path(__file__).resolve().parent
 
 # A child starts as from a terminal, with SIGINT at the interpreter's own
@@ -413,8 +415,11 @@ def test_rows_of_large_coefficients_over_integer_variables(tmp_path, model, answ
 
 
 # SCIP's NLP heuristic at the root of 2,000 rotated cones had Ipopt order its
-# KKT system by the METIS of libscip, which corrupted the heap.
+# KKT system by the METIS of libscip, which corrupted the heap. The time
+# limit, 4 s on an idle machine, grows with the machine's pace: at a load of
+# 25 to 30 on 8 cores SCIP had no point by 4 s.
 def test_scips_search_of_many_rotated_cones(tmp_path):
+    limit = max(4.0, 12 * reference_seconds())
     out = run("""
     import numpy as np
     from rivovivir import PMR
@@ -430,8 +435,8 @@ def test_scips_search_of_many_rotated_cones(tmp_path):
     for a, b, c in zip(x.tolist(), s.tolist(), z.tolist()):
         m.addQConstr(a * a <= b * c)
     # The cutting-plane loop hands over at once; SCIP's root runs the heuristic.
-    m.Params.BarIterLimit, m.Params.TimeLimit = 3, 4
+    m.Params.BarIterLimit, m.Params.TimeLimit = 3, SECONDS_ALLOWED
     m.optimize()
     print(m.Status in (PMR.TIME_LIMIT, PMR.SUBOPTIMAL, PMR.OPTIMAL), m.SolCount > 0)
-    """, cwd=tmp_path)
+    """.replace("SECONDS_ALLOWED", repr(limit)), cwd=tmp_path)
     assert out.split() == ["True", "True"]
