@@ -3,9 +3,11 @@
 rotated cones in perspective, portfolios with a risk limit in dollars,
 robust LPs, 3/2-power market impact of 1 to 1,000 assets) through the module
 and through Clarabel run directly on the same models as second-order cones.
-Prints per model the module's status, both times (optimize, and Clarabel's
-solve, each without building; with --repeat, medians), their ratio (target:
-at most 3) and the objectives' relative difference (target: at most 1e-6).
+Prints per model the module's status, both times (optimize; Clarabel's
+setup and solve, that is its solver made from the stated arrays and run:
+each from the stated model to its answer, without building; with --repeat,
+medians), their ratio (target: at most 3), Clarabel's solve alone, and the
+objectives' relative difference (target: at most 1e-6).
 
 Clarabel runs only in the benchmark environment (benchmarks/README.md):
 
@@ -65,6 +67,7 @@ def module_model(cm, env):
 
 
 def clarabel_problem(cm):
+    """The arguments of Clarabel's solver for the model as second-order cones."""
     import clarabel
     n = cm.n
     blocks, sides, cones = [], [], []
@@ -110,7 +113,7 @@ def clarabel_problem(cm):
     A = sp.vstack(blocks).tocsc()
     settings = clarabel.DefaultSettings()
     settings.verbose = False
-    return clarabel.DefaultSolver(sp.csc_matrix((n, n)), cm.c, A, np.concatenate(sides), cones, settings)
+    return sp.csc_matrix((n, n)), cm.c, A, np.concatenate(sides), cones, settings
 
 
 def main():
@@ -124,22 +127,28 @@ def main():
     args = parser.parse_args()
     chosen = [f for f in FAMILIES if not args.only or f in args.only.split(",")]
     worst_ratio, worst_gap, failures = 0.0, 0.0, 0
-    print(f"{'model':34} {'cols':>7} {'status':>8} {'module':>9} {'Clarabel':>9} {'ratio':>6} {'rel. diff':>9}")
+    import clarabel
+    print(f"{'model':34} {'cols':>7} {'status':>8} {'module':>9} {'Clarabel':>9} {'ratio':>6} {'its solve':>9} "
+          f"{'rel. diff':>9}")
     with pm.Env(params={"OutputFlag": 0, "TimeLimit": args.limit}) as env:
         for family in chosen:
             for size in SIZES[family]:
                 cm = FAMILIES[family](size, args.seed)
-                ours, theirs = [], []
+                ours, theirs, solves = [], [], []
                 for _ in range(args.repeat if cm.n < 1000 else 1):
                     m = module_model(cm, env)
                     began = time.perf_counter()
                     m.optimize()
                     ours.append(time.perf_counter() - began)
-                    solver = clarabel_problem(cm)
+                    arguments = clarabel_problem(cm)
                     began = time.perf_counter()
+                    solver = clarabel.DefaultSolver(*arguments)
+                    solving = time.perf_counter()
                     answer = solver.solve()
-                    theirs.append(time.perf_counter() - began)
-                ours, theirs = statistics.median(ours), statistics.median(theirs)
+                    ended = time.perf_counter()
+                    theirs.append(ended - began)
+                    solves.append(ended - solving)
+                ours, theirs, solves = statistics.median(ours), statistics.median(theirs), statistics.median(solves)
                 reference = answer.obj_val
                 value = m.ObjVal if m.SolCount else float("nan")
                 gap = abs(value - reference) / max(1.0, abs(reference))
@@ -147,7 +156,8 @@ def main():
                 ok = m.Status == PMR.OPTIMAL and gap <= 1e-6 and ratio <= 3
                 failures += not ok
                 worst_ratio, worst_gap = max(worst_ratio, ratio), max(worst_gap, gap)
-                print(f"{cm.name:34} {cm.n:7d} {m.Status:8d} {ours:8.4f}s {theirs:8.4f}s {ratio:6.2f} {gap:9.1e}"
+                print(f"{cm.name:34} {cm.n:7d} {m.Status:8d} {ours:8.4f}s {theirs:8.4f}s {ratio:6.2f} {solves:8.4f}s "
+                      f"{gap:9.1e}"
                       f"{'' if ok else '  <-- ' + str(answer.status)}", flush=True)
     print(f"worst ratio {worst_ratio:.2f} (target 3), worst relative difference {worst_gap:.1e} (target 1e-6), "
           f"{failures} models off target")
