@@ -205,11 +205,12 @@ bool SparseLdl::factor(const std::vector<double>& value, const std::function<boo
 
 void SparseLdl::solve(double* x) const {
   for (int k = 0; k < size_; ++k) work_[k] = x[order_[k]];
+  // Row j is complete once the columns before it are through: D^-1 comes along.
   for (int j = 0; j < split_; ++j) {
     double v = work_[j];
     for (int p = l_start_[j]; p < l_start_[j + 1]; ++p) work_[l_index_[p]] -= l_value_[p] * v;
+    work_[j] = v / d_[j];
   }
-  for (int j = 0; j < split_; ++j) work_[j] /= d_[j];
   if (split_ < size_) {
     int dense = size_ - split_;
     Eigen::Map<const Eigen::MatrixXd> factor(dense_.data(), dense, dense);
