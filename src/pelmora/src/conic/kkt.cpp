@@ -34,7 +34,12 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones, int thread
   std::vector<int> sign(size_, -1);
   start_.assign(1, 0);
   std::vector<char> scaling_entry;
+  // P's and A's entries, the diagonal, and the cones' blocks or extra columns.
   size_t least = static_cast<size_t>(p.P.start.back()) + p.At.start.back() + n_ + m_;
+  for (size_t c = 0; c < cones.soc_size.size(); ++c) {
+    size_t k = cones.soc_size[c];
+    least += soc_expanded_[c] < 0 ? k * (k - 1) / 2 : 2 * (k + 1);
+  }
   index_.reserve(least);
   value_.reserve(least);
   scaling_entry.reserve(least);
@@ -78,7 +83,9 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones, int thread
       start_.push_back(static_cast<int>(index_.size()));
     }
   }
+  plain_start_.reserve(size_ + 1);
   plain_start_.assign(1, 0);
+  plain_.reserve(index_.size());
   for (int j = 0; j < size_; ++j) {
     for (int t = start_[j]; t < start_[j + 1]; ++t)
       if (!scaling_entry[t]) plain_.push_back(t);
