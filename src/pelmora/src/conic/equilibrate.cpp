@@ -76,6 +76,16 @@ SparseColumns transpose(const SparseColumns& M) {
 }
 
 SparseColumns canonical(const SparseColumns& M) {
+  // The model's statement writes A so already: a copy spares two transposes.
+  bool ascending = true;
+  for (int j = 0; j < M.cols && ascending; ++j)
+    for (int t = M.start[j] + 1; t < M.start[j + 1] && ascending; ++t) ascending = M.index[t - 1] < M.index[t];
+  if (ascending) {
+    SparseColumns out = M;
+    out.index.resize(M.start[M.cols]);
+    out.value.resize(M.start[M.cols]);
+    return out;
+  }
   SparseColumns sorted = transpose(transpose(M)), out;
   out.rows = M.rows;
   out.cols = M.cols;

@@ -34,7 +34,12 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones, int thread
   std::vector<int> sign(size_, -1);
   start_.assign(1, 0);
   std::vector<char> scaling_entry;
+  // P's and A's entries, the diagonal, and the cones' blocks or extra columns.
   size_t least = static_cast<size_t>(p.P.start.back()) + p.At.start.back() + n_ + m_;
+  for (size_t c = 0; c < cones.soc_size.size(); ++c) {
+    size_t k = cones.soc_size[c];
+    least += soc_expanded_[c] < 0 ? k * (k - 1) / 2 : 2 * (k + 1);
+  }
   index_.reserve(least);
   value_.reserve(least);
   scaling_entry.reserve(least);
@@ -78,10 +83,21 @@ KktSystem::KktSystem(const ScaledProblem& p, const ConeLayout& cones, int thread
       start_.push_back(static_cast<int>(index_.size()));
     }
   }
+  plain_start_.reserve(size_ + 1);
   plain_start_.assign(1, 0);
+  plain_.reserve(index_.size());
+  plain_row_.reserve(index_.size());
+  plain_diagonal_.assign(size_, -1);
   for (int j = 0; j < size_; ++j) {
-    for (int t = start_[j]; t < start_[j + 1]; ++t)
-      if (!scaling_entry[t]) plain_.push_back(t);
+    for (int t = start_[j]; t < start_[j + 1]; ++t) {
+      if (scaling_entry[t]) continue;
+      if (index_[t] == j) {
+        plain_diagonal_[j] = t;
+        continue;
+      }
+      plain_.push_back(t);
+      plain_row_.push_back(index_[t]);
+    }
     plain_start_.push_back(static_cast<int>(plain_.size()));
   }
   scaled_.resize(m_);
@@ -158,15 +174,16 @@ bool KktSystem::expired() const { return factor_->expired(); }
 
 void KktSystem::multiply_unregularised(const double* y, double* out) {
   std::fill(out, out + size_, 0.0);
+  // A column's diagonal entry comes after its others, as the triangle has it.
   for (int j = 0; j < size_; ++j) {
     double yj = y[j], sum = 0.0;
     for (int p = plain_start_[j]; p < plain_start_[j + 1]; ++p) {
-      int t = plain_[p], i = index_[t];
-      double v = value_[t];
-      if (i == j) v -= regularisation_[j];
+      int i = plain_row_[p];
+      double v = value_[plain_[p]];
       out[i] += v * yj;
-      if (i != j) sum += v * y[i];
+      sum += v * y[i];
     }
+    if (plain_diagonal_[j] >= 0) out[j] += (value_[plain_diagonal_[j]] - regularisation_[j]) * yj;
     out[j] += sum;
   }
   // The nonnegative rows' and short cones' -W'W z as W (W z), whose digits

@@ -54,8 +54,9 @@ class KktSystem {
   std::vector<int> start_, index_;
   std::vector<double> value_, regularisation_;
   // The entries products take from the matrix (by column, their places in
-  // value_): all but those of W'W blocks, which they leave to the scaling.
-  std::vector<int> plain_start_, plain_;
+  // value_ and their rows): all but those of W'W blocks, which they leave to
+  // the scaling, and the diagonal, kept apart (-1: none taken).
+  std::vector<int> plain_start_, plain_, plain_row_, plain_diagonal_;
   std::vector<int> applied_rows_;  // the rows of A whose W'W products apply the scaling
   const NtScaling* scaling_ = nullptr;  // of the last factor()
   double accuracy_ = 1e-13;

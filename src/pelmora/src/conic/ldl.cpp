@@ -26,6 +26,35 @@ constexpr int kColumnsBetweenChecks = 8;
 constexpr double kDenseLeastSeconds = 1e-3;
 constexpr int kDenseLeastTail = 64;
 
+// The pattern of K + K' from K's upper triangle (each column's rows
+// ascending, as the ordering takes them): column j's own rows, then those
+// of the columns that have j among theirs. The same pattern, in the same
+// order, as the ordering's own sum of the triangle and its transpose, which
+// costs two copies and a merge.
+Eigen::SparseMatrix<double, Eigen::ColMajor, int> symmetric_pattern(int size, const std::vector<int>& start,
+                                                                    const std::vector<int>& index) {
+  std::vector<int> count(size, 0);
+  for (int j = 0; j < size; ++j) {
+    count[j] += start[j + 1] - start[j];
+    for (int t = start[j]; t < start[j + 1]; ++t)
+      if (index[t] != j) ++count[index[t]];
+  }
+  Eigen::SparseMatrix<double, Eigen::ColMajor, int> pattern(size, size);
+  int* outer = pattern.outerIndexPtr();
+  outer[0] = 0;
+  for (int j = 0; j < size; ++j) outer[j + 1] = outer[j] + count[j];
+  pattern.resizeNonZeros(outer[size]);
+  int* rows = pattern.innerIndexPtr();
+  std::fill(pattern.valuePtr(), pattern.valuePtr() + outer[size], 0.0);
+  std::vector<int> next(outer, outer + size);
+  for (int j = 0; j < size; ++j)
+    for (int t = start[j]; t < start[j + 1]; ++t) rows[next[j]++] = index[t];
+  for (int j = 0; j < size; ++j)
+    for (int t = start[j]; t < start[j + 1]; ++t)
+      if (index[t] != j) rows[next[index[t]]++] = j;
+  return pattern;
+}
+
 bool ask(void* expired) { return (*static_cast<const std::function<bool()>*>(expired))(); }
 
 }  // namespace
@@ -34,12 +63,9 @@ SparseLdl::SparseLdl(int size, const std::vector<int>& start, const std::vector<
                      int threads)
     : size_(size), split_(size), threads_(threads), sign_(std::move(sign)) {
   int entries = start[size];
-  std::vector<double> ones(entries, 1.0);
-  Eigen::Map<const Eigen::SparseMatrix<double, Eigen::ColMajor, int>> upper(size, size, entries, start.data(),
-                                                                            index.data(), ones.data());
-  Eigen::SparseMatrix<double, Eigen::ColMajor, int> pattern = upper;
+  Eigen::SparseMatrix<double, Eigen::ColMajor, int> pattern = symmetric_pattern(size, start, index);
   Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> permutation;
-  Eigen::AMDOrdering<int>()(pattern, permutation);
+  Eigen::internal::minimum_degree_ordering(pattern, permutation);
   order_.assign(permutation.indices().data(), permutation.indices().data() + size);
   inverse_.resize(size);
   for (int k = 0; k < size; ++k) inverse_[order_[k]] = k;
@@ -179,11 +205,12 @@ bool SparseLdl::factor(const std::vector<double>& value, const std::function<boo
 
 void SparseLdl::solve(double* x) const {
   for (int k = 0; k < size_; ++k) work_[k] = x[order_[k]];
+  // Row j is complete once the columns before it are through: D^-1 comes along.
   for (int j = 0; j < split_; ++j) {
     double v = work_[j];
     for (int p = l_start_[j]; p < l_start_[j + 1]; ++p) work_[l_index_[p]] -= l_value_[p] * v;
+    work_[j] = v / d_[j];
   }
-  for (int j = 0; j < split_; ++j) work_[j] /= d_[j];
   if (split_ < size_) {
     int dense = size_ - split_;
     Eigen::Map<const Eigen::MatrixXd> factor(dense_.data(), dense, dense);

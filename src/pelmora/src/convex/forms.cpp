@@ -1,7 +1,7 @@
 #include "convex/forms.h"
 
 #include <algorithm>
-#include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "core/errors.h"
@@ -46,45 +46,62 @@ bool factor_terms(const std::vector<QuadTerm>& quad, double tol, solve::SquareTe
   return true;
 }
 
-// The user's terms merged by unordered pair (i <= j), zero sums dropped.
-std::map<std::pair<int, int>, double> merged_pairs(const std::vector<QuadTerm>& quad, solve::CheckStop* stop) {
-  std::map<std::pair<int, int>, double> pairs;
+// The user's terms merged by unordered pair (row <= col), ordered by it,
+// zero sums dropped. A sorted copy rather than a map: each sum still adds
+// its terms in the user's order.
+std::vector<QuadTerm> merged_pairs(const std::vector<QuadTerm>& quad, solve::CheckStop* stop) {
+  std::vector<QuadTerm> terms;
+  terms.reserve(quad.size());
   for (size_t p = 0; p < quad.size(); ++p) {
     solve::poll_at(stop, p);
     const QuadTerm& t = quad[p];
-    pairs[{std::min(t.row, t.col), std::max(t.row, t.col)}] += t.val;
+    terms.push_back({std::min(t.row, t.col), std::max(t.row, t.col), t.val});
   }
-  for (auto it = pairs.begin(); it != pairs.end();) it = it->second == 0.0 ? pairs.erase(it) : std::next(it);
+  std::stable_sort(terms.begin(), terms.end(),
+                   [](const QuadTerm& a, const QuadTerm& b) { return std::tie(a.row, a.col) < std::tie(b.row, b.col); });
+  std::vector<QuadTerm> pairs;
+  for (size_t p = 0; p < terms.size();) {
+    QuadTerm sum{terms[p].row, terms[p].col, 0.0};
+    for (; p < terms.size() && terms[p].row == sum.row && terms[p].col == sum.col; ++p) sum.val += terms[p].val;
+    if (sum.val != 0.0) pairs.push_back(sum);
+  }
   return pairs;
 }
 
-// Recognises sign * (x'Qx) <= sign * rhs as a cone: a square with a
-// negative coefficient (-scale y^2) or a product with a negative one
-// (-scale y z), of variables that are nonnegative and take part in no other
-// term, the rest convex by its factorisation (whatever the signs of its
-// entries: x0^2 - x0 x1 + x1^2 <= t^2 is a cone) and the right-hand side at
-// most 0. Each such term is tried in turn as the cone's.
-bool as_cone(ConvexRow& r, const ModelData& d, double tol, solve::CheckStop* stop) {
+// Recognises sign * (x'Qx) <= sign * rhs, its terms merged into `pairs`, as
+// a cone: a square with a negative coefficient (-scale y^2) or a product
+// with a negative one (-scale y z), of variables that are nonnegative and
+// take part in no other term, the rest convex by its factorisation
+// (whatever the signs of its entries: x0^2 - x0 x1 + x1^2 <= t^2 is a cone)
+// and the right-hand side at most 0. Each such term is tried in turn as the
+// cone's.
+bool as_cone(ConvexRow& r, const std::vector<QuadTerm>& pairs, const ModelData& d, double tol,
+             solve::CheckStop* stop) {
   if (!r.lin_col.empty() || r.rhs > 0.0) return false;
-  auto pairs = merged_pairs(r.quad, stop);
-  std::unordered_map<int, int> uses;
-  for (const auto& [p, v] : pairs) {
-    ++uses[p.first];
-    if (p.second != p.first) ++uses[p.second];
+  std::vector<int> taking;  // each pair's variables, once per pair
+  for (const QuadTerm& p : pairs) {
+    taking.push_back(p.row);
+    if (p.col != p.row) taking.push_back(p.col);
   }
-  for (const auto& [negative, coef] : pairs) {
-    if (coef >= 0.0) continue;
-    int y = negative.first, z = negative.second;
-    if (uses[y] != 1 || uses[z] != 1 || d.vars.lb[y] < 0.0 || d.vars.lb[z] < 0.0) continue;
+  std::sort(taking.begin(), taking.end());
+  auto uses = [&](int j) {
+    auto [first, last] = std::equal_range(taking.begin(), taking.end(), j);
+    return last - first;
+  };
+  for (const QuadTerm& negative : pairs) {
+    if (negative.val >= 0.0) continue;
+    int y = negative.row, z = negative.col;
+    if (uses(y) != 1 || uses(z) != 1 || d.vars.lb[y] < 0.0 || d.vars.lb[z] < 0.0) continue;
     std::vector<QuadTerm> rest;
-    for (const auto& [p, v] : pairs)
-      if (p != negative) rest.push_back({p.first, p.second, v});
+    rest.reserve(pairs.size() - 1);
+    for (const QuadTerm& p : pairs)
+      if (&p != &negative) rest.push_back(p);
     if (!factor_terms(rest, tol, r.squares, stop)) continue;
     r.quad = std::move(rest);
     r.shape = y == z ? Shape::Cone : Shape::RotatedCone;
     r.y = y;
     r.z = y == z ? -1 : z;
-    r.scale = -coef;
+    r.scale = -negative.val;
     r.constant = -r.rhs;
     r.rhs = 0.0;
     return true;
@@ -110,14 +127,15 @@ ConvexRow quadratic_constraint(const ModelData& d, int i, double tol, solve::Che
     r.quad.push_back({q.qrow[p], q.qcol[p], r.sign * q.qval[p]});
   }
   r.rhs = r.sign * q.rhs[i];
-  if (merged_pairs(r.quad, stop).empty()) {  // a linear row in all but name
+  std::vector<QuadTerm> pairs = merged_pairs(r.quad, stop);
+  if (pairs.empty()) {  // a linear row in all but name
     r.quad.clear();
     r.equality = sense == '=';
     return r;
   }
   if (sense == '=') fail(PMR_ERROR_Q_NOT_PSD, r.label, " is an equality with quadratic terms, which is not convex");
   if (factor_terms(r.quad, tol, r.squares, stop)) return r;
-  if (as_cone(r, d, tol, stop)) return r;
+  if (as_cone(r, pairs, d, tol, stop)) return r;
   fail(PMR_ERROR_Q_NOT_PSD, r.label, " is not convex: its Q matrix is not ", sense == '<' ? "positive" : "negative",
        " semi-definite and it is not a second-order cone");
 }
