@@ -57,6 +57,12 @@ CASES = [  # family, row, seed: each was answered OPTIMAL off by 1.5e-6 to 8e-5
     *((rotated_with_row, "x", seed) for seed in (6, 46, 55, 78, 79, 111)),
     *((rotated_with_row, "z", seed) for seed in (6, 60, 63, 79)),
     (perspective_with_row, "z", 101),
+    # s's unit, from x's farthest reaches (a touching row's small g_j), 1e5
+    # to 1e6 times its value: the conic method stopped short, and Ipopt's
+    # answer was OPTIMAL off by 2e-6 to 1e-4 or ran to the time limit.
+    *((rotated_with_row, "x", seed) for seed in (4, 121, 140, 217, 356, 403, 583)),
+    *((rotated_with_row, "z", seed) for seed in (4, 121, 123, 140, 217, 323, 356, 403, 583)),
+    *((perspective_with_row, "z", seed) for seed in (144, 331)),
 ]
 
 

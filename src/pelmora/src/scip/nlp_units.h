@@ -15,8 +15,13 @@
 namespace pelmora::scip {
 
 // Per column of `d`, its unit (x = unit * x'), and the objective's (Ipopt's
-// objective is the model's times `objective`, about 1 in size).
-Units interior_point_units(const ModelData& d);
+// objective is the model's times `objective`, about 1 in size). With
+// `conic` (the conic method's units), the sizes a quadratic constraint
+// compounds are those the tightest row gives its other columns, not the
+// farthest: s in x'Wx <= s z took the product of its x's largest reaches
+// (a row g'x <= h of a small g_j sends x_j's to h / g_j), 1e5 to 1e6 times
+// its value, and the method lost its digits in s short of its tolerances.
+Units interior_point_units(const ModelData& d, bool conic = false);
 
 // The power of 2 nearest `size`, 1 for sizes near 1 and for none.
 double power_unit(double size);
