@@ -33,10 +33,14 @@ int settle_norms(const ModelData& d, const convex::ConvexParts& parts, const Int
 }
 
 bool raise_cone_sides(const ModelData& d, const convex::ConvexParts& parts, const InteriorPointCall& call,
-                      std::vector<double>& x) {
+                      bool beyond_room, std::vector<double>& x) {
+  const QuadRows& q = d.qconstrs;
   bool moved = false;
   for (const convex::ConvexRow& row : parts.rows) {
     if (row.source != convex::Source::QConstr || row.shape == convex::Shape::Quadratic || is_fixed(call, row.y))
+      continue;
+    if (beyond_room && solve::qconstr_violation(q, row.index, solve::qconstr_activity(q, row.index, x.data())) <=
+                           solve::qconstr_room(q, row.index, x.data(), call.feasibility_tol))
       continue;
     double need = (row.p_value(x.data()) + row.constant) / row.scale;  // y^2, or y z
     double y;
