@@ -70,6 +70,11 @@ CASES = [  # family, row, seed: each was answered OPTIMAL off by 1.5e-6 to 8e-5
     # The conic point's cones at their apex raised to s = x^2 / z, inside
     # their room already: the row over s broke, and no answer kept the model.
     *((perspective_with_row, "s", seed) for seed in (1208, 2440, 2581, 3618)),
+    # x's unit from its farthest reach (h / g_j of the row over s and x, or
+    # of z's row), 1e3 to 1e4 times its value, or a pull onto the rows that
+    # clamped the apex cones' z to 0: no answer, or one not proved optimal.
+    *((perspective_with_row, "s", seed) for seed in (124, 452, 1512, 1987, 3942)),
+    *((perspective_with_row, "z", seed) for seed in (1111, 2077, 3339, 3364, 3761)),
 ]
 
 

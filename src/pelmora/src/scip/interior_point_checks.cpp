@@ -76,11 +76,29 @@ void pull_onto_constraints(const ModelData& d, const InteriorPointCall& call, co
     gradient[j] += v;
   };
   // x moved along the gradient gathered so that the constraint's value
-  // changes by `change` (to first order); the gradient cleared.
+  // changes by `change` (to first order); the gradient cleared. Columns the
+  // move would take past a bound leave the gradient and the others take
+  // their share: clamped, z of a cone at its apex (x^2 <= s z, all near 0)
+  // went to 0 under x, and the pull onto the cone undid the row's.
+  constexpr int kBoundRounds = 3;
   auto move = [&](double change) {
     double norm2 = 0.0;
     for (int j : touched) norm2 += gradient[j] * gradient[j] * unit[j] * unit[j];
     double step = norm2 > 0.0 ? change / norm2 : 0.0;
+    for (int round = 0; round < kBoundRounds && step != 0.0; ++round) {
+      bool dropped = false;
+      for (int j : touched) {
+        double to = x[j] + step * gradient[j] * unit[j] * unit[j];
+        if (gradient[j] != 0.0 && (to < d.vars.lb[j] || to > d.vars.ub[j])) {
+          gradient[j] = 0.0;
+          dropped = true;
+        }
+      }
+      if (!dropped) break;
+      norm2 = 0.0;
+      for (int j : touched) norm2 += gradient[j] * gradient[j] * unit[j] * unit[j];
+      step = norm2 > 0.0 ? change / norm2 : 0.0;
+    }
     for (int j : touched) {
       if (step != 0.0) x[j] = std::clamp(x[j] + step * gradient[j] * unit[j] * unit[j], d.vars.lb[j], d.vars.ub[j]);
       gradient[j] = 0.0;

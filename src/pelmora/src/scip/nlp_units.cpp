@@ -114,6 +114,7 @@ Units interior_point_units(const ModelData& d, bool conic) {
   for (int j = 0; j < n; ++j) {
     double bounds = bound_size(d.vars.lb[j], d.vars.ub[j]);
     sizes[j] = bounds > 0.0 ? bounds : told(rows[j]) ? rows[j] : 0.0;
+    if (conic && d.vars.type[j] == 'C' && bounds == 0.0 && told(rows[j])) u.column[j] = power_unit(rows[j]);
   }
   std::vector<double> before = sizes;
   reach_through_quadratics(d, sizes);
