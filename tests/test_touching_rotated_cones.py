@@ -36,7 +36,7 @@ def rotated_with_row(m, rng, scale, row):
 def perspective_with_row(m, rng, scale, row):
     # min sum a_i s_i s.t. x_i^2 <= s_i z_i, sum x = S, sum z = Z: x and z
     # wholly on the least a_i, a S^2 / Z, the other cones at their apex; the
-    # row, over x or z, passes through that optimum.
+    # row, over x, z or s and x, passes through that optimum.
     n = int(rng.integers(3, 7))
     a, g = rng.uniform(0.5, 1.5, n), rng.uniform(-1, 1, n)
     S, Z = scale, np.sqrt(scale) * rng.uniform(0.5, 2)
@@ -46,9 +46,13 @@ def perspective_with_row(m, rng, scale, row):
     m.addConstr(z.sum() == Z)
     m.addConstr(x.sum() == S)
     best = int(np.argmin(a))
-    side = S if row == "x" else Z
     slack = rng.uniform(0, 1e-9)
-    m.addConstr(g @ (x if row == "x" else z) <= g[best] * side + slack * abs(g[best]) * side)
+    if row == "s":
+        side = S * S / Z + S
+        m.addConstr(g @ s + g @ x >= g[best] * side - slack * abs(g[best]) * side)
+    else:
+        side = S if row == "x" else Z
+        m.addConstr(g @ (x if row == "x" else z) <= g[best] * side + slack * abs(g[best]) * side)
     m.setObjective(a @ s)
     return a[best] * S * S / Z
 
@@ -57,6 +61,20 @@ CASES = [  # family, row, seed: each was answered OPTIMAL off by 1.5e-6 to 8e-5
     *((rotated_with_row, "x", seed) for seed in (6, 46, 55, 78, 79, 111)),
     *((rotated_with_row, "z", seed) for seed in (6, 60, 63, 79)),
     (perspective_with_row, "z", 101),
+    # s's unit, from x's farthest reaches (a touching row's small g_j), 1e5
+    # to 1e6 times its value: the conic method stopped short, and Ipopt's
+    # answer was OPTIMAL off by 2e-6 to 1e-4 or ran to the time limit.
+    *((rotated_with_row, "x", seed) for seed in (4, 121, 140, 217, 356, 403, 583)),
+    *((rotated_with_row, "z", seed) for seed in (4, 121, 123, 140, 217, 323, 356, 403, 583)),
+    *((perspective_with_row, "z", seed) for seed in (144, 331)),
+    # The conic point's cones at their apex raised to s = x^2 / z, inside
+    # their room already: the row over s broke, and no answer kept the model.
+    *((perspective_with_row, "s", seed) for seed in (1208, 2440, 2581, 3618)),
+    # x's unit from its farthest reach (h / g_j of the row over s and x, or
+    # of z's row), 1e3 to 1e4 times its value, or a pull onto the rows that
+    # clamped the apex cones' z to 0: no answer, or one not proved optimal.
+    *((perspective_with_row, "s", seed) for seed in (124, 452, 1512, 1987, 3942)),
+    *((perspective_with_row, "z", seed) for seed in (1111, 2077, 3339, 3364, 3761)),
 ]
 
 

@@ -130,8 +130,10 @@ InteriorPointAnswer solve_once(solve::Session& host, const ModelData& d, const I
   if (all_fixed) return fixed_point(d, *parts, given, std::move(point));
 
   double began = host.seconds();
+  if (std::optional<InteriorPointAnswer> answered =
+          solve_conic_first(host, d, *parts, interior_point_units(d, true), given))
+    return *answered;
   Units u = interior_point_units(d);
-  if (std::optional<InteriorPointAnswer> answered = solve_conic_first(host, d, *parts, u, given)) return *answered;
   // Ipopt has the time left.
   InteriorPointCall call = given;
   call.seconds_left -= host.seconds() - began;

@@ -33,10 +33,14 @@ int settle_norms(const ModelData& d, const convex::ConvexParts& parts, const Int
 }
 
 bool raise_cone_sides(const ModelData& d, const convex::ConvexParts& parts, const InteriorPointCall& call,
-                      std::vector<double>& x) {
+                      bool beyond_room, std::vector<double>& x) {
+  const QuadRows& q = d.qconstrs;
   bool moved = false;
   for (const convex::ConvexRow& row : parts.rows) {
     if (row.source != convex::Source::QConstr || row.shape == convex::Shape::Quadratic || is_fixed(call, row.y))
+      continue;
+    if (beyond_room && solve::qconstr_violation(q, row.index, solve::qconstr_activity(q, row.index, x.data())) <=
+                           solve::qconstr_room(q, row.index, x.data(), call.feasibility_tol))
       continue;
     double need = (row.p_value(x.data()) + row.constant) / row.scale;  // y^2, or y z
     double y;
@@ -72,11 +76,29 @@ void pull_onto_constraints(const ModelData& d, const InteriorPointCall& call, co
     gradient[j] += v;
   };
   // x moved along the gradient gathered so that the constraint's value
-  // changes by `change` (to first order); the gradient cleared.
+  // changes by `change` (to first order); the gradient cleared. Columns the
+  // move would take past a bound leave the gradient and the others take
+  // their share: clamped, z of a cone at its apex (x^2 <= s z, all near 0)
+  // went to 0 under x, and the pull onto the cone undid the row's.
+  constexpr int kBoundRounds = 3;
   auto move = [&](double change) {
     double norm2 = 0.0;
     for (int j : touched) norm2 += gradient[j] * gradient[j] * unit[j] * unit[j];
     double step = norm2 > 0.0 ? change / norm2 : 0.0;
+    for (int round = 0; round < kBoundRounds && step != 0.0; ++round) {
+      bool dropped = false;
+      for (int j : touched) {
+        double to = x[j] + step * gradient[j] * unit[j] * unit[j];
+        if (gradient[j] != 0.0 && (to < d.vars.lb[j] || to > d.vars.ub[j])) {
+          gradient[j] = 0.0;
+          dropped = true;
+        }
+      }
+      if (!dropped) break;
+      norm2 = 0.0;
+      for (int j : touched) norm2 += gradient[j] * gradient[j] * unit[j] * unit[j];
+      step = norm2 > 0.0 ? change / norm2 : 0.0;
+    }
     for (int j : touched) {
       if (step != 0.0) x[j] = std::clamp(x[j] + step * gradient[j] * unit[j] * unit[j], d.vars.lb[j], d.vars.ub[j]);
       gradient[j] = 0.0;

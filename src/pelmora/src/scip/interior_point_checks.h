@@ -26,11 +26,13 @@ void onto_bounds(const ModelData& d, const InteriorPointCall& call, std::vector<
 int settle_norms(const ModelData& d, const convex::ConvexParts& parts, const InteriorPointCall& call,
                  std::vector<double>& x);
 
-// Cones and rotated cones that x leaves beyond the tolerance by such a
-// rounding: their side y raised onto what the other side needs (the
-// objective's rise of that size). Returns whether it moved any.
+// Cones and rotated cones whose side y x leaves short of what the other
+// side needs, by such a rounding: y raised onto it (the objective's rise of
+// that size). With `beyond_room`, only those that x leaves beyond their
+// room (the tolerance and their terms' rounding). Returns whether it moved
+// any.
 bool raise_cone_sides(const ModelData& d, const convex::ConvexParts& parts, const InteriorPointCall& call,
-                      std::vector<double>& x);
+                      bool beyond_room, std::vector<double>& x);
 
 // Rows and quadratic constraints that x leaves beyond the tolerance by a
 // rounding of an interior-point method's accuracy (their terms large beside

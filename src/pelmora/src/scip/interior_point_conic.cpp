@@ -95,7 +95,10 @@ std::optional<InteriorPointAnswer> solve_conic_first(solve::Session& host, const
     // A rounding of the method's accuracy beyond what rows and quadratic
     // constraints of large terms hold to: the cones' sides raised, and the
     // point pulled onto the constraints, each column's move in its unit or,
-    // where that leaves one beyond, all alike.
+    // where that leaves one beyond, all alike. The sides go up where they
+    // fall short at all (the room that leaves the pulls), else only beyond
+    // the cones' room: a cone at its apex (x and z near 0 in x^2 <= s z)
+    // takes s = x^2 / z, far beyond the optimum's, and a row over s breaks.
     if (finite && refused < 0 && !keeps) {
       // Neither may cost more than the objective's tolerance: a side raised
       // over a weight near 0 (a cone left at its apex) would be a point
@@ -106,16 +109,21 @@ std::optional<InteriorPointAnswer> solve_conic_first(solve::Session& host, const
         return keeps_model(d, parts, call.feasibility_tol, v) &&
                d.sense * (after - before) <= call.objective_tol * std::max(1.0, std::fabs(before));
       };
-      std::vector<double> raised = x;
-      keeps = raise_cone_sides(d, parts, call, raised) && kept(raised);
       const std::vector<double> alike(x.size(), 1.0);
-      for (const std::vector<double>* unit : {static_cast<const std::vector<double>*>(&form.unit), &alike}) {
-        if (keeps) break;
-        std::vector<double> pulled = raised;
-        pull_onto_constraints(d, call, *unit, pulled);
-        if ((keeps = kept(pulled))) raised = std::move(pulled);
+      for (bool beyond_room : {false, true}) {
+        std::vector<double> raised = x;
+        keeps = raise_cone_sides(d, parts, call, beyond_room, raised) && kept(raised);
+        for (const std::vector<double>* unit : {static_cast<const std::vector<double>*>(&form.unit), &alike}) {
+          if (keeps) break;
+          std::vector<double> pulled = raised;
+          pull_onto_constraints(d, call, *unit, pulled);
+          if ((keeps = kept(pulled))) raised = std::move(pulled);
+        }
+        if (keeps) {
+          x = std::move(raised);
+          break;
+        }
       }
-      if (keeps) x = std::move(raised);
     }
     if (keeps) {
       a.x = std::move(x);

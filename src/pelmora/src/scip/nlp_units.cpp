@@ -106,14 +106,15 @@ double power_unit(double size) {
   return std::ldexp(1.0, static_cast<int>(std::lround(std::log2(size))));
 }
 
-Units interior_point_units(const ModelData& d) {
+Units interior_point_units(const ModelData& d, bool conic) {
   reformulate::Reformulation none;
   Units u = choose_units(d, none, d.vars.obj, d.obj_constant, 1.0);
   int n = d.vars.size();
-  std::vector<double> rows = row_reach(d), sizes(n, 0.0);
+  std::vector<double> rows = row_reach(d, {}, conic), sizes(n, 0.0);
   for (int j = 0; j < n; ++j) {
     double bounds = bound_size(d.vars.lb[j], d.vars.ub[j]);
     sizes[j] = bounds > 0.0 ? bounds : told(rows[j]) ? rows[j] : 0.0;
+    if (conic && d.vars.type[j] == 'C' && bounds == 0.0 && told(rows[j])) u.column[j] = power_unit(rows[j]);
   }
   std::vector<double> before = sizes;
   reach_through_quadratics(d, sizes);

@@ -15,8 +15,14 @@
 namespace pelmora::scip {
 
 // Per column of `d`, its unit (x = unit * x'), and the objective's (Ipopt's
-// objective is the model's times `objective`, about 1 in size).
-Units interior_point_units(const ModelData& d);
+// objective is the model's times `objective`, about 1 in size). With
+// `conic` (the conic method's units), a column without bounds that its rows
+// size is in a unit of the size the tightest row gives it, not the farthest,
+// and so are the sizes a quadratic constraint compounds: a row g'x <= h of
+// a small g_j sent x_j's unit to h / g_j (a row s + g'x >= h, to s's size),
+// s in x'Wx <= s z took the product of those, 1e5 to 1e6 times its value,
+// and the method lost its digits in x and s short of the model's tolerances.
+Units interior_point_units(const ModelData& d, bool conic = false);
 
 // The power of 2 nearest `size`, 1 for sizes near 1 and for none.
 double power_unit(double size);

@@ -205,7 +205,7 @@ Units choose_units(const ModelData& d, const reformulate::Reformulation& r, cons
 }
 
 
-std::vector<double> row_reach(const ModelData& d, const std::vector<double>& sizes) {
+std::vector<double> row_reach(const ModelData& d, const std::vector<double>& sizes, bool least) {
   const Columns& v = d.vars;
   const Rows& r = d.rows;
   std::vector<double> reach(v.size(), 0.0);
@@ -224,8 +224,12 @@ std::vector<double> row_reach(const ModelData& d, const std::vector<double>& siz
       double far = std::max(std::fabs(lo), std::fabs(up));
       integers += far >= PMR_INFINITY ? INFINITY : std::fabs(r.val[e]) * far;
     }
-    for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e)
-      if (r.val[e] != 0.0) reach[r.col[e]] = std::max(reach[r.col[e]], (side + integers) / std::fabs(r.val[e]));
+    for (size_t e = r.offsets.begin(i); e < r.offsets.end(i); ++e) {
+      if (r.val[e] == 0.0) continue;
+      double told = (side + integers) / std::fabs(r.val[e]);
+      double& at = reach[r.col[e]];
+      at = least && at > 0.0 && told > 0.0 ? std::min(at, told) : std::max(at, told);
+    }
   }
   return reach;
 }

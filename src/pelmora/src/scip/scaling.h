@@ -43,8 +43,10 @@ Units choose_units(const ModelData& d, const reformulate::Reformulation& r, cons
 // coefficient. 0 where no row tells (rows of continuous columns only, with
 // sides 0); infinite where an integer column of a row has no finite bound.
 // With `sizes` (per column; 0: none), a continuous column of a row counts
-// at its size as an integer one does at its farther bound.
-std::vector<double> row_reach(const ModelData& d, const std::vector<double>& sizes = {});
+// at its size as an integer one does at its farther bound. With `least`,
+// the smallest of those sizes over the column's rows that tell one (not 0):
+// the size the tightest row gives it rather than the farthest it may go.
+std::vector<double> row_reach(const ModelData& d, const std::vector<double>& sizes = {}, bool least = false);
 
 // The factor a row is handed over times, from its coefficients (as handed
 // over, columns in their units) and its finite sides.
