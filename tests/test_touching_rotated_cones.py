@@ -87,3 +87,17 @@ def test_touching_rows_leave_rotated_cones_their_optimum(make, family, row, seed
     m.optimize()
     assert m.Status == PMR.OPTIMAL
     assert m.ObjVal == pytest.approx(expected, rel=1e-6)
+
+
+def test_ipopt_that_cannot_converge_in_the_perspective_form_hands_over_to_the_products(make):
+    # The conic point leaves the apex cones' z near 1e-6 and the touching row
+    # off by 4.5e-6; Ipopt in the perspective form never converges on it.
+    # Its run ends at its iteration limit, and the products solve the model
+    # (before, the first run went on until the time limit).
+    m = make()
+    m.Params.TimeLimit = 120
+    rng = np.random.default_rng(2786)
+    expected = perspective_with_row(m, rng, 10 ** rng.uniform(5, 6), "z")
+    m.optimize()
+    assert m.Status == PMR.OPTIMAL
+    assert m.ObjVal == pytest.approx(expected, rel=1e-6)

@@ -35,7 +35,7 @@ struct InteriorPointCall {
   // caller fixes the integer ones).
   std::vector<double> fixed;
   double seconds_left = INFINITY;
-  int iteration_limit = 2147483647;  // Ipopt's iterations (a step of a search gives up early)
+  int iteration_limit = 3000;  // Ipopt's iterations (a step of a search gives up early)
   double feasibility_tol = 1e-6;  // rows, bounds and quadratic constraints, in the model's units
   double objective_tol = 1e-6;    // relative, on the objective (BarQCPConvTol)
   // The model's convex parts (convex::find_convex_parts of `d`, with or
