@@ -153,7 +153,10 @@ def main():
                 value = m.ObjVal if m.SolCount else float("nan")
                 gap = abs(value - reference) / max(1.0, abs(reference))
                 ratio = ours / theirs
-                ok = m.Status == PMR.OPTIMAL and gap <= 1e-6 and ratio <= 3
+                # An infeasible model is on target where both sides say so.
+                agreed = (m.Status == PMR.INFEASIBLE and str(answer.status) == "PrimalInfeasible"
+                          or m.Status == PMR.OPTIMAL and gap <= 1e-6)
+                ok = agreed and ratio <= 3
                 failures += not ok
                 worst_ratio, worst_gap = max(worst_ratio, ratio), max(worst_gap, gap)
                 print(f"{cm.name:34} {cm.n:7d} {m.Status:8d} {ours:8.4f}s {theirs:8.4f}s {ratio:6.2f} {solves:8.4f}s "
